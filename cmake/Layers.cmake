@@ -1,0 +1,30 @@
+# Each layer is one static library whose sources are every .cpp/.h under its folder.
+# Layers below ui must stay free of Qt Widgets so the program's logic runs without a screen;
+# zanvo_add_layer refuses (at configure time) a headless layer that links or includes Widgets.
+
+function(zanvo_add_layer name dir)
+  cmake_parse_arguments(L "HEADLESS" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  if(NOT srcs)
+    # An empty layer still needs one translation unit to form a library.
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${stub}" "namespace { [[maybe_unused]] int zanvo_${name}_empty = 0; }\n")
+    set(srcs "${stub}")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  if(L_HEADLESS)
+    foreach(dep IN LISTS L_DEPS)
+      if(dep MATCHES "Widgets|Gui$|zanvo_ui|zanvo_features|zanvo_app")
+        message(FATAL_ERROR "${name} is a headless layer and may not link ${dep}")
+      endif()
+    endforeach()
+    foreach(src IN LISTS srcs)
+      file(STRINGS "${src}" bad REGEX "#include[ \t]*[<\"](QtWidgets|QWidget|QApplication|QtGui|QPainter|QMainWindow|QLabel|QPushButton|QDialog)")
+      if(bad)
+        message(FATAL_ERROR "${src} is in a headless layer and includes a GUI header: ${bad}")
+      endif()
+    endforeach()
+  endif()
+endfunction()

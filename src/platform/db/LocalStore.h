@@ -1,0 +1,190 @@
+#pragma once
+// The local database: one SQLite file opened with the program's schema, WAL mode, one
+// writer. It records every local change to a synced table in the upload queue `ps_crud`,
+// runs live queries (`watch`) that re-run after each committed change to a table they
+// read, and carries the sync status. All calls are made on the thread that opened it
+// (the UI thread); each statement is short, and results arrive on that thread.
+#include "platform/db/Row.h"
+#include "platform/db/Schema.h"
+#include "platform/db/SyncConnector.h"
+#include "platform/db/SyncStatus.h"
+#include "platform/errors/Errors.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace zanvo {
+
+struct ExecResult {
+  qint64 changes = 0;
+  qint64 lastInsertRowId = 0;
+};
+
+// Statements run inside a transaction or on the store directly.
+class SqlExecutor {
+public:
+  virtual ~SqlExecutor() = default;
+  virtual ExecResult execute(const QString& sql, const SqlArgs& args = {}) = 0;
+  virtual Rows getAll(const QString& sql, const SqlArgs& args = {}) = 0;
+  std::optional<Row> getOptional(const QString& sql, const SqlArgs& args = {});
+  // Throws SqliteError when the query gives no row.
+  Row get(const QString& sql, const SqlArgs& args = {});
+};
+
+class LocalStore;
+
+// A live query. Destroying the handle stops it.
+class Watch {
+public:
+  ~Watch();
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+  const QSet<QString>& tables() const { return tables_; }
+private:
+  friend class LocalStore;
+  Watch() = default;
+  LocalStore* store_ = nullptr;
+  quint64 id_ = 0;
+  QSet<QString> tables_;
+};
+
+class LocalStore : public QObject, public SqlExecutor {
+  Q_OBJECT
+public:
+  // Opens (creating when missing) the database at `path` with `schema`. Throws SqliteError
+  // when the file is not a usable database.
+  static std::unique_ptr<LocalStore> open(const QString& path, const Schema& schema);
+  ~LocalStore() override;
+
+  const QString& path() const { return path_; }
+  const Schema& schema() const { return schema_; }
+
+  // One auto-commit statement (one upload-queue transaction id when it changes synced rows).
+  ExecResult execute(const QString& sql, const SqlArgs& args = {}) override;
+  Rows getAll(const QString& sql, const SqlArgs& args = {}) override;
+
+  // Runs `fn` in one write transaction: committed when it returns, rolled back (and the
+  // exception passed on) when it throws. Every change inside shares one queue tx_id.
+  template <class F>
+  auto writeTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>()));
+  // Runs `fn` on a consistent snapshot.
+  template <class F>
+  auto readTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>()));
+
+  using RowsCallback = std::function<void(const Rows&)>;
+  using ErrorCallback = std::function<void(const SqliteError&)>;
+  // Calls `onData` at once with the current result, then after every committed change to
+  // a table the statement reads (or to one of `extraTables`). A failing statement calls
+  // `onError` (at once, and again when a later re-run fails).
+  std::unique_ptr<Watch> watch(const QString& sql, const SqlArgs& args, RowsCallback onData,
+                               ErrorCallback onError = {}, const QStringList& extraTables = {});
+  // The tables a statement reads (what `watch` listens to).
+  QSet<QString> tablesRead(const QString& sql);
+
+  // --- upload queue ---
+  // The oldest entries of the queue, at most `limit`, or none when the queue is empty.
+  std::optional<CrudBatch> getCrudBatch(int limit = 100);
+  // Removes the entries of a batch once the backend has taken them ("batch done").
+  void completeCrudBatch(const CrudBatch& batch);
+  qint64 pendingUploadCount();
+
+  // --- sync ---
+  const SyncStatus& status() const { return status_; }
+  void setStatus(const SyncStatus& status);  // used by the sync engine; emits statusChanged
+  void setDownloader(std::shared_ptr<SyncDownloader> downloader) { downloader_ = std::move(downloader); }
+  QCoro::Task<void> connect(std::shared_ptr<SyncConnector> connector);
+  QCoro::Task<void> disconnect();
+  // Disconnects and empties every table of the schema and the upload queue in one write
+  // transaction; the status returns to its initial value and the sync memory is forgotten.
+  QCoro::Task<void> disconnectAndClear();
+  bool isConnectRequested() const { return connector_ != nullptr; }
+  // Marks a complete download (last sync time = now, has-synced = yes) and remembers it.
+  void markSynced(const QDateTime& whenUtc);
+  // Applies downloaded rows without queueing them: `fn` runs in one write transaction.
+  void applyDownloaded(const std::function<void(SqlExecutor&)>& fn);
+  // Tells the upload loop that new queue entries may exist (called after local writes).
+  void scheduleUpload();
+  // Pause between failed upload attempts; tests shorten it.
+  void setUploadRetryDelayMs(int ms) { uploadRetryDelayMs_ = ms; }
+  // A stable id of this database for the sync service.
+  QString clientId();
+
+  // Internal: used by Watch and the transaction helpers.
+  void removeWatch(quint64 id);
+  sqlite3* handle() const { return db_; }
+
+signals:
+  void statusChanged(const zanvo::SyncStatus& status);
+
+private:
+  LocalStore(QString path, const Schema& schema, sqlite3* db);
+  void initialise();
+  void beginWrite();
+  void commitWrite();
+  void rollbackWrite();
+  void beginRead();
+  void endRead();
+  void notifyWatchers();
+  void rerunWatch(quint64 id);
+  QCoro::Task<void> uploadLoop();
+  void loadSyncMemory();
+
+  class Executor;
+  struct WatchEntry;
+  struct Impl;
+  QString path_;
+  Schema schema_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+  SyncStatus status_;
+  std::shared_ptr<SyncConnector> connector_;
+  std::shared_ptr<SyncDownloader> downloader_;
+  int uploadRetryDelayMs_ = 5000;
+};
+
+// --- template bodies ---
+
+class TransactionScope {
+public:
+  TransactionScope(LocalStore& store, bool write);
+  ~TransactionScope();  // rolls back when not committed
+  void commit();
+  SqlExecutor& executor();
+private:
+  LocalStore& store_;
+  bool write_;
+  bool done_ = false;
+};
+
+template <class F>
+auto LocalStore::writeTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
+  TransactionScope scope(*this, true);
+  if constexpr (std::is_void_v<decltype(fn(scope.executor()))>) {
+    fn(scope.executor());
+    scope.commit();
+  } else {
+    auto result = fn(scope.executor());
+    scope.commit();
+    return result;
+  }
+}
+
+template <class F>
+auto LocalStore::readTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
+  TransactionScope scope(*this, false);
+  if constexpr (std::is_void_v<decltype(fn(scope.executor()))>) {
+    fn(scope.executor());
+    scope.commit();
+  } else {
+    auto result = fn(scope.executor());
+    scope.commit();
+    return result;
+  }
+}
+
+}  // namespace zanvo

@@ -1,0 +1,39 @@
+#pragma once
+// A local database schema: tables with typed columns and indexes. Every table also has
+// `id TEXT PRIMARY KEY` (first). Local-only tables are never queued for upload nor synced.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zanvo {
+
+enum class ColumnType { Text, Integer, Real };
+
+struct Column {
+  QString name;
+  ColumnType type;
+};
+
+struct Index {
+  QString name;
+  QStringList columns;
+};
+
+struct Table {
+  QString name;
+  std::vector<Column> columns;  // without `id`
+  std::vector<Index> indexes;
+  bool localOnly = false;
+
+  QStringList columnNames() const;  // without `id`
+  bool hasColumn(const QString& column) const;
+};
+
+struct Schema {
+  std::vector<Table> tables;
+  const Table* table(const QString& name) const;
+};
+
+QString columnTypeSql(ColumnType type);
+
+}  // namespace zanvo

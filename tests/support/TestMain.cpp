@@ -1,0 +1,12 @@
+// Every test program starts a QApplication (offscreen) so widgets, timers and
+// queued signals work as they do in the program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("zanvopos-tests");
+  return RUN_ALL_TESTS();
+}
