@@ -20,6 +20,8 @@ struct sqlite3;
 
 namespace zanvo {
 
+class TransactionScope;
+
 struct ExecResult {
   qint64 changes = 0;
   qint64 lastInsertRowId = 0;
@@ -122,6 +124,7 @@ signals:
   void statusChanged(const zanvo::SyncStatus& status);
 
 private:
+  friend class TransactionScope;
   LocalStore(QString path, const Schema& schema, sqlite3* db);
   void initialise();
   void beginWrite();

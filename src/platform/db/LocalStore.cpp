@@ -1,0 +1,786 @@
+#include "platform/db/LocalStore.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUuid>
+#include <sqlite3.h>
+
+#include <map>
+#include <unordered_map>
+
+namespace zanvo {
+
+namespace {
+
+constexpr int kStatementCacheLimit = 256;
+
+QString quoteIdent(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+QString quoteLiteral(const QString& s) { return '\'' + QString(s).replace('\'', "''") + '\''; }
+
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, const QString& sql, const QString& what = {}) {
+  const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  QString text = (what.isEmpty() ? QString() : what + ": ") + msg;
+  if (!sql.isEmpty()) text += " (in: " + sql.simplified().left(300) + ")";
+  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
+  int rc = SQLITE_OK;
+  if (v.isNull() || !v.isValid()) {
+    rc = sqlite3_bind_null(st, i);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::Char:
+        rc = sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+      case QMetaType::ULongLong:
+      case QMetaType::ULong:
+        rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(st, i, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case QMetaType::QDateTime: {
+        const QByteArray s = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
+        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+      default: {
+        const QByteArray s = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throwSqlite(db, rc, sql, "binding value " + QString::number(i));
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: return QVariant();
+  }
+}
+
+}  // namespace
+
+struct LocalStore::WatchEntry {
+  QString sql;
+  SqlArgs args;
+  QSet<QString> tables;
+  RowsCallback onData;
+  ErrorCallback onError;
+};
+
+struct CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  std::shared_ptr<const ColumnIndex> columns;
+};
+
+struct LocalStore::Impl {
+  std::unordered_map<QString, CachedStatement> statements;
+  std::map<quint64, WatchEntry> watches;
+  quint64 nextWatchId = 1;
+  QSet<QString> pendingChanged;    // changed in the open transaction
+  QSet<QString> committedChanged;  // committed, not yet told to watchers
+  bool notifyPosted = false;
+  int txDepth = 0;
+  bool txWrite = false;
+  qint64 txCounter = 0;
+  qint64 currentTxId = 0;
+  bool recording = true;
+  bool uploadRunning = false;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Set while collecting the tables a statement reads.
+  QSet<QString>* readTables = nullptr;
+
+  ~Impl() {
+    *alive = false;
+    for (auto& [sql, c] : statements) sqlite3_finalize(c.stmt);
+  }
+};
+
+// Runs statements for a transaction (and for the store itself).
+class LocalStore::Executor : public SqlExecutor {
+public:
+  explicit Executor(LocalStore& s) : s_(s) {}
+  ExecResult execute(const QString& sql, const SqlArgs& args) override { return s_.execute(sql, args); }
+  Rows getAll(const QString& sql, const SqlArgs& args) override { return s_.getAll(sql, args); }
+private:
+  LocalStore& s_;
+};
+
+std::optional<Row> SqlExecutor::getOptional(const QString& sql, const SqlArgs& args) {
+  Rows rows = getAll(sql, args);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+Row SqlExecutor::get(const QString& sql, const SqlArgs& args) {
+  auto row = getOptional(sql, args);
+  if (!row) throw SqliteError("Query returned no row (in: " + sql.simplified().left(300) + ")", SQLITE_NOTFOUND, sql);
+  return std::move(*row);
+}
+
+Watch::~Watch() {
+  if (store_) store_->removeWatch(id_);
+}
+
+// ---------------------------------------------------------------- opening
+
+std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& schema) {
+  sqlite3* db = nullptr;
+  const QByteArray p = path.toUtf8();
+  int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close(db);
+    throw SqliteError("Could not open the local database at " + path + ": " + msg, rc);
+  }
+  std::unique_ptr<LocalStore> store(new LocalStore(path, schema, db));
+  store->initialise();
+  return store;
+}
+
+LocalStore::LocalStore(QString path, const Schema& schema, sqlite3* db)
+    : path_(std::move(path)), schema_(schema), db_(db), impl_(std::make_unique<Impl>()) {
+  status_.hasSynced = false;
+}
+
+LocalStore::~LocalStore() {
+  if (downloader_) downloader_->stop();
+  impl_.reset();
+  sqlite3_close_v2(db_);
+}
+
+namespace {
+void execBare(sqlite3* db, const QString& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    throw SqliteError(msg + " (in: " + sql.simplified().left(300) + ")", sqlite3_extended_errcode(db), sql);
+  }
+}
+
+void funcTxId(sqlite3_context* ctx, int, sqlite3_value**) {
+  auto* impl = static_cast<qint64*>(sqlite3_user_data(ctx));
+  sqlite3_result_int64(ctx, *impl);
+}
+
+void funcRecording(sqlite3_context* ctx, int, sqlite3_value**) {
+  auto* on = static_cast<bool*>(sqlite3_user_data(ctx));
+  sqlite3_result_int(ctx, *on ? 1 : 0);
+}
+
+QString triggerSql(const Table& t) {
+  const QString tbl = quoteIdent(t.name);
+  const QString type = quoteLiteral(t.name);
+  QStringList putPairs, patchParts, changed;
+  for (const auto& c : t.columns) {
+    const QString col = quoteIdent(c.name);
+    putPairs << quoteLiteral(c.name) + ", NEW." + col;
+    patchParts << "SELECT " + quoteLiteral(c.name) + " AS k, NEW." + col + " AS v WHERE OLD." + col + " IS NOT NEW." + col;
+    changed << "OLD." + col + " IS NOT NEW." + col;
+  }
+  const QString base = "ps_" + t.name;
+  QString sql;
+  sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + quoteIdent(base + "_insert") + " AFTER INSERT ON main." + tbl +
+         " WHEN zanvo_recording() BEGIN INSERT INTO ps_crud(tx_id, data) VALUES (zanvo_tx_id(), json_object('op', 'PUT', 'type', " +
+         type + ", 'id', NEW.id, 'data', json_object(" + putPairs.join(", ") + "))); END;\n";
+  sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + quoteIdent(base + "_update") + " AFTER UPDATE ON main." + tbl +
+         " WHEN zanvo_recording() AND (" + (changed.isEmpty() ? QStringLiteral("0") : changed.join(" OR ")) +
+         ") BEGIN INSERT INTO ps_crud(tx_id, data) SELECT zanvo_tx_id(), json_object('op', 'PATCH', 'type', " + type +
+         ", 'id', NEW.id, 'data', json((SELECT json_group_object(k, v) FROM (" + patchParts.join(" UNION ALL ") + ")))); END;\n";
+  sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + quoteIdent(base + "_delete") + " AFTER DELETE ON main." + tbl +
+         " WHEN zanvo_recording() BEGIN INSERT INTO ps_crud(tx_id, data) VALUES (zanvo_tx_id(), json_object('op', 'DELETE', 'type', " +
+         type + ", 'id', OLD.id)); END;\n";
+  return sql;
+}
+}  // namespace
+
+void LocalStore::initialise() {
+  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_extended_result_codes(db_, 1);
+  // A garbage file fails here with "file is not a database".
+  execBare(db_, "PRAGMA journal_mode=WAL");
+  execBare(db_, "PRAGMA synchronous=NORMAL");
+
+  sqlite3_create_function_v2(db_, "zanvo_tx_id", 0, SQLITE_UTF8, &impl_->currentTxId, funcTxId, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db_, "zanvo_recording", 0, SQLITE_UTF8, &impl_->recording, funcRecording, nullptr, nullptr, nullptr);
+
+  sqlite3_update_hook(
+      db_,
+      [](void* self, int, const char*, const char* table, sqlite3_int64) {
+        static_cast<LocalStore*>(self)->impl_->pendingChanged.insert(QString::fromUtf8(table));
+      },
+      this);
+  sqlite3_commit_hook(
+      db_,
+      [](void* self) -> int {
+        auto* s = static_cast<LocalStore*>(self);
+        if (s->impl_->pendingChanged.isEmpty()) return 0;
+        s->impl_->committedChanged.unite(s->impl_->pendingChanged);
+        s->impl_->pendingChanged.clear();
+        if (!s->impl_->notifyPosted) {
+          s->impl_->notifyPosted = true;
+          QMetaObject::invokeMethod(s, [s] { s->notifyWatchers(); }, Qt::QueuedConnection);
+        }
+        return 0;
+      },
+      this);
+  sqlite3_rollback_hook(db_, [](void* self) { static_cast<LocalStore*>(self)->impl_->pendingChanged.clear(); }, this);
+
+  // Existing tables keep their rows; columns the schema added since are appended.
+  QString ddl = "BEGIN IMMEDIATE;\n";
+  for (const auto& t : schema_.tables) {
+    QStringList cols{"id TEXT PRIMARY KEY NOT NULL"};
+    for (const auto& c : t.columns) cols << quoteIdent(c.name) + ' ' + columnTypeSql(c.type);
+    ddl += "CREATE TABLE IF NOT EXISTS " + quoteIdent(t.name) + " (" + cols.join(", ") + ");\n";
+  }
+  ddl += "CREATE TABLE IF NOT EXISTS ps_crud (id INTEGER PRIMARY KEY AUTOINCREMENT, tx_id INTEGER, data TEXT);\n";
+  ddl += "CREATE TABLE IF NOT EXISTS ps_kv (key TEXT PRIMARY KEY NOT NULL, value TEXT);\n";
+  execBare(db_, ddl);
+  try {
+    for (const auto& t : schema_.tables) {
+      QSet<QString> have;
+      for (const Row& r : getAll("SELECT name FROM pragma_table_info(?)", {t.name})) have.insert(r.text("name"));
+      for (const auto& c : t.columns)
+        if (!have.contains(c.name))
+          execBare(db_, "ALTER TABLE " + quoteIdent(t.name) + " ADD COLUMN " + quoteIdent(c.name) + ' ' + columnTypeSql(c.type));
+      for (const auto& ix : t.indexes) {
+        QStringList cs;
+        for (const auto& c : ix.columns) cs << quoteIdent(c);
+        execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(t.name) + " (" + cs.join(", ") + ")");
+      }
+    }
+    execBare(db_, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  QString triggers;
+  for (const auto& t : schema_.tables)
+    if (!t.localOnly) triggers += triggerSql(t);
+  execBare(db_, triggers);
+
+  impl_->txCounter = getAll("SELECT coalesce(max(tx_id), 0) AS n FROM ps_crud").front().integer("n");
+  impl_->pendingChanged.clear();
+  impl_->committedChanged.clear();
+  loadSyncMemory();
+}
+
+void LocalStore::loadSyncMemory() {
+  SyncStatus s;
+  auto last = getOptional("SELECT value FROM ps_kv WHERE key = 'last_synced_at'");
+  if (last && !last->isNull("value")) s.lastSyncedAt = QDateTime::fromString(last->text("value"), Qt::ISODateWithMs).toUTC();
+  auto has = getOptional("SELECT value FROM ps_kv WHERE key = 'has_synced'");
+  s.hasSynced = has && has->text("value") == "1";
+  status_ = s;
+}
+
+QString LocalStore::clientId() {
+  auto row = getOptional("SELECT value FROM ps_kv WHERE key = 'client_id'");
+  if (row && !row->text("value").isEmpty()) return row->text("value");
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  execute("INSERT OR REPLACE INTO ps_kv(key, value) VALUES ('client_id', ?)", {id});
+  return id;
+}
+
+// ---------------------------------------------------------------- statements
+
+namespace {
+struct StatementLease {
+  sqlite3_stmt* stmt;
+  std::shared_ptr<const ColumnIndex> columns;
+  bool cached;
+  ~StatementLease() {
+    if (cached) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    } else {
+      sqlite3_finalize(stmt);
+    }
+  }
+};
+}  // namespace
+
+static std::shared_ptr<const ColumnIndex> columnsOf(sqlite3_stmt* st) {
+  QStringList names;
+  const int n = sqlite3_column_count(st);
+  for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+  return std::make_shared<const ColumnIndex>(names);
+}
+
+ExecResult LocalStore::execute(const QString& sql, const SqlArgs& args) {
+  // An auto-commit statement is its own upload transaction.
+  const bool topLevel = impl_->txDepth == 0;
+  if (topLevel) impl_->currentTxId = ++impl_->txCounter;
+
+  auto it = impl_->statements.find(sql);
+  sqlite3_stmt* st = nullptr;
+  bool cached = it != impl_->statements.end();
+  if (cached) {
+    st = it->second.stmt;
+  } else {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
+    if (!st) return {};  // blank statement
+    // Statements with several parts (DDL scripts) run bare, not cached.
+    if (tail && QByteArray(tail).trimmed().size() > 0) {
+      sqlite3_finalize(st);
+      execBare(db_, sql);
+      return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+    }
+    if (impl_->statements.size() >= size_t(kStatementCacheLimit)) {
+      for (auto& [k, c] : impl_->statements) sqlite3_finalize(c.stmt);
+      impl_->statements.clear();
+    }
+    impl_->statements.emplace(sql, CachedStatement{st, columnsOf(st)});
+    cached = true;
+  }
+  StatementLease lease{st, nullptr, cached};
+  const int params = sqlite3_bind_parameter_count(st);
+  if (params != args.size())
+    throw SqliteError(QString("Statement expects %1 values but got %2 (in: %3)").arg(params).arg(args.size()).arg(sql.simplified().left(300)),
+                      SQLITE_RANGE, sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) throwSqlite(db_, rc, sql);
+  return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+}
+
+Rows LocalStore::getAll(const QString& sql, const SqlArgs& args) {
+  auto it = impl_->statements.find(sql);
+  sqlite3_stmt* st = nullptr;
+  std::shared_ptr<const ColumnIndex> cols;
+  if (it != impl_->statements.end()) {
+    st = it->second.stmt;
+    cols = it->second.columns;
+  } else {
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
+    if (!st) return {};
+    if (impl_->statements.size() >= size_t(kStatementCacheLimit)) {
+      for (auto& [k, c] : impl_->statements) sqlite3_finalize(c.stmt);
+      impl_->statements.clear();
+    }
+    cols = columnsOf(st);
+    impl_->statements.emplace(sql, CachedStatement{st, cols});
+  }
+  StatementLease lease{st, cols, true};
+  const int params = sqlite3_bind_parameter_count(st);
+  if (params != args.size())
+    throw SqliteError(QString("Statement expects %1 values but got %2 (in: %3)").arg(params).arg(args.size()).arg(sql.simplified().left(300)),
+                      SQLITE_RANGE, sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  Rows rows;
+  const int n = sqlite3_column_count(st);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::vector<QVariant> values;
+    values.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) values.push_back(columnValue(st, i));
+    rows.emplace_back(cols, std::move(values));
+  }
+  if (rc != SQLITE_DONE) throwSqlite(db_, rc, sql);
+  return rows;
+}
+
+// ---------------------------------------------------------------- transactions
+
+TransactionScope::TransactionScope(LocalStore& store, bool write) : store_(store), write_(write) {
+  if (write) store_.beginWrite();
+  else store_.beginRead();
+}
+
+TransactionScope::~TransactionScope() {
+  if (done_) return;
+  try {
+    if (write_) store_.rollbackWrite();
+    else store_.endRead();
+  } catch (...) {
+  }
+}
+
+void TransactionScope::commit() {
+  if (done_) return;
+  done_ = true;
+  if (write_) store_.commitWrite();
+  else store_.endRead();
+}
+
+SqlExecutor& TransactionScope::executor() { return store_; }
+
+void LocalStore::beginWrite() {
+  if (impl_->txDepth > 0) {
+    if (!impl_->txWrite) throw InvalidStateError("A write transaction cannot start inside a read transaction");
+    execBare(db_, "SAVEPOINT zanvo_nested_" + QString::number(impl_->txDepth));
+    ++impl_->txDepth;
+    return;
+  }
+  execBare(db_, "BEGIN IMMEDIATE");
+  impl_->txDepth = 1;
+  impl_->txWrite = true;
+  impl_->currentTxId = ++impl_->txCounter;
+}
+
+void LocalStore::commitWrite() {
+  if (impl_->txDepth > 1) {
+    --impl_->txDepth;
+    execBare(db_, "RELEASE zanvo_nested_" + QString::number(impl_->txDepth));
+    return;
+  }
+  try {
+    execBare(db_, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    impl_->txDepth = 0;
+    impl_->txWrite = false;
+    throw;
+  }
+  impl_->txDepth = 0;
+  impl_->txWrite = false;
+}
+
+void LocalStore::rollbackWrite() {
+  if (impl_->txDepth > 1) {
+    --impl_->txDepth;
+    const QString name = "zanvo_nested_" + QString::number(impl_->txDepth);
+    execBare(db_, "ROLLBACK TO " + name + "; RELEASE " + name);
+    return;
+  }
+  impl_->txDepth = 0;
+  impl_->txWrite = false;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  impl_->pendingChanged.clear();
+}
+
+void LocalStore::beginRead() {
+  if (impl_->txDepth > 0) {
+    ++impl_->txDepth;  // a read inside any transaction sees that transaction
+    return;
+  }
+  execBare(db_, "BEGIN");
+  impl_->txDepth = 1;
+  impl_->txWrite = false;
+}
+
+void LocalStore::endRead() {
+  if (impl_->txDepth > 1) {
+    --impl_->txDepth;
+    return;
+  }
+  impl_->txDepth = 0;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- watches
+
+QSet<QString> LocalStore::tablesRead(const QString& sql) {
+  QSet<QString> tables;
+  impl_->readTables = &tables;
+  sqlite3_set_authorizer(
+      db_,
+      [](void* self, int action, const char* a, const char*, const char*, const char*) -> int {
+        auto* s = static_cast<LocalStore*>(self);
+        if (action == SQLITE_READ && a && s->impl_->readTables) {
+          const QString t = QString::fromUtf8(a);
+          if (!t.startsWith("sqlite_") && !t.startsWith("pragma_")) s->impl_->readTables->insert(t);
+        }
+        return SQLITE_OK;
+      },
+      this);
+  sqlite3_stmt* st = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, nullptr);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
+  impl_->readTables = nullptr;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
+  return tables;
+}
+
+std::unique_ptr<Watch> LocalStore::watch(const QString& sql, const SqlArgs& args, RowsCallback onData,
+                                         ErrorCallback onError, const QStringList& extraTables) {
+  std::unique_ptr<Watch> handle(new Watch());
+  handle->store_ = this;
+  handle->id_ = impl_->nextWatchId++;
+  WatchEntry entry{sql, args, {}, std::move(onData), std::move(onError)};
+  try {
+    entry.tables = tablesRead(sql);
+  } catch (const SqliteError& e) {
+    if (entry.onError) entry.onError(e);
+    else qWarning().noquote() << "watch failed:" << e.message();
+    return handle;  // an invalid statement never re-runs
+  }
+  for (const auto& t : extraTables) entry.tables.insert(t);
+  handle->tables_ = entry.tables;
+  const quint64 id = handle->id_;
+  impl_->watches.emplace(id, std::move(entry));
+  rerunWatch(id);
+  return handle;
+}
+
+void LocalStore::removeWatch(quint64 id) {
+  if (impl_) impl_->watches.erase(id);
+}
+
+void LocalStore::rerunWatch(quint64 id) {
+  auto it = impl_->watches.find(id);
+  if (it == impl_->watches.end()) return;
+  // Copy what the callback needs: it may remove this very watch.
+  const QString sql = it->second.sql;
+  const SqlArgs args = it->second.args;
+  auto onData = it->second.onData;
+  auto onError = it->second.onError;
+  Rows rows;
+  try {
+    rows = getAll(sql, args);
+  } catch (const SqliteError& e) {
+    if (onError) onError(e);
+    else qWarning().noquote() << "watch failed:" << e.message();
+    return;
+  }
+  if (onData) onData(rows);
+}
+
+void LocalStore::notifyWatchers() {
+  impl_->notifyPosted = false;
+  const QSet<QString> changed = std::move(impl_->committedChanged);
+  impl_->committedChanged.clear();
+  if (changed.isEmpty()) return;
+  std::vector<quint64> due;
+  for (const auto& [id, w] : impl_->watches)
+    if (w.tables.intersects(changed)) due.push_back(id);
+  auto alive = impl_->alive;
+  for (quint64 id : due) {
+    if (!*alive) return;
+    rerunWatch(id);
+  }
+  if (*alive && changed.contains("ps_crud")) scheduleUpload();
+}
+
+// ---------------------------------------------------------------- upload queue
+
+std::optional<CrudBatch> LocalStore::getCrudBatch(int limit) {
+  const Rows rows = getAll("SELECT id, tx_id, data FROM ps_crud ORDER BY id LIMIT ?", {limit + 1});
+  if (rows.empty()) return std::nullopt;
+  CrudBatch batch;
+  batch.haveMore = int(rows.size()) > limit;
+  for (int i = 0; i < int(rows.size()) && i < limit; ++i) {
+    const Row& r = rows[size_t(i)];
+    const QJsonObject o = QJsonDocument::fromJson(r.text("data").toUtf8()).object();
+    CrudEntry e;
+    e.clientId = r.integer("id");
+    e.txId = r.integer("tx_id");
+    e.op = o.value("op").toString();
+    e.table = o.value("type").toString();
+    e.id = o.value("id").toString();
+    if (o.value("data").isObject()) e.data = o.value("data").toObject();
+    batch.crud.push_back(std::move(e));
+  }
+  return batch;
+}
+
+void LocalStore::completeCrudBatch(const CrudBatch& batch) {
+  if (batch.crud.empty()) return;
+  execute("DELETE FROM ps_crud WHERE id <= ?", {batch.lastClientId()});
+}
+
+qint64 LocalStore::pendingUploadCount() { return getAll("SELECT count(*) AS n FROM ps_crud").front().integer("n"); }
+
+// ---------------------------------------------------------------- sync
+
+void LocalStore::setStatus(const SyncStatus& status) {
+  if (status == status_) return;
+  status_ = status;
+  emit statusChanged(status_);
+}
+
+void LocalStore::markSynced(const QDateTime& whenUtc) {
+  const QDateTime utc = whenUtc.toUTC();
+  execute("INSERT OR REPLACE INTO ps_kv(key, value) VALUES ('last_synced_at', ?), ('has_synced', '1')",
+          {utc.toString(Qt::ISODateWithMs)});
+  SyncStatus s = status_;
+  s.lastSyncedAt = utc;
+  s.hasSynced = true;
+  s.downloading = false;
+  s.downloadProgress.reset();
+  s.downloadError.reset();
+  setStatus(s);
+}
+
+void LocalStore::applyDownloaded(const std::function<void(SqlExecutor&)>& fn) {
+  const bool before = impl_->recording;
+  impl_->recording = false;
+  try {
+    writeTransaction([&](SqlExecutor& tx) { fn(tx); });
+  } catch (...) {
+    impl_->recording = before;
+    throw;
+  }
+  impl_->recording = before;
+}
+
+QCoro::Task<void> LocalStore::connect(std::shared_ptr<SyncConnector> connector) {
+  if (downloader_) downloader_->stop();
+  connector_ = std::move(connector);
+  if (!connector_) co_return;
+  if (downloader_) {
+    downloader_->start(*this, *connector_);
+  } else {
+    // Without a download transport the store still uploads; it counts as connected once the
+    // connector hands out credentials.
+    SyncStatus s = status_;
+    s.connecting = true;
+    setStatus(s);
+    auto alive = impl_->alive;
+    auto connector = connector_;
+    std::optional<SyncCredentials> creds;
+    try {
+      creds = co_await connector->fetchCredentials();
+    } catch (const AppError& e) {
+      qWarning().noquote() << "PowerSync: fetchCredentials failed:" << e.toString();
+    }
+    if (!*alive || connector_ != connector) co_return;
+    s = status_;
+    s.connecting = false;
+    s.connected = creds.has_value();
+    setStatus(s);
+  }
+  scheduleUpload();
+}
+
+QCoro::Task<void> LocalStore::disconnect() {
+  if (downloader_) downloader_->stop();
+  connector_.reset();
+  SyncStatus s = status_;
+  s.connected = false;
+  s.connecting = false;
+  s.downloading = false;
+  s.uploading = false;
+  s.downloadProgress.reset();
+  setStatus(s);
+  co_return;
+}
+
+QCoro::Task<void> LocalStore::disconnectAndClear() {
+  co_await disconnect();
+  const bool before = impl_->recording;
+  impl_->recording = false;
+  try {
+    writeTransaction([&](SqlExecutor& tx) {
+      for (const auto& t : schema_.tables) tx.execute("DELETE FROM " + quoteIdent(t.name));
+      // Every table of the sync client's own (upload queue, buckets, memory) but the client id.
+      for (const Row& r : tx.getAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'ps\\_%' ESCAPE '\\'")) {
+        const QString name = r.text("name");
+        if (name == "ps_kv") tx.execute("DELETE FROM ps_kv WHERE key <> 'client_id'");
+        else tx.execute("DELETE FROM " + quoteIdent(name));
+      }
+    });
+  } catch (...) {
+    impl_->recording = before;
+    throw;
+  }
+  impl_->recording = before;
+  SyncStatus initial;
+  initial.hasSynced = false;
+  status_ = SyncStatus();  // force an emission even when equal fields would hide it
+  setStatus(initial);
+  co_return;
+}
+
+void LocalStore::scheduleUpload() {
+  if (!connector_ || impl_->uploadRunning) return;
+  uploadLoop();
+}
+
+QCoro::Task<void> LocalStore::uploadLoop() {
+  impl_->uploadRunning = true;
+  auto alive = impl_->alive;
+  qint64 lastFirst = -1;
+  int stalls = 0;
+  while (*alive && connector_) {
+    auto batch = getCrudBatch(1);
+    if (!batch) break;
+    auto connector = connector_;
+    SyncStatus s = status_;
+    s.uploading = true;
+    setStatus(s);
+    bool failed = false;
+    try {
+      co_await connector->uploadData(*this);
+    } catch (const AppError& e) {
+      failed = true;
+      if (*alive) {
+        SyncStatus f = status_;
+        f.uploading = false;
+        // Keep a copy of the error's kind and text for the indicators.
+        struct Kept : AppError {
+          Kept(const AppError& e) : AppError(e.message()), kind_(e.kindName()), code_(e.code()) {}
+          QString kindName() const override { return kind_; }
+          QString code() const override { return code_; }
+          QString kind_, code_;
+        };
+        f.uploadError = std::make_shared<Kept>(e);
+        setStatus(f);
+      }
+    } catch (const std::exception& e) {
+      failed = true;
+      qWarning().noquote() << "PowerSync: upload failed:" << e.what();
+    }
+    if (!*alive) co_return;
+    if (!failed) {
+      SyncStatus ok = status_;
+      ok.uploadError.reset();
+      setStatus(ok);
+      auto next = getCrudBatch(1);
+      const qint64 first = next ? next->crud.front().clientId : -1;
+      // A connector that returns without completing its batch would spin; wait instead.
+      if (next && first == lastFirst) {
+        failed = ++stalls > 0;
+      } else {
+        stalls = 0;
+      }
+      lastFirst = first;
+    }
+    if (failed) {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(uploadRetryDelayMs_));
+      if (!*alive) co_return;
+    }
+  }
+  if (!*alive) co_return;
+  impl_->uploadRunning = false;
+  SyncStatus s = status_;
+  s.uploading = false;
+  setStatus(s);
+  if (downloader_ && connector_ && pendingUploadCount() == 0) downloader_->uploadQueueDrained();
+}
+
+}  // namespace zanvo
