@@ -1,0 +1,20 @@
+#include "data/models/Category.h"
+
+#include "data/powersync/PowerSync.h"
+
+namespace zanvo {
+
+using namespace rowread;
+
+Category Category::fromRow(const Row& row) {
+  Category c;
+  c.id = requireText(row, QStringLiteral("id"));
+  c.name = requireText(row, QStringLiteral("name"));
+  c.iconKey = optText(row, QStringLiteral("icon_key"));
+  c.isSystem = optInt(row, QStringLiteral("is_system")) == 1;
+  checkNumberOrNull(row, QStringLiteral("display_order"));
+  requireText(row, QStringLiteral("shop_id"));
+  return c;
+}
+
+}  // namespace zanvo

@@ -1,0 +1,26 @@
+#include "data/models/ProductVariant.h"
+
+#include "data/powersync/PowerSync.h"
+
+namespace zanvo {
+
+using namespace rowread;
+
+ProductVariant ProductVariant::fromRow(const Row& row) {
+  ProductVariant v;
+  v.id = requireText(row, QStringLiteral("id"));
+  v.productId = requireText(row, QStringLiteral("product_id"));
+  v.sizeLabel = requireText(row, QStringLiteral("size_label"));
+  v.sellingPrice = requireReal(row, QStringLiteral("selling_price"));
+  v.costPrice = optReal(row, QStringLiteral("cost_price"));
+  v.stockQuantity = optInt(row, QStringLiteral("stock_quantity")).value_or(0);
+  v.lowStockThreshold = optInt(row, QStringLiteral("low_stock_threshold"));
+  v.displayOrder = optInt(row, QStringLiteral("display_order")).value_or(0);
+  v.barcode = optText(row, QStringLiteral("barcode"));
+  v.deletedAt = optDateTime(row, QStringLiteral("deleted_at"));
+  requireText(row, QStringLiteral("shop_id"));
+  checkNumberOrNull(row, QStringLiteral("is_active"));
+  return v;
+}
+
+}  // namespace zanvo

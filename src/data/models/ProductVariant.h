@@ -1,0 +1,31 @@
+#pragma once
+// One `product_variants` row: a size or pack of a product sold in whole pieces.
+#include "platform/db/Row.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace zanvo {
+
+struct ProductVariant {
+  QString id;
+  QString productId;
+  QString sizeLabel;
+  double sellingPrice = 0;
+  std::optional<double> costPrice;
+  qint64 stockQuantity = 0;
+  std::optional<qint64> lowStockThreshold;
+  qint64 displayOrder = 0;
+  std::optional<QString> barcode;
+  std::optional<QDateTime> deletedAt;
+
+  bool isOutOfStock() const { return stockQuantity < 1; }
+
+  // Throws WrongTypeError when id, product_id, size_label, shop_id or selling_price is
+  // missing or of the wrong kind.
+  static ProductVariant fromRow(const Row& row);
+  bool operator==(const ProductVariant&) const = default;
+};
+
+}  // namespace zanvo

@@ -1,0 +1,161 @@
+#include "data/powersync/PowerSync.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace zanvo {
+
+namespace {
+std::unique_ptr<LocalStore>& storeSlot() {
+  static std::unique_ptr<LocalStore> store;
+  return store;
+}
+
+QString describe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const AppError& err) {
+    return err.toString();
+  } catch (const std::exception& err) {
+    return QString::fromUtf8(err.what());
+  } catch (...) {
+    return QStringLiteral("unknown failure");
+  }
+}
+}  // namespace
+
+LocalStore& powerSync() {
+  auto& s = storeSlot();
+  if (!s) throw InvalidStateError(QStringLiteral("The local database is not open"));
+  return *s;
+}
+
+bool hasPowerSync() { return storeSlot() != nullptr; }
+
+void setPowerSync(std::unique_ptr<LocalStore> store) { storeSlot() = std::move(store); }
+
+void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, const SqlArgs& args,
+                  std::function<void(const Rows&)> onRows,
+                  std::function<void(std::exception_ptr, const QString&)> onError,
+                  const QStringList& extraTables) {
+  auto ended = std::make_shared<bool>(false);
+  state::ProviderContainer* container = &ref.container();
+  const QString label = name.isEmpty() ? QStringLiteral("live query") : name;
+  auto fail = [ended, container, label, onError](std::exception_ptr e, const QString& text) {
+    if (*ended) return;
+    *ended = true;
+    container->reportFailure(label, e, text);
+    if (onError) onError(e, text);
+  };
+  auto watch = powerSync().watch(
+      sql, args,
+      [ended, onRows, fail](const Rows& rows) {
+        if (*ended) return;
+        try {
+          onRows(rows);
+        } catch (...) {
+          auto e = std::current_exception();
+          fail(e, describe(e));
+        }
+      },
+      [fail](const SqliteError& err) { fail(std::make_exception_ptr(err), err.toString()); },
+      extraTables);
+  std::shared_ptr<Watch> held(std::move(watch));
+  ref.onDispose([held, ended]() mutable {
+    *ended = true;
+    held.reset();
+  });
+}
+
+namespace rowread {
+
+namespace {
+[[noreturn]] void wrongType(const QString& column, const QString& what) {
+  throw WrongTypeError(QStringLiteral("Column %1 %2").arg(column, what));
+}
+bool isText(const QVariant& v) {
+  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+}
+bool isNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+QString requireText(const Row& row, const QString& column) {
+  const QVariant& v = row.value(column);
+  if (v.isNull()) wrongType(column, QStringLiteral("is NULL"));
+  if (!isText(v)) wrongType(column, QStringLiteral("is not text"));
+  return v.toString();
+}
+
+std::optional<QString> optText(const Row& row, const QString& column) {
+  const QVariant& v = row.value(column);
+  if (v.isNull()) return std::nullopt;
+  if (!isText(v)) wrongType(column, QStringLiteral("is not text"));
+  return v.toString();
+}
+
+void checkTextOrNull(const Row& row, const QString& column) { (void)optText(row, column); }
+
+double requireReal(const Row& row, const QString& column) {
+  auto v = optReal(row, column);
+  if (!v) wrongType(column, QStringLiteral("is NULL"));
+  return *v;
+}
+
+std::optional<double> optReal(const Row& row, const QString& column) {
+  const QVariant& v = row.value(column);
+  if (v.isNull()) return std::nullopt;
+  if (!isNumber(v)) wrongType(column, QStringLiteral("is not a number"));
+  return v.toDouble();
+}
+
+std::optional<qint64> optInt(const Row& row, const QString& column) {
+  const QVariant& v = row.value(column);
+  if (v.isNull()) return std::nullopt;
+  if (!isNumber(v)) wrongType(column, QStringLiteral("is not a number"));
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return qint64(v.toDouble());
+  return v.toLongLong();
+}
+
+void checkNumberOrNull(const Row& row, const QString& column) { (void)optReal(row, column); }
+
+std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
+  if (!dt.isValid()) {
+    // Six fractional digits (microseconds) as other clients write them.
+    static const QRegularExpression micro(QStringLiteral("^(.*\\.\\d{3})\\d+(.*)$"));
+    auto m = micro.match(t);
+    if (m.hasMatch()) dt = QDateTime::fromString(m.captured(1) + m.captured(2), Qt::ISODateWithMs);
+  }
+  if (!dt.isValid()) {
+    // A bare date counts as its midnight.
+    QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid()) dt = d.startOfDay();
+  }
+  if (!dt.isValid()) return std::nullopt;
+  return dt;
+}
+
+std::optional<QDateTime> optDateTime(const Row& row, const QString& column) {
+  const QVariant& v = row.value(column);
+  if (v.isNull() || !isText(v)) return std::nullopt;
+  return parseIsoDateTime(v.toString());
+}
+
+}  // namespace rowread
+}  // namespace zanvo

@@ -1,0 +1,65 @@
+#pragma once
+// The process-wide local database handle, opened once at start-up and used by every
+// repository, plus the two pieces each live-query provider repeats: opening a watched
+// query whose lifetime follows the provider, and reading typed values out of a row.
+#include "platform/db/LocalStore.h"
+#include "platform/errors/Errors.h"
+#include "platform/state/State.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zanvo {
+
+LocalStore& powerSync();  // throws InvalidStateError when no database was installed
+bool hasPowerSync();
+void setPowerSync(std::unique_ptr<LocalStore> store);
+
+// Opens a live query on the process-wide store for a stream provider's build: the mapped
+// result goes to `sink` at once and after each committed change to a table the statement
+// reads. A failed statement or a failed mapping ends the stream with that error (later
+// results are ignored until the provider rebuilds) and is reported to the container's
+// failure observer. The query stops when the provider rebuilds.
+template <class T>
+void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, const SqlArgs& args,
+               std::function<T(const Rows&)> map, const QStringList& extraTables = {});
+
+// Same, with each result handed to `onRows`, which delivers to the sink itself (for
+// providers that read more rows per result before they emit).
+void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, const SqlArgs& args,
+                  std::function<void(const Rows&)> onRows,
+                  std::function<void(std::exception_ptr, const QString&)> onError,
+                  const QStringList& extraTables = {});
+
+// ----- reading rows -----
+// Required values fail with WrongTypeError naming the column; optional ones give nullopt
+// for NULL and fail for a value of the wrong kind.
+namespace rowread {
+QString requireText(const Row& row, const QString& column);
+std::optional<QString> optText(const Row& row, const QString& column);
+// Checks the column is text or NULL without keeping it.
+void checkTextOrNull(const Row& row, const QString& column);
+double requireReal(const Row& row, const QString& column);
+std::optional<double> optReal(const Row& row, const QString& column);
+// Whole numbers truncate toward zero.
+std::optional<qint64> optInt(const Row& row, const QString& column);
+void checkNumberOrNull(const Row& row, const QString& column);
+// ISO-8601 date-time; NULL, empty or unparsable give nullopt.
+std::optional<QDateTime> optDateTime(const Row& row, const QString& column);
+std::optional<QDateTime> parseIsoDateTime(const QString& text);
+}  // namespace rowread
+
+// ----- template bodies -----
+
+template <class T>
+void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, const SqlArgs& args,
+               std::function<T(const Rows&)> map, const QStringList& extraTables) {
+  liveQueryRaw(
+      ref, QString(), sql, args,
+      [sink, map = std::move(map)](const Rows& rows) { sink.data(map(rows)); },
+      [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); }, extraTables);
+}
+
+}  // namespace zanvo
