@@ -1,0 +1,45 @@
+#pragma once
+// The router's redirect guards as one pure function of their inputs, so every rule can be
+// checked without a window. The router calls it for each location it is about to show.
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace zanvo::nav {
+
+// The three columns of the signed-in user's `users` row that the guards read.
+struct GuardUserRow {
+  std::optional<QString> role;      // compared case-sensitively with the four role names
+  std::optional<qint64> isActive;   // active exactly when 1
+  bool deleted = false;             // `deleted_at` holds any value
+};
+
+// Which of the four roles a role text stands for. Anything that is not one of the four
+// names (none, a typo, a role added on the server later) is treated as a salesperson, the
+// role with the least access, so an unexpected text never widens what a user can open.
+enum class GuardRole { owner, admin, accountant, salesperson };
+GuardRole guardRoleFromText(const std::optional<QString>& role);
+QString guardRoleName(GuardRole role);
+
+struct RedirectInput {
+  QString path;  // without the query
+  bool signedIn = false;
+  std::optional<GuardUserRow> userRow;  // none until the row has arrived
+  bool dealsAvailable = true;
+  // roleHasPermission(role, permission key), the program's single permission table.
+  std::function<bool(GuardRole, const QString&)> hasPermission;
+};
+
+// The location to go to instead, or none to let the path stand.
+std::optional<QString> redirectFor(const RedirectInput& in);
+
+// Public locations, open without a session.
+bool isPublicLocation(const QString& path);
+// The permission a path needs for admins and accountants (longest matching prefix), or none.
+std::optional<QString> permissionForPath(const QString& path);
+
+// Builds a guard row from the values of a users row map (keys "role", "is_active", "deleted_at").
+GuardUserRow guardRowFromValues(const QVariant& role, const QVariant& isActive, const QVariant& deletedAt);
+
+}  // namespace zanvo::nav

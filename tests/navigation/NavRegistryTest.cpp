@@ -1,0 +1,63 @@
+#include "core/navigation/NavRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace zanvo::nav;
+
+namespace {
+bool testPermission(GuardRole role, const QString& perm) {
+  if (role == GuardRole::owner) return true;
+  if (role == GuardRole::admin) return perm != "users.manage";
+  if (role == GuardRole::accountant)
+    return perm == "sales.view_own" || perm == "reports.view_all" || perm == "expenses.manage";
+  return perm == "sales.create" || perm == "sales.view_own" || perm == "customers.manage";
+}
+
+QStringList visiblePaths(GuardRole role, NavVertical v = NavVertical::retail, bool deals = true, bool loaded = true) {
+  NavContext ctx{loaded, role, v, deals, testPermission};
+  QStringList out;
+  for (const NavItem* item : visibleNavItems(ctx)) out << item->path;
+  return out;
+}
+}  // namespace
+
+TEST(NavRegistry, VisibilityPerRole) {
+  EXPECT_EQ(visiblePaths(GuardRole::owner).size(), 15);
+  EXPECT_EQ(visiblePaths(GuardRole::admin).size(), 14);
+  EXPECT_FALSE(visiblePaths(GuardRole::admin).contains("/salespersons"));
+  EXPECT_EQ(visiblePaths(GuardRole::accountant),
+            QStringList({"/home", "/udhari", "/reports", "/sales", "/expenses", "/language", "/about"}));
+  EXPECT_EQ(visiblePaths(GuardRole::salesperson),
+            QStringList({"/home", "/udhari", "/sales", "/customers", "/language", "/about"}));
+  EXPECT_TRUE(visiblePaths(GuardRole::owner, NavVertical::retail, true, false).isEmpty());
+}
+
+TEST(NavRegistry, VerticalAndDeals) {
+  const auto pharmacy = visiblePaths(GuardRole::owner, NavVertical::pharmacy, false);
+  EXPECT_FALSE(pharmacy.contains("/deals"));
+  EXPECT_FALSE(pharmacy.contains("/morning-rates"));
+  const auto restaurant = visiblePaths(GuardRole::owner, NavVertical::restaurant, true);
+  EXPECT_FALSE(restaurant.contains("/morning-rates"));
+  EXPECT_EQ(currentNavItem("/stock")->labelKeyFor(NavVertical::restaurant), "nav.menu");
+  EXPECT_EQ(currentNavItem("/stock")->labelKeyFor(NavVertical::retail), "nav.stock");
+  EXPECT_FALSE(visiblePaths(GuardRole::owner, NavVertical::retail, false).contains("/deals"));
+}
+
+TEST(NavRegistry, SectionsDropEmptyGroups) {
+  NavContext ctx{true, GuardRole::salesperson, NavVertical::retail, true, testPermission};
+  const auto groups = visibleNavSections(ctx);
+  std::vector<NavSection> sections;
+  for (const auto& g : groups) sections.push_back(g.section);
+  EXPECT_EQ(sections, (std::vector<NavSection>{NavSection::primary, NavSection::salesManagement, NavSection::settings,
+                                               NavSection::footer}));
+}
+
+TEST(NavRegistry, CurrentItem) {
+  EXPECT_EQ(currentNavItem("/settings/categories")->path, "/settings/categories");
+  EXPECT_EQ(currentNavItem("/settings/profile")->path, "/settings");
+  EXPECT_EQ(currentNavItem("/settings/printer")->path, "/settings");
+  EXPECT_EQ(currentNavItem("/vendors/v1/receive")->path, "/vendors");
+  EXPECT_EQ(currentNavItem("/expenses/recurring")->path, "/expenses");
+  EXPECT_EQ(currentNavItem("/raw-items"), nullptr);
+  EXPECT_EQ(currentNavItem("/homework"), nullptr);
+}
