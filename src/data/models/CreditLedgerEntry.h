@@ -1,0 +1,36 @@
+#pragma once
+// One movement of a credit account as the ledgers show it.
+#include "platform/db/Row.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace zanvo {
+
+struct CreditLedgerEntry {
+  QString id;
+  QString transactionType;  // "debit" raises the balance, "credit" lowers it
+  double amount = 0;
+  std::optional<QString> paymentMethod;
+  std::optional<QString> description;
+  QDateTime occurredAt;  // UTC; the reading time when the stored text is missing or unreadable
+  std::optional<qint64> receiptNumber;  // of the sale (customer ledger) or stock receipt (vendor ledger)
+  std::optional<QString> saleId;
+  double balanceAfter = 0;  // running balance after this entry
+
+  bool isDebit() const { return transactionType == QLatin1String("debit"); }
+  // +amount for a debit, -amount otherwise.
+  double signedAmount() const { return isDebit() ? amount : -amount; }
+  CreditLedgerEntry withBalanceAfter(double balance) const {
+    CreditLedgerEntry e = *this;
+    e.balanceAfter = balance;
+    return e;
+  }
+
+  // Throws WrongTypeError when `id` or `amount` is missing.
+  static CreditLedgerEntry fromRow(const Row& row);
+  bool operator==(const CreditLedgerEntry&) const = default;
+};
+
+}  // namespace zanvo

@@ -1,0 +1,30 @@
+#include "data/models/Customer.h"
+
+#include "data/powersync/PowerSync.h"
+
+namespace zanvo {
+
+Customer Customer::fromRow(const Row& row) {
+  Customer c;
+  c.id = rowread::requireText(row, QStringLiteral("id"));
+  rowread::requireText(row, QStringLiteral("shop_id"));
+  c.name = rowread::requireText(row, QStringLiteral("name"));
+  c.phone = rowread::requireText(row, QStringLiteral("phone"));
+  c.creditLimit = rowread::optReal(row, QStringLiteral("credit_limit"));
+  c.customerType = rowread::optText(row, QStringLiteral("customer_type")).value_or(QStringLiteral("individual"));
+  c.businessName = rowread::optText(row, QStringLiteral("business_name"));
+  rowread::checkTextOrNull(row, QStringLiteral("address"));
+  rowread::checkTextOrNull(row, QStringLiteral("vendor_id"));
+  return c;
+}
+
+bool Customer::isShop() const {
+  return customerType == QLatin1String("shop") && businessName && !businessName->trimmed().isEmpty();
+}
+
+QString Customer::displayName() const {
+  if (!isShop()) return name;
+  return businessName->trimmed() + QStringLiteral(" (") + name + QStringLiteral(")");
+}
+
+}  // namespace zanvo

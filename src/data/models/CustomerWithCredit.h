@@ -1,0 +1,34 @@
+#pragma once
+// A customer with its credit balance (the customer picker's rows) and a customer's
+// position against its credit limit (the picker and the checkout).
+#include "data/models/Customer.h"
+
+namespace zanvo {
+
+struct CreditStanding {
+  std::optional<double> limit;  // null or not above 0: no limit
+  double alreadyOwes = 0;       // the balance before the sale
+  double thisSale = 0;          // the part of this sale that goes on credit
+
+  bool hasLimit() const { return limit && *limit > 0; }
+  bool exceedsLimit() const { return hasLimit() && alreadyOwes + thisSale > *limit; }
+  double amountOver() const { return exceedsLimit() ? alreadyOwes + thisSale - *limit : 0; }
+  bool wasAlreadyOver() const { return hasLimit() && alreadyOwes > *limit; }
+  // What could still go on credit before this sale; none without a limit.
+  std::optional<double> availableBefore() const {
+    if (!hasLimit()) return std::nullopt;
+    double left = *limit - alreadyOwes;
+    return left < 0 ? 0 : left;
+  }
+  bool operator==(const CreditStanding&) const = default;
+};
+
+struct CustomerWithCredit {
+  Customer customer;
+  double balance = 0;  // the customer's account balance, 0 without an account
+
+  CreditStanding standing() const { return CreditStanding{customer.creditLimit, balance, 0}; }
+  bool operator==(const CustomerWithCredit&) const = default;
+};
+
+}  // namespace zanvo

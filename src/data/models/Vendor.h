@@ -1,0 +1,21 @@
+#pragma once
+// A supplier of the shop (one `vendors` row).
+#include "platform/db/Row.h"
+
+#include <QString>
+#include <optional>
+
+namespace zanvo {
+
+struct Vendor {
+  QString id;
+  QString name;
+  std::optional<QString> contactPerson;
+  std::optional<QString> phone;
+
+  // Throws WrongTypeError when `id`, `name` or `shop_id` is missing.
+  static Vendor fromRow(const Row& row);
+  bool operator==(const Vendor&) const = default;
+};
+
+}  // namespace zanvo

@@ -1,0 +1,34 @@
+#include "data/repositories/TopSellersRepository.h"
+
+#include "data/session/Session.h"
+
+namespace zanvo {
+
+QString topSellersSql() {
+  // The first bound on the stored UTC text (a day early, so no time zone can lose a row)
+  // lets the shop/created_at index skip older lines; the second is the exact local-day test.
+  return QStringLiteral(
+      "SELECT product_variant_id, product_name_snapshot, variant_label_snapshot, "
+      "SUM(COALESCE(quantity, 1)) AS units_sold FROM sale_items "
+      "WHERE shop_id = ? AND product_variant_id IS NOT NULL "
+      "AND created_at >= date('now', 'localtime', '-8 days') "
+      "AND date(created_at, 'localtime') >= date('now', 'localtime', '-7 days') "
+      "GROUP BY product_variant_id ORDER BY units_sold DESC LIMIT 30");
+}
+
+const state::StreamProvider<std::vector<TopSeller>> topSellersProvider{
+    "topSellersProvider", [](state::Ref& ref, state::StreamSink<std::vector<TopSeller>> sink) {
+      auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      liveQuery<std::vector<TopSeller>>(ref, sink, topSellersSql(), {*shop}, [](const Rows& rows) {
+        std::vector<TopSeller> out;
+        out.reserve(rows.size());
+        for (const auto& r : rows) out.push_back(TopSeller::fromRow(r));
+        return out;
+      });
+    }};
+
+}  // namespace zanvo

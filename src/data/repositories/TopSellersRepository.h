@@ -1,0 +1,16 @@
+#pragma once
+// The shop's best-selling sizes of the last seven local days (at most 30, best first).
+#include "data/models/TopSeller.h"
+#include "data/powersync/PowerSync.h"
+#include "platform/state/State.h"
+
+#include <vector>
+
+namespace zanvo {
+
+// One argument: the shop id.
+QString topSellersSql();
+
+extern const state::StreamProvider<std::vector<TopSeller>> topSellersProvider;
+
+}  // namespace zanvo

@@ -1,0 +1,127 @@
+#include "data/repositories/UdhariRepository.h"
+
+#include "data/session/Clock.h"
+#include "data/session/Session.h"
+
+#include <algorithm>
+
+namespace zanvo {
+
+UdhariQuery UdhariQuery::copyWith(std::optional<QString> newSearch, std::optional<UdhariSort> newSort,
+                                  std::optional<UdhariFilter> newFilter) const {
+  UdhariQuery q = *this;
+  if (newSearch) q.search = *newSearch;
+  if (newSort) q.sort = *newSort;
+  if (newFilter) q.filter = *newFilter;
+  return q;
+}
+
+UdhariCustomer UdhariCustomer::fromRow(const Row& row) {
+  UdhariCustomer c;
+  c.customerId = rowread::requireText(row, QStringLiteral("customer_id"));
+  rowread::requireText(row, QStringLiteral("account_id"));
+  c.name = rowread::requireText(row, QStringLiteral("name"));
+  c.phone = rowread::requireText(row, QStringLiteral("phone"));
+  c.creditLimit = rowread::optReal(row, QStringLiteral("credit_limit")).value_or(0);
+  c.currentBalance = rowread::optReal(row, QStringLiteral("current_balance")).value_or(0);
+  if (auto at = rowread::optDateTime(row, QStringLiteral("last_activity_at"))) c.lastActivityAt = at->toUTC();
+  return c;
+}
+
+std::optional<qint64> UdhariCustomer::daysSinceActivity(const QDateTime& now) const {
+  if (!lastActivityAt) return std::nullopt;
+  return lastActivityAt->msecsTo(now) / qint64(86'400'000);
+}
+
+bool UdhariCustomer::isOverdue(const QDateTime& now) const { return daysSinceActivity(now).value_or(0) > 29; }
+
+std::vector<UdhariCustomer> applyUdhariQuery(std::vector<UdhariCustomer> debtors, const UdhariQuery& query,
+                                             const QDateTime& now) {
+  const QString needle = query.search.trimmed().toLower();
+  std::vector<UdhariCustomer> out;
+  out.reserve(debtors.size());
+  for (auto& d : debtors) {
+    if (!needle.isEmpty() && !d.name.toLower().contains(needle) && !d.phone.contains(needle)) continue;
+    if (query.filter == UdhariFilter::overdue && !d.isOverdue(now)) continue;
+    if (query.filter == UdhariFilter::overLimit && !(d.creditLimit > 0 && d.currentBalance > d.creditLimit)) continue;
+    out.push_back(std::move(d));
+  }
+  const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+  switch (query.sort) {
+    case UdhariSort::amountDesc:
+      std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.currentBalance > b.currentBalance; });
+      break;
+    case UdhariSort::oldestFirst:
+      std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        return a.lastActivityAt.value_or(now) < b.lastActivityAt.value_or(now);
+      });
+      break;
+    case UdhariSort::nameAsc: {
+      // Lower-case once per debtor, not once per comparison.
+      std::vector<std::pair<QString, UdhariCustomer>> keyed;
+      keyed.reserve(out.size());
+      for (auto& d : out) keyed.emplace_back(d.name.toLower(), std::move(d));
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      out.clear();
+      for (auto& k : keyed) out.push_back(std::move(k.second));
+      break;
+    }
+    case UdhariSort::recentFirst:
+      std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        return a.lastActivityAt.value_or(epoch) > b.lastActivityAt.value_or(epoch);
+      });
+      break;
+  }
+  return out;
+}
+
+QString udhariCustomersSql() {
+  return QStringLiteral(
+      "SELECT c.id AS customer_id, ca.id AS account_id, "
+      "(CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> '' "
+      "THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END) AS name, "
+      "c.phone, c.credit_limit, ca.current_balance, ca.last_activity_at "
+      "FROM credit_accounts ca JOIN customers c ON c.id = ca.counterparty_id "
+      "WHERE ca.shop_id = ? AND ca.counterparty_type = 'customer' AND ca.current_balance > 0 AND c.deleted_at IS NULL");
+}
+
+QString udhariTotalsSql() {
+  return QStringLiteral(
+      "SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM credit_accounts "
+      "WHERE shop_id = ? AND counterparty_type = 'customer' AND current_balance > 0");
+}
+
+const state::NotifierProvider<ValueNotifier<UdhariQuery>> udhariQueryProvider{
+    "udhariQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<UdhariQuery>>(UdhariQuery{}); }};
+
+const state::StreamProvider<std::vector<UdhariCustomer>> udhariCustomersProvider{
+    "udhariCustomersProvider", [](state::Ref& ref, state::StreamSink<std::vector<UdhariCustomer>> sink) {
+      const UdhariQuery query = ref.watch(udhariQueryProvider).state();
+      auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      liveQuery<std::vector<UdhariCustomer>>(ref, sink, udhariCustomersSql(), {*shop}, [query](const Rows& rows) {
+        std::vector<UdhariCustomer> debtors;
+        debtors.reserve(rows.size());
+        for (const auto& r : rows) debtors.push_back(UdhariCustomer::fromRow(r));
+        return applyUdhariQuery(std::move(debtors), query, clock().now());
+      });
+    }};
+
+const state::StreamProvider<UdhariTotals> udhariTotalsProvider{
+    "udhariTotalsProvider", [](state::Ref& ref, state::StreamSink<UdhariTotals> sink) {
+      auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      liveQuery<UdhariTotals>(ref, sink, udhariTotalsSql(), {*shop}, [](const Rows& rows) {
+        if (rows.empty()) return UdhariTotals{};
+        return UdhariTotals{rowread::optReal(rows.front(), QStringLiteral("total")).value_or(0),
+                            rowread::optInt(rows.front(), QStringLiteral("cnt")).value_or(0)};
+      });
+    }};
+
+}  // namespace zanvo

@@ -1,0 +1,182 @@
+#include "data/repositories/VendorPayablesRepository.h"
+
+#include "data/session/Clock.h"
+#include "data/session/Session.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zanvo {
+
+namespace {
+
+const QString kVendorAccountSql = QStringLiteral(
+    "SELECT id, shop_id, counterparty_id, current_balance, last_activity_at FROM credit_accounts "
+    "WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1");
+
+// A receipt's new status once `paid` more is on it.
+QString statusAfter(double totalCost, double amountPaid, double paid) {
+  return totalCost <= amountPaid + paid ? QStringLiteral("paid") : QStringLiteral("partial");
+}
+
+}  // namespace
+
+const state::Family<QString, state::StreamProvider<std::optional<CreditAccount>>> vendorCreditAccountProvider{
+    "vendorCreditAccountProvider", [](const QString& vendorId) {
+      return state::StreamProvider<std::optional<CreditAccount>>{
+          "vendorCreditAccountProvider",
+          [vendorId](state::Ref& ref, state::StreamSink<std::optional<CreditAccount>> sink) {
+            auto shop = watchShopId(ref);
+            if (!shop) {
+              sink.data(std::nullopt);
+              return;
+            }
+            liveQuery<std::optional<CreditAccount>>(ref, sink, kVendorAccountSql, {*shop, vendorId},
+                                                    [](const Rows& rows) -> std::optional<CreditAccount> {
+                                                      if (rows.empty()) return std::nullopt;
+                                                      return CreditAccount::fromRow(rows.front());
+                                                    });
+          }};
+    }};
+
+const state::Family<QString, state::StreamProvider<double>> vendorPayableProvider{
+    "vendorPayableProvider", [](const QString& vendorId) {
+      return state::StreamProvider<double>{
+          "vendorPayableProvider", [vendorId](state::Ref& ref, state::StreamSink<double> sink) {
+            auto shop = watchShopId(ref);
+            if (!shop) {
+              sink.data(0);
+              return;
+            }
+            liveQuery<double>(ref, sink,
+                              QStringLiteral("SELECT current_balance FROM credit_accounts WHERE shop_id = ? AND "
+                                             "counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1"),
+                              {*shop, vendorId}, [](const Rows& rows) {
+                                if (rows.empty()) return 0.0;
+                                return rowread::optReal(rows.front(), QStringLiteral("current_balance")).value_or(0);
+                              });
+          }};
+    }};
+
+const state::StreamProvider<QMap<QString, double>> vendorPayablesMapProvider{
+    "vendorPayablesMapProvider", [](state::Ref& ref, state::StreamSink<QMap<QString, double>> sink) {
+      auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      liveQuery<QMap<QString, double>>(
+          ref, sink,
+          QStringLiteral("SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? AND "
+                         "counterparty_type = 'vendor' AND current_balance > 0"),
+          {*shop}, [](const Rows& rows) {
+            QMap<QString, double> map;
+            for (const auto& r : rows)
+              map.insert(rowread::requireText(r, QStringLiteral("counterparty_id")),
+                         rowread::optReal(r, QStringLiteral("current_balance")).value_or(0));
+            return map;
+          });
+    }};
+
+const state::StreamProvider<VendorPayableTotals> vendorPayableTotalsProvider{
+    "vendorPayableTotalsProvider", [](state::Ref& ref, state::StreamSink<VendorPayableTotals> sink) {
+      auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      liveQuery<VendorPayableTotals>(
+          ref, sink,
+          QStringLiteral("SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM credit_accounts "
+                         "WHERE shop_id = ? AND counterparty_type = 'vendor' AND current_balance > 0"),
+          {*shop}, [](const Rows& rows) {
+            if (rows.empty()) return VendorPayableTotals{};
+            return VendorPayableTotals{rowread::optInt(rows.front(), QStringLiteral("cnt")).value_or(0),
+                                       rowread::optReal(rows.front(), QStringLiteral("total")).value_or(0)};
+          });
+    }};
+
+const state::Family<QString, state::StreamProvider<std::vector<CreditLedgerEntry>>> vendorLedgerProvider{
+    "vendorLedgerProvider", [](const QString& accountId) {
+      return state::StreamProvider<std::vector<CreditLedgerEntry>>{
+          "vendorLedgerProvider", [accountId](state::Ref& ref, state::StreamSink<std::vector<CreditLedgerEntry>> sink) {
+            liveQuery<std::vector<CreditLedgerEntry>>(
+                ref, sink,
+                QStringLiteral("SELECT t.*, sr.receipt_number FROM credit_transactions t "
+                               "LEFT JOIN stock_receipts sr ON sr.id = t.stock_receipt_id "
+                               "WHERE t.credit_account_id = ? ORDER BY t.occurred_at DESC LIMIT 200"),
+                {accountId}, [](const Rows& rows) {
+                  std::vector<CreditLedgerEntry> entries;
+                  entries.reserve(rows.size());
+                  for (const auto& r : rows) entries.push_back(CreditLedgerEntry::fromRow(r));
+                  return entries;
+                });
+          }};
+    }};
+
+void recordVendorReceiptPayment(const VendorReceiptPaymentArgs& a, LocalStore& db) {
+  if (!(a.amount > 0)) throw std::invalid_argument("recordVendorReceiptPayment: the amount must be above 0");
+  const QString now = nowTimestamp();
+  db.writeTransaction([&](SqlExecutor& tx) {
+    auto receipt = tx.getOptional(QStringLiteral("SELECT total_cost, amount_paid FROM stock_receipts WHERE id = ?"),
+                                  {a.stockReceiptId});
+    if (!receipt) return;
+    const double total = receipt->real(QStringLiteral("total_cost"), 0);
+    const double paidBefore = receipt->real(QStringLiteral("amount_paid"), 0);
+    const double due = total - paidBefore;
+    if (!(due > 0)) return;
+    const double payment = std::min(a.amount, due);
+    tx.execute(QStringLiteral("UPDATE stock_receipts SET amount_paid = ?, payment_status = ?, payment_method = ?, "
+                              "updated_at = ? WHERE id = ?"),
+               {paidBefore + payment, statusAfter(total, paidBefore, payment), QStringLiteral("cash"), now,
+                a.stockReceiptId});
+    auto account = tx.getOptional(QStringLiteral("SELECT id FROM credit_accounts WHERE shop_id = ? AND "
+                                                 "counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1"),
+                                  {a.shopId, a.vendorId});
+    if (!account) return;
+    writeLedgerMovement(tx,
+                        LedgerMovement{a.shopId, account->text(QStringLiteral("id")), QStringLiteral("credit"), payment,
+                                       std::nullopt, a.stockReceiptId, QStringLiteral("cash"),
+                                       QStringLiteral("Vendor payment"), a.recordedByUserId},
+                        now);
+  });
+}
+
+void recordVendorAccountPayment(const VendorAccountPaymentArgs& a, LocalStore& db) {
+  if (!(a.amount > 0)) return;
+  const QString now = nowTimestamp();
+  db.writeTransaction([&](SqlExecutor& tx) {
+    auto account = tx.getOptional(QStringLiteral("SELECT id, current_balance FROM credit_accounts WHERE shop_id = ? AND "
+                                                 "counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1"),
+                                  {a.shopId, a.vendorId});
+    if (!account) return;
+    const double balance = account->real(QStringLiteral("current_balance"), 0);
+    if (!(balance > 0)) return;
+    const double payment = std::min(a.amount, balance);
+
+    const Rows open = tx.getAll(QStringLiteral("SELECT id, total_cost, amount_paid FROM stock_receipts WHERE vendor_id = ? "
+                                               "AND payment_status IN ('unpaid','partial') ORDER BY received_at ASC"),
+                                {a.vendorId});
+    double left = payment;
+    for (const auto& r : open) {
+      if (!(left > 0)) break;
+      const double total = r.real(QStringLiteral("total_cost"), 0);
+      const double paidBefore = r.real(QStringLiteral("amount_paid"), 0);
+      const double due = total - paidBefore;
+      if (!(due > 0)) continue;
+      const double part = std::min(left, due);
+      tx.execute(QStringLiteral("UPDATE stock_receipts SET amount_paid = ?, payment_status = ?, payment_method = ?, "
+                                "updated_at = ? WHERE id = ?"),
+                 {paidBefore + part, statusAfter(total, paidBefore, part), a.paymentMethod, now,
+                  r.text(QStringLiteral("id"))});
+      left -= part;
+    }
+    writeLedgerMovement(tx,
+                        LedgerMovement{a.shopId, account->text(QStringLiteral("id")), QStringLiteral("credit"), payment,
+                                       std::nullopt, std::nullopt, a.paymentMethod,
+                                       a.description.value_or(QStringLiteral("Vendor payment")), a.recordedByUserId},
+                        now);
+  });
+}
+
+}  // namespace zanvo
