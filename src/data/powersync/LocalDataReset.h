@@ -1,0 +1,16 @@
+#pragma once
+// Setting an unreadable local database aside so the program can start with a fresh one.
+// Nothing is deleted: the file and its -wal / -shm companions are renamed under a dated name,
+// so whatever had not been uploaded can still be recovered.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace zanvo {
+
+// Renames `dbPath` (and dbPath-wal, dbPath-shm when present) to
+// "<dbPath>.unreadable-<yyyyMMdd-HHmmss>[-n]" (and its -wal/-shm). Returns the new paths.
+// Throws FileSystemError when a rename fails; files already moved stay moved.
+QStringList moveLocalDatabaseAside(const QString& dbPath, const QDateTime& nowLocal);
+
+}  // namespace zanvo
