@@ -1,6 +1,7 @@
 #include "data/powersync/PowerSync.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 #include <QTimeZone>
 
 namespace zanvo {
@@ -29,6 +30,8 @@ LocalStore& powerSync() {
   if (!s) throw InvalidStateError(QStringLiteral("The local database is not open"));
   return *s;
 }
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
 bool hasPowerSync() { return storeSlot() != nullptr; }
 

@@ -33,6 +33,18 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
                   std::function<void(std::exception_ptr, const QString&)> onError,
                   const QStringList& extraTables = {});
 
+// A new row id: random UUID v4, lower-case canonical text.
+QString newId();
+
+// Each row through T::fromRow, in order.
+template <class T>
+std::vector<T> rowsAs(const Rows& rows) {
+  std::vector<T> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(T::fromRow(r));
+  return out;
+}
+
 // ----- reading rows -----
 // Required values fail with WrongTypeError naming the column; optional ones give nullopt
 // for NULL and fail for a value of the wrong kind.

@@ -2,6 +2,7 @@
 // Who is signed in and which shop's data to show. The session comes from the backend's
 // auth client; the shop and the role come from the signed-in user's own `users` row in the
 // local database (it arrives by sync), never from the access token.
+#include "data/powersync/PowerSync.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/state/State.h"
 
@@ -27,5 +28,28 @@ std::optional<QVariantMap> watchUserRow(state::Ref& ref);
 std::optional<QString> watchUserId(state::Ref& ref);
 // Without watching: for write operations that need the acting user.
 std::optional<QString> currentUserId();
+
+// The body of a shop-scoped live list: without a shop it delivers `empty` and runs no
+// query; with one it watches `sql` with the shop id as its first argument, then `args`.
+template <class T>
+void shopScopedQuery(state::Ref& ref, state::StreamSink<T> sink, T empty, const QString& sql,
+                     const SqlArgs& args, std::function<T(const Rows&)> map) {
+  auto shop = watchShopId(ref);
+  if (!shop) {
+    sink.data(std::move(empty));
+    return;
+  }
+  SqlArgs all{*shop};
+  all.append(args);
+  liveQuery<T>(ref, sink, sql, all, std::move(map));
+}
+
+// A shop-scoped list of models read with T::fromRow.
+template <class T>
+state::StreamProvider<std::vector<T>> shopListProvider(const QString& name, const QString& sql) {
+  return {name, [sql](state::Ref& ref, state::StreamSink<std::vector<T>> sink) {
+            shopScopedQuery<std::vector<T>>(ref, sink, {}, sql, {}, &rowsAs<T>);
+          }};
+}
 
 }  // namespace zanvo
