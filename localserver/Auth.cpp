@@ -1,0 +1,255 @@
+#include "Auth.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace zanvo::ls {
+
+namespace {
+
+QByteArray randomBytes(int n) {
+  QByteArray b(n, Qt::Uninitialized);
+  auto* gen = QRandomGenerator::system();
+  for (int i = 0; i < n; ++i) b[i] = char(gen->bounded(256));
+  return b;
+}
+
+QByteArray b64url(const QByteArray& b) {
+  return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// A file only the current user may read: the signing secret and the like.
+void writePrivate(const QString& path, const QByteArray& content) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  f.write(content);
+}
+
+constexpr int kPbkdf2Rounds = 20000;
+
+}  // namespace
+
+void Auth::init(const QString& dir) {
+  const QString secretPath = QDir(dir).filePath("jwt_secret");
+  QFile f(secretPath);
+  if (f.exists() && f.open(QIODevice::ReadOnly)) {
+    secret_ = QByteArray::fromHex(f.readAll().trimmed());
+  }
+  if (secret_.size() < 32) {
+    secret_ = randomBytes(32);
+    writePrivate(secretPath, secret_.toHex());
+  }
+  // The anon key is a long-lived token of the "anon" role, stable for this data folder.
+  const qint64 iat = 1700000000;
+  anonKey_ = sign(QJsonObject{{"iss", "zanvopos-localserver"}, {"role", "anon"}, {"iat", iat},
+                              {"exp", iat + 20LL * 365 * 24 * 3600}});
+  QFile k(QDir(dir).filePath("anon_key"));
+  if (k.open(QIODevice::WriteOnly | QIODevice::Truncate)) k.write(anonKey_.toUtf8() + "\n");
+}
+
+QString Auth::sign(const QJsonObject& payload) const {
+  const QByteArray header = b64url(R"({"alg":"HS256","typ":"JWT"})");
+  const QByteArray body = b64url(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+  const QByteArray input = header + '.' + body;
+  const QByteArray sig = QMessageAuthenticationCode::hash(input, secret_, QCryptographicHash::Sha256);
+  return QString::fromLatin1(input + '.' + b64url(sig));
+}
+
+std::optional<TokenClaims> Auth::verify(const QString& token, TokenProblem* problem) {
+  auto fail = [&](TokenProblem p) -> std::optional<TokenClaims> {
+    if (problem) *problem = p;
+    return std::nullopt;
+  };
+  if (token.isEmpty()) return fail(TokenProblem::Missing);
+  const QList<QByteArray> parts = token.toLatin1().split('.');
+  if (parts.size() != 3) return fail(TokenProblem::Malformed);
+  const QByteArray expected =
+      b64url(QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], secret_, QCryptographicHash::Sha256));
+  // Constant-time comparison of the signatures.
+  if (expected.size() != parts[2].size()) return fail(TokenProblem::BadSignature);
+  unsigned diff = 0;
+  for (int i = 0; i < expected.size(); ++i) diff |= unsigned(quint8(expected[i]) ^ quint8(parts[2][i]));
+  if (diff) return fail(TokenProblem::BadSignature);
+  const auto payload = QJsonDocument::fromJson(
+      QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)).object();
+  TokenClaims c;
+  c.sub = payload["sub"].toString();
+  c.role = payload["role"].toString();
+  c.sessionId = payload["session_id"].toString();
+  c.exp = payload["exp"].toInteger();
+  if (c.exp <= QDateTime::currentSecsSinceEpoch()) return fail(TokenProblem::Expired);
+  if (!c.sub.isEmpty()) {
+    std::lock_guard lock(store_.db().mutex());
+    auto s = store_.db().one("SELECT revoked FROM auth_sessions WHERE id = ?", {c.sessionId});
+    if (!s || (*s)["revoked"].toInteger() != 0) return fail(TokenProblem::SessionGone);
+  }
+  if (problem) *problem = TokenProblem::None;
+  return c;
+}
+
+QString Auth::hashPassword(const QString& password, const QByteArray& salt) {
+  return QString::fromLatin1(
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kPbkdf2Rounds, 32).toHex());
+}
+
+QString Auth::normalizePhone(const QString& phone) {
+  QString d = phone;
+  d.remove(QRegularExpression("[^0-9]"));
+  if (d.startsWith("0092")) d = "0" + d.mid(4);
+  else if (d.startsWith("92") && d.size() == 12) d = "0" + d.mid(2);
+  else if (d.size() == 10 && d.startsWith("3")) d = "0" + d;
+  return d;
+}
+
+QString Auth::createUser(const QString& email, const QString& phone, const QString& password) {
+  const QString id = newUuid();
+  const QByteArray salt = randomBytes(16);
+  const QString now = nowIso();
+  std::lock_guard lock(store_.db().mutex());
+  try {
+    Stmt st(store_.db().handle(),
+            "INSERT INTO auth_users (id, email, phone, password_hash, salt, created_at, updated_at) VALUES (?,?,?,?,?,?,?)");
+    st.bind(1, id);
+    if (email.isEmpty()) st.bindNull(2); else st.bind(2, email.trimmed().toLower());
+    if (phone.isEmpty()) st.bindNull(3); else st.bind(3, normalizePhone(phone));
+    st.bind(4, hashPassword(password, salt)).bind(5, QString::fromLatin1(salt.toHex())).bind(6, now).bind(7, now);
+    st.run();
+  } catch (const DbError& e) {
+    throw pgErrorFromDb(e, "auth_users");
+  }
+  return id;
+}
+
+void Auth::setPassword(const QString& userId, const QString& password) {
+  const QByteArray salt = randomBytes(16);
+  std::lock_guard lock(store_.db().mutex());
+  Stmt st(store_.db().handle(), "UPDATE auth_users SET password_hash = ?, salt = ?, updated_at = ? WHERE id = ?");
+  st.bind(1, hashPassword(password, salt)).bind(2, QString::fromLatin1(salt.toHex())).bind(3, nowIso()).bind(4, userId);
+  st.run();
+}
+
+bool Auth::checkPassword(const QString& userId, const QString& password) {
+  std::optional<QJsonObject> row;
+  {
+    std::lock_guard lock(store_.db().mutex());
+    row = store_.db().one("SELECT password_hash, salt FROM auth_users WHERE id = ?", {userId});
+  }
+  if (!row) return false;
+  const QString got = hashPassword(password, QByteArray::fromHex((*row)["salt"].toString().toLatin1()));
+  const QString want = (*row)["password_hash"].toString();
+  if (got.size() != want.size()) return false;
+  unsigned diff = 0;
+  for (int i = 0; i < got.size(); ++i) diff |= unsigned(got[i].unicode() ^ want[i].unicode());
+  return diff == 0;
+}
+
+std::optional<QJsonObject> Auth::userById(const QString& userId) {
+  std::lock_guard lock(store_.db().mutex());
+  return store_.db().one("SELECT id, email, phone, created_at, updated_at FROM auth_users WHERE id = ?", {userId});
+}
+
+std::optional<QString> Auth::userIdByEmail(const QString& email) {
+  std::lock_guard lock(store_.db().mutex());
+  auto v = store_.db().scalar("SELECT id FROM auth_users WHERE email = ?", {email.trimmed().toLower()});
+  if (v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<QString> Auth::userIdByPhone(const QString& phone) {
+  std::lock_guard lock(store_.db().mutex());
+  // A phone number may have belonged to a deleted account before; the live one wins.
+  auto v = store_.db().scalar(
+      "SELECT a.id FROM auth_users a LEFT JOIN users u ON u.id = a.id WHERE a.phone = ? "
+      "ORDER BY (u.deleted_at IS NULL) DESC, a.created_at DESC LIMIT 1",
+      {normalizePhone(phone)});
+  if (v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+QJsonObject Auth::userJson(const QJsonObject& r) const {
+  QString phone = r["phone"].toString();
+  // The auth service writes phone numbers in international form without the plus.
+  if (phone.startsWith("0")) phone = "92" + phone.mid(1);
+  return QJsonObject{{"id", r["id"]},
+                     {"aud", "authenticated"},
+                     {"role", "authenticated"},
+                     {"email", r["email"].isNull() ? QJsonValue("") : r["email"]},
+                     {"phone", phone},
+                     {"app_metadata", QJsonObject{{"provider", "email"}}},
+                     {"user_metadata", QJsonObject{}},
+                     {"created_at", r["created_at"]},
+                     {"updated_at", r["updated_at"]}};
+}
+
+QJsonObject Auth::newSession(const QString& userId, const QString& existingSession) {
+  const QString sessionId = existingSession.isEmpty() ? newUuid() : existingSession;
+  const QString refreshToken = QString::fromLatin1(b64url(randomBytes(24)));
+  const QString now = nowIso();
+  {
+    std::lock_guard lock(store_.db().mutex());
+    if (existingSession.isEmpty()) {
+      Stmt s(store_.db().handle(), "INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?,?,?)");
+      s.bind(1, sessionId).bind(2, userId).bind(3, now);
+      s.run();
+    }
+    Stmt r(store_.db().handle(), "INSERT INTO auth_refresh_tokens (token, session_id, user_id, created_at) VALUES (?,?,?,?)");
+    r.bind(1, refreshToken).bind(2, sessionId).bind(3, userId).bind(4, now);
+    r.run();
+  }
+  auto user = userById(userId);
+  const qint64 iat = QDateTime::currentSecsSinceEpoch();
+  const QString access = sign(QJsonObject{{"iss", "zanvopos-localserver"},
+                                          {"sub", userId},
+                                          {"aud", "authenticated"},
+                                          {"role", "authenticated"},
+                                          {"email", (*user)["email"]},
+                                          {"session_id", sessionId},
+                                          {"iat", iat},
+                                          {"exp", iat + ttl_}});
+  return QJsonObject{{"access_token", access},
+                     {"token_type", "bearer"},
+                     {"expires_in", ttl_},
+                     {"expires_at", iat + ttl_},
+                     {"refresh_token", refreshToken},
+                     {"user", userJson(*user)}};
+}
+
+std::optional<QJsonObject> Auth::refresh(const QString& refreshToken, QString* errorCode) {
+  std::optional<QJsonObject> row;
+  {
+    std::lock_guard lock(store_.db().mutex());
+    row = store_.db().one(
+        "SELECT t.session_id, t.user_id, t.used, s.revoked FROM auth_refresh_tokens t "
+        "JOIN auth_sessions s ON s.id = t.session_id WHERE t.token = ?",
+        {refreshToken});
+    if (!row || (*row)["revoked"].toInteger() != 0) {
+      *errorCode = "refresh_token_not_found";
+      return std::nullopt;
+    }
+    if ((*row)["used"].toInteger() != 0) {
+      *errorCode = "refresh_token_already_used";
+      return std::nullopt;
+    }
+    Stmt u(store_.db().handle(), "UPDATE auth_refresh_tokens SET used = 1 WHERE token = ?");
+    u.bind(1, refreshToken);
+    u.run();
+  }
+  // The session carries on with a new pair of tokens.
+  return newSession((*row)["user_id"].toString(), (*row)["session_id"].toString());
+}
+
+void Auth::revokeSession(const QString& sessionId) {
+  std::lock_guard lock(store_.db().mutex());
+  Stmt s(store_.db().handle(), "UPDATE auth_sessions SET revoked = 1 WHERE id = ?");
+  s.bind(1, sessionId);
+  s.run();
+}
+
+}  // namespace zanvo::ls

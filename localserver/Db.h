@@ -1,0 +1,98 @@
+#pragma once
+// A thin RAII layer over the SQLite C API for the local backend's one database file.
+// Every public call expects the caller to hold Db::mutex().
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+#include <mutex>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
+
+namespace zanvo::ls {
+
+// A failed statement; `sqliteCode` is the extended result code.
+struct DbError : std::runtime_error {
+  int sqliteCode;
+  DbError(int code, const QString& message) : std::runtime_error(message.toStdString()), sqliteCode(code) {}
+};
+
+class Stmt {
+public:
+  Stmt(sqlite3* db, const QString& sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& bind(int index, const QJsonValue& v);  // 1-based
+  Stmt& bind(int index, const QString& v);
+  Stmt& bind(int index, qint64 v);
+  Stmt& bindDouble(int index, double v);
+  Stmt& bindNull(int index);
+  Stmt& bindAll(const std::vector<QJsonValue>& values);
+
+  bool step();  // true: a row is ready
+  void run();   // steps until done
+  void reset();
+
+  int columnCount() const;
+  QString columnName(int i) const;
+  bool isNull(int i) const;
+  QString text(int i) const;
+  qint64 integer(int i) const;
+  double real(int i) const;
+  QJsonValue value(int i) const;  // typed by what SQLite holds
+  QJsonObject rowObject() const;  // every column by name
+
+private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+class Db {
+public:
+  ~Db();
+  void open(const QString& path);
+  sqlite3* handle() const { return db_; }
+  std::recursive_mutex& mutex() { return mu_; }
+
+  void exec(const QString& sql);
+  // Runs a query and returns every row as an object.
+  std::vector<QJsonObject> all(const QString& sql, const std::vector<QJsonValue>& args = {});
+  std::optional<QJsonObject> one(const QString& sql, const std::vector<QJsonValue>& args = {});
+  QJsonValue scalar(const QString& sql, const std::vector<QJsonValue>& args = {});
+  qint64 changes() const;
+
+  // Runs `fn` inside a transaction (a savepoint when nested); rolls back when it throws.
+  template <typename Fn>
+  auto transaction(Fn&& fn) {
+    const QString name = QStringLiteral("sp%1").arg(++depth_);
+    exec(QStringLiteral("SAVEPOINT ") + name);
+    try {
+      if constexpr (std::is_void_v<decltype(fn())>) {
+        fn();
+        exec(QStringLiteral("RELEASE ") + name);
+        --depth_;
+      } else {
+        auto r = fn();
+        exec(QStringLiteral("RELEASE ") + name);
+        --depth_;
+        return r;
+      }
+    } catch (...) {
+      exec(QStringLiteral("ROLLBACK TO ") + name);
+      exec(QStringLiteral("RELEASE ") + name);
+      --depth_;
+      throw;
+    }
+  }
+
+private:
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mu_;
+  int depth_ = 0;
+};
+
+}  // namespace zanvo::ls

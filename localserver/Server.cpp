@@ -1,0 +1,366 @@
+#include "Server.h"
+
+#include "Seed.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <httplib.h>
+#include <set>
+
+namespace zanvo::ls {
+
+namespace {
+
+void send(httplib::Response& res, const Reply& r) {
+  res.status = r.status;
+  for (const auto& [k, v] : r.headers) res.set_header(k, v);
+  if (!r.body.isEmpty()) res.set_content(r.body.toStdString(), r.contentType.toStdString());
+}
+
+// The auth service's error shape.
+Reply authError(int status, const QString& code, const QString& msg) {
+  return jsonReply(status, QJsonObject{{"code", status}, {"error_code", code}, {"msg", msg}});
+}
+
+QString header(const httplib::Request& req, const char* name) {
+  return QString::fromStdString(req.get_header_value(name));
+}
+
+QString tokenFrom(const httplib::Request& req, const char* scheme) {
+  const QString h = header(req, "Authorization");
+  const QString prefix = QString::fromLatin1(scheme) + " ";
+  if (h.startsWith(prefix, Qt::CaseInsensitive)) return h.mid(prefix.size()).trimmed();
+  return {};
+}
+
+QJsonObject bodyObject(const httplib::Request& req) {
+  if (req.body.empty()) return {};
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject())
+    throw ApiError{400, QJsonObject{{"code", "PGRST102"}, {"message", "Empty or invalid json"}}};
+  return doc.object();
+}
+
+QString line(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + "\n"; }
+
+// Runs a handler and answers an ApiError, or a 500 for anything unexpected, in JSON.
+template <typename Fn>
+void guarded(httplib::Response& res, Fn&& fn) {
+  try {
+    fn();
+  } catch (const ApiError& e) {
+    send(res, errorReply(e));
+  } catch (const DbError& e) {
+    send(res, errorReply(pgErrorFromDb(e, "")));
+  } catch (const std::exception& e) {
+    send(res, errorReply(pgError(500, "XX000", "internal error", QString::fromUtf8(e.what()))));
+  }
+}
+
+}  // namespace
+
+Server::Server(ServerOptions options)
+    : options_(std::move(options)),
+      auth_(store_, options_.tokenTtlSeconds),
+      rest_(store_),
+      functions_(store_, auth_, rest_, options_.limits),
+      http_(std::make_unique<httplib::Server>()) {}
+
+Server::~Server() = default;
+
+int Server::start() {
+  store_.open(options_.dataDir);
+  auth_.init(options_.dataDir);
+  loadSeed(store_, functions_, auth_, options_.demo);
+  // Every open sync stream holds a worker, so keep plenty of them.
+  http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  http_->set_keep_alive_timeout(30);
+  routes();
+  if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
+  return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+}
+
+void Server::run() { http_->listen_after_bind(); }
+
+void Server::stop() {
+  stopping_ = true;
+  store_.notify();
+  http_->stop();
+}
+
+Actor Server::requireApiCaller(const httplib::Request& req) {
+  const QString apikey = header(req, "apikey");
+  if (apikey != auth_.anonKey())
+    throw ApiError{401, QJsonObject{{"message", "Invalid API key"}, {"hint", "Double check your apikey header"}}};
+  QString token = tokenFrom(req, "Bearer");
+  if (token.isEmpty() || token == auth_.anonKey()) return Actor{};
+  TokenProblem problem = TokenProblem::None;
+  auto claims = auth_.verify(token, &problem);
+  if (!claims) {
+    if (problem == TokenProblem::Expired) throw pgError(401, "PGRST303", "JWT expired");
+    throw pgError(401, "PGRST301", "JWT could not be verified");
+  }
+  return store_.actorFor(claims->sub);
+}
+
+void Server::routes() {
+  auto& h = *http_;
+
+  h.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+
+  // ---- auth ----
+  h.Post("/auth/v1/token", [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      if (header(req, "apikey") != auth_.anonKey()) return send(res, authError(401, "no_authorization", "Invalid API key"));
+      const QString grant = QString::fromStdString(req.get_param_value("grant_type"));
+      const QJsonObject body = bodyObject(req);
+      if (grant == "password") {
+        const QString email = body.value("email").toString().trimmed();
+        const QString phone = body.value("phone").toString().trimmed();
+        const QString password = body.value("password").toString();
+        if ((email.isEmpty() && phone.isEmpty()) || password.isEmpty())
+          return send(res, authError(400, "validation_failed", "An email or phone number and a password are required"));
+        const QString key = email.isEmpty() ? Auth::normalizePhone(phone) : email.toLower();
+        if (!functions_.passwordLimiter().hit(key))
+          return send(res, authError(429, "over_request_rate_limit", "Request rate limit reached"));
+        auto userId = email.isEmpty() ? auth_.userIdByPhone(phone) : auth_.userIdByEmail(email);
+        if (!userId || !auth_.checkPassword(*userId, password))
+          return send(res, authError(400, "invalid_credentials", "Invalid login credentials"));
+        return send(res, jsonReply(200, auth_.newSession(*userId)));
+      }
+      if (grant == "refresh_token") {
+        QString code;
+        auto session = auth_.refresh(body.value("refresh_token").toString(), &code);
+        if (!session)
+          return send(res, authError(400, code, code == "refresh_token_already_used" ? "Invalid Refresh Token: Already Used"
+                                                                                     : "Invalid Refresh Token: Refresh Token Not Found"));
+        return send(res, jsonReply(200, *session));
+      }
+      send(res, authError(400, "validation_failed", "Unsupported grant type"));
+    });
+  });
+
+  auto sessionOf = [this](const httplib::Request& req, Reply* error) -> std::optional<TokenClaims> {
+    TokenProblem problem = TokenProblem::None;
+    auto claims = auth_.verify(tokenFrom(req, "Bearer"), &problem);
+    if (!claims || claims->sub.isEmpty()) {
+      *error = problem == TokenProblem::SessionGone ? authError(403, "session_not_found", "Session from session_id claim in JWT does not exist")
+               : problem == TokenProblem::Expired   ? authError(403, "bad_jwt", "invalid JWT: token is expired")
+                                                    : authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+      return std::nullopt;
+    }
+    return claims;
+  };
+
+  h.Post("/auth/v1/logout", [this, sessionOf](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      Reply err;
+      auto claims = sessionOf(req, &err);
+      if (!claims) return send(res, err);
+      auth_.revokeSession(claims->sessionId);
+      res.status = 204;
+    });
+  });
+
+  auto userHandler = [this, sessionOf](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      Reply err;
+      auto claims = sessionOf(req, &err);
+      if (!claims) return send(res, err);
+      auto user = auth_.userById(claims->sub);
+      if (!user) return send(res, authError(404, "user_not_found", "User not found"));
+      if (req.method == "PUT") {
+        const QJsonObject body = bodyObject(req);
+        if (body.contains("password")) {
+          const QString password = body.value("password").toString();
+          if (password.size() < 6) return send(res, authError(422, "weak_password", "Password should be at least 6 characters."));
+          if (auth_.checkPassword(claims->sub, password))
+            return send(res, authError(422, "same_password", "New password should be different from the old password."));
+          auth_.setPassword(claims->sub, password);
+          user = auth_.userById(claims->sub);
+        }
+      }
+      send(res, jsonReply(200, auth_.userJson(*user)));
+    });
+  };
+  h.Get("/auth/v1/user", userHandler);
+  h.Put("/auth/v1/user", userHandler);
+
+  // ---- remote procedures and edge functions ----
+  h.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      const Actor actor = requireApiCaller(req);
+      send(res, functions_.rpc(actor, QString::fromStdString(req.matches[1]), bodyObject(req)));
+    });
+  });
+
+  h.Post(R"(/functions/v1/([A-Za-z0-9_\-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      Actor actor;
+      try {
+        actor = requireApiCaller(req);
+      } catch (const ApiError& e) {
+        throw ApiError{e.status, QJsonObject{{"code", "unauthorized"}, {"error", e.body.value("message").toString()}}};
+      }
+      QJsonObject body;
+      try {
+        body = bodyObject(req);
+      } catch (const ApiError&) {
+        throw ApiError{400, QJsonObject{{"code", "invalid_request"}, {"error", "The body must be a JSON object"}}};
+      }
+      send(res, functions_.edge(actor, QString::fromStdString(req.matches[1]), body,
+                                QString::fromStdString(req.remote_addr)));
+    });
+  });
+
+  // ---- data API ----
+  const char* tablePath = R"(/rest/v1/([A-Za-z0-9_]+))";
+  h.Get(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      const Actor actor = requireApiCaller(req);
+      send(res, rest_.get(actor, QString::fromStdString(req.matches[1]), req.params));
+    });
+  });
+  h.Post(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      const Actor actor = requireApiCaller(req);
+      send(res, rest_.post(actor, QString::fromStdString(req.matches[1]), req.params, QByteArray::fromStdString(req.body),
+                           header(req, "Prefer")));
+    });
+  });
+  h.Patch(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      const Actor actor = requireApiCaller(req);
+      send(res, rest_.patch(actor, QString::fromStdString(req.matches[1]), req.params, QByteArray::fromStdString(req.body),
+                            header(req, "Prefer")));
+    });
+  });
+  h.Delete(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
+    guarded(res, [&] {
+      const Actor actor = requireApiCaller(req);
+      send(res, rest_.remove(actor, QString::fromStdString(req.matches[1]), req.params, header(req, "Prefer")));
+    });
+  });
+
+  // ---- sync service ----
+  h.Get("/write-checkpoint2.json", [this](const httplib::Request& req, httplib::Response& res) {
+    QString token = tokenFrom(req, "Token");
+    if (token.isEmpty()) token = tokenFrom(req, "Bearer");
+    auto claims = auth_.verify(token);
+    if (!claims || claims->sub.isEmpty()) {
+      res.status = 401;
+      res.set_content(R"({"error":{"code":"PSYNC_S2101","description":"Authentication required"}})", "application/json");
+      return;
+    }
+    const qint64 cp = store_.writeCheckpoint(claims->sub, QString::fromStdString(req.get_param_value("client_id")));
+    send(res, jsonReply(200, QJsonObject{{"data", QJsonObject{{"write_checkpoint", QString::number(cp)}}}}));
+  });
+
+  h.Post("/sync/stream", [this](const httplib::Request& req, httplib::Response& res) { handleSyncStream(req, res); });
+}
+
+namespace {
+
+struct StreamState {
+  QString userId;
+  QString clientId;
+  qint64 exp = 0;
+  std::map<QString, qint64> after;  // per bucket: the last op id the client holds
+  bool started = false;
+  qint64 sentLastOp = -1;
+  qint64 sentWriteCheckpoint = -2;
+  QStringList sentBuckets;
+  qint64 lastKeepAlive = 0;
+  bool finished = false;
+};
+
+}  // namespace
+
+void Server::handleSyncStream(const httplib::Request& req, httplib::Response& res) {
+  QString token = tokenFrom(req, "Token");
+  if (token.isEmpty()) token = tokenFrom(req, "Bearer");
+  auto claims = auth_.verify(token);
+  if (!claims || claims->sub.isEmpty()) {
+    res.status = 401;
+    res.set_content(R"({"error":{"code":"PSYNC_S2101","description":"Authentication required"}})", "application/json");
+    return;
+  }
+  auto st = std::make_shared<StreamState>();
+  st->userId = claims->sub;
+  st->exp = claims->exp;
+  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+  st->clientId = body.value("client_id").toString();
+  for (const auto& b : body.value("buckets").toArray()) {
+    const QJsonObject o = b.toObject();
+    st->after[o.value("name").toString()] = o.value("after").toString().toLongLong();
+  }
+
+  res.set_chunked_content_provider("application/x-ndjson", [this, st](size_t, httplib::DataSink& sink) {
+    auto write = [&](const QJsonObject& o) {
+      const QByteArray b = line(o).toUtf8();
+      return sink.write(b.constData(), size_t(b.size()));
+    };
+    if (stopping_ || st->finished || !sink.is_writable()) {
+      sink.done();
+      return true;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now >= st->exp) {
+      write(QJsonObject{{"token_expires_in", 0}});
+      st->finished = true;
+      sink.done();
+      return true;
+    }
+    const quint64 version = store_.version();
+    const QStringList buckets = store_.bucketsFor(st->userId);
+    const qint64 lastOp = store_.lastOpId();
+    const qint64 wcp = st->clientId.isEmpty() ? -1 : store_.currentWriteCheckpoint(st->userId, st->clientId);
+    if (!st->started || lastOp != st->sentLastOp || wcp != st->sentWriteCheckpoint || buckets != st->sentBuckets) {
+      QJsonArray states;
+      for (const QString& b : buckets) {
+        const auto s = store_.bucketState(b, lastOp);
+        states.append(QJsonObject{{"bucket", b}, {"checksum", s.checksum}, {"count", s.count}, {"priority", 3}});
+      }
+      QJsonObject cp{{"last_op_id", QString::number(lastOp)}, {"buckets", states}};
+      if (wcp >= 0) cp["write_checkpoint"] = QString::number(wcp);
+      if (!write(QJsonObject{{"checkpoint", cp}})) return false;
+      for (const QString& b : buckets) {
+        qint64 after = st->after.count(b) ? st->after[b] : 0;
+        for (;;) {
+          const auto ops = store_.opsAfter(b, after, lastOp, 500);
+          if (ops.empty()) break;
+          const qint64 next = ops.back().value("op_id").toString().toLongLong();
+          const bool more = ops.size() == 500;
+          QJsonArray arr;
+          for (const auto& o : ops) arr.append(o);
+          if (!write(QJsonObject{{"data", QJsonObject{{"bucket", b}, {"data", arr}, {"has_more", more},
+                                                     {"after", QString::number(after)},
+                                                     {"next_after", QString::number(next)}}}}))
+            return false;
+          after = next;
+          if (!more) break;
+        }
+        st->after[b] = lastOp;
+      }
+      if (!write(QJsonObject{{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(lastOp)}}}})) return false;
+      st->started = true;
+      st->sentLastOp = lastOp;
+      st->sentWriteCheckpoint = wcp;
+      st->sentBuckets = buckets;
+      st->lastKeepAlive = now;
+      write(QJsonObject{{"token_expires_in", st->exp - now}});
+      return true;
+    }
+    if (now - st->lastKeepAlive >= options_.keepAliveSeconds) {
+      st->lastKeepAlive = now;
+      if (!write(QJsonObject{{"token_expires_in", st->exp - now}})) return false;
+    }
+    // Woken at once by a change; the timeout also catches dropped connections and expiry.
+    store_.waitForChange(version, 100);
+    return true;
+  });
+}
+
+}  // namespace zanvo::ls

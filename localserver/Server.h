@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP front of the local backend: routes /auth/v1, /rest/v1, /functions/v1 and the
+// sync service's /sync/stream and /write-checkpoint2.json on one port of 127.0.0.1.
+#include "Auth.h"
+#include "Functions.h"
+#include "Rest.h"
+#include "Store.h"
+
+#include <atomic>
+#include <memory>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace zanvo::ls {
+
+struct ServerOptions {
+  int port = 0;
+  QString dataDir;
+  bool demo = false;
+  int tokenTtlSeconds = 3600;
+  int keepAliveSeconds = 20;
+  Limits limits;
+};
+
+class Server {
+public:
+  explicit Server(ServerOptions options);
+  ~Server();
+  // Opens the data, binds the port and answers the bound port (or -1).
+  int start();
+  void run();  // blocks until stop()
+  void stop();
+  const QString& anonKey() const { return auth_.anonKey(); }
+
+private:
+  void routes();
+  Actor requireApiCaller(const httplib::Request& req);
+  void handleSyncStream(const httplib::Request& req, httplib::Response& res);
+
+  ServerOptions options_;
+  Store store_;
+  Auth auth_;
+  Rest rest_;
+  Functions functions_;
+  std::unique_ptr<httplib::Server> http_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace zanvo::ls

@@ -1,0 +1,490 @@
+#include "Store.h"
+
+#include "data/powersync/AppSchema.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QUuid>
+#include <chrono>
+#include <set>
+
+namespace zanvo::ls {
+
+ApiError pgError(int status, const QString& code, const QString& message, const QString& details,
+                 const QString& hint) {
+  QJsonObject b{{"code", code}, {"message", message}};
+  b.insert("details", details.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(details));
+  b.insert("hint", hint.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(hint));
+  return ApiError{status, b};
+}
+
+ApiError pgErrorFromDb(const DbError& e, const QString& table) {
+  const QString msg = QString::fromUtf8(e.what());
+  switch (e.sqliteCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return pgError(409, "23505", QStringLiteral("duplicate key value violates unique constraint on \"%1\"").arg(table), msg);
+    case SQLITE_CONSTRAINT_NOTNULL:
+      return pgError(400, "23502", QStringLiteral("null value violates not-null constraint on \"%1\"").arg(table), msg);
+    case SQLITE_CONSTRAINT_CHECK:
+      return pgError(400, "23514", QStringLiteral("new row for relation \"%1\" violates check constraint").arg(table), msg);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return pgError(409, "23503", QStringLiteral("insert or update on table \"%1\" violates foreign key constraint").arg(table), msg);
+    default:
+      return pgError(500, "XX000", QStringLiteral("internal error"), msg);
+  }
+}
+
+QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+int roleRank(const QString& role) {
+  if (role == "owner") return 3;
+  if (role == "admin") return 2;
+  if (role == "accountant") return 1;
+  return 0;
+}
+
+QString shopBucket(const QString& shopId) { return QStringLiteral("shop_data[\"%1\"]").arg(shopId); }
+QString globalBucket() { return QStringLiteral("global_data[]"); }
+
+const ColInfo* TableInfo::col(const QString& n) const {
+  for (const auto& c : cols)
+    if (c.name == n) return &c;
+  return nullptr;
+}
+
+bool TableInfo::hasShopColumn() const { return col("shop_id") != nullptr; }
+
+namespace {
+
+QString typeSql(Kind k) {
+  switch (k) {
+    case Kind::Integer:
+    case Kind::Bool: return "INTEGER";
+    case Kind::Real: return "REAL";
+    default: return "TEXT";
+  }
+}
+
+// Constraints of the backend tables: a lean set so every refusal code the program handles
+// can actually occur.
+const std::set<QString> kNamedTables = {"categories", "products", "vendors", "customers",
+                                        "deals", "raw_items", "expense_categories"};
+const std::map<QString, QString> kForeignKeys = {
+    {"product_variants.product_id", "products"},
+    {"sale_items.sale_id", "sales"},
+    {"sale_deals.sale_id", "sales"},
+    {"deal_items.deal_id", "deals"},
+    {"credit_transactions.credit_account_id", "credit_accounts"},
+    {"stock_receipt_items.stock_receipt_id", "stock_receipts"},
+    {"users.shop_id", "shops"},
+    {"global_variant_templates.template_id", "global_product_templates"},
+};
+const std::map<QString, QString> kChecks = {
+    {"users.role", "role IN ('owner','admin','accountant','salesperson')"},
+    {"sales.is_return", "is_return IN (0,1)"},
+    {"product_variants.selling_price", "selling_price >= 0"},
+    {"products.current_rate_per_unit", "current_rate_per_unit >= 0"},
+    {"expenses.amount", "amount >= 0"},
+    {"sale_items.quantity", "quantity >= 0"},
+    {"sale_items.quantity_grams", "quantity_grams >= 0"},
+};
+
+}  // namespace
+
+void Store::buildTables() {
+  for (const auto& t : appSchema().tables) {
+    if (t.localOnly) continue;
+    TableInfo ti;
+    ti.name = t.name;
+    for (const auto& c : t.columns)
+      ti.cols.push_back({c.name, c.type == ColumnType::Integer ? Kind::Integer
+                                 : c.type == ColumnType::Real  ? Kind::Real
+                                                               : Kind::Text});
+    if (t.name == "shops") ti.scope = Scope::ShopRow;
+    else if (t.hasColumn("shop_id")) ti.scope = Scope::Shop;
+    else ti.scope = Scope::Global;
+    tables_.push_back(ti);
+  }
+  tables_.push_back(TableInfo{"global_product_templates",
+                              {{"business_type_id", Kind::Text},
+                               {"category_name", Kind::Text},
+                               {"name", Kind::Text},
+                               {"brand", Kind::Text},
+                               {"is_weighed", Kind::Bool},
+                               {"weighed_unit", Kind::Text},
+                               {"default_rate_per_unit", Kind::Real},
+                               {"display_order", Kind::Integer}},
+                              Scope::Catalogue,
+                              false});
+  tables_.push_back(TableInfo{"global_variant_templates",
+                              {{"template_id", Kind::Text},
+                               {"size_label", Kind::Text},
+                               {"default_selling_price", Kind::Real},
+                               {"default_cost_price", Kind::Real},
+                               {"display_order", Kind::Integer}},
+                              Scope::Catalogue,
+                              false});
+  for (size_t i = 0; i < tables_.size(); ++i) byName_[tables_[i].name] = i;
+}
+
+const TableInfo* Store::table(const QString& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &tables_[it->second];
+}
+
+void Store::open(const QString& dir) {
+  buildTables();
+  db_.open(QDir(dir).filePath("backend.db"));
+  createSchema();
+}
+
+void Store::createSchema() {
+  std::lock_guard lock(db_.mutex());
+  db_.transaction([&] {
+    for (const auto& t : tables_) {
+      QStringList defs{"id TEXT PRIMARY KEY NOT NULL"};
+      for (const auto& c : t.cols) {
+        QString d = c.name + " " + typeSql(c.kind);
+        const QString key = t.name + "." + c.name;
+        if ((c.name == "shop_id" && t.name != "users") || (c.name == "name" && kNamedTables.count(t.name)) ||
+            key == "shops.business_name" || key == "sale_items.sale_id" || key == "product_variants.product_id" ||
+            key == "global_variant_templates.template_id")
+          d += " NOT NULL";
+        if (key == "shops.business_code") d += " UNIQUE";
+        if (auto fk = kForeignKeys.find(key); fk != kForeignKeys.end()) d += " REFERENCES " + fk->second + "(id)";
+        if (auto ck = kChecks.find(key); ck != kChecks.end()) d += " CHECK (" + ck->second + ")";
+        defs << d;
+      }
+      db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, defs.join(", ")));
+      if (t.hasShopColumn())
+        db_.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_shop_id_srv ON %1(shop_id)").arg(t.name));
+    }
+    db_.exec("CREATE UNIQUE INDEX IF NOT EXISTS users_live_phone ON users(phone) "
+             "WHERE deleted_at IS NULL AND phone IS NOT NULL");
+    db_.exec("CREATE INDEX IF NOT EXISTS sale_items_sale_id_srv ON sale_items(sale_id)");
+    db_.exec("CREATE INDEX IF NOT EXISTS gvt_template ON global_variant_templates(template_id)");
+    // Server-only tables: never exposed through the data API.
+    db_.exec("CREATE TABLE IF NOT EXISTS auth_users (id TEXT PRIMARY KEY, email TEXT UNIQUE COLLATE NOCASE, "
+             "phone TEXT, password_hash TEXT NOT NULL, salt TEXT NOT NULL, created_at TEXT, updated_at TEXT)");
+    db_.exec("CREATE TABLE IF NOT EXISTS auth_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, "
+             "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
+    db_.exec("CREATE TABLE IF NOT EXISTS auth_refresh_tokens (token TEXT PRIMARY KEY, session_id TEXT NOT NULL, "
+             "user_id TEXT NOT NULL, used INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
+    db_.exec("CREATE TABLE IF NOT EXISTS field_salespersons (id TEXT PRIMARY KEY, full_name TEXT NOT NULL, "
+             "city TEXT, is_active INTEGER NOT NULL DEFAULT 1)");
+    db_.exec("CREATE TABLE IF NOT EXISTS oplog (op_id INTEGER PRIMARY KEY AUTOINCREMENT, bucket TEXT NOT NULL, "
+             "op TEXT NOT NULL, object_type TEXT, object_id TEXT, data TEXT, checksum INTEGER NOT NULL, "
+             "superseded INTEGER NOT NULL DEFAULT 0)");
+    db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_op ON oplog(bucket, op_id)");
+    db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_obj ON oplog(bucket, object_type, object_id, superseded)");
+    db_.exec("CREATE TABLE IF NOT EXISTS write_checkpoints (user_id TEXT NOT NULL, client_id TEXT NOT NULL, "
+             "checkpoint INTEGER NOT NULL, PRIMARY KEY(user_id, client_id))");
+    db_.exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
+  });
+}
+
+Actor Store::actorFor(const QString& userId) {
+  Actor a;
+  if (userId.isEmpty()) return a;
+  a.userId = userId;
+  std::lock_guard lock(db_.mutex());
+  auto row = db_.one("SELECT shop_id, role, is_active, deleted_at FROM users WHERE id = ?", {userId});
+  if (!row) return a;
+  a.shopId = (*row)["shop_id"].toString();
+  a.role = (*row)["role"].toString();
+  a.active = (*row)["deleted_at"].isNull() && ((*row)["is_active"].toInteger(1) == 1 || a.role == "owner");
+  return a;
+}
+
+QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const {
+  const ColInfo* c = t.col(column);
+  if (column == "id") {
+    if (v.isString()) return v;
+    if (v.isDouble()) return QString::number(v.toInteger());
+    throw pgError(400, "22P02", QStringLiteral("invalid input syntax for column \"id\""));
+  }
+  if (!c) throw pgError(400, "PGRST204", QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, t.name));
+  if (v.isNull() || v.isUndefined()) return QJsonValue(QJsonValue::Null);
+  auto bad = [&] {
+    return pgError(400, "22P02", QStringLiteral("invalid input syntax for column \"%1\" of \"%2\"").arg(column, t.name));
+  };
+  switch (c->kind) {
+    case Kind::Text:
+      if (v.isString()) return v;
+      if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+      if (v.isBool()) return QString(v.toBool() ? "true" : "false");
+      if (v.isObject() || v.isArray()) return v;  // bound as JSON text
+      throw bad();
+    case Kind::Integer:
+    case Kind::Bool:
+      if (v.isBool()) return qint64(v.toBool() ? 1 : 0);
+      if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d != double(qint64(d))) throw bad();
+        return qint64(d);
+      }
+      if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok) throw bad();
+        return n;
+      }
+      throw bad();
+    case Kind::Real:
+      if (v.isDouble()) return v;
+      if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok) throw bad();
+        return d;
+      }
+      throw bad();
+  }
+  throw bad();
+}
+
+std::optional<QJsonObject> Store::getRow(const TableInfo& t, const QString& id) {
+  std::lock_guard lock(db_.mutex());
+  auto row = db_.one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(t.name), {id});
+  if (row) {
+    for (const auto& c : t.cols)
+      if (c.kind == Kind::Bool && !(*row)[c.name].isNull()) (*row)[c.name] = (*row)[c.name].toInteger() != 0;
+  }
+  return row;
+}
+
+QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values) {
+  std::lock_guard lock(db_.mutex());
+  if (!values.contains("id") || values["id"].isNull()) values["id"] = newUuid();
+  QStringList cols, marks;
+  std::vector<QJsonValue> args;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    args.push_back(coerce(t, it.key(), it.value()));
+    cols << it.key();
+    marks << "?";
+  }
+  const QString id = coerce(t, "id", values["id"]).toString();
+  return db_.transaction([&] {
+    Stmt st(db_.handle(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, cols.join(", "), marks.join(", ")));
+    st.bindAll(args);
+    st.run();
+    auto after = getRow(t, id);
+    recordChange(t, id, std::nullopt, after);
+    if (t.name == "sale_items" && after) applyStockEffect(*after);
+    return *after;
+  });
+}
+
+QJsonObject Store::updateRow(const TableInfo& t, const QString& id, const QJsonObject& values) {
+  std::lock_guard lock(db_.mutex());
+  QStringList sets;
+  std::vector<QJsonValue> args;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (it.key() == "id") continue;
+    args.push_back(coerce(t, it.key(), it.value()));
+    sets << it.key() + " = ?";
+  }
+  return db_.transaction([&] {
+    auto before = getRow(t, id);
+    if (!before) return QJsonObject();
+    if (!sets.isEmpty()) {
+      Stmt st(db_.handle(), QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(t.name, sets.join(", ")));
+      args.push_back(id);
+      st.bindAll(args);
+      st.run();
+    }
+    auto after = getRow(t, id);
+    recordChange(t, id, before, after);
+    return *after;
+  });
+}
+
+void Store::deleteRow(const TableInfo& t, const QString& id) {
+  std::lock_guard lock(db_.mutex());
+  db_.transaction([&] {
+    auto before = getRow(t, id);
+    if (!before) return;
+    Stmt st(db_.handle(), QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(t.name));
+    st.bind(1, id);
+    st.run();
+    recordChange(t, id, before, std::nullopt);
+  });
+}
+
+std::optional<QString> Store::bucketOf(const TableInfo& t, const QJsonObject& row) const {
+  if (!t.synced) return std::nullopt;
+  switch (t.scope) {
+    case Scope::ShopRow: return shopBucket(row["id"].toString());
+    case Scope::Shop: {
+      const QString shop = row["shop_id"].toString();
+      if (shop.isEmpty()) return std::nullopt;
+      return shopBucket(shop);
+    }
+    case Scope::Global: return globalBucket();
+    case Scope::Catalogue: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void Store::recordChange(const TableInfo& t, const QString& id, const std::optional<QJsonObject>& before,
+                         const std::optional<QJsonObject>& after) {
+  const auto oldBucket = before ? bucketOf(t, *before) : std::nullopt;
+  const auto newBucket = after ? bucketOf(t, *after) : std::nullopt;
+  if (oldBucket && oldBucket != newBucket) appendOp(*oldBucket, "REMOVE", t.name, id, nullptr);
+  if (newBucket) {
+    QJsonObject data = *after;
+    data.remove("id");
+    appendOp(*newBucket, "PUT", t.name, id, &data);
+  }
+  notify();
+}
+
+void Store::appendOp(const QString& bucket, const QString& op, const QString& type, const QString& id,
+                     const QJsonObject* data) {
+  // The op this one replaces stays in the log as a MOVE so bucket checksums keep adding up.
+  {
+    Stmt st(db_.handle(),
+            "UPDATE oplog SET superseded = 1, data = NULL WHERE bucket = ? AND object_type = ? AND object_id = ? "
+            "AND superseded = 0");
+    st.bind(1, bucket).bind(2, type).bind(3, id);
+    st.run();
+  }
+  const QByteArray text = data ? QJsonDocument(*data).toJson(QJsonDocument::Compact) : QByteArray();
+  const qint64 next = db_.scalar("SELECT COALESCE(MAX(op_id), 0) + 1 FROM oplog").toInteger();
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(QByteArray::number(next) + '|' + op.toUtf8() + '|' + type.toUtf8() + '|' + id.toUtf8() + '|' + text);
+  const QByteArray d = h.result();
+  const qint64 checksum = ((quint32(quint8(d[0])) << 24) | (quint32(quint8(d[1])) << 16) |
+                           (quint32(quint8(d[2])) << 8) | quint32(quint8(d[3]))) & 0x7fffffff;
+  Stmt st(db_.handle(), "INSERT INTO oplog (op_id, bucket, op, object_type, object_id, data, checksum) VALUES (?,?,?,?,?,?,?)");
+  st.bind(1, next).bind(2, bucket).bind(3, op).bind(4, type).bind(5, id);
+  if (data) st.bind(6, QString::fromUtf8(text));
+  else st.bindNull(6);
+  st.bind(7, checksum);
+  st.run();
+}
+
+void Store::applyStockEffect(const QJsonObject& line) {
+  // A sale line lowers the stock of a tracked product; a refund line gives it back.
+  auto sale = db_.one("SELECT is_return, salesperson_id FROM sales WHERE id = ?", {line["sale_id"]});
+  if (!sale) return;
+  const int sign = (*sale)["is_return"].toInteger() == 1 ? 1 : -1;
+  const QString variantId = line["product_variant_id"].toString();
+  const QString now = nowIso();
+  QJsonObject movement{{"shop_id", line["shop_id"]},
+                       {"movement_type", sign < 0 ? "sale" : "refund"},
+                       {"reference_table", "sale_items"},
+                       {"reference_id", line["id"]},
+                       {"recorded_by_user_id", (*sale)["salesperson_id"]},
+                       {"occurred_at", now},
+                       {"created_at", now}};
+  if (!variantId.isEmpty()) {
+    auto v = db_.one("SELECT v.id, v.product_id, v.stock_quantity, p.track_stock FROM product_variants v "
+                     "LEFT JOIN products p ON p.id = v.product_id WHERE v.id = ? AND v.shop_id = ?",
+                     {variantId, line["shop_id"]});
+    if (!v || (*v)["track_stock"].toInteger() != 1) return;
+    const qint64 qty = line["quantity"].toInteger();
+    if (qty == 0) return;
+    const qint64 balance = (*v)["stock_quantity"].toInteger() + sign * qty;
+    updateRow(*table("product_variants"), variantId, {{"stock_quantity", balance}, {"updated_at", now}});
+    movement["product_id"] = (*v)["product_id"];
+    movement["product_variant_id"] = variantId;
+    movement["quantity_delta"] = sign * qty;
+    movement["balance_after"] = balance;
+    insertRow(*table("stock_movements"), movement);
+    return;
+  }
+  const QString productId = line["product_id"].toString();
+  if (productId.isEmpty()) return;
+  auto p = db_.one("SELECT current_stock_grams, track_stock FROM products WHERE id = ? AND shop_id = ?",
+                   {productId, line["shop_id"]});
+  if (!p || (*p)["track_stock"].toInteger() != 1) return;
+  const qint64 grams = line["quantity_grams"].toInteger();
+  if (grams == 0) return;
+  const qint64 balance = (*p)["current_stock_grams"].toInteger() + sign * grams;
+  updateRow(*table("products"), productId, {{"current_stock_grams", balance}, {"updated_at", now}});
+  movement["product_id"] = productId;
+  movement["quantity_delta"] = sign * grams;
+  movement["balance_after"] = balance;
+  insertRow(*table("stock_movements"), movement);
+}
+
+QStringList Store::bucketsFor(const QString& userId) {
+  QStringList out{globalBucket()};
+  const Actor a = actorFor(userId);
+  if (!a.shopId.isEmpty()) out << shopBucket(a.shopId);
+  return out;
+}
+
+Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
+  std::lock_guard lock(db_.mutex());
+  auto row = db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id <= ?",
+                     {bucket, upTo});
+  const quint64 sum = quint64(row->value("s").toInteger());
+  return BucketState{qint64(qint32(quint32(sum & 0xffffffffu))), row->value("n").toInteger()};
+}
+
+std::vector<QJsonObject> Store::opsAfter(const QString& bucket, qint64 after, qint64 upTo, int limit) {
+  std::lock_guard lock(db_.mutex());
+  Stmt st(db_.handle(),
+          "SELECT op_id, op, object_type, object_id, data, checksum, superseded FROM oplog "
+          "WHERE bucket = ? AND op_id > ? AND op_id <= ? ORDER BY op_id LIMIT ?");
+  st.bind(1, bucket).bind(2, after).bind(3, upTo).bind(4, qint64(limit));
+  std::vector<QJsonObject> ops;
+  while (st.step()) {
+    QJsonObject o{{"op_id", QString::number(st.integer(0))}, {"checksum", st.integer(5)}};
+    if (st.integer(6)) {
+      o["op"] = "MOVE";
+    } else {
+      o["op"] = st.text(1);
+      o["object_type"] = st.text(2);
+      o["object_id"] = st.text(3);
+      if (!st.isNull(4)) o["data"] = st.text(4);
+    }
+    ops.push_back(o);
+  }
+  return ops;
+}
+
+qint64 Store::lastOpId() {
+  std::lock_guard lock(db_.mutex());
+  return db_.scalar("SELECT COALESCE(MAX(op_id), 0) FROM oplog").toInteger();
+}
+
+qint64 Store::writeCheckpoint(const QString& userId, const QString& clientId) {
+  std::lock_guard lock(db_.mutex());
+  // Every upload answered before this call has already got its op ids, so the newest op id
+  // covers them all.
+  const qint64 cp = db_.scalar("SELECT COALESCE(MAX(op_id), 0) FROM oplog").toInteger();
+  Stmt st(db_.handle(), "INSERT INTO write_checkpoints (user_id, client_id, checkpoint) VALUES (?,?,?) "
+                        "ON CONFLICT(user_id, client_id) DO UPDATE SET checkpoint = excluded.checkpoint");
+  st.bind(1, userId).bind(2, clientId).bind(3, cp);
+  st.run();
+  notify();
+  return cp;
+}
+
+qint64 Store::currentWriteCheckpoint(const QString& userId, const QString& clientId) {
+  std::lock_guard lock(db_.mutex());
+  auto v = db_.scalar("SELECT checkpoint FROM write_checkpoints WHERE user_id = ? AND client_id = ?", {userId, clientId});
+  return v.isNull() ? -1 : v.toInteger();
+}
+
+void Store::notify() {
+  {
+    std::lock_guard lock(waitMu_);
+    ++version_;
+  }
+  cv_.notify_all();
+}
+
+bool Store::waitForChange(quint64 seenVersion, int ms) {
+  std::unique_lock lock(waitMu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return version_.load() != seenVersion; });
+}
+
+}  // namespace zanvo::ls

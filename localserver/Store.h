@@ -1,0 +1,119 @@
+#pragma once
+// The backend's data: the synced tables (same names and columns as the program's schema,
+// without the local-only ones), the onboarding catalogue, the auth tables and the op log
+// that feeds the sync stream. Every change of a synced row goes through here so it gets an
+// op id and reaches connected streams.
+#include "Db.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace zanvo::ls {
+
+// An error answered to the client as it stands: HTTP status and JSON body.
+struct ApiError {
+  int status;
+  QJsonObject body;
+};
+
+// A data API / procedure error with a SQLSTATE or PGRST code.
+ApiError pgError(int status, const QString& code, const QString& message, const QString& details = {},
+                 const QString& hint = {});
+// Translates a SQLite failure into the PostgreSQL code and status the data API answers.
+ApiError pgErrorFromDb(const DbError& e, const QString& table);
+
+enum class Kind { Text, Integer, Real, Bool };
+
+// Who may see a table's rows: a shop's own rows, the shop row itself, or everyone.
+enum class Scope { Shop, ShopRow, Global, Catalogue };
+
+struct ColInfo {
+  QString name;
+  Kind kind;
+};
+
+struct TableInfo {
+  QString name;
+  std::vector<ColInfo> cols;  // without id
+  Scope scope;
+  bool synced = true;
+  const ColInfo* col(const QString& name) const;
+  bool hasShopColumn() const;
+};
+
+// The signed-in user as the data layer sees them (from their `users` row).
+struct Actor {
+  QString userId;        // empty: anonymous
+  QString shopId;        // empty: no shop
+  QString role;          // owner, admin, accountant, salesperson
+  bool active = false;   // false when deactivated or deleted
+  bool anon() const { return userId.isEmpty(); }
+};
+
+QString nowIso();
+QString newUuid();
+int roleRank(const QString& role);
+
+class Store {
+public:
+  void open(const QString& dir);
+  Db& db() { return db_; }
+
+  const TableInfo* table(const QString& name) const;
+  const std::vector<TableInfo>& tables() const { return tables_; }
+
+  Actor actorFor(const QString& userId);
+
+  // Checks a JSON value against a column and gives the value to bind (22P02 when it does not fit).
+  QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
+
+  std::optional<QJsonObject> getRow(const TableInfo& t, const QString& id);
+  // Writes without any access check; records ops and applies stock effects.
+  QJsonObject insertRow(const TableInfo& t, QJsonObject values);
+  QJsonObject updateRow(const TableInfo& t, const QString& id, const QJsonObject& values);
+  void deleteRow(const TableInfo& t, const QString& id);
+
+  // Sync: buckets a user gets, their checksum and count up to an op id, and the ops after one.
+  QStringList bucketsFor(const QString& userId);
+  struct BucketState {
+    qint64 checksum;  // sum modulo 2^32, as a signed 32-bit number
+    qint64 count;
+  };
+  BucketState bucketState(const QString& bucket, qint64 upTo);
+  std::vector<QJsonObject> opsAfter(const QString& bucket, qint64 after, qint64 upTo, int limit);
+  qint64 lastOpId();
+  qint64 writeCheckpoint(const QString& userId, const QString& clientId);  // records and answers
+  qint64 currentWriteCheckpoint(const QString& userId, const QString& clientId);
+
+  // Waits up to `ms` for a change (an op or a write checkpoint); true when one came.
+  bool waitForChange(quint64 seenVersion, int ms);
+  quint64 version() const { return version_.load(); }
+  void notify();
+
+private:
+  void createSchema();
+  void recordChange(const TableInfo& t, const QString& id, const std::optional<QJsonObject>& before,
+                    const std::optional<QJsonObject>& after);
+  void appendOp(const QString& bucket, const QString& op, const QString& type, const QString& id,
+                const QJsonObject* data);
+  std::optional<QString> bucketOf(const TableInfo& t, const QJsonObject& row) const;
+  void applyStockEffect(const QJsonObject& saleItem);
+  void buildTables();
+
+  Db db_;
+  std::vector<TableInfo> tables_;
+  std::map<QString, size_t> byName_;
+  std::atomic<quint64> version_{0};
+  std::mutex waitMu_;
+  std::condition_variable cv_;
+};
+
+QString shopBucket(const QString& shopId);
+QString globalBucket();
+
+}  // namespace zanvo::ls

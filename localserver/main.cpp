@@ -1,0 +1,81 @@
+// zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS]
+//   [--signup-limit N] [--login-limit N]
+// A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
+#include "Server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+zanvo::ls::Server* g_server = nullptr;
+void onSignal(int) {
+  if (g_server) g_server->stop();
+}
+
+int usage(const char* msg) {
+  std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS] "
+                       "[--signup-limit N] [--login-limit N]\n", msg);
+  return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  zanvo::ls::ServerOptions opt;
+  bool havePort = false;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    const QString a = args[i];
+    auto next = [&](int* out) {
+      bool ok = false;
+      if (i + 1 < args.size()) *out = args[++i].toInt(&ok);
+      return ok;
+    };
+    if (a == "--port") {
+      if (!next(&opt.port) || opt.port < 0 || opt.port > 65535) return usage("--port needs a number from 0 to 65535");
+      havePort = true;
+    } else if (a == "--data") {
+      if (i + 1 >= args.size()) return usage("--data needs a folder");
+      opt.dataDir = args[++i];
+    } else if (a == "--demo") {
+      opt.demo = true;
+    } else if (a == "--token-ttl") {
+      if (!next(&opt.tokenTtlSeconds) || opt.tokenTtlSeconds < 1) return usage("--token-ttl needs a positive number");
+    } else if (a == "--signup-limit") {
+      if (!next(&opt.limits.signupsPer10Minutes) || opt.limits.signupsPer10Minutes < 1) return usage("--signup-limit needs a positive number");
+    } else if (a == "--login-limit") {
+      if (!next(&opt.limits.loginLookupsPerMinute) || opt.limits.loginLookupsPerMinute < 1) return usage("--login-limit needs a positive number");
+    } else {
+      return usage(qPrintable("unknown argument: " + a));
+    }
+  }
+  if (!havePort || opt.dataDir.isEmpty()) return usage("--port and --data are required");
+  if (!QDir().mkpath(opt.dataDir)) return usage("cannot create the data folder");
+
+  try {
+    zanvo::ls::Server server(opt);
+    const int port = server.start();
+    if (port <= 0) {
+      std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", opt.port);
+      return 1;
+    }
+    g_server = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("anon key: %s\n", qPrintable(server.anonKey()));
+    std::printf("listening on http://127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+    server.run();
+    g_server = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "localserver failed: %s\n", e.what());
+    return 1;
+  } catch (const zanvo::ls::ApiError& e) {
+    std::fprintf(stderr, "localserver failed: %s\n", qPrintable(e.body.value("message").toString()));
+    return 1;
+  }
+  return 0;
+}
