@@ -1,0 +1,116 @@
+#include "ui/common/AuthActions.h"
+
+#include "data/auth/AppLock.h"
+#include "data/powersync/PowerSync.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/host/HostBridge.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+namespace {
+void restartQuietly() {
+  try {
+    hostBridge().restartApp();
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Restart not available:" << e.what();
+  }
+}
+
+QCoro::Task<void> wipeAndSignOutDefault() {
+  if (hasPowerSync()) co_await powerSync().disconnectAndClear();
+  co_await backend().signOut();
+  restartQuietly();
+}
+}  // namespace
+
+AuthActions& authActions() {
+  static AuthActions actions = [] {
+    AuthActions a;
+    a.pendingUploadCount = []() -> qint64 { return hasPowerSync() ? powerSync().pendingUploadCount() : 0; };
+    a.wipeAndSignOut = [] { return wipeAndSignOutDefault(); };
+    a.performSignOut = [] { return wipeAndSignOutDefault(); };
+    a.signInAndAwaitData = [](std::function<QCoro::Task<void>()> signIn) -> QCoro::Task<bool> {
+      if (hasPowerSync()) co_await powerSync().disconnectAndClear();
+      co_await signIn();
+      co_return false;
+    };
+    return a;
+  }();
+  return actions;
+}
+
+QString notSentYetText(qint64 n) {
+  const bool one = n == 1;
+  return QString::number(n) + " change" + (one ? "" : "s") + " on this device " + (one ? "has" : "have") +
+         " not reached the server yet. Logging out now would delete " + (one ? "it" : "them") +
+         " for good.\n\nConnect to the internet and wait until the sync icon shows everything is sent, then log out. "
+         "To step away now, use Lock instead - it keeps everything.";
+}
+
+namespace {
+// A small themed dialog: icon, title, text and buttons; returns the index of the pressed one.
+int askDialog(QWidget* parent, const QString& icon, const QString& title, const QString& text,
+              const QStringList& buttons, int emphasised) {
+  QDialog dlg(parent ? parent->window() : nullptr);
+  dlg.setWindowTitle(title);
+  dlg.setMinimumWidth(400);
+  dlg.setMaximumWidth(480);
+  auto* lay = new QVBoxLayout(&dlg);
+  lay->setContentsMargins(24, 24, 24, 16);
+  lay->setSpacing(12);
+  if (!icon.isEmpty()) lay->addWidget(new IconLabel(icon, primaryColor(), 28, &dlg));
+  lay->addWidget(makeLabel(title, TextRole::titleLarge, &dlg));
+  auto* body = makeLabel(text, TextRole::bodyLarge, &dlg);
+  body->setWordWrap(true);
+  lay->addWidget(body);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  int chosen = -1;
+  for (int i = 0; i < buttons.size(); ++i) {
+    auto* b = new QPushButton(buttons[i], &dlg);
+    setVariant(b, i == emphasised ? "filled" : "text");
+    if (i == emphasised) b->setStyleSheet("min-height: 40px; font-size: 14px;");
+    QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, &chosen, i] {
+      chosen = i;
+      dlg.accept();
+    });
+    row->addWidget(b);
+  }
+  lay->addLayout(row);
+  dlg.exec();
+  return chosen;
+}
+}  // namespace
+
+void signOutSafely(QWidget* anchor, std::function<void()> beforeSignOut, std::function<void()> afterSignOut) {
+  QPointer<QWidget> guard(anchor);
+  const qint64 n = authActions().pendingUploadCount ? authActions().pendingUploadCount() : 0;
+  if (!guard) return;
+  if (n > 0) {
+    askDialog(anchor, "cloud_upload", "Not sent yet", notSentYetText(n), {"OK"}, 0);
+    return;
+  }
+  const int answer = askDialog(anchor, {}, "Log out?",
+                               "This removes the shop data from this device. Logging back in needs the internet. To "
+                               "step away for a while, use Lock instead.",
+                               {"Cancel", "Log out"}, 1);
+  if (answer != 1 || !guard) return;
+  if (beforeSignOut) beforeSignOut();
+  QCoro::connect(authActions().performSignOut(), guard.data(), [guard, afterSignOut] {
+    if (guard && afterSignOut) afterSignOut();
+  });
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,341 @@
+#include "ui/lock/LockScreen.h"
+
+#include "i18n/Strings.h"
+#include "ui/common/UiClock.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/Overlay.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+namespace {
+bool isDigitKey(QKeyEvent* e) {
+  static const QRegularExpression re("^\\d$");
+  return e->type() == QEvent::KeyPress && !e->isAutoRepeat() && re.match(e->text()).hasMatch() &&
+         e->text().at(0).unicode() < 128;
+}
+}  // namespace
+
+PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()> onBackspace, QWidget* parent)
+    : QWidget(parent) {
+  auto* grid = new QGridLayout(this);
+  grid->setSpacing(12);
+  grid->setContentsMargins(0, 0, 0, 0);
+  const auto& c = appColors();
+  auto key = [&](const QString& label) {
+    auto* b = new QPushButton(label, this);
+    b->setObjectName("pinKey" + label);
+    b->setFixedSize(72, 60);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QString("QPushButton { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
+                             " background: %2; color: %3; padding: 0; }"
+                             "QPushButton:hover { background: %4; }"
+                             "QPushButton:disabled { color: %5; }")
+                         .arg(c.border.name(), c.surface.name(), c.text.name(), c.surfaceAlt.name(), c.textMuted.name()));
+    return b;
+  };
+  const char* digits = "123456789";
+  for (int i = 0; i < 9; ++i) {
+    const QString d(QChar(digits[i]));
+    auto* b = key(d);
+    connect(b, &QPushButton::clicked, this, [onDigit, d] { onDigit(d); });
+    grid->addWidget(b, i / 3, i % 3);
+  }
+  auto* zero = key("0");
+  connect(zero, &QPushButton::clicked, this, [onDigit] { onDigit("0"); });
+  grid->addWidget(zero, 3, 1);
+  auto* back = key("");
+  back->setObjectName("pinBackspace");
+  back->setIcon(materialIcon("backspace", c.text, 22));
+  back->setIconSize(QSize(22, 22));
+  connect(back, &QPushButton::clicked, this, [onBackspace] { onBackspace(); });
+  grid->addWidget(back, 3, 2);
+}
+
+void PinPad::setPadEnabled(bool enabled) {
+  enabled_ = enabled;
+  for (auto* b : findChildren<QPushButton*>()) b->setEnabled(enabled);
+}
+
+PinDots::PinDots(QWidget* parent) : QWidget(parent) { setFixedSize(4 * 32, 32); }
+
+void PinDots::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor primary = primaryColor();
+  for (int i = 0; i < 4; ++i) {
+    const QRectF r(8 + i * 32 + 1, 8 + 1, 14, 14);
+    p.setPen(QPen(primary, 2));
+    p.setBrush(i < count_ ? QBrush(primary) : Qt::NoBrush);
+    p.drawEllipse(r);
+  }
+}
+
+QString formatLockWait(int seconds) {
+  const int m = seconds / 60, s = seconds % 60;
+  if (m == 0) return QString::number(s) + "s";
+  return QString::number(m) + "m " + QString("%1").arg(s, 2, 10, QChar('0')) + "s";
+}
+
+LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+  setObjectName("page");
+  setAttribute(Qt::WA_StyledBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  const auto& c = appColors();
+  auto* outer = new QVBoxLayout(this);
+  outer->addStretch(1);
+  auto* col = new QWidget(this);
+  col->setMaximumWidth(320);
+  auto* lay = new QVBoxLayout(col);
+  lay->setSpacing(10);
+  lay->setAlignment(Qt::AlignHCenter);
+  lay->addWidget(new IconLabel("lock", primaryColor(), 44, col), 0, Qt::AlignHCenter);
+  auto* title = makeLabel(t().ui.locked, TextRole::displayMedium, col);
+  title->setAlignment(Qt::AlignCenter);
+  lay->addWidget(title);
+  if (!fullName.trimmed().isEmpty()) {
+    auto* name = makeLabel(fullName, TextRole::bodySmall, col);
+    name->setAlignment(Qt::AlignCenter);
+    lay->addWidget(name);
+  }
+  dots_ = new PinDots(col);
+  lay->addWidget(dots_, 0, Qt::AlignHCenter);
+  line_ = new QLabel(col);
+  line_->setObjectName("lockMessage");
+  line_->setAlignment(Qt::AlignCenter);
+  line_->setWordWrap(true);
+  line_->setFixedHeight(40);
+  lay->addWidget(line_);
+  pad_ = new PinPad([this](const QString& d) { digit(d); }, [this] { backspace(); }, col);
+  lay->addWidget(pad_, 0, Qt::AlignHCenter);
+  forgot_ = new QPushButton(t().ui.forgotPin, col);
+  forgot_->setObjectName("forgotPin");
+  setVariant(forgot_, "text");
+  connect(forgot_, &QPushButton::clicked, this, &LockScreen::forgotPin);
+  lay->addWidget(forgot_, 0, Qt::AlignHCenter);
+  outer->addWidget(col, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+  Q_UNUSED(c);
+  refresh();
+  setFocus();
+}
+
+LockScreen::~LockScreen() = default;
+
+QString LockScreen::messageLine() const {
+  if (wait_ < 1) return message_.value_or("Enter your PIN");
+  return message_.value_or("") + " Try again in " + formatLockWait(wait_) + ".";
+}
+
+void LockScreen::refresh() {
+  dots_->setCount(int(entered_.size()));
+  line_->setText(messageLine());
+  line_->setStyleSheet(QString("font-size: 13px; color: %1;")
+                           .arg(message_ ? appColors().error.name() : appColors().textSecondary.name()));
+  pad_->setPadEnabled(!busy_ && wait_ < 1);
+  forgot_->setEnabled(!busy_);
+}
+
+void LockScreen::digit(const QString& d) {
+  if (busy_ || wait_ >= 1 || entered_.size() >= 4) return;
+  entered_ += d;
+  message_.reset();
+  refresh();
+  if (entered_.size() < 4) return;
+  busy_ = true;
+  refresh();
+  const PinCheck result = actions_.verify ? actions_.verify(entered_) : PinCheck(PinOk{});
+  busy_ = false;
+  entered_.clear();
+  if (std::holds_alternative<PinOk>(result)) {
+    refresh();
+    return;
+  }
+  if (auto* w = std::get_if<PinMustWait>(&result)) {
+    message_ = "Too many wrong tries.";
+    startWait(w->seconds);
+  } else if (auto* wr = std::get_if<PinWrong>(&result)) {
+    if (wr->waitSeconds < 1)
+      message_ = "Wrong PIN. " + QString::number(wr->triesLeft) + " " + (wr->triesLeft == 1 ? "try" : "tries") +
+                 " left before a wait.";
+    else
+      message_ = "Wrong PIN. Too many wrong tries.";
+    if (wr->waitSeconds > 0) startWait(wr->waitSeconds);
+  }
+  refresh();
+}
+
+void LockScreen::startWait(int seconds) {
+  countdown_.reset();
+  wait_ = seconds;
+  countdown_ = uiClock().after(1000, [this] { tick(); });
+  refresh();
+}
+
+void LockScreen::tick() {
+  wait_ -= 1;
+  if (wait_ < 1) {
+    wait_ = 0;
+    countdown_.reset();
+    message_.reset();
+  } else {
+    countdown_ = uiClock().after(1000, [this] { tick(); });
+  }
+  refresh();
+}
+
+void LockScreen::backspace() {
+  if (entered_.isEmpty()) return;
+  entered_.chop(1);
+  refresh();
+}
+
+void LockScreen::forgotPin() {
+  const qint64 n = actions_.pendingUploadCount ? actions_.pendingUploadCount() : 0;
+  if (n == 0) {
+    message_ = "Logging out. Sign in again with your password to set a new PIN.";
+    refresh();
+    if (actions_.performSignOut) actions_.performSignOut();
+    return;
+  }
+  message_ = QString::number(n) + " change" + (n == 1 ? "" : "s") +
+             " not sent yet. Connect to the internet and wait for them to sync before resetting the PIN, or they "
+             "would be lost.";
+  refresh();
+}
+
+void LockScreen::keyPressEvent(QKeyEvent* e) {
+  if (isDigitKey(e)) {
+    digit(e->text());
+    return;
+  }
+  if (e->key() == Qt::Key_Backspace && !e->isAutoRepeat()) {
+    backspace();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// ----- set-PIN sheet -----
+
+SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  auto* outer = new QVBoxLayout(this);
+  auto* col = new QWidget(this);
+  col->setMaximumWidth(320);
+  auto* lay = new QVBoxLayout(col);
+  lay->setSpacing(10);
+  title_ = makeLabel("", TextRole::titleLarge, col);
+  title_->setAlignment(Qt::AlignCenter);
+  lay->addWidget(title_);
+  auto* sub = makeLabel("Opens the app when it is locked, even without internet. It is saved only on this device.",
+                        TextRole::bodyMedium, col);
+  sub->setStyleSheet(QString("color: %1;").arg(appColors().textSecondary.name()));
+  sub->setWordWrap(true);
+  sub->setAlignment(Qt::AlignCenter);
+  lay->addWidget(sub);
+  dots_ = new PinDots(col);
+  lay->addWidget(dots_, 0, Qt::AlignHCenter);
+  msg_ = new QLabel(col);
+  msg_->setFixedHeight(20);
+  msg_->setAlignment(Qt::AlignCenter);
+  msg_->setStyleSheet(QString("color: %1; font-size: 13px;").arg(appColors().error.name()));
+  lay->addWidget(msg_);
+  lay->addWidget(new PinPad([this](const QString& d) { digit(d); }, [this] { backspace(); }, col), 0, Qt::AlignHCenter);
+  outer->addWidget(col, 0, Qt::AlignHCenter);
+  refresh();
+}
+
+bool SetPinSheet::isTooEasy(const QString& pin) {
+  static const QRegularExpression same("^(\\d)\\1{3}$");
+  static const QStringList easy = {"1234", "4321", "0123", "9876"};
+  return same.match(pin).hasMatch() || easy.contains(pin);
+}
+
+QString SetPinSheet::title() const { return first_.size() == 4 ? "Enter the PIN again" : "Set a 4-digit PIN"; }
+
+void SetPinSheet::refresh() {
+  title_->setText(title());
+  dots_->setCount(int(entered_.size()));
+  msg_->setText(message_.value_or(""));
+}
+
+void SetPinSheet::digit(const QString& d) {
+  if (entered_.size() >= 4) return;
+  entered_ += d;
+  message_.reset();
+  if (entered_.size() < 4) {
+    refresh();
+    return;
+  }
+  if (first_.size() == 4) {
+    if (entered_ == first_) {
+      const QString pin = entered_;
+      refresh();
+      emit chosen(pin);
+      BottomSheet::closeWith(this, pin);
+      return;
+    }
+    first_.clear();
+    entered_.clear();
+    message_ = "The PINs did not match. Start again.";
+  } else if (isTooEasy(entered_)) {
+    entered_.clear();
+    message_ = "Too easy to guess. Choose another PIN.";
+  } else {
+    first_ = entered_;
+    entered_.clear();
+  }
+  refresh();
+}
+
+void SetPinSheet::backspace() {
+  if (entered_.isEmpty()) return;
+  entered_.chop(1);
+  refresh();
+}
+
+void SetPinSheet::keyPressEvent(QKeyEvent* e) {
+  if (isDigitKey(e)) {
+    digit(e->text());
+    return;
+  }
+  if (e->key() == Qt::Key_Backspace && !e->isAutoRepeat() && !entered_.isEmpty()) {
+    backspace();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void lockAppNow(state::ProviderContainer& container) {
+  AppLock& lock = container.read(appLockProvider);
+  if (lock.state().hasPin) {
+    lock.lock();
+    return;
+  }
+  auto* sheet = new SetPinSheet;
+  SheetOptions o;
+  o.maxWidth = 480;
+  auto* bs = BottomSheet::show(sheet, o);
+  if (!bs) return;
+  sheet->setFocus();
+  bs->onClosed([&container](const QVariant& result) {
+    if (!result.isValid() || result.toString().size() != 4) return;
+    AppLock& l = container.read(appLockProvider);
+    l.setPin(result.toString());
+    l.lock();
+  });
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,587 @@
+#include "ui/shell/AppShell.h"
+
+#include "core/navigation/Breakpoint.h"
+#include "data/auth/Roles.h"
+#include "data/session/Session.h"
+#include "data/settings/ShopSettings.h"
+#include "i18n/Strings.h"
+#include "ui/common/Text.h"
+#include "ui/common/UiClock.h"
+#include "ui/router/Router.h"
+#include "ui/shell/ShellPrefs.h"
+#include "ui/sync/SyncWidgets.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/Tappable.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+namespace {
+constexpr int kSidebarWidth = 220;
+constexpr int kRailWidth = 60;
+constexpr int kDrawerWidth = 288;
+
+nav::NavVertical toNavVertical(BusinessVertical v) {
+  switch (v) {
+    case BusinessVertical::pharmacy: return nav::NavVertical::pharmacy;
+    case BusinessVertical::restaurant: return nav::NavVertical::restaurant;
+    case BusinessVertical::retail: break;
+  }
+  return nav::NavVertical::retail;
+}
+
+nav::GuardRole toGuardRole(AppRole r) {
+  switch (r) {
+    case AppRole::owner: return nav::GuardRole::owner;
+    case AppRole::admin: return nav::GuardRole::admin;
+    case AppRole::accountant: return nav::GuardRole::accountant;
+    case AppRole::salesperson: break;
+  }
+  return nav::GuardRole::salesperson;
+}
+
+AppRole toAppRole(nav::GuardRole r) {
+  switch (r) {
+    case nav::GuardRole::owner: return AppRole::owner;
+    case nav::GuardRole::admin: return AppRole::admin;
+    case nav::GuardRole::accountant: return AppRole::accountant;
+    case nav::GuardRole::salesperson: break;
+  }
+  return AppRole::salesperson;
+}
+
+QFrame* divider(QWidget* parent, bool vertical = false) {
+  auto* d = new QFrame(parent);
+  d->setProperty("divider", true);
+  if (vertical) d->setFixedWidth(1);
+  else d->setFixedHeight(1);
+  d->setStyleSheet(QString("background: %1;").arg(appColors().border.name()));
+  return d;
+}
+
+// One row: icon and label, tinted when current.
+Tappable* navRow(const QString& icon, const QString& label, bool current, bool dense, bool indented,
+                 std::function<void()> onTap, QWidget* parent) {
+  const auto& c = appColors();
+  const QColor primary = primaryColor();
+  auto* row = new Tappable(parent, 10);
+  row->setObjectName("navRow");
+  row->setProperty("navLabel", label);
+  row->setOnTap(std::move(onTap));
+  if (current) row->setFill(withOpacity(primary, 0.10));
+  auto* lay = new QHBoxLayout(row);
+  lay->setContentsMargins(indented ? 24 + 10 : 10, dense ? 7 : 9, 10, dense ? 7 : 9);
+  lay->setSpacing(12);
+  const QColor fg = current ? primary : c.text;
+  lay->addWidget(new IconLabel(icon, current ? primary : c.textSecondary, dense ? 18 : 20, row));
+  auto* l = new QLabel(label, row);
+  l->setStyleSheet(QString("color: %1; font-size: %2px; font-weight: %3;")
+                       .arg(fg.name())
+                       .arg(dense ? 13 : 14)
+                       .arg(current ? 700 : 500));
+  lay->addWidget(l, 1);
+  return row;
+}
+}  // namespace
+
+AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed& feed, ShellActions actions,
+                   QWidget* parent)
+    : QWidget(parent), container_(container), router_(router), feed_(feed), actions_(std::move(actions)) {
+  setObjectName("page");
+  setAttribute(Qt::WA_StyledBackground);
+  auto rebuildSoon = [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); };
+  subs_.push_back(container_.listen(sidebarCollapsedProvider, rebuildSoon));
+  subs_.push_back(container_.listen(collapsedNavSectionsProvider, rebuildSoon));
+  subs_.push_back(container_.listen(currentUserRoleProvider, rebuildSoon));
+  subs_.push_back(container_.listen(currentUserRoleLoadedProvider, rebuildSoon));
+  subs_.push_back(container_.listen(businessVerticalProvider, rebuildSoon));
+  subs_.push_back(container_.listen(dealsVisibleProvider, rebuildSoon));
+  subs_.push_back(container_.listen(currentUserRowProvider, rebuildSoon));
+  subs_.push_back(container_.listen(shopSettingsProvider, rebuildSoon));
+
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  sidebar_ = new QWidget(this);
+  sidebar_->setObjectName("sidebar");
+  sidebar_->setAttribute(Qt::WA_StyledBackground);
+  sidebar_->setStyleSheet(QString("QWidget#sidebar { background: %1; }").arg(appColors().surface.name()));
+  new QVBoxLayout(sidebar_);
+  root->addWidget(sidebar_);
+  sidebarDivider_ = divider(this, true);
+  root->addWidget(sidebarDivider_);
+
+  pageArea_ = new QWidget(this);
+  auto* pa = new QVBoxLayout(pageArea_);
+  pa->setContentsMargins(0, 0, 0, 0);
+  pa->setSpacing(0);
+  pa->addWidget(new OfflineBanner(feed_, pageArea_));
+  pa->addWidget(new DroppedWritesBanner(feed_, pageArea_));
+  pageHost_ = new QWidget(pageArea_);
+  auto* ph = new QVBoxLayout(pageHost_);
+  ph->setContentsMargins(0, 0, 0, 0);
+  pa->addWidget(pageHost_, 1);
+  root->addWidget(pageArea_, 1);
+
+  hamburger_ = new QToolButton(this);
+  hamburger_->setObjectName("moreButton");
+  hamburger_->setProperty("variant", "circle");
+  hamburger_->setIcon(materialIcon("menu", appColors().text, 22));
+  hamburger_->setIconSize(QSize(22, 22));
+  hamburger_->setFixedSize(40, 40);
+  hamburger_->setToolTip(t().nav.more);
+  hamburger_->setCursor(Qt::PointingHandCursor);
+  connect(hamburger_, &QToolButton::clicked, this, &AppShell::openDrawer);
+
+  rebuild();
+}
+
+AppShell::~AppShell() = default;
+
+nav::NavContext AppShell::navContext() {
+  nav::NavContext ctx;
+  ctx.roleLoaded = container_.read(currentUserRoleLoadedProvider);
+  ctx.role = toGuardRole(container_.read(currentUserRoleProvider));
+  ctx.vertical = toNavVertical(container_.read(businessVerticalProvider));
+  ctx.dealsEnabled = container_.read(dealsVisibleProvider);
+  ctx.hasPermission = [](nav::GuardRole r, const QString& p) { return roleHasPermission(toAppRole(r), p); };
+  return ctx;
+}
+
+bool AppShell::wideLayout() const {
+  return nav::breakpointForWidth(width()) == nav::Breakpoint::tabletLandscape;
+}
+
+void AppShell::go(const QString& path, bool fromDrawer) {
+  if (fromDrawer) closeDrawer();
+  router_.go(path);
+}
+
+QWidget* AppShell::buildNav(bool inDrawer) {
+  const auto& c = appColors();
+  const bool collapsed = container_.read(sidebarCollapsedProvider).state();
+  const bool rail = collapsed;  // the rail form follows the flag wherever the list stands
+  const bool showCollapsedHeader = collapsed && !inDrawer;
+  const auto collapsedSections = container_.read(collapsedNavSectionsProvider).state();
+  const nav::NavContext ctx = navContext();
+  const nav::NavItem* current = nav::currentNavItem(path_);
+  const QColor primary = primaryColor();
+
+  auto* panel = new QWidget;
+  auto* lay = new QVBoxLayout(panel);
+  lay->setContentsMargins(showCollapsedHeader ? 8 : 12, 12, showCollapsedHeader ? 8 : 12, 12);
+  lay->setSpacing(8);
+
+  // Header.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  auto* toggle = new QToolButton(panel);
+  toggle->setObjectName("sidebarToggle");
+  toggle->setIcon(materialIcon(collapsed ? "keyboard_double_arrow_right" : "keyboard_double_arrow_left", c.textSecondary, 20));
+  toggle->setIconSize(QSize(20, 20));
+  toggle->setToolTip(collapsed ? t().nav.expandSidebar : t().nav.collapseSidebar);
+  toggle->setCursor(Qt::PointingHandCursor);
+  connect(toggle, &QToolButton::clicked, this, [this] { container_.read(sidebarCollapsedProvider).toggle(); });
+  if (showCollapsedHeader) {
+    header->addStretch(1);
+    header->addWidget(toggle);
+    header->addStretch(1);
+  } else {
+    auto* logo = new QFrame(panel);
+    logo->setFixedSize(32, 32);
+    logo->setStyleSheet(QString("background: %1; border-radius: 9px;").arg(primary.name()));
+    auto* ll = new QHBoxLayout(logo);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(new IconLabel("storefront", onPrimaryColor(), 18, logo), 0, Qt::AlignCenter);
+    header->addWidget(logo);
+    auto* name = new QLabel("ZanvoPOS", panel);
+    name->setStyleSheet("font-size: 16px; font-weight: 700;");
+    header->addWidget(name, 1);
+    if (!inDrawer) header->addWidget(toggle);
+    else toggle->deleteLater();
+  }
+  lay->addLayout(header);
+  lay->addSpacing(4);
+
+  // Identity badge.
+  if (!showCollapsedHeader) {
+    const bool loaded = ctx.roleLoaded;
+    QString first = loaded ? QString("Staff") : QString(" ");
+    const auto rowVal = container_.read(currentUserRowProvider);
+    if (rowVal.hasValue() && rowVal.value()) {
+      const QString full = rowVal.value()->value("full_name").toString().trimmed();
+      if (!full.isEmpty()) first = full;
+    }
+    QString second = "Loading...";
+    if (loaded) {
+      const auto shop = container_.read(shopSettingsProvider);
+      const QString shopPart = shop.hasValue() && shop.value() ? shop.value()->businessName : QString("Shop");
+      second = roleLabel(container_.read(currentUserRoleProvider)) + " \u00b7 " + shopPart;
+    }
+    auto* badge = new Tappable(panel, 12);
+    badge->setObjectName("identityBadge");
+    badge->setStyleSheet(QString("QFrame#identityBadge { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(c.background.name(), c.border.name()));
+    badge->setOnTap([this, inDrawer] { go("/settings/profile", inDrawer); });
+    auto* bl = new QHBoxLayout(badge);
+    bl->setContentsMargins(10, 8, 8, 8);
+    bl->setSpacing(10);
+    auto* avatar = new QFrame(badge);
+    avatar->setFixedSize(32, 32);
+    avatar->setStyleSheet(QString("background: %1; border-radius: 16px; border: none;")
+                              .arg(withOpacity(primary, 0.10).name(QColor::HexArgb)));
+    auto* al = new QHBoxLayout(avatar);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->addWidget(new IconLabel("person", primary, 18, avatar), 0, Qt::AlignCenter);
+    bl->addWidget(avatar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* l1 = new QLabel(first, badge);
+    l1->setObjectName("badgeName");
+    l1->setStyleSheet("font-size: 13px; font-weight: 600; border: none;");
+    auto* l2 = new QLabel(second, badge);
+    l2->setObjectName("badgeRole");
+    l2->setStyleSheet(QString("font-size: 11px; color: %1; border: none;").arg(c.textSecondary.name()));
+    texts->addWidget(l1);
+    texts->addWidget(l2);
+    bl->addLayout(texts, 1);
+    bl->addWidget(new IconLabel("chevron_right", c.textMuted, 18, badge));
+    lay->addWidget(badge);
+  }
+
+  // New sale.
+  if (roleHasPermission(container_.read(currentUserRoleProvider), "sales.create")) {
+    auto* btn = new QPushButton(panel);
+    btn->setObjectName("newSaleButton");
+    setVariant(btn, "filled");
+    btn->setIcon(materialIcon("add", onPrimaryColor(), 20));
+    btn->setIconSize(QSize(20, 20));
+    if (showCollapsedHeader) {
+      btn->setToolTip(t().nav.newSale);
+      btn->setStyleSheet("padding: 0; min-height: 44px;");
+    } else {
+      btn->setText(t().nav.newSale);
+      btn->setStyleSheet("min-height: 44px; font-size: 15px;");
+    }
+    connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go("/sale/new", inDrawer); });
+    lay->addWidget(btn);
+  }
+
+  // Search entry (sidebar only).
+  if (!inDrawer) {
+    auto* search = new Tappable(panel, 10);
+    search->setObjectName("sidebarSearch");
+    search->setOnTap([this] {
+      if (actions_.search) actions_.search();
+    });
+    auto* sl = new QHBoxLayout(search);
+    sl->setSpacing(8);
+    sl->addWidget(new IconLabel("search", c.textSecondary, 18, search));
+    if (showCollapsedHeader) {
+      search->setToolTip(t().common.search.sidebar);
+      sl->setContentsMargins(0, 8, 0, 8);
+      sl->setAlignment(Qt::AlignCenter);
+    } else {
+      search->setStyleSheet(QString("QFrame#sidebarSearch { border: 1px solid %1; border-radius: 10px; background: %2; }")
+                                .arg(c.border.name(), c.background.name()));
+      sl->setContentsMargins(10, 8, 10, 8);
+      auto* st = new QLabel(t().common.search.sidebar, search);
+      st->setStyleSheet(QString("color: %1; font-size: 13px; border: none;").arg(c.textMuted.name()));
+      sl->addWidget(st, 1);
+    }
+    lay->addWidget(search);
+  }
+  if (inDrawer) lay->addWidget(divider(panel));
+
+  // Navigation list.
+  auto* scroll = new QScrollArea(panel);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  list->setObjectName("navList");
+  auto* ll = new QVBoxLayout(list);
+  ll->setContentsMargins(0, 4, 0, 4);
+  ll->setSpacing(2);
+  for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
+    const bool collapsible = nav::navSectionIsCollapsible(g.section);
+    if (rail) {
+      if (collapsible) {
+        bool anyCurrent = false;
+        for (auto* item : g.items) anyCurrent = anyCurrent || item == current;
+        auto* b = new QToolButton(list);
+        b->setObjectName("railGroup");
+        b->setIcon(materialIcon(nav::navSectionIcon(g.section), anyCurrent ? primary : c.textSecondary, 22));
+        b->setIconSize(QSize(22, 22));
+        b->setToolTip(tk(nav::navSectionLabelKey(g.section)));
+        b->setFixedHeight(40);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setCursor(Qt::PointingHandCursor);
+        if (anyCurrent) b->setStyleSheet(QString("background: %1;").arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+        std::vector<std::pair<QString, QString>> entries;
+        for (auto* item : g.items) entries.push_back({item->path, tk(item->labelKeyFor(ctx.vertical))});
+        connect(b, &QToolButton::clicked, this, [this, b, g, ctx, current, inDrawer] {
+          QMenu menu(b);
+          for (auto* item : g.items) {
+            const bool cur = item == current;
+            auto* a = menu.addAction(materialIcon(item->icon, cur ? primaryColor() : appColors().text, 20),
+                                     tk(item->labelKeyFor(ctx.vertical)));
+            QFont f = a->font();
+            f.setBold(cur);
+            a->setFont(f);
+            const QString path = item->path;
+            connect(a, &QAction::triggered, this, [this, path, inDrawer] { go(path, inDrawer); });
+          }
+          menu.exec(b->mapToGlobal(QPoint(0, b->height())));
+        });
+        ll->addWidget(b);
+      } else {
+        for (auto* item : g.items) {
+          const bool cur = item == current;
+          auto* b = new QToolButton(list);
+          b->setObjectName("railTile");
+          b->setProperty("navLabel", tk(item->labelKeyFor(ctx.vertical)));
+          b->setIcon(materialIcon(item->icon, cur ? primary : c.textSecondary, 22));
+          b->setIconSize(QSize(22, 22));
+          b->setToolTip(tk(item->labelKeyFor(ctx.vertical)));
+          b->setFixedHeight(40);
+          b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+          b->setCursor(Qt::PointingHandCursor);
+          if (cur) b->setStyleSheet(QString("background: %1;").arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+          const QString path = item->path;
+          connect(b, &QToolButton::clicked, this, [this, path, inDrawer] { go(path, inDrawer); });
+          ll->addWidget(b);
+        }
+      }
+      continue;
+    }
+    const bool expanded = !collapsible || !collapsedSections.contains(g.section);
+    if (collapsible) {
+      ll->addSpacing(6);
+      auto* head = new Tappable(list, 8);
+      head->setObjectName("sectionHeader");
+      head->setProperty("section", nav::navSectionName(g.section));
+      const auto section = g.section;
+      head->setOnTap([this, section] { container_.read(collapsedNavSectionsProvider).toggle(section); });
+      auto* hl = new QHBoxLayout(head);
+      hl->setContentsMargins(10, 6, 8, 6);
+      hl->setSpacing(10);
+      hl->addWidget(new IconLabel(nav::navSectionIcon(g.section), c.textSecondary, 18, head));
+      auto* hlabel = new QLabel(tk(nav::navSectionLabelKey(g.section)).toUpper(), head);
+      hlabel->setStyleSheet(QString("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px;")
+                                .arg(c.textSecondary.name()));
+      hl->addWidget(hlabel, 1);
+      hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down" : (layoutDirection() == Qt::RightToLeft
+                                                                          ? "keyboard_arrow_left"
+                                                                          : "keyboard_arrow_right"),
+                                  c.textMuted, 18, head));
+      ll->addWidget(head);
+    }
+    if (!expanded) continue;
+    for (auto* item : g.items) {
+      const QString path = item->path;
+      ll->addWidget(navRow(item->icon, tk(item->labelKeyFor(ctx.vertical)), item == current, collapsible, false,
+                           [this, path, inDrawer] { go(path, inDrawer); }, list));
+    }
+  }
+  ll->addStretch(1);
+  scroll->setWidget(list);
+  lay->addWidget(scroll, 1);
+
+  lay->addWidget(divider(panel));
+  // Lock entry.
+  if (showCollapsedHeader) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName("lockTile");
+    b->setIcon(materialIcon("lock_outline", c.textSecondary, 22));
+    b->setIconSize(QSize(22, 22));
+    b->setToolTip("Lock");
+    b->setFixedHeight(40);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QToolButton::clicked, this, [this] {
+      if (actions_.lock) actions_.lock();
+    });
+    lay->addWidget(b);
+  } else {
+    auto* lockRow = navRow("lock_outline", t().ui.lock, false, false, false,
+                           [this, inDrawer] {
+                             if (inDrawer) closeDrawer();
+                             if (actions_.lock) actions_.lock();
+                           },
+                           panel);
+    lockRow->setObjectName("lockTile");
+    lay->addWidget(lockRow);
+  }
+  return panel;
+}
+
+void AppShell::rebuild() {
+  const bool wide = wideLayout();
+  lastWide_ = wide;
+  // Sidebar.
+  auto* sl = sidebar_->layout();
+  while (auto* item = sl->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  sl->setContentsMargins(0, 0, 0, 0);
+  if (wide) {
+    const bool collapsed = container_.read(sidebarCollapsedProvider).state();
+    sidebar_->setFixedWidth(collapsed ? kRailWidth : kSidebarWidth);
+    sl->addWidget(buildNav(false));
+  }
+  sidebar_->setVisible(wide);
+  sidebarDivider_->setVisible(wide);
+  hamburger_->setVisible(!wide);
+  if (drawerScrim_ && wide) closeDrawer();
+  placeFloating();
+}
+
+void AppShell::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (wideLayout() != lastWide_) rebuild();
+  placeFloating();
+  if (drawerScrim_) {
+    drawerScrim_->setGeometry(rect());
+    if (auto* panel = drawerScrim_->findChild<QWidget*>("drawer")) {
+      const int w = std::min(kDrawerWidth, width() - 56);
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+    }
+  }
+}
+
+void AppShell::placeFloating() {
+  if (!hamburger_->isVisible()) return;
+  // 4 px from the left edge in either text direction, just under any banners.
+  int top = 8;
+  hamburger_->move(4, top);
+  hamburger_->raise();
+}
+
+void AppShell::setPage(QWidget* page, const QString& path) {
+  const bool pathChanged = path != path_;
+  path_ = path;
+  QWidget* old = page_;
+  page_ = page;
+  auto* lay = static_cast<QVBoxLayout*>(pageHost_->layout());
+  if (old && old != page) {
+    lay->removeWidget(old);
+    old->deleteLater();
+  }
+  if (page) {
+    lay->addWidget(page);
+    if (pathChanged && isVisible()) {
+      auto* effect = new QGraphicsOpacityEffect(page);
+      effect->setOpacity(0);
+      page->setGraphicsEffect(effect);
+      auto* anim = new QPropertyAnimation(effect, "opacity", page);
+      anim->setDuration(180);
+      anim->setStartValue(0.0);
+      anim->setEndValue(1.0);
+      anim->setEasingCurve(QEasingCurve::OutCubic);
+      connect(anim, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+      anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+  }
+  rebuild();
+}
+
+void AppShell::handleBack() {
+  if (container_.read(backHandledByScreenProvider).state()) return;
+  if (drawerOpen()) {
+    closeDrawer();
+    return;
+  }
+  if (router_.canPop()) {
+    router_.pop();
+    return;
+  }
+  if (path_ == "/home") {
+    const qint64 now = uiClock().nowMicros();
+    if (!lastExitHintMicros_ || now - *lastExitHintMicros_ >= 2'000'000) {
+      lastExitHintMicros_ = now;
+      if (auto* h = SnackBarHost::instance()) h->showMessage(t().common.pressBackAgainToExit, SnackKind::success);
+      return;
+    }
+    if (actions_.quit) actions_.quit();
+    return;
+  }
+  router_.go("/home");
+}
+
+bool AppShell::drawerOpen() const { return drawerScrim_ != nullptr; }
+
+void AppShell::openDrawer() {
+  if (drawerScrim_) return;
+  auto* scrim = new QWidget(this);
+  scrim->setObjectName("drawerScrim");
+  scrim->setAttribute(Qt::WA_StyledBackground);
+  scrim->setStyleSheet("QWidget#drawerScrim { background: rgba(0,0,0,90); }");
+  scrim->setGeometry(rect());
+  auto* panel = new QWidget(scrim);
+  panel->setObjectName("drawer");
+  panel->setAttribute(Qt::WA_StyledBackground);
+  panel->setStyleSheet(QString("QWidget#drawer { background: %1; }").arg(appColors().surface.name()));
+  auto* pl = new QVBoxLayout(panel);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(buildNav(true));
+  const int w = std::min(kDrawerWidth, width() - 56);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+  scrim->installEventFilter(this);
+  drawerScrim_ = scrim;
+  scrim->show();
+  scrim->raise();
+  // A click on the dimmed area closes the drawer.
+  struct ScrimCloser : QObject {
+    AppShell* shell;
+    explicit ScrimCloser(AppShell* s, QObject* parent) : QObject(parent), shell(s) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) {
+        auto* w = static_cast<QWidget*>(o);
+        auto* panel = w->findChild<QWidget*>("drawer");
+        if (panel && !panel->geometry().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+          QMetaObject::invokeMethod(shell, [s = shell] { s->closeDrawer(); }, Qt::QueuedConnection);
+          return true;
+        }
+      }
+      return false;
+    }
+  };
+  scrim->installEventFilter(new ScrimCloser(this, scrim));
+}
+
+void AppShell::closeDrawer() {
+  if (!drawerScrim_) return;
+  drawerScrim_->hide();
+  drawerScrim_->deleteLater();
+  drawerScrim_ = nullptr;
+}
+
+QStringList AppShell::visibleLabels() const {
+  QStringList out;
+  const QWidget* scope = drawerScrim_ ? drawerScrim_ : sidebar_;
+  for (auto* w : scope->findChildren<QWidget*>()) {
+    const QVariant v = w->property("navLabel");
+    if (v.isValid() && w->objectName() != "lockTile") out << v.toString();
+  }
+  return out;
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,77 @@
+#pragma once
+// The frame around every shell page: a sidebar beside the page on wide windows (840 px and
+// more), a drawer opened from a floating "More" button on narrow ones, the sync banners above
+// the page, a short cross-fade between pages, and the back action for the pages inside it.
+#include "core/navigation/NavRegistry.h"
+#include "platform/state/State.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+class QToolButton;
+class QStackedLayout;
+
+namespace zanvo::ui {
+
+class Router;
+class SyncFeed;
+
+struct ShellActions {
+  std::function<void()> lock;       // lockAppNow
+  std::function<void()> search;     // showGlobalSearch
+  std::function<void()> quit;       // leave the program
+};
+
+class AppShell : public QWidget {
+  Q_OBJECT
+public:
+  AppShell(state::ProviderContainer& container, Router& router, SyncFeed& feed, ShellActions actions,
+           QWidget* parent = nullptr);
+  ~AppShell() override;
+
+  // Shows `page` for `path` (the location's path without its query), fading it in.
+  void setPage(QWidget* page, const QString& path);
+  QWidget* page() const { return page_; }
+  const QString& path() const { return path_; }
+
+  // The shell's back action (Esc, Alt+Left, the mouse back button).
+  void handleBack();
+  bool wideLayout() const;
+  bool drawerOpen() const;
+  void openDrawer();
+  void closeDrawer();
+  // The navigation as it stands (for tests): labels of the visible entries in order.
+  QStringList visibleLabels() const;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  nav::NavContext navContext();
+  void rebuild();
+  QWidget* buildNav(bool inDrawer);
+  void go(const QString& path, bool fromDrawer);
+  void placeFloating();
+
+  state::ProviderContainer& container_;
+  Router& router_;
+  SyncFeed& feed_;
+  ShellActions actions_;
+  QString path_;
+  QPointer<QWidget> page_;
+  QWidget* sidebar_ = nullptr;
+  QWidget* sidebarDivider_ = nullptr;
+  QWidget* pageArea_ = nullptr;
+  QWidget* pageHost_ = nullptr;
+  QToolButton* hamburger_ = nullptr;
+  QWidget* drawerScrim_ = nullptr;
+  std::optional<qint64> lastExitHintMicros_;
+  bool lastWide_ = true;
+  std::vector<state::Subscription> subs_;
+};
+
+}  // namespace zanvo::ui

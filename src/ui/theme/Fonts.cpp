@@ -1,0 +1,74 @@
+#include "ui/theme/Fonts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace zanvo::ui {
+
+namespace {
+QString g_iconFamily;
+bool g_done = false;
+
+QString addFont(const QString& path) {
+  if (!QFile::exists(path)) return {};
+  const int id = QFontDatabase::addApplicationFont(path);
+  if (id < 0) return {};
+  const QStringList fams = QFontDatabase::applicationFontFamilies(id);
+  return fams.isEmpty() ? QString() : fams.first();
+}
+
+QString findFile(const QStringList& dirs, const QString& name) {
+  for (const QString& d : dirs) {
+    const QString p = QDir(d).filePath(name);
+    if (QFile::exists(p)) return p;
+  }
+  return {};
+}
+}  // namespace
+
+QString registerAppFonts() {
+  if (g_done) return g_iconFamily;
+  g_done = true;
+  const QStringList interDirs = {"/usr/share/fonts/opentype/inter", "/usr/share/fonts/truetype/inter"};
+  QString interFamily;
+  for (const char* f : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf",
+                        "Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf", "Inter-Bold.ttf"}) {
+    const QString fam = addFont(findFile(interDirs, f));
+    if (!fam.isEmpty()) interFamily = fam;
+  }
+  if (interFamily.isEmpty() && !QFontDatabase::families().contains("Inter"))
+    QFont::insertSubstitutions("Inter", {"DejaVu Sans", "Liberation Sans", "Sans Serif"});
+
+  const QStringList notoDirs = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
+  QString nastaliq;
+  for (const char* f : {"NotoNastaliqUrdu-Regular.ttf", "NotoNastaliqUrdu-Bold.ttf"}) {
+    const QString fam = addFont(findFile(notoDirs, f));
+    if (!fam.isEmpty()) nastaliq = fam;
+  }
+  // Urdu text falls back to Naskh or any Arabic-script font when Nastaliq is missing.
+  QStringList urduChain;
+  if (!nastaliq.isEmpty()) urduChain << nastaliq;
+  urduChain << "Noto Nastaliq Urdu" << "Noto Naskh Arabic" << "Noto Sans Arabic" << "DejaVu Sans";
+  QFont::insertSubstitutions(kNastaliqFamily, urduChain);
+
+  g_iconFamily = addFont(findFile({"/usr/share/fonts/truetype/material-design-icons-iconfont"},
+                                  "MaterialIcons-Regular.ttf"));
+  return g_iconFamily;
+}
+
+QString iconFontFamily() {
+  if (!g_done) registerAppFonts();
+  return g_iconFamily;
+}
+
+QString resolveFamily(const QString& alias) {
+  const QStringList subs = QFont::substitutes(alias);
+  for (const QString& s : subs)
+    if (QFontDatabase::families().contains(s)) return s;
+  return alias;
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,201 @@
+#include "ui/theme/Theme.h"
+#include "ui/theme/Fonts.h"
+
+#include "platform/prefs/Preferences.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QStyle>
+#include <QTimer>
+
+namespace zanvo::ui {
+
+namespace {
+QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+QString rgba(const QColor& c, double a) {
+  return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(a * 255));
+}
+
+const char* roleName(TextRole r) {
+  switch (r) {
+    case TextRole::displayLarge: return "displayLarge";
+    case TextRole::displayMedium: return "displayMedium";
+    case TextRole::headlineMedium: return "headlineMedium";
+    case TextRole::titleLarge: return "titleLarge";
+    case TextRole::titleMedium: return "titleMedium";
+    case TextRole::bodyLarge: return "bodyLarge";
+    case TextRole::bodyMedium: return "bodyMedium";
+    case TextRole::bodySmall: return "bodySmall";
+    case TextRole::labelLarge: return "labelLarge";
+    case TextRole::labelSmall: return "labelSmall";
+    case TextRole::muted: return "muted";
+    case TextRole::error: return "error";
+  }
+  return "bodyLarge";
+}
+}  // namespace
+
+QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fontFamily) {
+  const QColor primary = dark ? QColor(0xF4, 0xF1, 0xDE) : QColor(0x1A, 0x2E, 0x1A);
+  const QColor onPrimary = dark ? QColor(0x17, 0x27, 0x17) : QColor(0xF7, 0xF5, 0xEE);
+  const QString fam = fontFamily.isEmpty() ? QString(kInterFamily) : fontFamily;
+  QString s;
+  s += QString("* { font-family: \"%1\"; }\n").arg(fam);
+  s += QString("QWidget { color: %1; font-size: 14px; }\n").arg(hex(c.text));
+  s += QString("QWidget#page, QWidget[surface=\"background\"] { background: %1; }\n").arg(hex(c.background));
+  s += QString("QWidget[surface=\"surface\"] { background: %1; }\n").arg(hex(c.surface));
+  s += QString("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n")
+           .arg(hex(c.surface), hex(c.border));
+  s += QString("QFrame[divider=\"true\"] { background: %1; border: none; }\n").arg(hex(c.border));
+  // Text styles.
+  struct R { const char* n; QColor col; int size; int weight; };
+  const R roles[] = {{"displayLarge", c.text, 28, 600}, {"displayMedium", c.text, 22, 600},
+                     {"headlineMedium", c.text, 20, 600}, {"titleLarge", c.text, 18, 600},
+                     {"titleMedium", c.text, 16, 500}, {"bodyLarge", c.text, 14, 400},
+                     {"bodyMedium", c.text, 13, 400}, {"bodySmall", c.textSecondary, 12, 400},
+                     {"labelLarge", c.text, 14, 500}, {"labelSmall", c.textSecondary, 11, 500},
+                     {"muted", c.textMuted, 12, 400}, {"error", c.error, 13, 500}};
+  for (const R& r : roles)
+    s += QString("QLabel[textRole=\"%1\"] { color: %2; font-size: %3px; font-weight: %4; background: transparent; }\n")
+             .arg(r.n, hex(r.col)).arg(r.size).arg(r.weight);
+  s += "QLabel { background: transparent; }\n";
+  // Buttons.
+  s += QString(
+           "QPushButton { border-radius: 10px; padding: 0 16px; min-height: 40px; font-size: 14px; font-weight: 500;"
+           " background: %1; color: %2; border: 1px solid %3; }\n"
+           "QPushButton:hover { background: %4; }\n"
+           "QPushButton:disabled { color: %5; }\n")
+           .arg(hex(c.surface), hex(c.text), hex(c.border), hex(c.surfaceAlt), hex(c.textMuted));
+  s += QString(
+           "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none; min-height: 48px;"
+           " font-size: 16px; font-weight: 600; }\n"
+           "QPushButton[variant=\"filled\"]:hover { background: %3; }\n"
+           "QPushButton[variant=\"filled\"]:disabled { background: %4; color: %5; }\n")
+           .arg(hex(primary), hex(onPrimary), hex(primary.lighter(dark ? 90 : 135)), rgba(primary, 0.35),
+                rgba(onPrimary, 0.8));
+  s += QString(
+           "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
+           " min-height: 48px; }\n"
+           "QPushButton[variant=\"outlined\"]:hover { background: %3; }\n")
+           .arg(hex(c.text), hex(c.border), rgba(primary, 0.06));
+  s += QString(
+           "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; min-height: 32px;"
+           " padding: 0 8px; }\n"
+           "QPushButton[variant=\"text\"]:hover { background: %2; }\n"
+           "QPushButton[variant=\"text\"]:disabled { color: %3; }\n")
+           .arg(hex(primary), rgba(primary, 0.08), hex(c.textMuted));
+  s += QString(
+           "QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }\n"
+           "QToolButton:hover { background: %1; }\n"
+           "QToolButton[variant=\"circle\"] { background: %2; border: 1px solid %3; border-radius: 20px; }\n")
+           .arg(rgba(primary, 0.08), hex(c.surface), hex(c.border));
+  // Fields.
+  s += QString(
+           "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox { background: %1; color: %2;"
+           " border: 1px solid %3; border-radius: 10px; padding: 10px 14px; selection-background-color: %4;"
+           " selection-color: %5; }\n"
+           "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1.5px solid %6; }\n"
+           "QLineEdit[error=\"true\"] { border: 1px solid %7; }\n")
+           .arg(hex(c.surface), hex(c.text), hex(c.border), hex(primary), hex(onPrimary), hex(primary), hex(c.error));
+  // Lists, scroll areas, menus, tooltips.
+  s += QString("QScrollArea { background: transparent; border: none; }\n"
+               "QScrollArea > QWidget > QWidget { background: transparent; }\n"
+               "QListView, QListWidget, QTreeView { background: %1; border: none; }\n")
+           .arg(hex(c.surface));
+  s += QString("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
+               "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }\n")
+           .arg(hex(c.border));
+  s += QString("QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }\n"
+               "QMenu::item { padding: 8px 16px; border-radius: 6px; color: %3; }\n"
+               "QMenu::item:selected { background: %4; }\n"
+               "QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; border-radius: 6px; }\n")
+           .arg(hex(c.surface), hex(c.border), hex(c.text), rgba(primary, 0.08), hex(primary), hex(onPrimary));
+  s += QString("QProgressBar { background: %1; border: none; border-radius: 3px; max-height: 6px; }\n"
+               "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
+           .arg(hex(c.border), hex(primary));
+  s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
+  return s;
+}
+
+void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
+  registerAppFonts();
+  const bool dark = mode == ThemeMode::dark;
+  const AppColorExtension c = dark ? AppColorExtension::dark() : AppColorExtension::light();
+  setActiveColors(c, dark);
+  if (!qApp) return;
+  const QColor primary = primaryColor();
+  QPalette pal;
+  pal.setColor(QPalette::Window, c.background);
+  pal.setColor(QPalette::WindowText, c.text);
+  pal.setColor(QPalette::Base, c.surface);
+  pal.setColor(QPalette::AlternateBase, c.surfaceAlt);
+  pal.setColor(QPalette::Text, c.text);
+  pal.setColor(QPalette::Button, c.surface);
+  pal.setColor(QPalette::ButtonText, c.text);
+  pal.setColor(QPalette::Highlight, primary);
+  pal.setColor(QPalette::HighlightedText, onPrimaryColor());
+  pal.setColor(QPalette::PlaceholderText, c.textMuted);
+  pal.setColor(QPalette::ToolTipBase, primary);
+  pal.setColor(QPalette::ToolTipText, onPrimaryColor());
+  pal.setColor(QPalette::Mid, c.border);
+  pal.setColor(QPalette::Disabled, QPalette::Text, c.textMuted);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, c.textMuted);
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, c.textMuted);
+  QApplication::setPalette(pal);
+  const QString fam = fontFamily.isEmpty() ? QString(kInterFamily) : fontFamily;
+  QFont f(fam);
+  f.setPixelSize(14);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  QApplication::setFont(f);
+  qApp->setStyleSheet(buildStyleSheet(c, dark, fam));
+}
+
+void setTextRole(QWidget* w, TextRole role) {
+  w->setProperty("textRole", roleName(role));
+  repolish(w);
+}
+
+QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  setTextRole(l, role);
+  return l;
+}
+
+void setVariant(QWidget* w, const char* variant) {
+  w->setProperty("variant", variant);
+  repolish(w);
+  w->setCursor(Qt::PointingHandCursor);
+}
+
+void repolish(QWidget* w) {
+  if (!w->style()) return;
+  w->style()->unpolish(w);
+  w->style()->polish(w);
+}
+
+ThemeModeNotifier::ThemeModeNotifier() : Notifier(ThemeMode::light) {}
+
+void ThemeModeNotifier::set(ThemeMode mode) {
+  setState(mode);
+  preferences().setString("theme_mode", mode == ThemeMode::dark ? "dark" : "light");
+}
+
+void ThemeModeNotifier::restore() {
+  const auto stored = preferences().getString("theme_mode");
+  if (stored == QString("dark")) setState(ThemeMode::dark);
+  else if (stored == QString("light")) setState(ThemeMode::light);
+}
+
+const state::NotifierProvider<ThemeModeNotifier> themeModeProvider{
+    "themeModeProvider", [](state::Ref&) {
+      auto n = std::make_unique<ThemeModeNotifier>();
+      // The saved mode follows right after the first read, as it does when the store answers later.
+      n->restore();
+      return n;
+    }};
+
+}  // namespace zanvo::ui

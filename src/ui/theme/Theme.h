@@ -1,0 +1,45 @@
+#pragma once
+// The light and dark themes: one builder over a palette, applied to the whole application
+// through QPalette and a style sheet so every widget looks right without local styling.
+#include "platform/state/State.h"
+#include "ui/theme/AppColors.h"
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+class QLabel;
+
+namespace zanvo::ui {
+
+enum class ThemeMode { light, dark };
+
+// The style sheet of a theme (exposed for tests and for windows outside the application).
+QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fontFamily);
+// Applies the theme to the application: colour set, palette, default font and style sheet.
+// An empty font family means "Inter".
+void applyAppTheme(ThemeMode mode, const QString& fontFamily = {});
+
+// Text styles of the theme. setTextRole tags a widget so the style sheet sizes and colours it.
+enum class TextRole {
+  displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium, bodyLarge, bodyMedium, bodySmall,
+  labelLarge, labelSmall, muted, error
+};
+void setTextRole(QWidget* w, TextRole role);
+QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent = nullptr);
+
+// Button variants: "filled", "outlined", "text", "icon", "danger".
+void setVariant(QWidget* w, const char* variant);
+// Re-polishes a widget after one of its style properties changed.
+void repolish(QWidget* w);
+
+class ThemeModeNotifier : public state::Notifier<ThemeMode> {
+public:
+  ThemeModeNotifier();
+  void set(ThemeMode mode);
+  // Reads "theme_mode": "dark" or "light" sets the state; anything else leaves it.
+  void restore();
+};
+extern const state::NotifierProvider<ThemeModeNotifier> themeModeProvider;
+
+}  // namespace zanvo::ui

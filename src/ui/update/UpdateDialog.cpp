@@ -1,0 +1,201 @@
+#include "ui/update/UpdateDialog.h"
+
+#include "core/crash/CrashReporting.h"
+#include "i18n/Strings.h"
+#include "platform/errors/Errors.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+bool launchApkDownload(const QString& url) {
+  const auto trusted = trustedReleaseUri(url);
+  if (trusted && QDesktopServices::openUrl(*trusted)) return true;
+  reportOperationFailure(InvalidStateError("Update browser launch failed"), QString(), "update.browser");
+  return false;
+}
+
+UpdateDialog::UpdateDialog(AppUpdateInfo info, WindowsUpdater* updater, QWidget* parent)
+    : QDialog(parent), info_(std::move(info)), updater_(updater) {
+  if (!updater_) {
+    ownUpdater_ = std::make_unique<WindowsUpdater>();
+    updater_ = ownUpdater_.get();
+  }
+  setWindowTitle("ZanvoPOS");
+  setMinimumWidth(420);
+  setMaximumWidth(520);
+  body_ = new QVBoxLayout(this);
+  body_->setContentsMargins(24, 24, 24, 20);
+  body_->setSpacing(12);
+  rebuild();
+}
+
+UpdateDialog::~UpdateDialog() {
+  *alive_ = false;
+  token_->cancel();  // closing the dialog stops a running download
+}
+
+void UpdateDialog::rebuild() {
+  while (auto* item = body_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    if (item->layout()) {
+      while (auto* sub = item->layout()->takeAt(0)) {
+        if (sub->widget()) sub->widget()->deleteLater();
+        delete sub;
+      }
+    }
+    delete item;
+  }
+  const auto& c = appColors();
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(new IconLabel("system_update", primaryColor(), 26));
+  head->addWidget(makeLabel(downloading_ ? "Downloading update" : "Update available", TextRole::titleLarge), 1);
+  body_->addLayout(head);
+  if (downloading_) {
+    auto* bar = new QProgressBar;
+    bar->setTextVisible(false);
+    if (progress_) {
+      bar->setRange(0, 1000);
+      bar->setValue(int(*progress_ * 1000));
+    } else {
+      bar->setRange(0, 0);
+    }
+    body_->addWidget(bar);
+    body_->addWidget(makeLabel(progress_ ? QString::number(qRound(*progress_ * 100)) + "%" : QString("Downloading\u2026"),
+                               TextRole::bodyMedium));
+    auto* note = makeLabel("Keep this open. The install screen opens by itself when the download finishes.",
+                           TextRole::bodySmall);
+    note->setWordWrap(true);
+    body_->addWidget(note);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(t().ui.cancel);
+    setVariant(cancel, "text");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(cancel);
+    body_->addLayout(row);
+    return;
+  }
+  auto* text = makeLabel("A new version (" + info_.latestVersion + ") is available. You have " + info_.currentVersion + ".",
+                         TextRole::bodyLarge);
+  text->setWordWrap(true);
+  body_->addWidget(text);
+  if (auto label = releaseLabel(info_.releasedAt)) body_->addWidget(makeLabel(*label, TextRole::bodySmall));
+  if (!info_.notes.isEmpty()) {
+    auto* notes = makeLabel(info_.notes, TextRole::bodyMedium);
+    notes->setWordWrap(true);
+    body_->addWidget(notes);
+  }
+  if (error_) {
+    auto* box = new QLabel(*error_);
+    box->setObjectName("updateError");
+    box->setWordWrap(true);
+    box->setStyleSheet(QString("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 10px;")
+                           .arg(c.error.name(), withOpacity(c.error, 0.10).name(QColor::HexArgb),
+                                withOpacity(c.error, 0.5).name(QColor::HexArgb)));
+    body_->addWidget(box);
+  }
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  if (error_) {
+    auto* browser = new QPushButton(t().ui.openInBrowser);
+    setVariant(browser, "text");
+    connect(browser, &QPushButton::clicked, this, &UpdateDialog::openInBrowser);
+    row->addWidget(browser);
+  }
+  auto* later = new QPushButton(t().ui.later);
+  setVariant(later, "text");
+  connect(later, &QPushButton::clicked, this, &QDialog::reject);
+  row->addWidget(later);
+  auto* go = new QPushButton(error_ ? "Try again" : "Update now");
+  go->setObjectName("updateNow");
+  setVariant(go, "filled");
+  go->setIcon(materialIcon("download", onPrimaryColor(), 20));
+  go->setStyleSheet("min-height: 40px; font-size: 14px;");
+  connect(go, &QPushButton::clicked, this, &UpdateDialog::startDownload);
+  row->addWidget(go);
+  body_->addLayout(row);
+}
+
+void UpdateDialog::startDownload() {
+  downloading_ = true;
+  progress_ = 0.0;
+  error_.reset();
+  rebuild();
+  auto alive = alive_;
+  QPointer<UpdateDialog> self(this);
+  auto task = updater_->downloadAndInstall(
+      info_.url, token_, info_.sha256,
+      [self, alive](const QString& msg) {
+        if (*alive && self) self->error_ = msg;
+      },
+      [self, alive](std::optional<double> p) {
+        if (*alive && self) {
+          self->progress_ = p;
+          self->rebuild();
+        }
+      });
+  QCoro::connect(std::move(task), this, [self, alive](WindowsUpdateResult r) {
+    if (!*alive || !self) return;
+    switch (r) {
+      case WindowsUpdateResult::installerLaunched: WindowsUpdater::quitForInstall(); return;
+      case WindowsUpdateResult::permissionDeclined:
+        self->error_ = "Windows permission was declined. Try again and allow the installer when Windows asks.";
+        break;
+      case WindowsUpdateResult::failed:
+        if (!self->error_) self->error_ = "The update did not finish. Try again, or use Open in browser.";
+        break;
+      case WindowsUpdateResult::cancelled: break;
+    }
+    self->downloading_ = false;
+    self->rebuild();
+  });
+}
+
+void UpdateDialog::openInBrowser() {
+  if (!launchApkDownload(info_.url)) {
+    error_ = "Could not open the browser. Download the update from the ZanvoPOS download page.";
+    rebuild();
+  }
+}
+
+void runUpdateCheckOnce(QWidget* anchor, QString installedVersion) {
+  static bool ran = false;
+  if (ran) return;
+  ran = true;
+  QPointer<QWidget> target(anchor);
+  QTimer::singleShot(0, anchor, [target, installedVersion] {
+    QCoro::connect(
+        [](QString v) -> QCoro::Task<std::optional<AppUpdateInfo>> {
+          std::exception_ptr failure;
+          try {
+            co_return co_await checkForUpdate(v);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          co_await reportOperationFailure(failure, QString(), "update.feed");
+          co_return std::nullopt;
+        }(installedVersion),
+        qApp, [target](std::optional<AppUpdateInfo> info) {
+          if (!info || !info->updateAvailable || !target) return;
+          auto* dlg = new UpdateDialog(*info, nullptr, target->window());
+          dlg->setAttribute(Qt::WA_DeleteOnClose);
+          dlg->open();
+        });
+  });
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,203 @@
+#include "ui/widgets/Overlay.h"
+
+#include "i18n/Strings.h"
+#include "ui/common/UiClock.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+namespace {
+QPointer<QWidget> g_root;
+QPointer<SnackBarHost> g_snack;
+}  // namespace
+
+QWidget* overlayRoot() {
+  if (g_root) return g_root;
+  return QApplication::activeWindow();
+}
+void setOverlayRoot(QWidget* root) { g_root = root; }
+
+BottomSheet::BottomSheet(QWidget* root, QWidget* content, SheetOptions options)
+    : QWidget(root), content_(content), options_(options) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFocusPolicy(Qt::StrongFocus);
+  panel_ = new QFrame(this);
+  panel_->setObjectName("sheetPanel");
+  const auto& c = appColors();
+  panel_->setStyleSheet(QString("QFrame#sheetPanel { background: %1; border-top-left-radius: 16px;"
+                                " border-top-right-radius: 16px; border: 1px solid %2; border-bottom: none; }")
+                            .arg(c.surface.name(), c.border.name()));
+  auto* lay = new QVBoxLayout(panel_);
+  lay->setContentsMargins(0, options.dragHandle ? 8 : 0, 0, 0);
+  lay->setSpacing(0);
+  if (options.dragHandle) {
+    auto* handle = new QFrame(panel_);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QString("background: %1; border-radius: 2px; border: none;").arg(c.border.name()));
+    lay->addWidget(handle, 0, Qt::AlignHCenter);
+    lay->addSpacing(6);
+  }
+  content->setParent(panel_);
+  lay->addWidget(content, 1);
+  root->installEventFilter(this);
+  relayout();
+}
+
+BottomSheet* BottomSheet::show(QWidget* content, SheetOptions options, QWidget* root) {
+  if (!root) root = overlayRoot();
+  if (!root) return nullptr;
+  auto* sheet = new BottomSheet(root, content, options);
+  sheet->QWidget::show();
+  sheet->raise();
+  sheet->setFocus();
+  return sheet;
+}
+
+BottomSheet* BottomSheet::of(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (auto* s = qobject_cast<BottomSheet*>(p)) return s;
+  return nullptr;
+}
+
+void BottomSheet::closeWith(QWidget* w, const QVariant& result) {
+  if (auto* s = of(w)) s->close(result);
+}
+
+void BottomSheet::close(const QVariant& result) {
+  if (closing_) return;
+  closing_ = true;
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+  hide();
+  emit closed(result);
+  if (onClosed_) onClosed_(result);
+  deleteLater();
+}
+
+void BottomSheet::relayout() {
+  QWidget* root = parentWidget();
+  if (!root) return;
+  setGeometry(root->rect());
+  const int h = root->height();
+  const int w = std::min(options_.maxWidth, root->width());
+  int ph;
+  if (options_.fixedHeightFraction > 0) {
+    ph = int(h * options_.fixedHeightFraction);
+  } else {
+    const int hint = panel_->sizeHint().height();
+    ph = std::clamp(hint, int(h * options_.minHeightFraction), int(h * options_.maxHeightFraction));
+  }
+  panel_->setGeometry((root->width() - w) / 2, h - ph, w, ph);
+}
+
+bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
+  if (o == parentWidget() && e->type() == QEvent::Resize) relayout();
+  return QWidget::eventFilter(o, e);
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* e) {
+  if (!panel_->geometry().contains(e->pos())) close();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void BottomSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, 90));
+}
+
+// ----- snack bars -----
+
+SnackBarHost::SnackBarHost(QWidget* root) : QWidget(root) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_TranslucentBackground);
+  root->installEventFilter(this);
+  hide();
+}
+
+SnackBarHost::~SnackBarHost() = default;
+
+SnackBarHost* SnackBarHost::instance() { return g_snack; }
+void SnackBarHost::setInstance(SnackBarHost* host) { g_snack = host; }
+
+void SnackBarHost::clear() {
+  timer_.reset();
+  if (bar_) {
+    bar_->deleteLater();
+    bar_ = nullptr;
+  }
+  hide();
+}
+
+QString SnackBarHost::currentText() const {
+  if (!bar_) return {};
+  auto* l = bar_->findChild<QLabel*>("snackText");
+  return l ? l->text() : QString();
+}
+
+void SnackBarHost::showMessage(const QString& text, SnackKind kind) {
+  clear();
+  const auto& c = appColors();
+  bar_ = new QFrame(this);
+  bar_->setObjectName("snackBar");
+  bar_->setStyleSheet(QString("QFrame#snackBar { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                          .arg(c.panelMuted.name(), c.panelBorder.name()));
+  auto* lay = new QHBoxLayout(bar_);
+  lay->setContentsMargins(16, 12, 16, 12);
+  lay->setSpacing(12);
+  const bool ok = kind == SnackKind::success;
+  lay->addWidget(new IconLabel(ok ? "check_circle" : "error", ok ? c.success : c.error, 20, bar_), 0, Qt::AlignTop);
+  auto* label = new QLabel(text, bar_);
+  label->setObjectName("snackText");
+  label->setWordWrap(true);
+  label->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
+  lay->addWidget(label, 1);
+  place();
+  show();
+  raise();
+  bar_->show();
+  timer_ = uiClock().after(ok ? 2000 : 4000, [this] { clear(); });
+}
+
+void SnackBarHost::place() {
+  QWidget* root = parentWidget();
+  if (!root) return;
+  setGeometry(root->rect());
+  if (!bar_) return;
+  const int w = std::min(560, root->width() - 32);
+  bar_->setFixedWidth(w);
+  bar_->adjustSize();
+  bar_->move((root->width() - w) / 2, root->height() - bar_->height() - 24);
+}
+
+bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {
+  if (o == parentWidget() && e->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(o, e);
+}
+
+void showSaved(const QString& message) {
+  if (auto* h = SnackBarHost::instance())
+    h->showMessage(message.isEmpty() ? t().common.feedback.saved : message, SnackKind::success);
+}
+void showDeleted() {
+  if (auto* h = SnackBarHost::instance()) h->showMessage(t().common.feedback.deleted, SnackKind::success);
+}
+void showError(const QString& message) {
+  if (auto* h = SnackBarHost::instance()) h->showMessage(message, SnackKind::error);
+}
+
+}  // namespace zanvo::ui

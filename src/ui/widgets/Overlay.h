@@ -1,0 +1,89 @@
+#pragma once
+// Modal bottom sheets and the snack-bar host, drawn as overlays inside the program's window.
+#include <QFrame>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace zanvo::ui {
+
+class TimerHandle;
+
+// The window that overlays are placed in (the root view sets itself; else the active window).
+QWidget* overlayRoot();
+void setOverlayRoot(QWidget* root);
+
+struct SheetOptions {
+  int maxWidth = 640;
+  double minHeightFraction = 0.0;   // of the window height
+  double maxHeightFraction = 0.9;
+  double fixedHeightFraction = 0.0; // when > 0 the sheet takes exactly this share
+  bool dragHandle = true;
+};
+
+// A modal sheet rising from the bottom of the window over a dimmed page. A tap outside or Esc
+// closes it without a result.
+class BottomSheet : public QWidget {
+  Q_OBJECT
+public:
+  static BottomSheet* show(QWidget* content, SheetOptions options = {}, QWidget* root = nullptr);
+  // Closes the sheet that holds `w` with `result` (no-op outside a sheet).
+  static void closeWith(QWidget* w, const QVariant& result = {});
+  static BottomSheet* of(QWidget* w);
+
+  void close(const QVariant& result = {});
+  QWidget* content() const { return content_; }
+  QFrame* panel() const { return panel_; }
+  void onClosed(std::function<void(const QVariant&)> fn) { onClosed_ = std::move(fn); }
+
+signals:
+  void closed(const QVariant& result);
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+private:
+  BottomSheet(QWidget* root, QWidget* content, SheetOptions options);
+  void relayout();
+  QWidget* content_;
+  QFrame* panel_;
+  SheetOptions options_;
+  bool closing_ = false;
+  std::function<void(const QVariant&)> onClosed_;
+};
+
+enum class SnackKind { success, error };
+
+// The floating snack bar at the bottom of the window; a new one replaces the one on show.
+class SnackBarHost : public QWidget {
+  Q_OBJECT
+public:
+  explicit SnackBarHost(QWidget* root);
+  ~SnackBarHost() override;
+  void showMessage(const QString& text, SnackKind kind);
+  void clear();
+  QString currentText() const;
+  static SnackBarHost* instance();  // the root view's host, or null
+  static void setInstance(SnackBarHost* host);
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void place();
+  QFrame* bar_ = nullptr;
+  std::unique_ptr<TimerHandle> timer_;
+};
+
+// Standard feedback after a save, a delete or a failure.
+void showSaved(const QString& message = {});
+void showDeleted();
+void showError(const QString& message);
+void showErrorFor(const std::exception& error);
+
+}  // namespace zanvo::ui

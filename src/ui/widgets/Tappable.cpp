@@ -1,0 +1,112 @@
+#include "ui/widgets/Tappable.h"
+
+#include "ui/theme/AppColors.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zanvo::ui {
+
+Tappable::Tappable(QWidget* parent, int radius) : QFrame(parent), radius_(radius) {
+  setCursor(Qt::ArrowCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void Tappable::setOnTap(std::function<void()> fn) {
+  onTap_ = std::move(fn);
+  setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void Tappable::mousePressEvent(QMouseEvent* e) {
+  if (onTap_ && e->button() == Qt::LeftButton) {
+    pressed_ = true;
+    update();
+    e->accept();
+    return;
+  }
+  QFrame::mousePressEvent(e);
+}
+
+void Tappable::mouseReleaseEvent(QMouseEvent* e) {
+  if (pressed_ && e->button() == Qt::LeftButton) {
+    pressed_ = false;
+    update();
+    if (rect().contains(e->position().toPoint()) && onTap_) {
+      emit tapped();
+      onTap_();
+    }
+    e->accept();
+    return;
+  }
+  QFrame::mouseReleaseEvent(e);
+}
+
+void Tappable::keyPressEvent(QKeyEvent* e) {
+  if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    emit tapped();
+    onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(e);
+}
+
+void Tappable::enterEvent(QEnterEvent* e) {
+  hover_ = true;
+  update();
+  QFrame::enterEvent(e);
+}
+
+void Tappable::leaveEvent(QEvent* e) {
+  hover_ = false;
+  pressed_ = false;
+  update();
+  QFrame::leaveEvent(e);
+}
+
+void Tappable::paintEvent(QPaintEvent* e) {
+  if (fill_.isValid() || (onTap_ && (hover_ || pressed_))) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius_, radius_);
+    if (fill_.isValid()) p.fillPath(path, fill_);
+    if (onTap_ && (hover_ || pressed_)) {
+      QColor h = highlight_.isValid() ? highlight_ : withOpacity(primaryColor(), pressed_ ? 0.12 : 0.06);
+      p.fillPath(path, h);
+    }
+  }
+  QFrame::paintEvent(e);
+}
+
+AppChip::AppChip(const QString& label, bool selected, std::function<void(bool)> onSelected, QWidget* parent)
+    : QPushButton(label, parent), selected_(selected), onSelected_(std::move(onSelected)) {
+  setEnabled(bool(onSelected_));
+  setCursor(onSelected_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (onSelected_) onSelected_(!selected_);
+  });
+  restyle();
+}
+
+void AppChip::setSelectedState(bool selected) {
+  selected_ = selected;
+  restyle();
+}
+
+void AppChip::restyle() {
+  const auto& c = appColors();
+  const QColor primary = primaryColor();
+  const QString fill = selected_ ? primary.name() : c.surface.name();
+  const QString fg = selected_ ? onPrimaryColor().name() : c.text.name();
+  setStyleSheet(QString("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                        " min-height: 32px; padding: 0 12px; font-size: 13px; font-weight: 500; }"
+                        "QPushButton:hover { background: %4; }"
+                        "QPushButton:disabled { color: %5; }")
+                    .arg(fill, fg, selected_ ? primary.name() : c.border.name(),
+                         selected_ ? fill : withOpacity(primary, 0.08).name(QColor::HexArgb), c.textMuted.name()));
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,53 @@
+#pragma once
+// The standard tap target: a frame that reacts to a click with a hover tint, showing the hand
+// cursor only when it has something to do; and the selectable chip of filter bars.
+#include <QFrame>
+#include <QPushButton>
+#include <functional>
+
+namespace zanvo::ui {
+
+class Tappable : public QFrame {
+  Q_OBJECT
+public:
+  explicit Tappable(QWidget* parent = nullptr, int radius = 10);
+  void setOnTap(std::function<void()> fn);
+  bool hasTap() const { return bool(onTap_); }
+  void setRadius(int r) { radius_ = r; update(); }
+  // Draws `color` under the content while the pointer is over it (default: primary at 6 %).
+  void setHighlight(const QColor& color) { highlight_ = color; }
+  void setFill(const QColor& color) { fill_ = color; update(); }
+
+signals:
+  void tapped();
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+private:
+  std::function<void()> onTap_;
+  int radius_;
+  bool hover_ = false;
+  bool pressed_ = false;
+  QColor highlight_;
+  QColor fill_;
+};
+
+class AppChip : public QPushButton {
+  Q_OBJECT
+public:
+  AppChip(const QString& label, bool selected, std::function<void(bool)> onSelected = {}, QWidget* parent = nullptr);
+  void setSelectedState(bool selected);
+  bool selectedState() const { return selected_; }
+private:
+  void restyle();
+  bool selected_;
+  std::function<void(bool)> onSelected_;
+};
+
+}  // namespace zanvo::ui
