@@ -1,0 +1,183 @@
+#include "data/powersync/SupabaseConnector.h"
+#include "data/powersync/SyncReporting.h"
+#include "platform/errors/Errors.h"
+#include "platform/log/Console.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace zanvo {
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (auto* app = dynamic_cast<const AppError*>(&e)) return app->toString();
+  return QString::fromUtf8(e.what());
+}
+
+// "put customers/abc → 23505: duplicate key ..." (data API) or "... → <error text>".
+QString issueLine(const CrudEntry& entry, const std::exception& e) {
+  QString line = entry.op.toLower() + ' ' + entry.table + '/' + entry.id + " → ";
+  if (auto* api = dynamic_cast<const DataApiError*>(&e)) line += api->code() + ": " + api->message();
+  else line += errorText(e);
+  return line;
+}
+
+}  // namespace
+
+bool isPermanentUploadRefusal(const QString& code) {
+  return code == "23514" || code == "42501" || code == "23505" || code == "23502";
+}
+
+SupabaseConnector::SupabaseConnector(BackendClient& backend, QString syncUrl, QObject* parent)
+    : QObject(parent), backend_(backend), syncUrl_(std::move(syncUrl)) {}
+
+qint64 SupabaseConnector::nowSeconds() const {
+  return nowSeconds_ ? nowSeconds_() : QDateTime::currentSecsSinceEpoch();
+}
+
+QCoro::Task<std::optional<SyncCredentials>> SupabaseConnector::fetchCredentials() {
+  auto session = backend_.currentSession();
+  if (!session) {
+    consoleLine("PowerSync: fetchCredentials - no Supabase session yet");
+    co_return std::nullopt;
+  }
+  if (session->expiresAt && *session->expiresAt - nowSeconds() < 60) {
+    consoleLine("PowerSync: access token within 60s of expiry - refreshing session");
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+      auto refreshed = co_await backend_.refreshSession();
+      if (refreshed) {
+        session = refreshed;
+        consoleLine("PowerSync: session refreshed - new expiresAt=" + (refreshed->expiresAt ? QString::number(*refreshed->expiresAt) : QStringLiteral("null")));
+      }
+    } catch (const std::exception& e) {
+      syncReportOperationFailure(e, "sync.refresh");
+      failureText = errorText(e);
+      failure = std::current_exception();
+    }
+    if (failure) consoleLine("PowerSync: refreshSession failed (" + failureText + ") - returning current token anyway");
+  }
+  consoleLine("PowerSync: fetchCredentials for user=" + session->user.id + " (endpoint=" + syncUrl_ + ")");
+  const QUrl url(syncUrl_, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+    throw FormatError("The sync endpoint is not a valid URL: " + syncUrl_);
+  co_return SyncCredentials{syncUrl_, session->accessToken};
+}
+
+QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
+  auto batch = store.getCrudBatch(kBatchSize);
+  if (!batch) co_return;
+  consoleLine("PowerSync: uploading " + QString::number(batch->crud.size()) + " pending op(s)");
+  QStringList issues;
+  std::exception_ptr failure;
+  QString failureText;
+
+  for (const CrudEntry& entry : batch->crud) {
+    std::exception_ptr callError;
+    try {
+      if (entry.op == "PUT") {
+        QJsonObject row = entry.data.value_or(QJsonObject());
+        row["id"] = entry.id;  // the entry's id wins over any id among the values
+        co_await backend_.upsert(entry.table, row);
+      } else if (entry.op == "PATCH") {
+        co_await backend_.update(entry.table, entry.id, entry.data.value_or(QJsonObject()));
+      } else if (entry.op == "DELETE") {
+        co_await backend_.remove(entry.table, entry.id);
+      } else {
+        throw FormatError("Unknown queued operation \"" + entry.op + "\"");
+      }
+    } catch (...) {
+      callError = std::current_exception();
+    }
+    if (!callError) continue;
+
+    try {
+      std::rethrow_exception(callError);
+    } catch (const std::exception& e) {
+      const QString line = issueLine(entry, e);
+      consoleLine("PowerSync upload failed: " + line);
+      auto* api = dynamic_cast<const DataApiError*>(&e);
+      if (api && isPermanentUploadRefusal(api->code())) {
+        consoleLine("PowerSync: skipping permanently blocked op " + entry.table + '/' + entry.id);
+        issues << "SKIPPED · " + line;
+        recordDroppedWrite(DroppedWrite{entry.table, entry.id, api->code(), api->message()});
+        continue;
+      }
+      issues << "RETRYING · " + line;
+      setLastUploadIssues(issues.join('\n'));
+      failure = callError;
+      failureText = errorText(e);
+    }
+    break;
+  }
+
+  if (!failure) {
+    try {
+      store.completeCrudBatch(*batch);
+      setLastUploadIssues(issues.isEmpty() ? std::nullopt : std::optional<QString>(issues.join('\n')));
+      consoleLine("PowerSync: upload batch complete");
+      co_return;
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      failureText = errorText(e);
+    }
+  }
+
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    syncReportOperationFailure(e, "sync.upload");
+  }
+  consoleLine("PowerSync: upload batch failed, will retry: " + failureText);
+  std::rethrow_exception(failure);
+}
+
+void SupabaseConnector::recordDroppedWrite(const DroppedWrite& w) {
+  syncReportHandled(InvalidStateError("Upload dropped permanently: " + w.table + ' ' + w.code), "dropped_write");
+  droppedWrites_.push_back(w);
+  if (droppedWrites_.size() > size_t(kMaxDroppedWrites))
+    droppedWrites_.erase(droppedWrites_.begin(), droppedWrites_.end() - kMaxDroppedWrites);
+  emit droppedWritesChanged();
+}
+
+void SupabaseConnector::clearDroppedWrites() {
+  droppedWrites_.clear();
+  emit droppedWritesChanged();
+}
+
+void SupabaseConnector::setLastUploadIssues(std::optional<QString> text) {
+  lastUploadIssues_ = std::move(text);
+  emit lastUploadIssuesChanged();
+}
+
+std::vector<PendingUploadOp> SupabaseConnector::pendingUploadQueue(LocalStore& store) {
+  std::vector<PendingUploadOp> out;
+  for (const Row& r : store.getAll("SELECT id, tx_id, data FROM ps_crud ORDER BY id ASC LIMIT ?", {200})) {
+    if (!r.integerOrNull("id")) throw FormatError("A queued change has no whole-number id");
+    QJsonParseError err{};
+    const auto doc = QJsonDocument::fromJson(r.text("data").toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+      throw FormatError("A queued change is not a JSON object: " + r.text("data").left(80));
+    const QJsonObject o = doc.object();
+    auto textOr = [&](const char* key) {
+      const auto v = o.value(QLatin1String(key));
+      return v.isString() ? v.toString() : QStringLiteral("?");
+    };
+    PendingUploadOp op;
+    op.txId = r.integerOrNull("tx_id");
+    op.op = textOr("op");
+    op.table = textOr("type");
+    op.id = textOr("id");
+    // json_each keeps the keys in their written order (QJsonObject would sort them).
+    if (o.value("data").isObject())
+      for (const Row& k : store.getAll("SELECT key FROM json_each(?, '$.data')", {r.text("data")})) op.columns << k.text("key");
+    out.push_back(std::move(op));
+  }
+  return out;
+}
+
+}  // namespace zanvo

@@ -1,0 +1,78 @@
+#pragma once
+// The upload connector: hands the sync client its credentials (the backend session's access
+// token, refreshed when it is about to expire) and sends queued local changes to the backend,
+// one call per change on the table of the same name. Changes the backend refuses for good
+// (check, privilege/row policy, duplicate key, missing value) are dropped and listed;
+// every other failure keeps the whole batch for a later retry.
+#include "platform/backend/BackendClient.h"
+#include "platform/db/LocalStore.h"
+#include "platform/db/SyncConnector.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zanvo {
+
+struct DroppedWrite {
+  QString table;
+  QString id;
+  QString code;
+  QString message;
+  bool operator==(const DroppedWrite&) const = default;
+};
+
+struct PendingUploadOp {
+  std::optional<qint64> txId;
+  QString op;
+  QString table;
+  QString id;
+  QStringList columns;
+};
+
+// The PostgreSQL codes that mark a change as refused for good.
+bool isPermanentUploadRefusal(const QString& code);
+
+class SupabaseConnector : public QObject, public SyncConnector {
+  Q_OBJECT
+public:
+  static constexpr int kMaxDroppedWrites = 200;
+  static constexpr int kBatchSize = 100;
+
+  SupabaseConnector(BackendClient& backend, QString syncUrl, QObject* parent = nullptr);
+
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override;
+  QCoro::Task<void> uploadData(LocalStore& store) override;
+  void invalidateCredentials() override {}
+
+  void recordDroppedWrite(const DroppedWrite& w);
+  void clearDroppedWrites();
+  const std::vector<DroppedWrite>& droppedWrites() const { return droppedWrites_; }
+  const std::optional<QString>& lastUploadIssues() const { return lastUploadIssues_; }
+
+  // The first 200 waiting changes of `store`'s queue, for the diagnostics sheet. Throws
+  // FormatError when a queue row's data is not a JSON object.
+  static std::vector<PendingUploadOp> pendingUploadQueue(LocalStore& store);
+
+  // Whole seconds since the epoch; tests pin it.
+  void setNowSeconds(std::function<qint64()> now) { nowSeconds_ = std::move(now); }
+  const QString& syncUrl() const { return syncUrl_; }
+
+signals:
+  void droppedWritesChanged();
+  void lastUploadIssuesChanged();
+
+private:
+  void setLastUploadIssues(std::optional<QString> text);
+  qint64 nowSeconds() const;
+
+  BackendClient& backend_;
+  QString syncUrl_;
+  std::vector<DroppedWrite> droppedWrites_;
+  std::optional<QString> lastUploadIssues_;
+  std::function<qint64()> nowSeconds_;
+};
+
+}  // namespace zanvo

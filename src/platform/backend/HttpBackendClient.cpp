@@ -1,0 +1,410 @@
+#include "platform/backend/HttpBackendClient.h"
+#include "platform/errors/Errors.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <memory>
+
+namespace zanvo {
+
+namespace {
+
+QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+// Parses any JSON text, scalars included (QJsonDocument alone takes only objects and arrays).
+std::optional<QJsonValue> parseJsonValue(const QByteArray& body) {
+  if (body.trimmed().isEmpty()) return QJsonValue(QJsonValue::Null);
+  QJsonParseError err{};
+  const auto doc = QJsonDocument::fromJson("[" + body + "]", &err);
+  if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) return std::nullopt;
+  return doc.array().at(0);
+}
+
+QJsonObject parseObject(const QByteArray& body) {
+  const auto v = parseJsonValue(body);
+  return v && v->isObject() ? v->toObject() : QJsonObject();
+}
+
+QString firstText(const QJsonObject& o, std::initializer_list<const char*> keys) {
+  for (const char* k : keys) {
+    const auto v = o.value(QLatin1String(k));
+    if (v.isString() && !v.toString().isEmpty()) return v.toString();
+  }
+  return {};
+}
+
+// A short, printable form of a body that was not the expected JSON (never a whole page).
+QString bodySnippet(const QByteArray& body) {
+  QString s = QString::fromUtf8(body.left(300)).simplified();
+  return s;
+}
+
+AuthUser userFromJson(const QJsonObject& u) {
+  AuthUser user;
+  user.id = u.value("id").toString();
+  user.email = u.value("email").toString();
+  user.phone = u.value("phone").toString();
+  user.raw = u;
+  return user;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> preferHeader(const char* value) {
+  return {{QByteArrayLiteral("Prefer"), QByteArray(value)}};
+}
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* r) const { if (r) r->deleteLater(); }
+};
+
+}  // namespace
+
+HttpBackendClient::HttpBackendClient(Options options, QObject* parent) : options_(std::move(options)) {
+  if (parent) setParent(parent);
+  baseUrl_ = options_.url.trimmed();
+  while (baseUrl_.endsWith('/')) baseUrl_.chop(1);
+  nam_ = new QNetworkAccessManager(this);
+  refreshTimer_.setSingleShot(true);
+  QObject::connect(&refreshTimer_, &QTimer::timeout, this, &HttpBackendClient::onRefreshTimer);
+  restoreSession();
+}
+
+HttpBackendClient::~HttpBackendClient() = default;
+
+QString HttpBackendClient::defaultSessionFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/auth_session.json";
+}
+
+qint64 HttpBackendClient::now() const {
+  return options_.nowSeconds ? options_.nowSeconds() : QDateTime::currentSecsSinceEpoch();
+}
+
+QUrl HttpBackendClient::endpoint(const QString& path, const QString& query) const {
+  QString s = baseUrl_ + path;
+  if (!query.isEmpty()) s += '?' + query;
+  return QUrl::fromEncoded(s.toUtf8(), QUrl::StrictMode);
+}
+
+QString HttpBackendClient::bearer() const {
+  return session_ ? session_->accessToken : options_.anonKey;
+}
+
+// ---------------------------------------------------------------- session keeping
+
+AuthSession HttpBackendClient::sessionFromJson(const QJsonObject& o, qint64 nowSecs) {
+  AuthSession s;
+  s.accessToken = o.value("access_token").toString();
+  s.refreshToken = o.value("refresh_token").toString();
+  if (o.contains("token_type")) s.tokenType = o.value("token_type").toString();
+  s.expiresIn = o.value("expires_in").toInteger();
+  if (o.value("expires_at").isDouble()) s.expiresAt = o.value("expires_at").toInteger();
+  else if (s.expiresIn > 0) s.expiresAt = nowSecs + s.expiresIn;
+  s.user = userFromJson(o.value("user").toObject());
+  return s;
+}
+
+QJsonObject HttpBackendClient::sessionToJson(const AuthSession& s) {
+  QJsonObject o;
+  o["access_token"] = s.accessToken;
+  o["refresh_token"] = s.refreshToken;
+  o["token_type"] = s.tokenType;
+  o["expires_in"] = s.expiresIn;
+  if (s.expiresAt) o["expires_at"] = *s.expiresAt;
+  QJsonObject user = s.user.raw;
+  user["id"] = s.user.id;
+  if (!s.user.email.isEmpty()) user["email"] = s.user.email;
+  if (!s.user.phone.isEmpty()) user["phone"] = s.user.phone;
+  o["user"] = user;
+  return o;
+}
+
+void HttpBackendClient::restoreSession() {
+  const QString path = options_.sessionFile;
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  QFile f(path);
+  // A file left readable by others is tightened before it is read.
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (f.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) f.setPermissions(ownerOnly);
+  if (!f.open(QIODevice::ReadOnly)) {
+    qWarning("Auth: stored session could not be read");
+    return;
+  }
+  const auto o = parseObject(f.readAll());
+  const auto s = sessionFromJson(o, now());
+  if (s.accessToken.isEmpty() || s.refreshToken.isEmpty() || s.user.id.isEmpty()) {
+    qWarning("Auth: stored session is not usable - ignoring it");
+    return;
+  }
+  session_ = s;
+  scheduleRefresh();
+  // Listeners attach after construction; they get the restored state on the next turn.
+  QTimer::singleShot(0, this, [this] { emit authStateChanged(AuthStateChange{AuthEvent::initialSession, session_}); });
+}
+
+void HttpBackendClient::persistSession() {
+  const QString path = options_.sessionFile;
+  if (path.isEmpty()) return;
+  if (!session_) {
+    QFile::remove(path);
+    return;
+  }
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    qWarning("Auth: session could not be saved");
+    return;
+  }
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  f.write(QJsonDocument(sessionToJson(*session_)).toJson(QJsonDocument::Compact));
+  if (!f.commit()) qWarning("Auth: session could not be saved");
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void HttpBackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event) {
+  session_ = std::move(session);
+  persistSession();
+  scheduleRefresh();
+  if (event) emit authStateChanged(AuthStateChange{*event, session_});
+}
+
+void HttpBackendClient::scheduleRefresh() {
+  refreshTimer_.stop();
+  if (!session_ || !session_->expiresAt) return;
+  const qint64 due = *session_->expiresAt - options_.refreshMarginSeconds - now();
+  const qint64 ms = std::clamp<qint64>(due * 1000, 0, 24LL * 3600 * 1000);
+  refreshTimer_.start(int(ms));
+}
+
+void HttpBackendClient::onRefreshTimer() {
+  if (!session_) return;
+  [](HttpBackendClient* self) -> QCoro::Task<void> {
+    try {
+      co_await self->refreshSession();
+    } catch (const AuthConnectionError&) {
+      self->refreshTimer_.start(15000);  // offline: try again shortly
+    } catch (const AuthError& e) {
+      // The server refused the refresh token: the session was dropped in doRefresh.
+      if (e.httpStatus() == 0 || e.httpStatus() >= 500) self->refreshTimer_.start(15000);
+    } catch (const std::exception&) {
+      self->refreshTimer_.start(15000);
+    }
+  }(this);
+}
+
+// ---------------------------------------------------------------- transport
+
+QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service, QByteArray verb, QUrl url,
+                                                                  QByteArray body, Headers headers) {
+  QNetworkRequest req(url);
+  req.setRawHeader("apikey", options_.anonKey.toUtf8());
+  req.setRawHeader("Authorization", "Bearer " + bearer().toUtf8());
+  req.setRawHeader("Accept", "application/json");
+  if (!body.isEmpty() || verb != "GET") req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  for (const auto& [k, v] : headers) req.setRawHeader(k, v);
+  req.setTransferTimeout(options_.requestTimeoutMs);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(nam_->sendCustomRequest(req, verb, body));
+  co_await reply.get();
+
+  Response r;
+  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  r.body = reply->readAll();
+  if (statusAttr.isValid() && statusAttr.toInt() > 0) {
+    r.status = statusAttr.toInt();
+    co_return r;
+  }
+  // No HTTP answer at all.
+  const auto err = reply->error();
+  const QString what = reply->errorString();
+  if (err == QNetworkReply::TimeoutError || err == QNetworkReply::OperationCanceledError)
+    throw TimeoutError("The request to " + url.host() + " timed out");
+  if (err == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(what);
+  if (service == Service::Auth) throw AuthConnectionError(what);
+  throw SocketError(what);
+}
+
+QCoro::Task<void> HttpBackendClient::ensureFreshToken() {
+  if (!session_ || !session_->expiresAt) co_return;
+  if (*session_->expiresAt - now() > 10) co_return;
+  try {
+    co_await refreshSession();
+  } catch (const std::exception&) {
+    // The request goes out with the old token; its own refusal tells the caller.
+  }
+}
+
+QCoro::Task<HttpBackendClient::Response> HttpBackendClient::sendData(QByteArray verb, QUrl url, QByteArray body,
+                                                                      Headers headers) {
+  co_await ensureFreshToken();
+  Response r = co_await send(Service::Data, verb, url, body, headers);
+  if (r.status < 200 || r.status >= 300) throw dataErrorFrom(r.status, r.body);
+  co_return r;
+}
+
+// ---------------------------------------------------------------- error answers
+
+AuthError HttpBackendClient::authErrorFrom(int status, const QByteArray& body) {
+  const auto o = parseObject(body);
+  QString code = firstText(o, {"error_code", "error"});
+  QString msg = firstText(o, {"msg", "error_description", "message"});
+  if (msg.isEmpty()) msg = body.isEmpty() ? QStringLiteral("Auth request failed with HTTP %1").arg(status) : bodySnippet(body);
+  return AuthError(msg, code, status);
+}
+
+DataApiError HttpBackendClient::dataErrorFrom(int status, const QByteArray& body) {
+  const auto o = parseObject(body);
+  QString msg = firstText(o, {"message", "msg", "error"});
+  if (msg.isEmpty()) msg = body.isEmpty() ? QStringLiteral("Request failed with HTTP %1").arg(status) : bodySnippet(body);
+  const auto detailsV = o.value("details");
+  QString details = detailsV.isString() ? detailsV.toString()
+                    : detailsV.isNull() || detailsV.isUndefined() ? QString()
+                    : QString::fromUtf8(QJsonDocument(detailsV.toObject()).toJson(QJsonDocument::Compact));
+  QString code = o.value("code").isString() ? o.value("code").toString()
+                 : o.value("code").isDouble() ? QString::number(o.value("code").toInteger()) : QString();
+  return DataApiError(msg, code, status, details, o.value("hint").toString());
+}
+
+EdgeFunctionError HttpBackendClient::functionErrorFrom(int status, const QByteArray& body) {
+  const auto v = parseJsonValue(body);
+  QJsonValue details = v ? *v : QJsonValue(QString::fromUtf8(body));
+  QString msg;
+  if (details.isObject()) msg = firstText(details.toObject(), {"error", "message", "msg"});
+  if (msg.isEmpty()) msg = QStringLiteral("Edge Function returned a non-2xx status code");
+  return EdgeFunctionError(msg, status, details);
+}
+
+// ---------------------------------------------------------------- auth
+
+QCoro::Task<AuthSession> HttpBackendClient::signInWithPassword(QString identifier, QString password) {
+  QJsonObject body;
+  const QString id = identifier.trimmed();
+  if (id.contains('@')) body["email"] = id;
+  else body["phone"] = id;
+  body["password"] = password;
+  const auto url = endpoint("/auth/v1/token", "grant_type=password");
+  Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  if (r.status != 200) throw authErrorFrom(r.status, r.body);
+  AuthSession s = sessionFromJson(parseObject(r.body), now());
+  if (s.accessToken.isEmpty()) throw AuthError("The sign-in answer held no session", "unexpected_response", r.status);
+  setSession(s, AuthEvent::signedIn);
+  co_return s;
+}
+
+QCoro::Task<std::optional<AuthSession>> HttpBackendClient::refreshSession() {
+  if (!session_) co_return std::nullopt;
+  if (refreshing_) {
+    // One refresh at a time: a refresh token may be used only once.
+    co_await qCoro(this, &HttpBackendClient::refreshFinished);
+    if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
+    co_return lastRefreshResult_;
+  }
+  refreshing_ = true;
+  lastRefreshError_ = nullptr;
+  lastRefreshResult_.reset();
+  try {
+    lastRefreshResult_ = co_await doRefresh();
+  } catch (...) {
+    lastRefreshError_ = std::current_exception();
+  }
+  refreshing_ = false;
+  emit refreshFinished();
+  if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
+  co_return lastRefreshResult_;
+}
+
+QCoro::Task<std::optional<AuthSession>> HttpBackendClient::doRefresh() {
+  QJsonObject body{{"refresh_token", session_->refreshToken}};
+  const auto url = endpoint("/auth/v1/token", "grant_type=refresh_token");
+  Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  if (r.status != 200) {
+    auto err = authErrorFrom(r.status, r.body);
+    // The server no longer knows this session: it is over on this device too.
+    if (r.status >= 400 && r.status < 500 && r.status != 429) setSession(std::nullopt, AuthEvent::signedOut);
+    throw err;
+  }
+  AuthSession s = sessionFromJson(parseObject(r.body), now());
+  if (s.accessToken.isEmpty()) throw AuthError("The refresh answer held no session", "unexpected_response", r.status);
+  if (s.user.id.isEmpty() && session_) s.user = session_->user;
+  setSession(s, AuthEvent::tokenRefreshed);
+  co_return s;
+}
+
+QCoro::Task<void> HttpBackendClient::signOut() {
+  if (!session_) co_return;
+  try {
+    Response r = co_await send(Service::Auth, "POST", endpoint("/auth/v1/logout", "scope=local"), {}, {});
+    if (r.status >= 300 && r.status != 401 && r.status != 403 && r.status != 404)
+      qWarning("Auth: server sign-out answered HTTP %d; signing out on this device anyway", r.status);
+  } catch (const std::exception& e) {
+    // The device forgets the session even offline; the server lets it expire.
+    qWarning("Auth: server sign-out failed (%s); signing out on this device anyway", e.what());
+  }
+  setSession(std::nullopt, AuthEvent::signedOut);
+}
+
+QCoro::Task<AuthUser> HttpBackendClient::updatePassword(QString newPassword) {
+  if (!session_) throw AuthError("Not signed in", "session_not_found", 401);
+  co_await ensureFreshToken();
+  QJsonObject body{{"password", newPassword}};
+  Response r = co_await send(Service::Auth, "PUT", endpoint("/auth/v1/user"), QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  if (r.status != 200) throw authErrorFrom(r.status, r.body);
+  AuthUser user = userFromJson(parseObject(r.body));
+  if (session_) {
+    AuthSession s = *session_;
+    if (!user.id.isEmpty()) s.user = user;
+    setSession(s, AuthEvent::userUpdated);
+  }
+  co_return user;
+}
+
+// ---------------------------------------------------------------- data API
+
+QCoro::Task<QJsonArray> HttpBackendClient::select(QString table, Query query) {
+  Response r = co_await sendData("GET", endpoint("/rest/v1/" + enc(table), query.toQueryString()), {}, {});
+  const auto v = parseJsonValue(r.body);
+  if (!v) throw DataApiError("The data service answered with text that is not JSON: " + bodySnippet(r.body), "", r.status);
+  if (v->isArray()) co_return v->toArray();
+  if (v->isObject()) co_return QJsonArray{v->toObject()};
+  co_return QJsonArray{};
+}
+
+QCoro::Task<void> HttpBackendClient::upsert(QString table, QJsonObject row) {
+  co_await sendData("POST", endpoint("/rest/v1/" + enc(table)), QJsonDocument(row).toJson(QJsonDocument::Compact),
+                    preferHeader("resolution=merge-duplicates,return=minimal"));
+}
+
+QCoro::Task<void> HttpBackendClient::update(QString table, QString id, QJsonObject values) {
+  co_await sendData("PATCH", endpoint("/rest/v1/" + enc(table), "id=" + enc("eq." + id)),
+                    QJsonDocument(values).toJson(QJsonDocument::Compact), preferHeader("return=minimal"));
+}
+
+QCoro::Task<void> HttpBackendClient::remove(QString table, QString id) {
+  co_await sendData("DELETE", endpoint("/rest/v1/" + enc(table), "id=" + enc("eq." + id)), {}, preferHeader("return=minimal"));
+}
+
+QCoro::Task<QJsonValue> HttpBackendClient::rpc(QString name, QJsonObject args) {
+  Response r = co_await sendData("POST", endpoint("/rest/v1/rpc/" + enc(name)), QJsonDocument(args).toJson(QJsonDocument::Compact), {});
+  const auto v = parseJsonValue(r.body);
+  if (!v) throw DataApiError("The procedure answered with text that is not JSON: " + bodySnippet(r.body), "", r.status);
+  co_return *v;
+}
+
+QCoro::Task<QJsonValue> HttpBackendClient::invokeFunction(QString name, QJsonObject body) {
+  co_await ensureFreshToken();
+  Response r = co_await send(Service::Functions, "POST", endpoint("/functions/v1/" + enc(name)),
+                             QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  if (r.status < 200 || r.status >= 300) throw functionErrorFrom(r.status, r.body);
+  const auto v = parseJsonValue(r.body);
+  co_return v ? *v : QJsonValue(QString::fromUtf8(r.body));
+}
+
+}  // namespace zanvo

@@ -1,0 +1,101 @@
+#pragma once
+// The backend client over HTTP: auth (/auth/v1), data API and procedures (/rest/v1) and edge
+// functions (/functions/v1). It keeps the signed-in session in a file readable by the user
+// alone, restores it at start, refreshes it before the access token expires and publishes
+// auth-state events. Every failure becomes one of the kinds of platform/errors/Errors.h.
+#include "platform/backend/BackendClient.h"
+#include "platform/errors/Errors.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace zanvo {
+
+class HttpBackendClient : public BackendClient {
+  Q_OBJECT
+public:
+  struct Options {
+    QString url;            // e.g. "https://abc.example.co" (no trailing slash needed)
+    QString anonKey;
+    QString sessionFile;    // empty: the session lives in memory only
+    int requestTimeoutMs = 30000;
+    // Refresh this many seconds before the access token expires.
+    int refreshMarginSeconds = 90;
+    // Whole seconds since the epoch; tests pin it.
+    std::function<qint64()> nowSeconds;
+  };
+
+  explicit HttpBackendClient(Options options, QObject* parent = nullptr);
+  ~HttpBackendClient() override;
+
+  // "<app support folder>/auth_session.json".
+  static QString defaultSessionFile();
+
+  bool isConfigured() const override { return true; }
+  QString url() const override { return baseUrl_; }
+  QString anonKey() const override { return options_.anonKey; }
+  std::optional<AuthSession> currentSession() const override { return session_; }
+
+  QCoro::Task<AuthSession> signInWithPassword(QString identifier, QString password) override;
+  QCoro::Task<std::optional<AuthSession>> refreshSession() override;
+  QCoro::Task<void> signOut() override;
+  QCoro::Task<AuthUser> updatePassword(QString newPassword) override;
+
+  QCoro::Task<QJsonArray> select(QString table, Query query) override;
+  QCoro::Task<void> upsert(QString table, QJsonObject row) override;
+  QCoro::Task<void> update(QString table, QString id, QJsonObject values) override;
+  QCoro::Task<void> remove(QString table, QString id) override;
+  QCoro::Task<QJsonValue> rpc(QString name, QJsonObject args) override;
+  QCoro::Task<QJsonValue> invokeFunction(QString name, QJsonObject body) override;
+
+  // Session <-> JSON (the stored form; the same fields the auth service sends).
+  static AuthSession sessionFromJson(const QJsonObject& o, qint64 now);
+  static QJsonObject sessionToJson(const AuthSession& s);
+
+  // Turns one error answer of each service into its error kind (exposed for tests).
+  static AuthError authErrorFrom(int status, const QByteArray& body);
+  static DataApiError dataErrorFrom(int status, const QByteArray& body);
+  static EdgeFunctionError functionErrorFrom(int status, const QByteArray& body);
+
+signals:
+  void refreshFinished();
+
+private:
+  enum class Service { Auth, Data, Functions };
+  struct Response {
+    int status = 0;
+    QByteArray body;
+  };
+  using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+  QCoro::Task<Response> send(Service service, QByteArray verb, QUrl url, QByteArray body, Headers headers);
+  QCoro::Task<Response> sendData(QByteArray verb, QUrl url, QByteArray body, Headers headers);
+  QCoro::Task<void> ensureFreshToken();
+  QCoro::Task<std::optional<AuthSession>> doRefresh();
+  QUrl endpoint(const QString& path, const QString& query = {}) const;
+  QString bearer() const;
+  qint64 now() const;
+  void setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event);
+  void restoreSession();
+  void persistSession();
+  void scheduleRefresh();
+  void onRefreshTimer();
+
+  Options options_;
+  QString baseUrl_;
+  QNetworkAccessManager* nam_ = nullptr;
+  std::optional<AuthSession> session_;
+  QTimer refreshTimer_;
+  bool refreshing_ = false;
+  std::optional<AuthSession> lastRefreshResult_;
+  std::exception_ptr lastRefreshError_;
+};
+
+}  // namespace zanvo

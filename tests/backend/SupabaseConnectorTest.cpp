@@ -1,0 +1,210 @@
+#include "FakeBackend.h"
+#include "data/powersync/SupabaseConnector.h"
+#include "data/powersync/SyncReporting.h"
+#include "platform/db/LocalStore.h"
+#include "support/TestUtil.h"
+#include "Await.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using zanvo::test::BackendCall;
+using zanvo::test::FakeBackend;
+
+namespace {
+
+Schema customersSchema() {
+  Schema s;
+  s.tables.push_back(Table{"customers", {{"name", ColumnType::Text}, {"phone", ColumnType::Text}}, {}, false});
+  return s;
+}
+
+struct ConnectorFixture : ::testing::Test {
+  QTemporaryDir dir;
+  std::unique_ptr<LocalStore> store;
+  FakeBackend backend;
+  std::unique_ptr<SupabaseConnector> connector;
+  std::vector<std::pair<QString, QString>> reports;  // (kind, context)
+
+  void SetUp() override {
+    store = LocalStore::open(dir.filePath("t.db"), customersSchema());
+    connector = std::make_unique<SupabaseConnector>(backend, "http://127.0.0.1:8080");
+    connector->setNowSeconds([] { return qint64(1'000'000); });
+    setSyncReportSink([this](const QString& kind, const QString&, const QString& ctx) { reports.push_back({kind, ctx}); });
+  }
+  void TearDown() override { setSyncReportSink({}); }
+
+  void insertThree() {
+    for (const char* id : {"a", "b", "c"})
+      store->execute("INSERT INTO customers(id, name) VALUES (?, ?)", {QString(id), QString("N") + id});
+  }
+};
+
+}  // namespace
+
+TEST_F(ConnectorFixture, DuplicateKeyInTheMiddleDropsThatEntryAndSendsTheOthers) {
+  insertThree();
+  backend.failWith = [](const BackendCall& c) -> std::exception_ptr {
+    if (c.id == "b") return std::make_exception_ptr(DataApiError("duplicate key value", "23505", 409));
+    return nullptr;
+  };
+  zanvo::test::await(connector->uploadData(*store));
+
+  ASSERT_EQ(backend.calls.size(), 3u);
+  EXPECT_EQ(backend.calls[0].id, "a");
+  EXPECT_EQ(backend.calls[2].id, "c");
+  EXPECT_EQ(backend.calls[0].values.value("name").toString(), "Na");
+  EXPECT_EQ(store->pendingUploadCount(), 0);  // batch completed, dropped entry included
+  ASSERT_EQ(connector->droppedWrites().size(), 1u);
+  EXPECT_EQ(connector->droppedWrites()[0], (DroppedWrite{"customers", "b", "23505", "duplicate key value"}));
+  EXPECT_EQ(connector->lastUploadIssues().value_or(""), "SKIPPED · put customers/b → 23505: duplicate key value");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, "dropped_write");
+}
+
+TEST_F(ConnectorFixture, EachPermanentCodeDropsAndOtherCodesKeepTheBatch) {
+  struct Case { const char* code; bool dropped; };
+  for (const Case& k : {Case{"23514", true}, Case{"42501", true}, Case{"23505", true}, Case{"23502", true},
+                        Case{"23503", false}, Case{"22P02", false}, Case{"PGRST301", false}}) {
+    SCOPED_TRACE(k.code);
+    store->execute("DELETE FROM ps_crud");
+    store->execute("INSERT OR REPLACE INTO customers(id, name) VALUES ('x', ?)", {QString(k.code)});
+    backend.calls.clear();
+    const QString code = k.code;
+    backend.failWith = [code](const BackendCall&) { return std::make_exception_ptr(DataApiError("refused", code, 400)); };
+    bool threw = false;
+    try {
+      zanvo::test::await(connector->uploadData(*store));
+    } catch (const DataApiError& e) {
+      threw = true;
+      EXPECT_EQ(e.code(), code);
+    }
+    EXPECT_EQ(threw, !k.dropped);
+    EXPECT_EQ(store->pendingUploadCount(), k.dropped ? 0 : 1);
+  }
+}
+
+TEST_F(ConnectorFixture, NetworkErrorKeepsTheWholeBatchAndTheRetryStartsFromTheFirstEntry) {
+  insertThree();
+  backend.failWith = [](const BackendCall& c) -> std::exception_ptr {
+    if (c.id == "b") return std::make_exception_ptr(SocketError("Connection refused"));
+    return nullptr;
+  };
+  EXPECT_THROW(zanvo::test::await(connector->uploadData(*store)), SocketError);
+  EXPECT_EQ(store->pendingUploadCount(), 3);
+  const QString issues = connector->lastUploadIssues().value_or("");
+  EXPECT_TRUE(issues.section('\n', -1).startsWith("RETRYING · put customers/b → SocketError: Connection refused")) << issues.toStdString();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], (std::pair<QString, QString>{"operation", "sync.upload"}));
+
+  backend.failWith = nullptr;
+  backend.calls.clear();
+  zanvo::test::await(connector->uploadData(*store));
+  ASSERT_EQ(backend.calls.size(), 3u);
+  EXPECT_EQ(backend.calls[0].id, "a");
+  EXPECT_EQ(store->pendingUploadCount(), 0);
+  EXPECT_FALSE(connector->lastUploadIssues().has_value());
+}
+
+TEST_F(ConnectorFixture, PatchAndDeleteBecomeUpdateAndRemoveById) {
+  store->applyDownloaded([](SqlExecutor& tx) { tx.execute("INSERT INTO customers(id, name) VALUES ('p', 'old')"); });
+  store->execute("UPDATE customers SET name = 'new' WHERE id = 'p'");
+  store->execute("DELETE FROM customers WHERE id = 'p'");
+  // A PATCH without values still goes out, with an empty object.
+  store->execute("INSERT INTO ps_crud(tx_id, data) VALUES (99, '{\"op\":\"PATCH\",\"type\":\"customers\",\"id\":\"q\"}')");
+  zanvo::test::await(connector->uploadData(*store));
+  ASSERT_EQ(backend.calls.size(), 3u);
+  EXPECT_EQ(backend.calls[0].op, "update");
+  EXPECT_EQ(backend.calls[0].values, (QJsonObject{{"name", "new"}}));
+  EXPECT_EQ(backend.calls[1].op, "remove");
+  EXPECT_EQ(backend.calls[1].id, "p");
+  EXPECT_EQ(backend.calls[2].op, "update");
+  EXPECT_EQ(backend.calls[2].id, "q");
+  EXPECT_TRUE(backend.calls[2].values.isEmpty());
+}
+
+TEST_F(ConnectorFixture, PutEntryIdWinsOverAnIdAmongTheValues) {
+  store->execute("INSERT INTO ps_crud(tx_id, data) VALUES (1, '{\"op\":\"PUT\",\"type\":\"customers\",\"id\":\"real\",\"data\":{\"id\":\"fake\",\"name\":\"x\"}}')");
+  zanvo::test::await(connector->uploadData(*store));
+  ASSERT_EQ(backend.calls.size(), 1u);
+  EXPECT_EQ(backend.calls[0].values.value("id").toString(), "real");
+}
+
+TEST_F(ConnectorFixture, TheTwoHundredAndFirstDroppedWriteEvictsTheOldest) {
+  int notified = 0;
+  QObject::connect(connector.get(), &SupabaseConnector::droppedWritesChanged, [&] { ++notified; });
+  for (int i = 0; i < 201; ++i) connector->recordDroppedWrite({"sales", QString::number(i), "23514", "check"});
+  ASSERT_EQ(connector->droppedWrites().size(), 200u);
+  EXPECT_EQ(connector->droppedWrites().front().id, "1");
+  EXPECT_EQ(connector->droppedWrites().back().id, "200");
+  EXPECT_EQ(notified, 201);
+  connector->clearDroppedWrites();
+  EXPECT_TRUE(connector->droppedWrites().empty());
+}
+
+TEST_F(ConnectorFixture, TokenExpiringWithinSixtySecondsIsRefreshedFirst) {
+  struct Case { qint64 expiresIn; int refreshes; };
+  for (const Case& k : {Case{59, 1}, Case{60, 0}, Case{-5, 1}, Case{3600, 0}}) {
+    SCOPED_TRACE(k.expiresIn);
+    AuthSession s;
+    s.accessToken = "tok";
+    s.user.id = "u1";
+    s.expiresAt = 1'000'000 + k.expiresIn;
+    backend.session = s;
+    backend.refreshCalls = 0;
+    auto creds = zanvo::test::await(connector->fetchCredentials());
+    ASSERT_TRUE(creds.has_value());
+    EXPECT_EQ(backend.refreshCalls, k.refreshes);
+    EXPECT_EQ(creds->token, k.refreshes ? "tok+" : "tok");
+    EXPECT_EQ(creds->endpoint, "http://127.0.0.1:8080");
+  }
+}
+
+TEST_F(ConnectorFixture, FailedRefreshIsReportedAndTheOldTokenIsUsed) {
+  AuthSession s;
+  s.accessToken = "old";
+  s.user.id = "u1";
+  s.expiresAt = 1'000'010;
+  backend.session = s;
+  backend.onRefresh = []() -> std::optional<AuthSession> { throw AuthConnectionError("offline"); };
+  auto creds = zanvo::test::await(connector->fetchCredentials());
+  ASSERT_TRUE(creds.has_value());
+  EXPECT_EQ(creds->token, "old");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, "sync.refresh");
+}
+
+TEST_F(ConnectorFixture, NoSessionGivesNoCredentialsAndReportsNothing) {
+  EXPECT_FALSE(zanvo::test::await(connector->fetchCredentials()).has_value());
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ConnectorFixture, InvalidEndpointFailsTheCredentials) {
+  AuthSession s;
+  s.accessToken = "t";
+  s.user.id = "u";
+  backend.session = s;
+  SupabaseConnector bad(backend, "not a url");
+  EXPECT_THROW(zanvo::test::await(bad.fetchCredentials()), AppError);
+}
+
+TEST_F(ConnectorFixture, PendingUploadQueueListsChangesWithColumnsInOrder) {
+  store->execute("INSERT INTO customers(id, name, phone) VALUES ('a', 'A', '1')");
+  store->execute("INSERT INTO ps_crud(tx_id, data) VALUES (NULL, '{\"id\":\"z\"}')");
+  auto ops = SupabaseConnector::pendingUploadQueue(*store);
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0].op, "PUT");
+  EXPECT_EQ(ops[0].table, "customers");
+  EXPECT_EQ(ops[0].id, "a");
+  EXPECT_EQ(ops[0].columns, (QStringList{"name", "phone"}));
+  EXPECT_TRUE(ops[0].txId.has_value());
+  EXPECT_EQ(ops[1].op, "?");
+  EXPECT_EQ(ops[1].table, "?");
+  EXPECT_FALSE(ops[1].txId.has_value());
+  EXPECT_TRUE(ops[1].columns.isEmpty());
+
+  store->execute("INSERT INTO ps_crud(tx_id, data) VALUES (1, 'not json')");
+  EXPECT_THROW(SupabaseConnector::pendingUploadQueue(*store), FormatError);
+}
