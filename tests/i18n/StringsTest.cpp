@@ -1,0 +1,79 @@
+#include "i18n/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace zanvo {
+namespace {
+
+// Each test starts with no language chosen, as the program does.
+class StringsTest : public ::testing::Test {
+protected:
+  void SetUp() override { LocaleSettings::instance().resetCurrentForTesting(); }
+  void TearDown() override { LocaleSettings::instance().resetCurrentForTesting(); }
+};
+
+TEST_F(StringsTest, CataloguesHoldTwentySectionsOf1148KeysWith147Functions) {
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    const FlatTable& table = Translations::flatTable(l);
+    QSet<QString> sections;
+    int functions = 0;
+    for (const FlatEntry& e : table.all()) {
+      sections.insert(QString::fromUtf16(e.key).section(u'.', 0, 0));
+      if (!placeholderNames(QStringView(e.text)).isEmpty()) ++functions;
+    }
+    EXPECT_EQ(table.count, 1148u) << languageTag(l).toStdString();
+    EXPECT_EQ(sections.size(), 20) << languageTag(l).toStdString();
+    EXPECT_EQ(functions, 147) << languageTag(l).toStdString();
+  }
+  // Per-section counts of the two biggest and the nested section.
+  int stock = 0, common = 0, signup = 0;
+  for (const FlatEntry& e : Translations::flatTable(AppLocale::en).all()) {
+    const QString key = QString::fromUtf16(e.key);
+    stock += key.startsWith(u"stock.");
+    common += key.startsWith(u"common.");
+    signup += key.startsWith(u"common.error.signup.");
+  }
+  EXPECT_EQ(stock, 155);
+  EXPECT_EQ(common, 72);
+  EXPECT_EQ(signup, 8);
+}
+
+TEST_F(StringsTest, EnglishBeforeAnySwitchThenEachLanguage) {
+  EXPECT_FALSE(LocaleSettings::instance().currentLocale().has_value());
+  EXPECT_EQ(t().about.title, u"About / Help");
+  EXPECT_EQ(t().locale(), AppLocale::en);
+
+  LocaleSettings::instance().setLocale(AppLocale::urLatn);
+  EXPECT_EQ(t().about.title, u"About / Madad");
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  EXPECT_EQ(t().about.title, u"تعارف / مدد");
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  EXPECT_EQ(t().about.title, u"About / Help");
+}
+
+TEST_F(StringsTest, ArgumentsArePlacedByNameNotPosition) {
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"20 of 85");
+  LocaleSettings::instance().setLocale(AppLocale::urLatn);
+  EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 mein se 20");
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 میں سے 20");
+}
+
+TEST_F(StringsTest, LeadingAndTrailingSpacesAreKept) {
+  const std::pair<AppLocale, QString> cases[] = {
+      {AppLocale::en, QStringLiteral(u"  ·  Paid: ")},
+      {AppLocale::urLatn, QStringLiteral(u"  ·  Diya: ")},
+      {AppLocale::ur, QStringLiteral(u"  ·  دیا: ")},
+  };
+  for (const auto& [locale, want] : cases) {
+    LocaleSettings::instance().setLocale(locale);
+    EXPECT_EQ(t().checkout.paidPrefix, want) << languageTag(locale).toStdString();
+    EXPECT_TRUE(t().checkout.udhariPrefix.endsWith(u' '));
+  }
+}
+
+}  // namespace
+}  // namespace zanvo
