@@ -295,3 +295,16 @@ TEST(CrashReporter, ProviderFailuresAreReportedOncePerMinute) {
   container.invalidate(failing);
   EXPECT_EQ(f.transport->sent.size(), 2);
 }
+
+TEST(CrashReporter, StartUpWithBlankDsnRunsTheRestDirectly) {
+  setCrashReporter(nullptr);
+  bool ran = false;
+  QCoro::waitFor(initCrashReporting("   ", "zanvopos@1.0.0+1", [&ran]() -> QCoro::Task<void> {
+    ran = true;
+    co_return;
+  }));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(crashReporter().isEnabled());
+  EXPECT_NO_THROW(QCoro::waitFor(reportHandled(FormatError("x"), "", "checkout")));
+  addCrashBreadcrumb("http", "GET /x");
+}

@@ -262,6 +262,16 @@ QCoro::Task<void> reportOperationFailure(const std::exception& error, const QStr
 QCoro::Task<void> reportOperationFailure(std::exception_ptr error, const QString& stack, const QString& context) {
   return crashReporter().reportOperationFailure(error, stack, context);
 }
+void addCrashBreadcrumb(const QString& category, const QString& message, crash::OrderedEntries data) {
+  crash::CrashClient* client = crashReporter().client();
+  if (!client || !client->isEnabled()) return;
+  crash::CrashBreadcrumb crumb;
+  crumb.category = category;
+  crumb.message = message;
+  if (!data.isEmpty()) crumb.data = std::move(data);
+  client->addBreadcrumb(std::move(crumb));
+}
+
 QCoro::Task<void> setCrashContext(std::optional<QString> userId, std::optional<QString> shopId,
                                   std::optional<QString> role) {
   return crashReporter().setCrashContext(std::move(userId), std::move(shopId), std::move(role));

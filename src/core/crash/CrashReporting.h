@@ -93,6 +93,10 @@ QCoro::Task<void> reportHandled(const std::exception& error, const QString& stac
 QCoro::Task<void> reportHandled(std::exception_ptr error, const QString& stack, const QString& context);
 QCoro::Task<void> reportOperationFailure(const std::exception& error, const QString& stack, const QString& context);
 QCoro::Task<void> reportOperationFailure(std::exception_ptr error, const QString& stack, const QString& context);
+// Records a breadcrumb (an HTTP call, a navigation) on the running client; nothing without
+// one. Scrubbed as it is recorded.
+void addCrashBreadcrumb(const QString& category, const QString& message, crash::OrderedEntries data = {});
+
 QCoro::Task<void> setCrashContext(std::optional<QString> userId = std::nullopt,
                                   std::optional<QString> shopId = std::nullopt,
                                   std::optional<QString> role = std::nullopt);

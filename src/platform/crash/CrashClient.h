@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -99,7 +100,7 @@ private:
   Dsn dsn_;
   std::shared_ptr<CrashTransport> transport_;
   WallClock clock_;
-  bool enabled_ = true;
+  std::atomic<bool> enabled_{true};  // read by console hooks on worker threads
   bool consoleHooked_ = false;
 
   mutable QMutex mutex_;  // breadcrumbs may come from worker threads
