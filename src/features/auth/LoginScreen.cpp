@@ -1,0 +1,283 @@
+#include "features/auth/LoginScreen.h"
+
+#include "core/crash/CrashReporting.h"
+#include "data/session/Clock.h"
+#include "i18n/Strings.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/errors/Errors.h"
+#include "ui/common/AuthActions.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+
+QString loginIdentifierFilter(const QString& text) {
+  QString out;
+  for (QChar c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+QString loginErrorMessage(const AuthError& error) {
+  if (dynamic_cast<const AuthConnectionError*>(&error)) return t().common.error.offline;
+  const QString code = error.code();
+  if (code == "invalid_credentials" || error.message().toLower().contains("invalid login credentials"))
+    return t().auth.invalidCredentials;
+  if (error.httpStatus() == 429 || (code.startsWith("over_") && code.endsWith("_limit"))) return t().auth.tooManyAttempts;
+  return t().auth.couldNotSignIn;
+}
+
+namespace {
+QJsonObject identityArgs(const QString& identifier) { return QJsonObject{{"p_identifier", identifier}}; }
+QJsonObject lastLoginValues() { return QJsonObject{{"last_login_at", nowTimestamp()}}; }
+
+QLabel* fieldError(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().error.name()));
+  l->hide();
+  return l;
+}
+}  // namespace
+
+LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()> onCreateShop, QWidget* parent)
+    : QWidget(parent), onSignedIn_(std::move(onSignedIn)), onCreateShop_(std::move(onCreateShop)) {
+  setObjectName("page");
+  setAttribute(Qt::WA_StyledBackground);
+  const auto& c = appColors();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(24, 32, 24, 32);
+  bl->addStretch(1);
+
+  auto* card = new QFrame(body);
+  card->setObjectName("loginCard");
+  card->setMaximumWidth(420);
+  card->setMinimumWidth(320);
+  card->setStyleSheet(QString("QFrame#loginCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                          .arg(c.surface.name(), c.border.name()));
+  auto* lay = new QVBoxLayout(card);
+  lay->setContentsMargins(32, 32, 32, 28);
+  lay->setSpacing(10);
+
+  auto* logo = new QFrame(card);
+  logo->setFixedSize(56, 56);
+  logo->setStyleSheet(QString("background: %1; border-radius: 16px; border: none;").arg(primaryColor().name()));
+  auto* ll = new QHBoxLayout(logo);
+  ll->setContentsMargins(0, 0, 0, 0);
+  ll->addWidget(new IconLabel("storefront", onPrimaryColor(), 30, logo), 0, Qt::AlignCenter);
+  lay->addWidget(logo, 0, Qt::AlignHCenter);
+  lay->addSpacing(6);
+  auto* welcome = makeLabel(t().auth.welcome, TextRole::displayLarge, card);
+  welcome->setAlignment(Qt::AlignCenter);
+  welcome->setWordWrap(true);
+  welcome->setStyleSheet("border: none;");
+  lay->addWidget(welcome);
+  auto* sub = makeLabel(t().auth.signInToShop, TextRole::bodyLarge, card);
+  sub->setAlignment(Qt::AlignCenter);
+  sub->setStyleSheet(QString("color: %1; border: none;").arg(c.textSecondary.name()));
+  lay->addWidget(sub);
+  lay->addSpacing(14);
+
+  auto* idLabel = makeLabel(t().auth.emailOrPhone, TextRole::labelLarge, card);
+  idLabel->setStyleSheet(QString("color: %1; border: none; font-size: 13px;").arg(c.textSecondary.name()));
+  lay->addWidget(idLabel);
+  identifier_ = new QLineEdit(card);
+  identifier_->setObjectName("loginIdentifier");
+  identifier_->addAction(materialIcon("person", c.textSecondary, 20), QLineEdit::LeadingPosition);
+  identifier_->setInputMethodHints(Qt::ImhDigitsOnly);
+  connect(identifier_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString digits = loginIdentifierFilter(text);
+    if (digits != text) identifier_->setText(digits);
+    validate();
+  });
+  lay->addWidget(identifier_);
+  identifierError_ = fieldError(card);
+  lay->addWidget(identifierError_);
+
+  auto* pwLabel = makeLabel(t().auth.password, TextRole::labelLarge, card);
+  pwLabel->setStyleSheet(QString("color: %1; border: none; font-size: 13px;").arg(c.textSecondary.name()));
+  lay->addWidget(pwLabel);
+  password_ = new QLineEdit(card);
+  password_->setObjectName("loginPassword");
+  password_->setEchoMode(QLineEdit::Password);
+  password_->addAction(materialIcon("lock", c.textSecondary, 20), QLineEdit::LeadingPosition);
+  auto* eye = password_->addAction(materialIcon("visibility", c.textSecondary, 20), QLineEdit::TrailingPosition);
+  connect(eye, &QAction::triggered, this, [this, eye] {
+    const bool show = password_->echoMode() == QLineEdit::Password;
+    password_->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+    eye->setIcon(materialIcon(show ? "visibility_off" : "visibility", appColors().textSecondary, 20));
+  });
+  connect(password_, &QLineEdit::textEdited, this, [this] { validate(); });
+  connect(password_, &QLineEdit::returnPressed, this, [this] {
+    if (!busy_) submit();
+  });
+  lay->addWidget(password_);
+  passwordError_ = fieldError(card);
+  lay->addWidget(passwordError_);
+
+  errorBox_ = new QFrame(card);
+  errorBox_->setObjectName("loginError");
+  errorBox_->setStyleSheet(QString("QFrame#loginError { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                               .arg(withOpacity(c.error, 0.12).name(QColor::HexArgb),
+                                    withOpacity(c.error, 0.5).name(QColor::HexArgb)));
+  auto* eb = new QHBoxLayout(errorBox_);
+  eb->setContentsMargins(12, 10, 12, 10);
+  eb->addWidget(new IconLabel("error_outline", c.error, 20, errorBox_), 0, Qt::AlignTop);
+  errorLabel_ = new QLabel(errorBox_);
+  errorLabel_->setWordWrap(true);
+  errorLabel_->setStyleSheet(QString("color: %1; border: none;").arg(c.error.name()));
+  eb->addWidget(errorLabel_, 1);
+  errorBox_->hide();
+  lay->addSpacing(4);
+  lay->addWidget(errorBox_);
+
+  signIn_ = new QPushButton(t().auth.signIn, card);
+  signIn_->setObjectName("signInButton");
+  setVariant(signIn_, "filled");
+  connect(signIn_, &QPushButton::clicked, this, [this] { submit(); });
+  lay->addSpacing(6);
+  lay->addWidget(signIn_);
+  auto* create = new QPushButton(t().auth.createNewShop, card);
+  setVariant(create, "text");
+  connect(create, &QPushButton::clicked, this, [this] {
+    if (onCreateShop_) onCreateShop_();
+  });
+  lay->addWidget(create, 0, Qt::AlignHCenter);
+
+  bl->addWidget(card, 0, Qt::AlignHCenter);
+  bl->addStretch(1);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+  identifier_->setFocus();
+}
+
+std::optional<QString> LoginScreen::errorText() const {
+  if (errorBox_->isHidden()) return std::nullopt;
+  return errorLabel_->text();
+}
+
+bool LoginScreen::validate() {
+  const bool idOk = !identifier_->text().isEmpty();
+  const bool pwOk = !password_->text().isEmpty();
+  identifierError_->setText(t().auth.required);
+  identifierError_->setVisible(!idOk);
+  identifier_->setProperty("error", !idOk);
+  repolish(identifier_);
+  passwordError_->setText(t().auth.required);
+  passwordError_->setVisible(!pwOk);
+  password_->setProperty("error", !pwOk);
+  repolish(password_);
+  return idOk && pwOk;
+}
+
+void LoginScreen::setError(std::optional<QString> text) {
+  errorBox_->setVisible(text.has_value());
+  if (text) errorLabel_->setText(*text);
+}
+
+void LoginScreen::setBusy(bool busy) {
+  busy_ = busy;
+  signIn_->setEnabled(!busy);
+  signIn_->setText(busy ? QString("\u2026") : t().auth.signIn);
+}
+
+QCoro::Task<void> LoginScreen::submit() {
+  if (busy_ || !validate()) co_return;
+  QPointer<LoginScreen> self(this);
+  setBusy(true);
+  setError(std::nullopt);
+  const QString identifier = identifier_->text().trimmed();
+  const QString password = password_->text();
+  QString tag = QStringLiteral("auth.login.resolve_identity");
+  std::optional<QString> failureText;
+  std::exception_ptr failure;
+  bool report = true;
+  try {
+    const QJsonValue answer = co_await backend().rpc(QStringLiteral("resolve_login_identity"), identityArgs(identifier));
+    const QString email = answer.isString() ? answer.toString().trimmed() : QString();
+    if (email.isEmpty()) {
+      failureText = t().auth.invalidCredentials;
+      report = false;
+    } else {
+      tag = QStringLiteral("auth.login.session_and_sync");
+      const bool arrived = co_await authActions().signInAndAwaitData([email, password]() -> QCoro::Task<void> {
+        co_await backend().signInWithPassword(email, password);
+      });
+      if (!arrived) qDebug() << QStringLiteral("Login: account data did not arrive before navigating");
+      tag = QStringLiteral("auth.login.last_login");
+      if (const auto session = backend().currentSession())
+        co_await backend().update(QStringLiteral("users"), session->user.id, lastLoginValues());
+      if (self && self->onSignedIn_) self->onSignedIn_();
+    }
+  } catch (const DataApiError& e) {
+    failure = std::current_exception();
+    report = e.code() != QStringLiteral("P0429");
+    failureText = e.code() == QStringLiteral("P0429") ? t().auth.tooManyAttempts : t().auth.couldNotSignIn;
+  } catch (const AuthError& e) {
+    failure = std::current_exception();
+    failureText = loginErrorMessage(e);
+  } catch (...) {
+    failure = std::current_exception();
+    failureText = t().auth.couldNotSignIn;
+  }
+  if (failure && report) co_await reportOperationFailure(failure, QString(), tag);
+  if (self) {
+    if (failureText) self->setError(failureText);
+    self->setBusy(false);
+  }
+}
+
+AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, QWidget* parent) : QWidget(parent) {
+  setObjectName("page");
+  setAttribute(Qt::WA_StyledBackground);
+  const auto& c = appColors();
+  auto* outer = new QVBoxLayout(this);
+  outer->addStretch(1);
+  auto* col = new QWidget(this);
+  col->setMaximumWidth(420);
+  auto* lay = new QVBoxLayout(col);
+  lay->setSpacing(12);
+  lay->addWidget(new IconLabel("lock_outline", c.error, 56, col), 0, Qt::AlignHCenter);
+  auto* title = makeLabel(t().auth.accountDisabled, TextRole::headlineMedium, col);
+  title->setAlignment(Qt::AlignCenter);
+  lay->addWidget(title);
+  auto* text = makeLabel("Your account has been disabled. Please contact your shop owner to regain access.",
+                         TextRole::bodyLarge, col);
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignCenter);
+  text->setStyleSheet(QString("color: %1;").arg(c.textSecondary.name()));
+  lay->addWidget(text);
+  auto* btn = new QPushButton(materialIcon("logout", onPrimaryColor(), 20), t().auth.signOut, col);
+  setVariant(btn, "filled");
+  QPointer<QWidget> self(this);
+  connect(btn, &QPushButton::clicked, this, [self, onSignedOut] {
+    // No unsent-changes check here: a disabled account cannot upload them anyway.
+    QCoro::connect(authActions().wipeAndSignOut(), self.data(), [self, onSignedOut] {
+      if (self && onSignedOut) onSignedOut();
+    });
+  });
+  lay->addWidget(btn);
+  outer->addWidget(col, 0, Qt::AlignHCenter);
+  outer->addStretch(1);
+}
+
+}  // namespace zanvo::features

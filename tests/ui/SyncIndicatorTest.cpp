@@ -1,0 +1,129 @@
+#include "ui/common/UiClock.h"
+#include "ui/sync/SyncRules.h"
+#include "ui/sync/SyncWidgets.h"
+#include "ui/theme/Theme.h"
+#include "platform/errors/Errors.h"
+
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using namespace zanvo::ui;
+
+namespace {
+SyncStatus st(bool connected, bool connecting = false, bool downloading = false, bool uploading = false) {
+  SyncStatus s;
+  s.connected = connected;
+  s.connecting = connecting;
+  s.downloading = downloading;
+  s.uploading = uploading;
+  return s;
+}
+}  // namespace
+
+TEST(SyncChipRules, Table) {
+  auto tooMany = std::make_shared<SyncResponseError>("slots full", 429);
+  SyncStatus offline429 = st(false);
+  offline429.downloadError = tooMany;
+  SyncStatus uploadOnly429 = st(true);
+  uploadOnly429.uploadError = tooMany;
+  SyncStatus other429 = st(true);
+  other429.downloadError = std::make_shared<SyncResponseError>("bad", 500);
+  other429.uploadError = tooMany;  // only the download error counts while there is one
+  SyncStatus oneOfThree = st(true, false, true);
+  oneOfThree.downloadProgress = DownloadProgress{3, 1};
+  SyncStatus twoOfThree = st(true, false, true);
+  twoOfThree.downloadProgress = DownloadProgress{3, 2};
+  SyncStatus zeroTotal = st(true, false, true);
+  zeroTotal.downloadProgress = DownloadProgress{0, 0};
+
+  struct C { const char* name; std::optional<SyncStatus> s; bool silent; bool settled; ChipView want; };
+  const std::vector<C> cases = {
+      {"silent no status", std::nullopt, true, false, {SyncKind::connecting, "Sync not active", SyncColor::warning, false}},
+      {"no status", std::nullopt, false, false, {SyncKind::connecting, "Connecting\u2026", SyncColor::warning, true}},
+      {"429 beats offline", offline429, false, false,
+       {SyncKind::connecting, "Waiting for a free slot\u2026", SyncColor::warning, true}},
+      {"upload 429", uploadOnly429, false, false,
+       {SyncKind::connecting, "Waiting for a free slot\u2026", SyncColor::warning, true}},
+      {"download error wins", other429, false, false, {SyncKind::synced, "Synced", SyncColor::success, false}},
+      {"offline", st(false), false, false, {SyncKind::offline, "Offline", SyncColor::warning, false}},
+      {"connecting", st(false, true), false, false, {SyncKind::connecting, "Connecting\u2026", SyncColor::warning, true}},
+      {"receiving no progress", st(true, false, true), false, false,
+       {SyncKind::receiving, "Receiving updates\u2026", SyncColor::info, true}},
+      {"receiving zero total", zeroTotal, false, false,
+       {SyncKind::receiving, "Receiving updates\u2026", SyncColor::info, true}},
+      {"receiving 33", oneOfThree, false, false, {SyncKind::receiving, "Receiving updates\u2026 33%", SyncColor::info, true}},
+      {"receiving 67", twoOfThree, false, false, {SyncKind::receiving, "Receiving updates\u2026 67%", SyncColor::info, true}},
+      {"receiving beats saving", st(true, false, true, true), false, false,
+       {SyncKind::receiving, "Receiving updates\u2026", SyncColor::info, true}},
+      {"saving", st(true, false, false, true), false, false,
+       {SyncKind::saving, "Saving your changes\u2026", SyncColor::info, true}},
+      {"synced", st(true), false, false, {SyncKind::synced, "Synced", SyncColor::success, false}},
+      {"online", st(true), false, true, {SyncKind::synced, "Online", SyncColor::success, false}},
+  };
+  for (const C& c : cases) EXPECT_EQ(resolveSyncChip(c.s, c.silent, c.settled), c.want) << c.name;
+}
+
+TEST(SyncChipRules, SettleTimerOnFakeClock) {
+  FakeUiClock clock;
+  setUiClock(&clock);
+  applyAppTheme(ThemeMode::light);
+  SyncFeed feed;
+  feed.setStatus(st(true));
+  {
+    SyncChip chip(feed);
+    EXPECT_EQ(chip.label(), "Synced");
+    clock.advanceMs(1499);
+    EXPECT_EQ(chip.label(), "Synced");
+    clock.advanceMs(1);
+    EXPECT_EQ(chip.label(), "Online");
+    // Half a second of uploading, then synced again: a fresh 1.5 s of "Synced".
+    feed.setStatus(st(true, false, false, true));
+    EXPECT_EQ(chip.label(), "Saving your changes\u2026");
+    EXPECT_TRUE(chip.pulsing());
+    clock.advanceMs(500);
+    feed.setStatus(st(true));
+    EXPECT_EQ(chip.label(), "Synced");
+    EXPECT_FALSE(chip.pulsing());
+    clock.advanceMs(1000);
+    EXPECT_EQ(chip.label(), "Synced");
+    clock.advanceMs(500);
+    EXPECT_EQ(chip.label(), "Online");
+    feed.setStatus(st(false));
+    EXPECT_EQ(chip.label(), "Offline");
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  setUiClock(nullptr);
+}
+
+TEST(SyncBanners, OfflineAndDropped) {
+  SyncStatus neverSynced = st(true);
+  neverSynced.hasSynced = false;
+  SyncStatus synced = st(true);
+  synced.hasSynced = true;
+  SyncStatus connectingSynced = st(false, true);
+  connectingSynced.hasSynced = true;
+  EXPECT_EQ(offlineBannerFor(std::nullopt, false)->text, "You're offline - changes will sync when reconnected.");
+  EXPECT_EQ(offlineBannerFor(std::nullopt, true)->icon, "sync");
+  EXPECT_EQ(offlineBannerFor(neverSynced, false)->text, "Data abhi tak nahi aaya - sync chal raha hai\u2026");
+  EXPECT_FALSE(offlineBannerFor(synced, false));
+  EXPECT_FALSE(offlineBannerFor(connectingSynced, false));
+
+  EXPECT_FALSE(droppedWritesBannerText({}));
+  EXPECT_EQ(*droppedWritesBannerText({"sales", "sales", "sale_items"}),
+            "3 records (2 tables) could not be saved to the server. Tap for details.");
+  EXPECT_EQ(*droppedWritesBannerText({"customers"}),
+            "1 record (customers) could not be saved to the server. Tap for details.");
+  EXPECT_EQ(*droppedWritesBannerText({"sales", "sales"}),
+            "2 records (sales) could not be saved to the server. Tap for details.");
+}
+
+TEST(SyncBanners, PristineStatus) {
+  SyncStatus s;
+  EXPECT_TRUE(isPristineSyncStatus(s));
+  s.uploadError = std::make_shared<SyncResponseError>("x", 500);
+  EXPECT_FALSE(isPristineSyncStatus(s));
+  SyncStatus h;
+  h.hasSynced = true;
+  EXPECT_FALSE(isPristineSyncStatus(h));
+  EXPECT_EQ(lastSyncedText(std::nullopt), "Last synced: never");
+}
