@@ -13,6 +13,8 @@ class TextArg {
 public:
   TextArg(const QString& text) : text_(text) {}
   TextArg(QString&& text) : text_(std::move(text)) {}
+  TextArg(QStringView text) : text_(text.toString()) {}
+  TextArg(QLatin1StringView text) : text_(text) {}
   TextArg(const char* utf8) : text_(QString::fromUtf8(utf8)) {}
   TextArg(const char16_t* utf16) : text_(QString::fromUtf16(utf16)) {}
   template <std::integral I>

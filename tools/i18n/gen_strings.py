@@ -76,9 +76,17 @@ def cpp_string(text):
 
 
 def load(path):
+    def pairs(items):
+        seen = OrderedDict()
+        for key, value in items:
+            if key in seen:
+                raise CatalogueError(f"{path}: key \"{key}\" appears twice")
+            seen[key] = value
+        return seen
+
     try:
         with open(path, encoding="utf-8") as f:
-            data = json.load(f, object_pairs_hook=OrderedDict)
+            data = json.load(f, object_pairs_hook=pairs)
     except FileNotFoundError:
         raise CatalogueError(f"{path}: file missing")
     except (json.JSONDecodeError, UnicodeDecodeError) as e:

@@ -1,0 +1,192 @@
+#include "i18n/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <array>
+#include <stdexcept>
+
+namespace zanvo {
+namespace {
+
+class CatalogueRuntimeTest : public ::testing::Test {
+protected:
+  void SetUp() override { LocaleSettings::instance().resetCurrentForTesting(); }
+  void TearDown() override { LocaleSettings::instance().resetCurrentForTesting(); }
+};
+
+TEST(AppLocaleTest, TagsAndOrder) {
+  EXPECT_EQ(languageTag(AppLocale::en), u"en");
+  EXPECT_EQ(languageTag(AppLocale::ur), u"ur");
+  EXPECT_EQ(languageTag(AppLocale::urLatn), u"ur-Latn");
+  EXPECT_EQ(languageCode(AppLocale::urLatn), u"ur");
+  EXPECT_EQ(toString(AppLocale::urLatn), u"AppLocale.urLatn");
+  EXPECT_EQ(AppLocaleUtils::supportedLocales(), (QList<AppLocale>{AppLocale::en, AppLocale::ur, AppLocale::urLatn}));
+  EXPECT_EQ(appLocaleFromTag("ur-Latn"), AppLocale::urLatn);
+  EXPECT_EQ(appLocaleFromTag("ur-latn"), std::nullopt);
+}
+
+// The fall-back chain on small tables where some keys exist only further down the chain.
+TEST(LookupChainTest, RomanUrduThenUrduThenEnglish) {
+  const FlatEntry enRows[] = {{u"a.only", u"en-only"}, {u"a.both", u"en-both"}, {u"a.all", u"en-all"}};
+  const FlatEntry urRows[] = {{u"a.both", u"ur-both"}, {u"a.all", u"ur-all"}};
+  const FlatEntry rlRows[] = {{u"a.all", u"rl-all"}};
+  const FlatTable en{AppLocale::en, enRows, 3}, ur{AppLocale::ur, urRows, 2}, rl{AppLocale::urLatn, rlRows, 1};
+  const std::array<const FlatTable*, 3> chain{&rl, &ur, &en};
+
+  struct Case { const char16_t* key; const char16_t* text; AppLocale from; };
+  for (const Case& c : {Case{u"a.all", u"rl-all", AppLocale::urLatn}, Case{u"a.both", u"ur-both", AppLocale::ur},
+                        Case{u"a.only", u"en-only", AppLocale::en}}) {
+    auto e = lookupChain(chain, QStringView(c.key));
+    ASSERT_TRUE(e.has_value()) << QString::fromUtf16(c.key).toStdString();
+    EXPECT_EQ(e->text(), QStringView(c.text));
+    EXPECT_EQ(e->from(), c.from);
+  }
+  EXPECT_FALSE(lookupChain(chain, u"a.none").has_value());
+  EXPECT_FALSE(lookupChain(chain, u"A.ALL").has_value());  // case matters
+}
+
+TEST_F(CatalogueRuntimeTest, KeyedLookupAnswersInTheCataloguesOwnLanguage) {
+  LocaleSettings::instance().setLocale(AppLocale::urLatn);
+  auto e = t()[u"about.title"];
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->text(), u"About / Madad");
+  EXPECT_EQ(e->from(), AppLocale::urLatn);
+  EXPECT_FALSE(e->isFunction());
+
+  auto f = t()[u"udhari.showingCount"];
+  ASSERT_TRUE(f.has_value());
+  EXPECT_TRUE(f->isFunction());
+  EXPECT_EQ(f->argNames(), (QStringList{"total", "shown"}));
+  EXPECT_EQ(f->format({{"shown", "20"}, {"total", "85"}}), u"85 mein se 20");
+  EXPECT_THROW(f->format({{"shown", "20"}}), std::invalid_argument);
+
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    LocaleSettings::instance().setLocale(l);
+    EXPECT_FALSE(t()[u"about.nothing"].has_value());
+    EXPECT_FALSE(t()[u"about"].has_value());
+  }
+}
+
+// Typed accessors and the flat tables come from one data file; spot-check keys spread over the
+// sections (including the interleaved sub-sections of common and the very last key).
+TEST_F(CatalogueRuntimeTest, TypedAccessorsMatchKeyedLookup) {
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    LocaleSettings::instance().setLocale(l);
+    const Translations& c = t();
+    const std::pair<const char16_t*, QString> cases[] = {
+        {u"about.title", c.about.title},
+        {u"auth.stillChecking", c.auth.stillChecking},
+        {u"common.delete", c.common.delete_},
+        {u"common.search.sidebar", c.common.search.sidebar},
+        {u"common.retry", c.common.retry},
+        {u"common.payment.mixed", c.common.payment.mixed},
+        {u"common.seeAll", c.common.seeAll},
+        {u"common.syncOverlay.offlineNote", c.common.syncOverlay.offlineNote},
+        {u"common.error.reported", c.common.error.reported},
+        {u"common.error.signup.phoneTaken", c.common.error.signup.phoneTaken},
+        {u"common.error.signup.serverFailed", c.common.error.signup.serverFailed},
+        {u"nav.expandSidebar", c.nav.expandSidebar},
+        {u"stock.deleteProductBody", c.stock.deleteProductBody},
+        {u"ui.addYourStock", c.ui.addYourStock},
+        {u"vendors.enterValidSellingPrice", c.vendors.enterValidSellingPrice},
+    };
+    for (const auto& [key, typed] : cases) {
+      auto e = c[QStringView(key)];
+      ASSERT_TRUE(e.has_value()) << QString::fromUtf16(key).toStdString();
+      EXPECT_EQ(typed, e->text()) << QString::fromUtf16(key).toStdString() << " " << languageTag(l).toStdString();
+      EXPECT_EQ(e->from(), l);
+    }
+  }
+}
+
+TEST_F(CatalogueRuntimeTest, TextsKeepSymbolsLineBreaksAndQuotes) {
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  EXPECT_EQ(t().checkout.shareText({.n = 42, .amount = "Rs 900"}), u"Receipt #42\nTotal: Rs 900");
+  EXPECT_EQ(t().stock.deleteProductBody.count(u'\n'), 2);
+  EXPECT_EQ(t().about.versionLoading, u"Version…");
+  EXPECT_EQ(t().common.search.noResults({.q = ""}), u"Nothing found for \"\"");
+  EXPECT_EQ(t().checkout.totalAmount({.amount = 1250}), u"Total: 1250");
+  EXPECT_EQ(t().checkout.totalAmount({.amount = "Rs 1,250"}), u"Total: Rs 1,250");
+
+  LocaleSettings::instance().setLocale(AppLocale::urLatn);
+  EXPECT_EQ(t().checkout.chhootGive({.from = "Rs 1,005", .to = "Rs 1,000"}), u"Chhoot Dein: Rs 1,005 → Rs 1,000");
+  EXPECT_EQ(t().sale.hello({.name = "Ali"}), u"Salaam, Ali 👋");
+  EXPECT_EQ(t().dashboard.remainingKg({.n = 2.5}), u"2.5 kg bacha");
+  EXPECT_EQ(t().dashboard.remainingKg({.n = 2.0}), u"2.0 kg bacha");
+  EXPECT_EQ(t().customers.noMatches({.query = ""}), u"\"\" se koi customer nahi mila.");
+  EXPECT_EQ(t().sale.itemCount({.n = 1}), u"1 item(s)");
+  EXPECT_EQ(t().common.error.retryInMinutes({.m = 1, .s = 30}), u"1 minute 30 second mein dobara koshish karein");
+  EXPECT_EQ(t().sales.printedTimesHint({.n = 2}), u"2× print hua · agli copy DUPLICATE chhapegi");
+  // An argument that looks like a placeholder is inserted as it is, never filled again.
+  EXPECT_EQ(t().udhari.showingCount({.shown = "{total}", .total = 85}), u"85 mein se {total}");
+}
+
+TEST(TextArgTest, PlainTextForms) {
+  EXPECT_EQ(TextArg(0).text(), u"0");
+  EXPECT_EQ(TextArg(-12).text(), u"-12");
+  EXPECT_EQ(TextArg(qint64(9007199254740993)).text(), u"9007199254740993");
+  EXPECT_EQ(TextArg(2.5).text(), u"2.5");
+  EXPECT_EQ(TextArg(2.0).text(), u"2.0");
+  EXPECT_EQ(TextArg(0.1).text(), u"0.1");
+  EXPECT_EQ(TextArg(1234567.0).text(), u"1234567.0");
+  EXPECT_EQ(TextArg(true).text(), u"true");
+  EXPECT_EQ(TextArg("Rs 1,250").text(), u"Rs 1,250");
+  EXPECT_EQ(TextArg(QString()).text(), u"");
+}
+
+TEST_F(CatalogueRuntimeTest, EachCatalogueIsBuiltOnceAndKept) {
+  LocaleSettings settings;  // a fresh registry: English only
+  EXPECT_EQ(settings.buildCount(), 1);
+  EXPECT_EQ(settings.catalogue(AppLocale::ur), nullptr);
+  EXPECT_EQ(&settings.translations(), settings.catalogue(AppLocale::en));
+
+  settings.setLocale(AppLocale::en);
+  EXPECT_EQ(settings.buildCount(), 1);  // English is never built again
+
+  settings.setLocale(AppLocale::urLatn);
+  const Translations* roman = &settings.translations();
+  EXPECT_EQ(roman->locale(), AppLocale::urLatn);
+  EXPECT_EQ(settings.buildCount(), 2);
+  EXPECT_EQ(settings.catalogue(AppLocale::ur), nullptr);  // a language never chosen is never built
+
+  settings.setLocale(AppLocale::en);
+  settings.setLocale(AppLocale::urLatn);
+  settings.setLocale(AppLocale::urLatn);
+  EXPECT_EQ(settings.buildCount(), 2);
+  EXPECT_EQ(&settings.translations(), roman);
+}
+
+TEST_F(CatalogueRuntimeTest, ListenersHearOnlyRealChanges) {
+  LocaleSettings settings;
+  QSignalSpy spy(&settings, &LocaleSettings::localeChanged);
+  QList<AppLocale> heard;
+  const int id = settings.addListener([&](AppLocale l) {
+    heard << l;
+    // The new catalogue is already current when listeners run.
+    EXPECT_EQ(settings.translations().locale(), l);
+  });
+
+  EXPECT_EQ(settings.setLocale(AppLocale::ur), AppLocale::ur);
+  settings.setLocale(AppLocale::ur);
+  settings.setLocale(AppLocale::en);
+  EXPECT_EQ(heard, (QList<AppLocale>{AppLocale::ur, AppLocale::en}));
+  EXPECT_EQ(spy.count(), 2);
+
+  settings.removeListener(id);
+  settings.setLocale(AppLocale::urLatn);
+  EXPECT_EQ(heard.size(), 2);
+  EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(CatalogueRuntimeTest, FirstSwitchToEnglishStillCountsAsAChange) {
+  LocaleSettings settings;
+  int calls = 0;
+  settings.addListener([&](AppLocale) { ++calls; });
+  settings.setLocale(AppLocale::en);  // undefined -> en
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(settings.currentLocale(), AppLocale::en);
+}
+
+}  // namespace
+}  // namespace zanvo
