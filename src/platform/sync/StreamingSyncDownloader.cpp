@@ -1,0 +1,599 @@
+#include "platform/sync/StreamingSyncDownloader.h"
+#include "platform/errors/Errors.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+namespace zanvo {
+
+namespace {
+
+qint64 opId(const QJsonValue& v) {
+  if (v.isString()) return v.toString().toLongLong();
+  if (v.isDouble()) return v.toInteger();
+  return 0;
+}
+
+QString quoteIdent(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+QString quoteLiteral(const QString& text) { return '\'' + QString(text).replace('\'', "''") + '\''; }
+
+// A copy of an error that the status can keep after the original is gone; the kinds the
+// indicators tell apart keep their own type.
+std::shared_ptr<const AppError> keep(const AppError& e) {
+  if (auto* s = dynamic_cast<const SyncResponseError*>(&e)) return std::make_shared<SyncResponseError>(*s);
+  if (auto* s = dynamic_cast<const SocketError*>(&e)) return std::make_shared<SocketError>(*s);
+  if (auto* s = dynamic_cast<const TimeoutError*>(&e)) return std::make_shared<TimeoutError>(*s);
+  if (auto* s = dynamic_cast<const TlsHandshakeError*>(&e)) return std::make_shared<TlsHandshakeError>(*s);
+  struct Kept : AppError {
+    Kept(const AppError& e) : AppError(e.message()), kind_(e.kindName()), code_(e.code()) {}
+    QString kindName() const override { return kind_; }
+    QString code() const override { return code_; }
+    QString kind_, code_;
+  };
+  return std::make_shared<Kept>(e);
+}
+
+void dropReply(QNetworkReply*& reply) {
+  if (!reply) return;
+  QObject::disconnect(reply, nullptr, nullptr, nullptr);
+  if (reply->isRunning()) reply->abort();
+  reply->deleteLater();
+  reply = nullptr;
+}
+
+}  // namespace
+
+struct StreamingSyncDownloader::Waiter {
+  std::coroutine_handle<> handle;
+  bool done = false;
+  bool timedOut = false;
+  QTimer timer;
+};
+
+struct StreamingSyncDownloader::WakeOrTimeout {
+  StreamingSyncDownloader* self;
+  int ms;
+  std::shared_ptr<Waiter> waiter;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) {
+    waiter = std::make_shared<Waiter>();
+    waiter->handle = h;
+    self->waiters_.push_back(waiter);
+    std::weak_ptr<Waiter> weak = waiter;
+    auto* owner = self;
+    waiter->timer.setSingleShot(true);
+    QObject::connect(&waiter->timer, &QTimer::timeout, owner, [owner, weak] {
+      auto w = weak.lock();
+      if (!w || w->done) return;
+      w->done = true;
+      w->timedOut = true;
+      std::erase(owner->waiters_, w);
+      QMetaObject::invokeMethod(owner, [w] { w->handle.resume(); }, Qt::QueuedConnection);
+    });
+    waiter->timer.start(std::max(0, ms));
+  }
+  // True when woken, false on time-out.
+  bool await_resume() {
+    waiter->timer.stop();
+    return !waiter->timedOut;
+  }
+};
+
+StreamingSyncDownloader::WakeOrTimeout StreamingSyncDownloader::waitForWake(int ms) { return WakeOrTimeout{this, ms, nullptr}; }
+
+void StreamingSyncDownloader::wakeAll() {
+  auto waiting = std::move(waiters_);
+  waiters_.clear();
+  for (auto& w : waiting) {
+    if (w->done) continue;
+    w->done = true;
+    w->timer.stop();
+    QMetaObject::invokeMethod(this, [w] { w->handle.resume(); }, Qt::QueuedConnection);
+  }
+}
+
+StreamingSyncDownloader::StreamingSyncDownloader() : StreamingSyncDownloader(Options()) {}
+
+StreamingSyncDownloader::StreamingSyncDownloader(Options options) : options_(std::move(options)) {
+  if (!options_.nowUtc) options_.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
+  nam_ = new QNetworkAccessManager(this);
+}
+
+StreamingSyncDownloader::~StreamingSyncDownloader() {
+  running_ = false;
+  ++generation_;
+  dropReply(reply_);
+}
+
+void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
+  db.execute("CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
+             "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
+  db.execute("CREATE TABLE IF NOT EXISTS ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
+             "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
+  db.execute("CREATE INDEX IF NOT EXISTS ps_oplog_by_row ON ps_oplog (row_type, row_id, op_id)");
+  db.execute("CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
+             "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+}
+
+bool StreamingSyncDownloader::holdingCheckpoint() const { return completed_.has_value(); }
+
+qint64 StreamingSyncDownloader::crudSequence() {
+  auto r = store_->getOptional("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");
+  return r ? r->integer("seq") : 0;
+}
+
+void StreamingSyncDownloader::setStatus(const std::function<void(SyncStatus&)>& change) {
+  SyncStatus s = store_->status();
+  change(s);
+  store_->setStatus(s);
+}
+
+void StreamingSyncDownloader::setDownloadError(const AppError& e) {
+  auto kept = keep(e);
+  setStatus([&](SyncStatus& s) {
+    s.connected = false;
+    s.connecting = false;
+    s.downloading = false;
+    s.downloadProgress.reset();
+    s.downloadError = kept;
+  });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector) {
+  stop();
+  store_ = &store;
+  connector_ = &connector;
+  ensureTables(store);
+  running_ = true;
+  const quint64 gen = ++generation_;
+  retryDelayMs_ = options_.retryDelayMs;
+  target_.reset();
+  completed_.reset();
+  writeTarget_.reset();
+  // Changes still queued (or made before this start) must reach the service before a
+  // download may replace the rows they touch.
+  needWriteCheckpoint_ = store.pendingUploadCount() > 0;
+  lastCrudSeq_ = needWriteCheckpoint_ ? -1 : crudSequence();
+  run(gen);
+}
+
+void StreamingSyncDownloader::stop() {
+  running_ = false;
+  ++generation_;
+  dropReply(reply_);
+  target_.reset();
+  completed_.reset();
+  wakeAll();
+}
+
+QCoro::Task<void> StreamingSyncDownloader::sleepMs(quint64 generation, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (alive(generation) && t.elapsed() < ms) {
+    co_await waitForWake(int(std::max<qint64>(1, ms - t.elapsed())));
+  }
+}
+
+QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
+  while (alive(generation)) {
+    setStatus([](SyncStatus& s) { s.connecting = true; });
+    std::optional<SyncCredentials> creds;
+    bool credsFailed = false;
+    try {
+      creds = co_await connector_->fetchCredentials();
+    } catch (const AppError& e) {
+      if (alive(generation)) setDownloadError(e);
+      credsFailed = true;
+    } catch (const std::exception& e) {
+      if (alive(generation)) setDownloadError(InvalidStateError(QString::fromUtf8(e.what())));
+      credsFailed = true;
+    }
+    if (!alive(generation)) co_return;
+    bool ok = false;
+    if (!creds) {
+      if (!credsFailed) setStatus([](SyncStatus& s) { s.connecting = false; s.connected = false; });
+    } else {
+      ok = co_await streamOnce(generation, *creds);
+      if (!alive(generation)) co_return;
+    }
+    if (credentialsExpired_) {
+      credentialsExpired_ = false;
+      connector_->invalidateCredentials();
+      if (ok) continue;  // new token, straight back in
+    }
+    if (ok) {
+      retryDelayMs_ = options_.retryDelayMs;
+      co_await sleepMs(generation, std::min(options_.retryDelayMs, 200));
+    } else {
+      co_await sleepMs(generation, retryDelayMs_);
+      retryDelayMs_ = std::min(retryDelayMs_ * 2, options_.maxRetryDelayMs);
+    }
+  }
+}
+
+QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCredentials creds) {
+  creds_ = creds;
+  QJsonArray buckets;
+  for (const Row& r : store_->getAll("SELECT name, last_op FROM ps_buckets ORDER BY name"))
+    buckets.append(QJsonObject{{"name", r.text("name")}, {"after", QString::number(r.integer("last_op"))}});
+  const QJsonObject body{{"buckets", buckets}, {"include_checksum", true}, {"raw_data", true},
+                         {"client_id", store_->clientId()}, {"parameters", QJsonObject()}};
+
+  QString base = creds.endpoint;
+  while (base.endsWith('/')) base.chop(1);
+  QNetworkRequest req(QUrl(base + "/sync/stream"));
+  req.setRawHeader("Authorization", "Token " + creds.token.toUtf8());
+  req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  req.setRawHeader("Accept", "application/x-ndjson, application/json");
+  dropReply(reply_);
+  QNetworkReply* reply = nam_->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  reply_ = reply;
+  QObject::connect(reply, &QIODevice::readyRead, this, &StreamingSyncDownloader::wakeAll);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &StreamingSyncDownloader::wakeAll);
+  QObject::connect(reply, &QNetworkReply::finished, this, &StreamingSyncDownloader::wakeAll);
+
+  QPointer<QNetworkReply> guard(reply);
+  auto finish = [&](bool result) {
+    if (reply_ == reply) {
+      dropReply(reply_);
+    } else if (guard) {
+      QNetworkReply* r = guard.data();
+      dropReply(r);
+    }
+    return result;
+  };
+
+  bool opened = false;
+  resetRequested_ = false;
+  for (;;) {
+    if (!alive(generation) || reply_ != reply) co_return finish(false);
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!opened && statusAttr.isValid()) {
+      const int status = statusAttr.toInt();
+      if (status == 200) {
+        opened = true;
+        ++streamsOpened_;
+        setStatus([](SyncStatus& s) {
+          s.connected = true;
+          s.connecting = false;
+          s.downloadError.reset();
+        });
+      } else {
+        if (status == 401) {
+          qInfo().noquote() << "PowerSync: sync service refused the token (HTTP 401) - fetching new credentials";
+          credentialsExpired_ = true;
+        }
+        setDownloadError(SyncResponseError(QStringLiteral("Sync service answered HTTP %1").arg(status), status));
+        co_return finish(false);
+      }
+    }
+    if (opened) {
+      while (reply->canReadLine()) {
+        const QByteArray line = reply->readLine().trimmed();
+        if (line.isEmpty()) continue;
+        bool keepGoing = false;
+        try {
+          keepGoing = handleLine(line);
+        } catch (const AppError& e) {
+          qWarning().noquote() << "PowerSync: could not store downloaded data:" << e.toString();
+          setDownloadError(e);
+          co_return finish(false);
+        }
+        if (!alive(generation)) co_return finish(false);
+        if (!keepGoing) co_return finish(true);
+      }
+    }
+    if (reply->isFinished()) {
+      if (opened && reply->error() == QNetworkReply::NoError) {
+        const QByteArray rest = reply->readAll().trimmed();
+        if (!rest.isEmpty()) handleLine(rest);
+        setStatus([](SyncStatus& s) { s.connected = false; });
+        co_return finish(true);  // the service ended the stream; open a new one
+      }
+      const auto err = reply->error();
+      const QString text = reply->errorString();
+      if (err == QNetworkReply::SslHandshakeFailedError) setDownloadError(TlsHandshakeError(text));
+      else setDownloadError(SocketError(text));
+      co_return finish(false);
+    }
+    const bool woke = co_await waitForWake(options_.idleTimeoutMs);
+    if (!woke && alive(generation) && reply_ == reply) {
+      setDownloadError(TimeoutError("The sync stream went silent"));
+      co_return finish(false);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- protocol lines
+
+bool StreamingSyncDownloader::handleLine(const QByteArray& line) {
+  QJsonParseError err{};
+  const auto doc = QJsonDocument::fromJson(line, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    qWarning().noquote() << "PowerSync: unreadable line from the sync service - reconnecting";
+    return false;
+  }
+  const QJsonObject o = doc.object();
+  if (o.contains("checkpoint")) {
+    handleCheckpoint(o.value("checkpoint").toObject());
+  } else if (o.contains("checkpoint_diff")) {
+    handleCheckpointDiff(o.value("checkpoint_diff").toObject());
+  } else if (o.contains("data")) {
+    handleData(o.value("data").toObject());
+  } else if (o.contains("checkpoint_complete")) {
+    handleCheckpointComplete();
+    if (resetRequested_) return false;  // download the reset buckets again from the start
+  } else if (o.contains("token_expires_in")) {
+    if (o.value("token_expires_in").toDouble() <= 0) {
+      credentialsExpired_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
+  Checkpoint cp;
+  cp.lastOpId = opId(c.value("last_op_id"));
+  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull()) cp.writeCheckpoint = opId(c.value("write_checkpoint"));
+  for (const auto& b : c.value("buckets").toArray()) {
+    const auto bo = b.toObject();
+    cp.buckets[bo.value("bucket").toString()] = BucketTarget{quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff),
+                                                             qint64(bo.value("count").toDouble())};
+  }
+  target_ = std::move(cp);
+  dataSinceComplete_ = true;
+  updateProgress(-1);
+}
+
+void StreamingSyncDownloader::handleCheckpointDiff(const QJsonObject& c) {
+  if (!target_) target_ = Checkpoint{};
+  target_->lastOpId = opId(c.value("last_op_id"));
+  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull()) target_->writeCheckpoint = opId(c.value("write_checkpoint"));
+  for (const auto& b : c.value("updated_buckets").toArray()) {
+    const auto bo = b.toObject();
+    target_->buckets[bo.value("bucket").toString()] = BucketTarget{quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff),
+                                                                   qint64(bo.value("count").toDouble())};
+  }
+  for (const auto& b : c.value("removed_buckets").toArray())
+    target_->buckets.erase(b.isString() ? b.toString() : b.toObject().value("bucket").toString());
+  dataSinceComplete_ = true;
+  updateProgress(-1);
+}
+
+void StreamingSyncDownloader::handleData(const QJsonObject& d) {
+  const QString bucket = d.value("bucket").toString();
+  const QJsonArray ops = d.value("data").toArray();
+  if (bucket.isEmpty()) return;
+  store_->writeTransaction([&](SqlExecutor& tx) {
+    tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
+    const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
+    qint64 lastOp = b.integer("last_op");
+    quint32 sum = quint32(b.integer("checksum"));
+    qint64 count = b.integer("op_count");
+    for (const auto& v : ops) {
+      const QJsonObject op = v.toObject();
+      const QString kind = op.value("op").toString();
+      const qint64 id = opId(op.value("op_id"));
+      const qint64 checksum = qint64(op.value("checksum").toDouble());
+      if (kind == "PUT") {
+        const QJsonValue data = op.value("data");
+        const QString text = data.isString() ? data.toString()
+                             : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
+                                               : QStringLiteral("{}");
+        const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
+        tx.execute("INSERT OR REPLACE INTO ps_oplog(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
+                   {bucket, type, rowId, id, text});
+        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
+        sum = addChecksum(sum, checksum);
+        ++count;
+      } else if (kind == "REMOVE") {
+        const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
+        tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?", {bucket, type, rowId});
+        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
+        sum = addChecksum(sum, checksum);
+        ++count;
+      } else if (kind == "MOVE") {
+        sum = addChecksum(sum, checksum);
+        ++count;
+      } else if (kind == "CLEAR") {
+        // Everything before it is gone; its checksum stands for all it replaced.
+        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
+        tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
+        sum = addChecksum(0, checksum);
+        count = 1;
+      } else {
+        qWarning().noquote() << "PowerSync: unknown operation" << kind << "ignored";
+        continue;
+      }
+      lastOp = std::max(lastOp, id);
+    }
+    tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?", {lastOp, qint64(sum), count, bucket});
+  });
+  dataSinceComplete_ = true;
+  updateProgress(ops.size());
+}
+
+void StreamingSyncDownloader::updateProgress(qint64 received) {
+  if (!target_) return;
+  if (received < 0) {
+    // A new target: what is still to come is the service's count minus what we hold.
+    qint64 total = 0;
+    for (const auto& [name, b] : target_->buckets) {
+      auto r = store_->getOptional("SELECT op_count FROM ps_buckets WHERE name = ?", {name});
+      total += std::max<qint64>(0, b.count - (r ? r->integer("op_count") : 0));
+    }
+    progressTotal_ = total;
+    progressDone_ = 0;
+  } else {
+    progressDone_ = std::min(progressTotal_, progressDone_ + received);
+  }
+  const bool downloading = progressTotal_ > 0 && progressDone_ < progressTotal_;
+  setStatus([&](SyncStatus& s) {
+    s.downloading = downloading || (progressTotal_ > 0 && s.downloading);
+    if (progressTotal_ > 0) s.downloadProgress = DownloadProgress{progressTotal_, progressDone_};
+    else s.downloadProgress.reset();
+  });
+}
+
+void StreamingSyncDownloader::handleCheckpointComplete() {
+  if (!target_) return;
+  if (!validateCheckpoint()) return;
+  completed_ = target_;
+  dataSinceComplete_ = false;
+  setStatus([](SyncStatus& s) {
+    s.downloading = false;
+    s.downloadProgress.reset();
+  });
+  tryApplyHeld();
+}
+
+bool StreamingSyncDownloader::validateCheckpoint() {
+  QStringList failed;
+  for (const auto& [name, b] : target_->buckets) {
+    auto r = store_->getOptional("SELECT checksum FROM ps_buckets WHERE name = ?", {name});
+    const quint32 local = r ? quint32(r->integer("checksum")) : 0;
+    if (local != b.checksum) failed << name;
+  }
+  if (failed.isEmpty()) return true;
+  checksumFailures_ += int(failed.size());
+  qWarning().noquote() << "PowerSync: checksum mismatch in" << failed.join(", ") << "- downloading again";
+  store_->writeTransaction([&](SqlExecutor& tx) {
+    for (const auto& name : failed) resetBucket(tx, name, false);
+  });
+  resetRequested_ = true;
+  return false;
+}
+
+void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket, bool forget) {
+  tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
+  tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
+  if (forget) tx.execute("DELETE FROM ps_buckets WHERE name = ?", {bucket});
+  else tx.execute("UPDATE ps_buckets SET last_op = 0, checksum = 0, op_count = 0 WHERE name = ?", {bucket});
+}
+
+void StreamingSyncDownloader::tryApplyHeld() {
+  if (!running_ || !completed_ || dataSinceComplete_) return;
+  if (store_->pendingUploadCount() > 0) {
+    needWriteCheckpoint_ = true;  // local writes win until the service has them
+    return;
+  }
+  if (needWriteCheckpoint_) {
+    if (!writeTarget_) {
+      if (!fetchingWriteCheckpoint_) fetchWriteCheckpoint(generation_);
+      return;
+    }
+    if (!completed_->writeCheckpoint || *completed_->writeCheckpoint < *writeTarget_) return;
+    needWriteCheckpoint_ = false;
+    writeTarget_.reset();
+  }
+  applyCheckpoint();
+}
+
+void StreamingSyncDownloader::applyCheckpoint() {
+  const Checkpoint cp = *completed_;
+  completed_.reset();
+  store_->applyDownloaded([&](SqlExecutor& tx) {
+    // Buckets the service no longer sends give up their rows.
+    for (const Row& r : tx.getAll("SELECT name FROM ps_buckets"))
+      if (!cp.buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
+
+    for (const Row& r : tx.getAll("SELECT DISTINCT row_type FROM ps_updated_rows")) {
+      const QString type = r.text("row_type");
+      const Table* table = store_->schema().table(type);
+      if (!table || table->localOnly) continue;  // not ours to write
+      QStringList cols{"\"id\""}, values{"row_id"};
+      for (const auto& c : table->columns) {
+        cols << quoteIdent(c.name);
+        values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
+      }
+      tx.execute("INSERT OR REPLACE INTO " + quoteIdent(type) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
+                     " FROM (SELECT u.row_id AS row_id, (SELECT o.data FROM ps_oplog o WHERE o.row_type = u.row_type AND "
+                     "o.row_id = u.row_id ORDER BY o.op_id DESC LIMIT 1) AS data FROM ps_updated_rows u WHERE u.row_type = ?) "
+                     "WHERE data IS NOT NULL",
+                 {type});
+      tx.execute("DELETE FROM " + quoteIdent(type) +
+                     " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ? AND NOT EXISTS "
+                     "(SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
+                 {type});
+    }
+    tx.execute("DELETE FROM ps_updated_rows");
+  });
+  ++checkpointsApplied_;
+  store_->markSynced(options_.nowUtc());
+  emit checkpointApplied();
+}
+
+// ---------------------------------------------------------------- write checkpoint
+
+void StreamingSyncDownloader::uploadQueueDrained() {
+  if (!running_ || !store_) return;
+  if (store_->pendingUploadCount() > 0) return;
+  const qint64 seq = crudSequence();
+  if (seq != lastCrudSeq_) {
+    // Something was uploaded since the last look: wait for the service to include it.
+    lastCrudSeq_ = seq;
+    needWriteCheckpoint_ = true;
+    writeTarget_.reset();
+    fetchWriteCheckpoint(generation_);
+    return;
+  }
+  tryApplyHeld();
+}
+
+QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generation) {
+  if (fetchingWriteCheckpoint_) co_return;
+  fetchingWriteCheckpoint_ = true;
+  int delay = options_.retryDelayMs;
+  while (alive(generation) && needWriteCheckpoint_ && !writeTarget_) {
+    SyncCredentials creds = creds_;
+    std::optional<qint64> got;
+    try {
+      if (creds.token.isEmpty()) {
+        auto fresh = co_await connector_->fetchCredentials();
+        if (!alive(generation)) break;
+        if (fresh) creds = *fresh;
+      }
+      if (!creds.token.isEmpty()) {
+        QString base = creds.endpoint;
+        while (base.endsWith('/')) base.chop(1);
+        QNetworkRequest req(QUrl(base + "/write-checkpoint2.json?client_id=" +
+                                 QString::fromLatin1(QUrl::toPercentEncoding(store_->clientId()))));
+        req.setRawHeader("Authorization", "Token " + creds.token.toUtf8());
+        req.setTransferTimeout(30000);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_->get(req), [](QNetworkReply* r) { r->deleteLater(); });
+        co_await reply.get();
+        if (!alive(generation)) break;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
+        if (status == 200) got = opId(o.value("data").toObject().value("write_checkpoint"));
+        else if (status == 401) credentialsExpired_ = true;
+        else qWarning().noquote() << "PowerSync: write checkpoint request failed:" << status << reply->errorString();
+      }
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "PowerSync: write checkpoint request failed:" << e.what();
+    }
+    if (!alive(generation)) break;
+    if (got) {
+      writeTarget_ = *got;
+      break;
+    }
+    co_await sleepMs(generation, delay);
+    delay = std::min(delay * 2, options_.maxRetryDelayMs);
+  }
+  fetchingWriteCheckpoint_ = false;
+  if (alive(generation) && writeTarget_) tryApplyHeld();
+}
+
+}  // namespace zanvo

@@ -1,0 +1,130 @@
+#pragma once
+// The download side of sync: keeps one streaming request open to the sync service, stores the
+// operations of each bucket as they arrive (tables ps_buckets, ps_oplog, ps_updated_rows of
+// the same database) and, at each complete checkpoint whose bucket checksums match, applies
+// the changed rows to the tables. Local writes win until uploaded: a checkpoint is applied
+// only while the upload queue is empty and the service has caught up with this client's
+// uploads (its write checkpoint). Failures reconnect with backoff and show in the status.
+#include "platform/db/LocalStore.h"
+#include "platform/db/SyncConnector.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <coroutine>
+#include <vector>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zanvo {
+
+class StreamingSyncDownloader : public QObject, public SyncDownloader {
+  Q_OBJECT
+public:
+  struct Options {
+    int retryDelayMs = 1000;      // first pause after a failure; doubles up to maxRetryDelayMs
+    int maxRetryDelayMs = 30000;
+    int idleTimeoutMs = 120000;   // no line for this long counts as a lost connection
+    std::function<QDateTime()> nowUtc;  // the clock for "last synced at"
+  };
+
+  StreamingSyncDownloader();
+  explicit StreamingSyncDownloader(Options options);
+  ~StreamingSyncDownloader() override;
+
+  void start(LocalStore& store, SyncConnector& connector) override;
+  void stop() override;
+  void uploadQueueDrained() override;
+
+  // Creates the bucket tables when missing.
+  static void ensureTables(SqlExecutor& db);
+  // The sum of op checksums, kept as an unsigned 32-bit value.
+  static quint32 addChecksum(quint32 a, qint64 b) { return quint32(a + quint32(qint64(b) & 0xffffffff)); }
+
+  // Counters for tests and diagnostics.
+  int checkpointsApplied() const { return checkpointsApplied_; }
+  int checksumFailures() const { return checksumFailures_; }
+  int streamsOpened() const { return streamsOpened_; }
+  bool holdingCheckpoint() const;
+
+signals:
+  void checkpointApplied();
+
+private:
+  // Coroutines of this object wait here for the stream, a stop or a time-out. Each waiter is
+  // resumed exactly once, from the event loop.
+  struct Waiter;
+  struct WakeOrTimeout;
+  WakeOrTimeout waitForWake(int ms);
+  void wakeAll();
+  std::vector<std::shared_ptr<Waiter>> waiters_;
+
+  struct BucketTarget {
+    quint32 checksum = 0;
+    qint64 count = 0;
+  };
+  struct Checkpoint {
+    qint64 lastOpId = 0;
+    std::optional<qint64> writeCheckpoint;
+    std::map<QString, BucketTarget> buckets;
+  };
+
+  QCoro::Task<void> run(quint64 generation);
+  QCoro::Task<bool> streamOnce(quint64 generation, SyncCredentials creds);
+  QCoro::Task<void> fetchWriteCheckpoint(quint64 generation);
+  QCoro::Task<void> sleepMs(quint64 generation, int ms);
+  bool alive(quint64 generation) const { return running_ && generation_ == generation; }
+
+  // One line of the stream; false asks for a reconnect.
+  bool handleLine(const QByteArray& line);
+  void handleCheckpoint(const QJsonObject& c);
+  void handleCheckpointDiff(const QJsonObject& c);
+  void handleData(const QJsonObject& d);
+  void handleCheckpointComplete();
+  // Checks checksums; applies when allowed. Returns false when a bucket had to be reset.
+  bool validateCheckpoint();
+  void tryApplyHeld();
+  void applyCheckpoint();
+  void resetBucket(SqlExecutor& tx, const QString& bucket, bool forget);
+  void updateProgress(qint64 received);
+  void setStatus(const std::function<void(SyncStatus&)>& change);
+  void setDownloadError(const AppError& e);
+  qint64 crudSequence();
+
+  Options options_;
+  LocalStore* store_ = nullptr;
+  SyncConnector* connector_ = nullptr;
+  QNetworkAccessManager* nam_ = nullptr;
+  QNetworkReply* reply_ = nullptr;
+  bool running_ = false;
+  quint64 generation_ = 0;
+  int retryDelayMs_ = 0;
+  bool reconnectRequested_ = false;
+  bool resetRequested_ = false;
+  bool credentialsExpired_ = false;
+
+  std::optional<Checkpoint> target_;      // the state the service is sending
+  std::optional<Checkpoint> completed_;   // complete and checksum-valid, not yet applied
+  bool dataSinceComplete_ = false;
+
+  // Write checkpoint: after local changes were uploaded, checkpoints wait until they include them.
+  bool needWriteCheckpoint_ = false;
+  std::optional<qint64> writeTarget_;
+  bool fetchingWriteCheckpoint_ = false;
+  qint64 lastCrudSeq_ = -1;
+  SyncCredentials creds_;
+
+  qint64 progressTotal_ = 0;
+  qint64 progressDone_ = 0;
+  int checkpointsApplied_ = 0;
+  int checksumFailures_ = 0;
+  int streamsOpened_ = 0;
+};
+
+}  // namespace zanvo

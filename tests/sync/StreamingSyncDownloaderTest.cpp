@@ -1,0 +1,295 @@
+#include "../backend/Await.h"
+#include "../backend/FakeHttpServer.h"
+#include "platform/db/LocalStore.h"
+#include "platform/sync/StreamingSyncDownloader.h"
+#include "support/TestUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using zanvo::test::FakeHttpServer;
+using zanvo::test::HttpReply;
+using zanvo::test::HttpRequest;
+using zanvo::test::waitUntil;
+
+namespace {
+
+struct FakeConnector : SyncConnector {
+  QString endpoint;
+  int credentialCalls = 0;
+  int invalidations = 0;
+  bool uploadsFail = false;
+  std::vector<QString> uploaded;
+
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override {
+    ++credentialCalls;
+    co_return SyncCredentials{endpoint, "tok-" + QString::number(credentialCalls)};
+  }
+  QCoro::Task<void> uploadData(LocalStore& store) override {
+    if (uploadsFail) throw SocketError("offline");
+    auto batch = store.getCrudBatch(100);
+    if (!batch) co_return;
+    for (const auto& e : batch->crud) uploaded.push_back(e.table + '/' + e.id);
+    store.completeCrudBatch(*batch);
+    co_return;
+  }
+  void invalidateCredentials() override { ++invalidations; }
+};
+
+QByteArray line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QByteArray checkpoint(qint64 lastOp, std::vector<std::tuple<QString, qint64, int>> buckets, std::optional<qint64> wc = {}) {
+  QJsonArray bs;
+  for (const auto& [name, sum, count] : buckets) bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
+  QJsonObject c{{"last_op_id", QString::number(lastOp)}, {"buckets", bs}};
+  if (wc) c["write_checkpoint"] = QString::number(*wc);
+  return line({{"checkpoint", c}});
+}
+
+QByteArray diff(qint64 lastOp, std::vector<std::tuple<QString, qint64, int>> updated, QStringList removed = {},
+                std::optional<qint64> wc = {}) {
+  QJsonArray bs;
+  for (const auto& [name, sum, count] : updated) bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
+  QJsonObject c{{"last_op_id", QString::number(lastOp)}, {"updated_buckets", bs}, {"removed_buckets", QJsonArray::fromStringList(removed)}};
+  if (wc) c["write_checkpoint"] = QString::number(*wc);
+  return line({{"checkpoint_diff", c}});
+}
+
+QJsonObject put(qint64 op, const QString& id, const QString& name, qint64 checksum, const QString& table = "customers") {
+  return {{"op_id", QString::number(op)}, {"op", "PUT"}, {"object_type", table}, {"object_id", id},
+          {"data", QString::fromUtf8(line({{"name", name}, {"balance", 12.5}}))}, {"checksum", checksum}};
+}
+QJsonObject removeOp(qint64 op, const QString& id, qint64 checksum) {
+  return {{"op_id", QString::number(op)}, {"op", "REMOVE"}, {"object_type", "customers"}, {"object_id", id}, {"checksum", checksum}};
+}
+QJsonObject simpleOp(const char* kind, qint64 op, qint64 checksum) {
+  return {{"op_id", QString::number(op)}, {"op", kind}, {"checksum", checksum}};
+}
+QByteArray data(const QString& bucket, std::vector<QJsonObject> ops) {
+  QJsonArray a;
+  for (auto& o : ops) a.append(o);
+  return line({{"data", QJsonObject{{"bucket", bucket}, {"data", a}, {"has_more", false}}}});
+}
+QByteArray complete(qint64 lastOp) { return line({{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(lastOp)}}}}); }
+
+struct SyncFixture : ::testing::Test {
+  QTemporaryDir dir;
+  FakeHttpServer server;
+  std::unique_ptr<LocalStore> store;
+  std::shared_ptr<FakeConnector> connector = std::make_shared<FakeConnector>();
+  std::shared_ptr<StreamingSyncDownloader> downloader;
+  QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+  int writeCheckpoint = 0;
+  std::vector<QJsonObject> streamBodies;
+
+  void SetUp() override {
+    Schema s;
+    s.tables.push_back(Table{"customers", {{"name", ColumnType::Text}, {"balance", ColumnType::Real}}, {}, false});
+    store = LocalStore::open(dir.filePath("sync.db"), s);
+    store->setUploadRetryDelayMs(30);
+    StreamingSyncDownloader::Options o;
+    o.retryDelayMs = 20;
+    o.maxRetryDelayMs = 80;
+    o.nowUtc = [this] { return now; };
+    downloader = std::make_shared<StreamingSyncDownloader>(o);
+    store->setDownloader(downloader);
+    connector->endpoint = server.url();
+    server.handler = [this](const HttpRequest& r) {
+      if (r.path() == "/sync/stream") {
+        streamBodies.push_back(QJsonDocument::fromJson(r.body).object());
+        return HttpReply{200, "", true};
+      }
+      if (r.path() == "/write-checkpoint2.json")
+        return HttpReply{200, line({{"data", QJsonObject{{"write_checkpoint", QString::number(writeCheckpoint)}}}})};
+      return HttpReply{404, "{}"};
+    };
+  }
+  void TearDown() override {
+    zanvo::test::await(store->disconnect());
+    store->setDownloader(nullptr);
+  }
+  void connectAndWaitForStream(int streams = 1) {
+    zanvo::test::await(store->connect(connector));
+    ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 1 && int(streamBodies.size()) >= streams && store->status().connected; }));
+  }
+  QStringList names() {
+    QStringList out;
+    for (const Row& r : store->getAll("SELECT id, name FROM customers ORDER BY id")) out << r.text("id") + "=" + r.text("name");
+    return out;
+  }
+  void pushAndWait(std::initializer_list<QByteArray> lines, int appliedTarget) {
+    for (const auto& l : lines) server.pushLine(l);
+    ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() >= appliedTarget; }));
+  }
+};
+
+}  // namespace
+
+TEST_F(SyncFixture, CompleteCheckpointAppliesRowsWithoutQueueingThem) {
+  connectAndWaitForStream();
+  EXPECT_TRUE(store->status().connected);
+  const QJsonObject body = streamBodies[0];
+  EXPECT_EQ(body.value("client_id").toString(), store->clientId());
+  EXPECT_TRUE(body.value("include_checksum").toBool());
+  EXPECT_TRUE(body.value("raw_data").toBool());
+  EXPECT_TRUE(body.value("buckets").toArray().isEmpty());
+
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Bilal", 2)}), complete(2)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c1=Ali", "c2=Bilal"}));
+  EXPECT_EQ(store->getAll("SELECT balance FROM customers WHERE id = 'c1'").front().real("balance"), 12.5);
+  EXPECT_EQ(store->pendingUploadCount(), 0);
+  EXPECT_EQ(store->status().hasSynced, true);
+  EXPECT_EQ(store->status().lastSyncedAt, now);
+  EXPECT_FALSE(store->status().downloading);
+
+  // A reconnect resumes each bucket after its last op.
+  server.endStreams();
+  ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2; }));
+  const auto buckets = streamBodies[1].value("buckets").toArray();
+  ASSERT_EQ(buckets.size(), 1);
+  EXPECT_EQ(buckets[0].toObject(), (QJsonObject{{"name", "b1"}, {"after", "2"}}));
+}
+
+TEST_F(SyncFixture, ChecksumsAddUpModuloTwoToThe32) {
+  connectAndWaitForStream();
+  // 3e9 + 2e9 = 5e9 -> 705032704 mod 2^32; the service may also send the int32 form.
+  pushAndWait({checkpoint(2, {{"b1", 705032704, 2}}), data("b1", {put(1, "c1", "A", 3000000000LL), put(2, "c2", "B", 2000000000LL)}),
+               complete(2)}, 1);
+  pushAndWait({diff(3, {{"b1", -1, 3}}), data("b1", {simpleOp("MOVE", 3, 4294967295LL - 705032704LL)}), complete(3)}, 2);
+  EXPECT_EQ(downloader->checksumFailures(), 0);
+}
+
+TEST_F(SyncFixture, ChecksumMismatchDiscardsTheBucketAndDownloadsItAgain) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(1, {{"b1", 1, 1}}), data("b1", {put(1, "c1", "Ali", 1)}), complete(1)}, 1);
+  server.pushLine(diff(2, {{"b1", 99, 2}}));
+  server.pushLine(data("b1", {put(2, "c2", "Wrong", 5)}));  // sum 6, checkpoint says 99
+  server.pushLine(complete(2));
+  ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2; }));
+  EXPECT_EQ(downloader->checksumFailures(), 1);
+  EXPECT_EQ(names(), (QStringList{"c1=Ali"}));  // tables untouched by the bad checkpoint
+  EXPECT_EQ(streamBodies[1].value("buckets").toArray()[0].toObject().value("after").toString(), "0");
+
+  pushAndWait({checkpoint(2, {{"b1", 99, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Chand", 98)}), complete(2)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c1=Ali", "c2=Chand"}));
+}
+
+TEST_F(SyncFixture, RemoveDeletesARowNoOtherBucketHolds) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(3, {{"b1", 3, 2}, {"b2", 3, 1}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}),
+               data("b2", {put(3, "c2", "B", 3)}), complete(3)}, 1);
+  pushAndWait({diff(5, {{"b1", 12, 4}}), data("b1", {removeOp(4, "c1", 4), removeOp(5, "c2", 5)}), complete(5)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c2=B"}));  // still held by b2
+  pushAndWait({diff(6, {}, {"b2"}), complete(6)}, 3);
+  EXPECT_TRUE(names().isEmpty());  // its last bucket is gone
+}
+
+TEST_F(SyncFixture, ClearForgetsEarlierOperationsOfTheBucket) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)}, 1);
+  pushAndWait({diff(4, {{"b1", 17, 2}}), data("b1", {simpleOp("CLEAR", 3, 10), put(4, "c3", "C", 7)}), complete(4)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c3=C"}));
+}
+
+TEST_F(SyncFixture, CheckpointWaitsForTheUploadQueueAndTheWriteCheckpoint) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(1, {{"b1", 1, 1}}), data("b1", {put(1, "c1", "Server", 1)}), complete(1)}, 1);
+
+  connector->uploadsFail = true;
+  store->execute("UPDATE customers SET name = 'Local' WHERE id = 'c1'");
+  ASSERT_TRUE(waitUntil([&] { return store->status().uploadError != nullptr; }));
+  // An older server state of the row arrives while the change waits.
+  server.pushLine(diff(2, {{"b1", 3, 2}}, {}, 1));
+  server.pushLine(data("b1", {put(2, "c1", "OlderServer", 2)}));
+  server.pushLine(complete(2));
+  QTest::qWait(150);
+  EXPECT_EQ(names(), (QStringList{"c1=Local"}));
+  EXPECT_EQ(downloader->checkpointsApplied(), 1);
+  EXPECT_TRUE(downloader->holdingCheckpoint());
+
+  // The upload goes through; the service's write checkpoint for it is 7.
+  writeCheckpoint = 7;
+  connector->uploadsFail = false;
+  ASSERT_TRUE(waitUntil([&] { return server.count("/write-checkpoint2.json") == 1; }));
+  QTest::qWait(100);
+  EXPECT_EQ(names(), (QStringList{"c1=Local"}));  // checkpoint 2 (write checkpoint 1) predates the upload
+  EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/c1"}));
+
+  pushAndWait({diff(3, {{"b1", 6, 3}}, {}, 7), data("b1", {put(3, "c1", "Local", 3)}), complete(3)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c1=Local"}));
+  EXPECT_EQ(server.count("/sync/stream"), 1);  // held, not re-downloaded
+  for (const auto& r : server.requests)
+    if (r.path() == "/write-checkpoint2.json") {
+      EXPECT_EQ(r.query("client_id"), store->clientId());
+      EXPECT_TRUE(r.headers.value("authorization").startsWith("Token tok-"));
+    }
+}
+
+TEST_F(SyncFixture, TooManyClientsShowsA429AndRetries) {
+  int streams = 0;
+  server.handler = [&](const HttpRequest& r) {
+    if (r.path() != "/sync/stream") return HttpReply{404, "{}"};
+    return ++streams == 1 ? HttpReply{429, R"({"error":"too many"})"} : HttpReply{200, "", true};
+  };
+  zanvo::test::await(store->connect(connector));
+  ASSERT_TRUE(waitUntil([&] {
+    auto e = std::dynamic_pointer_cast<const SyncResponseError>(store->status().downloadError);
+    return e && e->status() == 429;
+  }));
+  EXPECT_FALSE(store->status().connected);
+  ASSERT_TRUE(waitUntil([&] { return store->status().connected; }));
+  EXPECT_EQ(streams, 2);
+  EXPECT_EQ(store->status().downloadError, nullptr);
+}
+
+TEST_F(SyncFixture, ExpiredCredentialsFetchNewOnesAndReconnect) {
+  int streams = 0;
+  server.handler = [&](const HttpRequest& r) {
+    if (r.path() != "/sync/stream") return HttpReply{404, "{}"};
+    streamBodies.push_back({});
+    return ++streams == 1 ? HttpReply{401, R"({"error":"expired"})"} : HttpReply{200, "", true};
+  };
+  zanvo::test::await(store->connect(connector));
+  ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 1; }));
+  EXPECT_EQ(connector->invalidations, 1);
+  EXPECT_EQ(server.requests[1].headers.value("authorization"), "Token tok-2");
+
+  // A keep-alive that says the token has run out does the same.
+  server.pushLine(line({{"token_expires_in", 0}}));
+  ASSERT_TRUE(waitUntil([&] { return streams == 3 && server.openStreams() >= 1; }));
+  EXPECT_EQ(connector->invalidations, 2);
+  EXPECT_EQ(server.requests.back().headers.value("authorization"), "Token tok-3");
+}
+
+TEST_F(SyncFixture, LostConnectionShowsNotConnectedAndReconnects) {
+  connectAndWaitForStream();
+  server.dropStreams();
+  ASSERT_TRUE(waitUntil([&] { return !store->status().connected; }));
+  ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2 && store->status().connected; }));
+}
+
+TEST_F(SyncFixture, DownloadProgressCountsOperationsOfTheCheckpoint) {
+  connectAndWaitForStream();
+  server.pushLine(checkpoint(4, {{"b1", 10, 4}}));
+  server.pushLine(data("b1", {put(1, "c1", "A", 1)}));
+  ASSERT_TRUE(waitUntil([&] { return store->status().downloadProgress.has_value() && store->status().downloadProgress->downloadedOperations == 1; }));
+  EXPECT_TRUE(store->status().downloading);
+  EXPECT_EQ(store->status().downloadProgress->totalOperations, 4);
+  pushAndWait({data("b1", {put(2, "c2", "B", 2), put(3, "c3", "C", 3), put(4, "c4", "D", 4)}), complete(4)}, 1);
+  EXPECT_FALSE(store->status().downloadProgress.has_value());
+  EXPECT_FALSE(store->status().downloading);
+}
+
+TEST_F(SyncFixture, UnknownTablesAreIgnoredAndBadLinesReconnect) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "x1", "A", 1, "no_such_table\"; DROP TABLE customers; --"), put(2, "c1", "B", 2)}),
+               complete(2)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c1=B"}));
+  server.pushLine("this is not json");
+  ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2; }));
+}
