@@ -241,7 +241,7 @@ void PosApp::applyLanguageAndTheme() {
   QApplication::setLayoutDirection(lang.textDirection());
 }
 
-void PosApp::show(QWidget* w) {
+void PosApp::setView(QWidget* w) {
   if (current_ == w) return;
   QWidget* old = current_;
   current_ = w;
@@ -307,14 +307,14 @@ void PosApp::render() {
         auto* blank = new QWidget;
         blank->setObjectName("page");
         blank->setAttribute(Qt::WA_StyledBackground);
-        show(blank);
+        setView(blank);
       } else {
         LockScreenActions actions;
         actions.verify = [this](const QString& pin) { return container_.read(appLockProvider).verify(pin); };
         actions.pendingUploadCount = [] { return authActions().pendingUploadCount(); };
         actions.performSignOut = [] { authActions().performSignOut(); };
         auto* ls = new LockScreen(actions, readUserRowName(container_).value_or(""));
-        show(ls);
+        setView(ls);
         ls->setFocus();
       }
       return;
@@ -329,7 +329,7 @@ void PosApp::render() {
     gateKey_ = "firstSync";
     auto* fs = new features::FirstSyncScreen;
     fs->setStatus(feed_->status());
-    show(fs);
+    setView(fs);
     return;
   }
   // The page.
@@ -345,12 +345,12 @@ void PosApp::render() {
       actions.search = [] {};
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions);
-      show(shell_);
+      setView(shell_);
     }
     shell_->setPage(buildScreen(location), m.location.path);
     return;
   }
-  show(buildScreen(location));
+  setView(buildScreen(location));
 }
 
 void PosApp::handleBack() {

@@ -45,7 +45,7 @@ private:
   void render();
   void applyLanguageAndTheme();
   QWidget* buildScreen(const QString& location);
-  void show(QWidget* w);
+  void setView(QWidget* w);
   void wireFeed();
 
   state::ProviderContainer& container_;
