@@ -253,13 +253,16 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     auto* l1 = new QLabel(first, badge);
     l1->setObjectName("badgeName");
     l1->setStyleSheet("font-size: 13px; font-weight: 600; border: none;");
-    auto* l2 = new QLabel(second, badge);
+    auto* l2 = new QLabel(badge);
+    l2->setText(l2->fontMetrics().elidedText(second, Qt::ElideRight, inDrawer ? 170 : 112));
+    l2->setToolTip(second);
     l2->setObjectName("badgeRole");
     l2->setStyleSheet(QString("font-size: 11px; color: %1; border: none;").arg(c.textSecondary.name()));
     texts->addWidget(l1);
     texts->addWidget(l2);
     bl->addLayout(texts, 1);
-    bl->addWidget(new IconLabel("chevron_right", c.textMuted, 18, badge));
+    bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right", c.textMuted,
+                                18, badge));
     lay->addWidget(badge);
   }
 
@@ -268,13 +271,13 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     auto* btn = new QPushButton(panel);
     btn->setObjectName("newSaleButton");
     setVariant(btn, "filled");
-    btn->setIcon(materialIcon("add", onPrimaryColor(), 20));
-    btn->setIconSize(QSize(20, 20));
     if (showCollapsedHeader) {
+      btn->setIcon(materialIcon("add", onPrimaryColor(), 20));
+      btn->setIconSize(QSize(20, 20));
       btn->setToolTip(t().nav.newSale);
       btn->setStyleSheet("padding: 0; min-height: 44px;");
     } else {
-      btn->setText(t().nav.newSale);
+      btn->setText("+  " + t().nav.newSale);
       btn->setStyleSheet("min-height: 44px; font-size: 15px;");
     }
     connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go("/sale/new", inDrawer); });
@@ -315,7 +318,8 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   auto* list = new QWidget;
   list->setObjectName("navList");
   auto* ll = new QVBoxLayout(list);
-  ll->setContentsMargins(0, 4, 0, 4);
+  // Room for the scroll bar so it never covers the chevrons.
+  ll->setContentsMargins(0, 4, 12, 4);
   ll->setSpacing(2);
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
