@@ -15,6 +15,18 @@ bool isVowelOrSpace(QChar c) {
   }
 }
 
+// True when the skeleton of `text` starts with `skeleton` (computed on the fly).
+bool skeletonStartsWith(QStringView text, QStringView skeleton) {
+  qsizetype k = 0;
+  for (QChar c : text) {
+    if (k == skeleton.size()) return true;
+    if (isVowelOrSpace(c)) continue;
+    if (c != skeleton[k]) return false;
+    ++k;
+  }
+  return k == skeleton.size();
+}
+
 QString skeletonOf(QStringView text) {
   QString out;
   out.reserve(text.size());
@@ -39,7 +51,18 @@ bool anyWord(QStringView t, Fn fn) {
 }  // namespace
 
 QString fuzzyNormalize(const QString& text) {
-  const QString lower = text.toLower();
+  bool ascii = true;
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) { ascii = false; break; }
+  QString lowered;
+  if (ascii) {
+    lowered.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t u = text[i].unicode();
+      lowered[i] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+  }
+  const QString lower = ascii ? lowered : text.toLower();
   QString out;
   out.reserve(lower.size());
   QChar last;
@@ -70,7 +93,10 @@ int boundedOsaDistance(QStringView a, QStringView b, int bound) {
   if (n == 0) return m;
   if (m == 0) return n;
   // Three rows: the one before the previous is needed for the swap of neighbours.
-  std::vector<int> prev2(size_t(m) + 1), prev(size_t(m) + 1), cur(size_t(m) + 1);
+  thread_local std::vector<int> prev2, prev, cur;
+  prev2.assign(size_t(m) + 1, 0);
+  prev.assign(size_t(m) + 1, 0);
+  cur.assign(size_t(m) + 1, 0);
   for (int j = 0; j <= m; ++j) prev[size_t(j)] = j;
   for (int i = 1; i <= n; ++i) {
     cur[0] = i;
@@ -107,8 +133,8 @@ std::optional<int> FuzzyQuery::scoreNormalized(const QString& t) const {
   if (t.contains(q_)) return 2;
   if (skeleton_.size() >= 2) {
     const QStringView sq(skeleton_);
-    if (skeletonOf(t).startsWith(sq)) return 3;
-    if (anyWord(t, [&](QStringView w) { return skeletonOf(w).startsWith(sq); })) return 3;
+    if (skeletonStartsWith(t, sq)) return 3;
+    if (anyWord(t, [&](QStringView w) { return skeletonStartsWith(w, sq); })) return 3;
   }
   if (q_.size() < 3) return std::nullopt;
 
