@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QSet>
-#include <unordered_set>
 
 #include "TimeZoneGuard.h"
 
@@ -30,19 +28,6 @@ TEST(ReportPeriod, NamesInOrder) {
   EXPECT_EQ(reportPeriodName(ReportPeriod::month), "ReportPeriod.month");
   EXPECT_EQ(reportPeriodName(ReportPeriod::custom), "ReportPeriod.custom");
   EXPECT_EQ(int(ReportPeriod::custom), 3);
-}
-
-TEST(DayRange, ValueEqualityAndHash) {
-  const DayRange a{"2025-03-01", "2025-03-07"};
-  const DayRange b{QStringLiteral("2025-03-0") + QChar(u'1'), "2025-03-07"};  // built separately
-  const DayRange c{"2025-03-01", "2025-03-08"};
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, c);
-  EXPECT_EQ(qHash(a), qHash(b));
-  QSet<DayRange> set{a, b, c};
-  EXPECT_EQ(set.size(), 2);
-  std::unordered_set<DayRange> std_set{a, b, c};
-  EXPECT_EQ(std_set.size(), 2u);
 }
 
 struct SpanCase {

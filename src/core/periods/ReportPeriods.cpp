@@ -14,10 +14,6 @@ constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
 }  // namespace
 
-size_t qHash(const DayRange& range, size_t seed) noexcept {
-  return qHashMulti(seed, range.fromDay, range.toDay);
-}
-
 QString reportPeriodName(ReportPeriod period) {
   switch (period) {
     case ReportPeriod::today: return QStringLiteral("ReportPeriod.today");

@@ -7,9 +7,7 @@
 // time take it as an argument.
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "platform/state/State.h"
@@ -30,16 +28,7 @@ struct DateRange {
   QDateTime to;
 };
 
-// A dashboard range as two day keys (YYYY-MM-DD), both included; equal when both keys are.
-struct DayRange {
-  QString fromDay;
-  QString toDay;
-  bool operator==(const DayRange&) const = default;
-  bool operator<(const DayRange& o) const {
-    return fromDay != o.fromDay ? fromDay < o.fromDay : toDay < o.toDay;
-  }
-};
-size_t qHash(const DayRange& range, size_t seed = 0) noexcept;
+// (The dashboard's DayRange, two day keys with value equality, lives with the row models.)
 
 // The day key of a value's own year, month and day (no time-zone conversion): the year
 // padded to 4 digits, month and day to 2. ymd of 21:00 UTC on 4 March is "....-03-04"
@@ -86,8 +75,3 @@ extern const state::NotifierProvider<CustomReportRangeNotifier> customReportRang
 QString reportFilter(state::Ref& ref, ReportPeriod period);
 
 }  // namespace zanvo
-
-template <>
-struct std::hash<zanvo::DayRange> {
-  size_t operator()(const zanvo::DayRange& r) const noexcept { return zanvo::qHash(r); }
-};
