@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <httplib.h>
+#include <cstdio>
 #include <set>
 
 namespace zanvo::ls {
@@ -76,8 +77,13 @@ int Server::start() {
   loadSeed(store_, functions_, auth_, options_.demo);
   // Every open sync stream holds a worker, so keep plenty of them.
   http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
-  http_->set_keep_alive_timeout(30);
+  http_->set_keep_alive_timeout(5);
   routes();
+  // With --log, one line per request on stderr: method, path (no query string, no bodies)
+  // and status.
+  if (options_.logRequests) http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+  });
   if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
   return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
 }

@@ -23,6 +23,7 @@ struct ServerOptions {
   bool demo = false;
   int tokenTtlSeconds = 3600;
   int keepAliveSeconds = 20;
+  bool logRequests = false;
   Limits limits;
 };
 

@@ -1,23 +1,20 @@
 // zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS]
-//   [--signup-limit N] [--login-limit N]
+//   [--signup-limit N] [--login-limit N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <thread>
 
 namespace {
-zanvo::ls::Server* g_server = nullptr;
-void onSignal(int) {
-  if (g_server) g_server->stop();
-}
 
 int usage(const char* msg) {
   std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS] "
-                       "[--signup-limit N] [--login-limit N]\n", msg);
+                       "[--signup-limit N] [--login-limit N] [--log]\n", msg);
   return 2;
 }
 }  // namespace
@@ -42,6 +39,8 @@ int main(int argc, char** argv) {
       opt.dataDir = args[++i];
     } else if (a == "--demo") {
       opt.demo = true;
+    } else if (a == "--log") {
+      opt.logRequests = true;
     } else if (a == "--token-ttl") {
       if (!next(&opt.tokenTtlSeconds) || opt.tokenTtlSeconds < 1) return usage("--token-ttl needs a positive number");
     } else if (a == "--signup-limit") {
@@ -62,14 +61,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", opt.port);
       return 1;
     }
-    g_server = &server;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // SIGINT/SIGTERM are taken by one thread that stops the server outside signal context.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread stopper([&server, set] {
+      int sig = 0;
+      sigwait(&set, &sig);
+      server.stop();
+    });
+    stopper.detach();
     std::printf("anon key: %s\n", qPrintable(server.anonKey()));
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
     server.run();
-    g_server = nullptr;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "localserver failed: %s\n", e.what());
     return 1;

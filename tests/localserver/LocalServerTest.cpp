@@ -455,3 +455,69 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) {
+  auto o = owner();
+  const QString shop = shopOf(o.accessToken).value("id").toString();
+  ASSERT_EQ(server.upsert("categories", {{"id", "cat-gone"}, {"shop_id", shop}, {"name", "Temp"}}, o.accessToken).status, 201);
+  qint64 lastOp = 0;
+  {
+    StreamReader first(server, o.accessToken, "client-2");
+    const int done = first.waitFor([](const QJsonObject& m) { return m.contains("checkpoint_complete"); });
+    ASSERT_GE(done, 0);
+    lastOp = first.messages[done]["checkpoint_complete"].toObject()["last_op_id"].toString().toLongLong();
+  }
+  ASSERT_EQ(server.request("DELETE", "/rest/v1/categories?id=eq.cat-gone", {}, o.accessToken).status, 204);
+
+  // A client that already holds everything up to lastOp gets only the newer ops.
+  QNetworkAccessManager nam;
+  QNetworkRequest req(QUrl(server.baseUrl() + "/sync/stream"));
+  req.setRawHeader("Authorization", "Token " + o.accessToken.toUtf8());
+  req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  QJsonArray buckets;
+  for (const QString& b : {QStringLiteral("global_data[]"), QStringLiteral("shop_data[\"%1\"]").arg(shop)})
+    buckets.append(QJsonObject{{"name", b}, {"after", QString::number(lastOp)}});
+  QNetworkReply* reply = nam.post(req, QJsonDocument(QJsonObject{{"buckets", buckets}, {"client_id", "client-2"}}).toJson());
+  QByteArray got;
+  QElapsedTimer t;
+  t.start();
+  while (!got.contains("checkpoint_complete") && t.elapsed() < 5000) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    got += reply->readAll();
+  }
+  reply->abort();
+  reply->deleteLater();
+  ASSERT_TRUE(got.contains("checkpoint_complete")) << got.toStdString();
+  QJsonArray ops;
+  for (const QByteArray& l : got.split('\n'))
+    for (const auto& v : QJsonDocument::fromJson(l).object()["data"].toObject()["data"].toArray()) ops.append(v);
+  ASSERT_EQ(ops.size(), 1) << got.toStdString();
+  EXPECT_EQ(ops[0].toObject()["op"].toString(), "REMOVE");
+  EXPECT_EQ(ops[0].toObject()["object_id"].toString(), "cat-gone");
+}
+
+TEST(LocalServerTokens, ExpiredTokensAreRefusedAndTheStreamSaysSo) {
+  LocalServerProcess server;
+  ASSERT_TRUE(server.start({.demo = true, .extraArgs = {"--token-ttl", "2"}})) << server.log().toStdString();
+  auto s = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  ASSERT_TRUE(s.ok());
+  StreamReader stream(server, s.accessToken, "client-3");
+  EXPECT_GE(stream.waitFor([](const QJsonObject& m) { return m.contains("checkpoint_complete"); }), 0);
+  EXPECT_GE(stream.waitFor([](const QJsonObject& m) {
+    return m.contains("token_expires_in") && m["token_expires_in"].toInt() <= 0;
+  }, 0, 6000), 0);
+  auto r = server.get("/rest/v1/products?select=id", s.accessToken);
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(r.object()["code"].toString(), "PGRST303");
+  EXPECT_EQ(server.request("POST", "/sync/stream", "{}", s.accessToken).status, 401);
+  // The refresh token still gives a fresh session.
+  auto fresh = server.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", s.refreshToken}});
+  ASSERT_EQ(fresh.status, 200);
+  EXPECT_EQ(server.get("/rest/v1/products?select=id&limit=1", fresh.object()["access_token"].toString()).status, 200);
+}
+
+}  // namespace
