@@ -220,3 +220,21 @@ TEST(CatalogueRank, TopSellersRankProductsBySizeSkippingUnknownSizes) {
   EXPECT_EQ(rank.value("C"), 2);
   EXPECT_TRUE(rankProducts({}, v).isEmpty());
 }
+
+TEST_F(RepoTest, ARowThatFailsConversionFailsTheWholeListAndIsReported) {
+  QStringList reported;
+  c->setFailureObserver([&](const QString& name, std::exception_ptr, const QString& text) { reported << text; });
+  signInToShop();
+  size("v1", "p1", "1kg");
+  EXPECT_EQ(valueOf(variantsProvider).size(), 1u);
+  size("v2", "p1", "2kg", {{"selling_price", QVariant()}});
+  pump();
+  const auto& v = c->read(variantsProvider);
+  EXPECT_TRUE(v.hasError());
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains("selling_price")) << reported[0].toStdString();
+  // The stream has ended: later changes do not revive it until the provider restarts.
+  powerSync().execute("UPDATE product_variants SET selling_price = 5 WHERE id = 'v2'");
+  pump();
+  EXPECT_TRUE(c->read(variantsProvider).hasError());
+}
