@@ -76,6 +76,13 @@ TEST(DateFormats, LocalValuesAreTakenAsTheyAre) {
   EXPECT_EQ(formatDayMonth(picked), "9 Jul");
 }
 
+TEST(DateFormats, InvalidTimeGivesEmptyText) {
+  const QDateTime bad = QDateTime::fromString("not a time", Qt::ISODate);
+  EXPECT_EQ(formatDateTime(bad), "");
+  EXPECT_EQ(formatDayMonth(bad), "");
+  EXPECT_EQ(formatFullDate(bad), "");
+}
+
 struct WeighCase {
   qint64 amount;
   const char* unit;  // nullptr: no unit

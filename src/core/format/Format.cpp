@@ -47,6 +47,7 @@ QString formatPkrNoPrefix(double amount) {
 QString formatPkr(double amount) { return QStringLiteral("Rs ") + formatPkrNoPrefix(amount); }
 
 QString formatDateTime(const QDateTime& time) {
+  if (!time.isValid()) return QString();
   const QDateTime local = time.toLocalTime();
   const QDate d = local.date();
   const QTime t = local.time();
@@ -61,11 +62,13 @@ QString formatDateTime(const QDateTime& time) {
 }
 
 QString formatDayMonth(const QDateTime& time) {
+  if (!time.isValid()) return QString();
   const QDate d = time.toLocalTime().date();
   return QStringLiteral("%1 %2").arg(d.day()).arg(monthAbbrev(d.month()));
 }
 
 QString formatFullDate(const QDateTime& time) {
+  if (!time.isValid()) return QString();
   const QDate d = time.toLocalTime().date();
   return QStringLiteral("%1 %2 %3").arg(d.day()).arg(monthAbbrev(d.month())).arg(d.year());
 }

@@ -14,7 +14,8 @@ QString formatPkr(double amount);
 QString formatPkrNoPrefix(double amount);
 
 // Date and time texts. Every function converts the time to the device's local time first,
-// whatever time spec it carries.
+// whatever time spec it carries. An invalid time (an unparsable stored text) gives an
+// empty text rather than a made-up date.
 QString formatDateTime(const QDateTime& time);  // "5 Mar 2025, 4:07 PM"
 QString formatDayMonth(const QDateTime& time);  // "5 Mar"
 QString formatFullDate(const QDateTime& time);  // "5 Mar 2025"

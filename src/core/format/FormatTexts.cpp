@@ -5,6 +5,7 @@
 namespace zanvo {
 
 QString formatShortDateTime(const QDateTime& time, const QDateTime& now) {
+  if (!time.isValid() || !now.isValid()) return QString();
   const QDateTime local = time.toLocalTime();
   const QDateTime localNow = now.toLocalTime();
   const qint64 elapsedMs = local.msecsTo(localNow);
