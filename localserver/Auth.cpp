@@ -164,8 +164,11 @@ std::optional<QString> Auth::userIdByEmail(const QString& email) {
 
 std::optional<QString> Auth::userIdByPhone(const QString& phone) {
   std::lock_guard lock(store_.db().mutex());
-  // A phone number may have belonged to a deleted account before; the live one wins.
-  auto v = store_.db().scalar(
+  // The shop's current record of the number wins (the owner may have changed a staff
+  // member's phone); then the number the account was made with, live accounts first.
+  auto v = store_.db().scalar("SELECT id FROM users WHERE phone = ? AND deleted_at IS NULL LIMIT 1", {normalizePhone(phone)});
+  if (!v.isNull() && !store_.db().scalar("SELECT 1 FROM auth_users WHERE id = ?", {v}).isNull()) return v.toString();
+  v = store_.db().scalar(
       "SELECT a.id FROM auth_users a LEFT JOIN users u ON u.id = a.id WHERE a.phone = ? "
       "ORDER BY (u.deleted_at IS NULL) DESC, a.created_at DESC LIMIT 1",
       {normalizePhone(phone)});

@@ -121,7 +121,12 @@ void Server::routes() {
     guarded(res, [&] {
       if (header(req, "apikey") != auth_.anonKey()) return send(res, authError(401, "no_authorization", "Invalid API key"));
       const QString grant = QString::fromStdString(req.get_param_value("grant_type"));
-      const QJsonObject body = bodyObject(req);
+      QJsonObject body;
+      try {
+        body = bodyObject(req);
+      } catch (const ApiError&) {
+        return send(res, authError(400, "validation_failed", "The body must be a JSON object"));
+      }
       if (grant == "password") {
         const QString email = body.value("email").toString().trimmed();
         const QString phone = body.value("phone").toString().trimmed();
@@ -178,7 +183,12 @@ void Server::routes() {
       auto user = auth_.userById(claims->sub);
       if (!user) return send(res, authError(404, "user_not_found", "User not found"));
       if (req.method == "PUT") {
-        const QJsonObject body = bodyObject(req);
+        QJsonObject body;
+        try {
+          body = bodyObject(req);
+        } catch (const ApiError&) {
+          return send(res, authError(400, "validation_failed", "The body must be a JSON object"));
+        }
         if (body.contains("password")) {
           const QString password = body.value("password").toString();
           if (password.size() < 6) return send(res, authError(422, "weak_password", "Password should be at least 6 characters."));
@@ -300,7 +310,8 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
   st->clientId = body.value("client_id").toString();
   for (const auto& b : body.value("buckets").toArray()) {
     const QJsonObject o = b.toObject();
-    st->after[o.value("name").toString()] = o.value("after").toString().toLongLong();
+    const QJsonValue after = o.value("after");
+    st->after[o.value("name").toString()] = after.isDouble() ? after.toInteger() : after.toString().toLongLong();
   }
 
   res.set_chunked_content_provider("application/x-ndjson", [this, st](size_t, httplib::DataSink& sink) {
