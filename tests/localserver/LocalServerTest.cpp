@@ -2,6 +2,8 @@
 #include "support/LocalServerProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -518,6 +520,49 @@ TEST(LocalServerTokens, ExpiredTokensAreRefusedAndTheStreamSaysSo) {
   auto fresh = server.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", s.refreshToken}});
   ASSERT_EQ(fresh.status, 200);
   EXPECT_EQ(server.get("/rest/v1/products?select=id&limit=1", fresh.object()["access_token"].toString()).status, 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalServerData, RestartKeepsDataKeyAndDemoWithoutDoubling) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  LocalServerProcess server;
+  ASSERT_TRUE(server.start({.demo = true, .dataDir = dir.path()})) << server.log().toStdString();
+  const QString key = server.anonKey();
+  auto s = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  const QString shop = server.get("/rest/v1/shops?select=id", s.accessToken).json().array().at(0).toObject()["id"].toString();
+  ASSERT_EQ(server.upsert("categories", {{"id", "kept"}, {"shop_id", shop}, {"name", "Kept"}}, s.accessToken).status, 201);
+  server.stop();
+
+  ASSERT_TRUE(server.start({.demo = true, .dataDir = dir.path()})) << server.log().toStdString();
+  EXPECT_EQ(server.anonKey(), key);
+  QFile keyFile(dir.filePath("anon_key"));
+  ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(keyFile.readAll()).trimmed(), key);
+  // The old session survives the restart too.
+  EXPECT_EQ(server.get("/rest/v1/categories?select=id&id=eq.kept", s.accessToken).json().array().size(), 1);
+  auto again = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  EXPECT_EQ(server.get("/rest/v1/shops?select=id", again.accessToken).json().array().size(), 1);
+  EXPECT_EQ(server.get("/rest/v1/users?select=id", again.accessToken).json().array().size(), 2);
+}
+
+TEST(LocalServerData, BadCommandLineIsRefusedWithAMessage) {
+  const std::vector<QStringList> cases = {
+      {"--data", "/tmp/x"},                       // no port
+      {"--port", "abc", "--data", "/tmp/x"},      // port not a number
+      {"--port", "0", "--data", "/tmp/x", "--what"},
+  };
+  for (const auto& args : cases) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(zanvo::test::defaultLocalServerBinary(), args);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(p.readAll().contains("usage:")) << args.join(' ').toStdString();
+  }
 }
 
 }  // namespace
