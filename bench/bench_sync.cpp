@@ -1,0 +1,210 @@
+// Sync throughput: downloading 100,000 rows into an empty store (the streaming client over
+// HTTP from a local stream on 127.0.0.1) and uploading 10,000 queued changes to the local
+// backend (zanvopos-localserver, started here on a free port). Reported as rows per second.
+#include "../tests/backend/FakeHttpServer.h"
+#include "data/powersync/AppSchema.h"
+#include "data/powersync/SupabaseConnector.h"
+#include "platform/backend/HttpBackendClient.h"
+#include "platform/db/LocalStore.h"
+#include "platform/sync/StreamingSyncDownloader.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+using namespace zanvo;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+template <class T>
+T run(QCoro::Task<T>&& task) {
+  bool done = false;
+  std::optional<T> out;
+  auto wrap = [](QCoro::Task<T> t, bool* d, std::optional<T>* o) -> QCoro::Task<void> {
+    try {
+      *o = co_await std::move(t);
+    } catch (...) {
+    }
+    *d = true;
+  }(std::move(task), &done, &out);
+  spinUntil([&] { return done; }, 60000);
+  if (!out) throw std::runtime_error("call failed");
+  return std::move(*out);
+}
+
+void runVoid(QCoro::Task<void>&& task) {
+  bool done = false;
+  auto wrap = [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+    }
+    *d = true;
+  }(std::move(task), &done);
+  spinUntil([&] { return done; }, 60000);
+}
+
+QByteArray downloadStream(int rows) {
+  QByteArray out;
+  quint32 sum = 0;
+  QJsonArray ops;
+  QByteArray dataLines;
+  const QString shop = "shop-bench";
+  for (int i = 1; i <= rows; ++i) {
+    const QJsonObject row{{"shop_id", shop}, {"name", QString("Customer %1").arg(i)}, {"phone", QString("0300%1").arg(i, 7, 10, QChar('0'))},
+                          {"customer_type", "individual"}, {"credit_limit", 5000.0}, {"created_at", "2025-01-01T00:00:00.000Z"},
+                          {"updated_at", "2025-01-01T00:00:00.000Z"}};
+    ops.append(QJsonObject{{"op_id", QString::number(i)}, {"op", "PUT"}, {"object_type", "customers"},
+                           {"object_id", QString("c-%1").arg(i)},
+                           {"data", QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, {"checksum", i}});
+    sum += quint32(i);
+    if (ops.size() == 500 || i == rows) {
+      dataLines += QJsonDocument(QJsonObject{{"data", QJsonObject{{"bucket", "shop"}, {"data", ops}}}}).toJson(QJsonDocument::Compact) + '\n';
+      ops = QJsonArray();
+    }
+  }
+  const QJsonObject cp{{"last_op_id", QString::number(rows)},
+                       {"buckets", QJsonArray{QJsonObject{{"bucket", "shop"}, {"checksum", qint64(qint32(sum))}, {"count", rows}}}}};
+  out += QJsonDocument(QJsonObject{{"checkpoint", cp}}).toJson(QJsonDocument::Compact) + '\n';
+  out += dataLines;
+  out += QJsonDocument(QJsonObject{{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(rows)}}}}).toJson(QJsonDocument::Compact) + '\n';
+  return out;
+}
+
+struct StaticCredentials : SyncConnector {
+  QString endpoint;
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override { co_return SyncCredentials{endpoint, "bench"}; }
+  QCoro::Task<void> uploadData(LocalStore&) override { co_return; }
+};
+
+void BM_Download100kRows(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  const QByteArray stream = downloadStream(rows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    zanvo::test::FakeHttpServer server;
+    server.handler = [&](const zanvo::test::HttpRequest&) { return zanvo::test::HttpReply{200, stream, true}; };
+    auto connector = std::make_shared<StaticCredentials>();
+    connector->endpoint = server.url();
+    auto downloader = std::make_shared<StreamingSyncDownloader>();
+    store->setDownloader(downloader);
+    state.ResumeTiming();
+
+    runVoid(store->connect(connector));
+    if (!spinUntil([&] { return downloader->checkpointsApplied() == 1; }, 300000)) state.SkipWithError("download did not finish");
+
+    state.PauseTiming();
+    if (store->get("SELECT COUNT(*) AS n FROM customers").integer("n") != rows) state.SkipWithError("row count differs");
+    runVoid(store->disconnect());
+    store->setDownloader(nullptr);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Download100kRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The local backend, started once for the upload benchmark.
+struct LocalBackend {
+  QTemporaryDir data;
+  QProcess process;
+  QString url, anonKey;
+  bool start() {
+    const QString bin = QCoreApplication::applicationDirPath() + "/zanvopos-localserver";
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(bin, {"--port", "0", "--data", data.path(), "--demo"});
+    if (!process.waitForStarted(10000)) return false;
+    QByteArray out;
+    static const QRegularExpression listening("listening on (http://127\\.0\\.0\\.1:\\d+)");
+    static const QRegularExpression key("anon key: (\\S+)");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+      if (process.waitForReadyRead(100)) out += process.readAll();
+      const auto m = listening.match(QString::fromUtf8(out));
+      if (m.hasMatch()) {
+        url = m.captured(1);
+        anonKey = key.match(QString::fromUtf8(out)).captured(1);
+        return !anonKey.isEmpty();
+      }
+    }
+    return false;
+  }
+  ~LocalBackend() {
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+  }
+};
+
+void BM_Upload10kChanges(benchmark::State& state) {
+  const int changes = int(state.range(0));
+  LocalBackend server;
+  if (!server.start()) {
+    state.SkipWithError("the local backend did not start (build zanvopos-localserver)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  HttpBackendClient::Options o;
+  o.url = server.url;
+  o.anonKey = server.anonKey;
+  HttpBackendClient backend(o);
+  run(backend.signInWithPassword("owner@demo.zanvopos.local", "owner123"));
+  const QString userId = backend.currentSession()->user.id;
+  const auto me = run(backend.select("users", Query().eq("id", userId)));
+  const QString shop = me.isEmpty() ? QString() : me.at(0).toObject().value("shop_id").toString();
+  auto connector = std::make_shared<SupabaseConnector>(backend, server.url);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    store->writeTransaction([&](SqlExecutor& tx) {
+      for (int i = 0; i < changes; ++i)
+        tx.execute("INSERT INTO customers(id, shop_id, name, customer_type, credit_limit, created_by_user_id, created_at, updated_at) "
+                   "VALUES (?, ?, ?, 'individual', 0, ?, ?, ?)",
+                   {QUuid::createUuid().toString(QUuid::WithoutBraces), shop, QString("Bench %1").arg(i), userId, now, now});
+    });
+    state.ResumeTiming();
+
+    runVoid(store->connect(connector));
+    if (!spinUntil([&] { return store->pendingUploadCount() == 0; }, 600000)) state.SkipWithError("upload did not finish");
+
+    state.PauseTiming();
+    runVoid(store->disconnect());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * changes);
+  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations() * changes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Upload10kChanges)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
