@@ -416,7 +416,19 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params) 
 
 void Rest::checkWrite(const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
                       const std::optional<QJsonObject>& after, const QJsonObject& changes) {
-  if (a.anon() || a.shopId.isEmpty() || !a.active) throw rlsError(a, t.name);
+  if (a.anon() || a.shopId.isEmpty()) throw rlsError(a, t.name);
+  if (!a.active) {
+    // A disabled account may still record its own login time, so signing in reaches the
+    // account-disabled screen instead of failing; nothing else.
+    const bool ownLoginTime = t.name == "users" && before && after && (*before)["id"].toString() == a.userId &&
+                              [&] {
+                                for (auto it = changes.begin(); it != changes.end(); ++it)
+                                  if (it.key() != "last_login_at" && it.key() != "updated_at" && it.key() != "id") return false;
+                                return true;
+                              }();
+    if (!ownLoginTime) throw rlsError(a, t.name);
+    return;
+  }
   switch (t.scope) {
     case Scope::Global:
     case Scope::Catalogue: throw rlsError(a, t.name);

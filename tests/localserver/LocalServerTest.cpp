@@ -205,9 +205,11 @@ TEST_F(LocalServerTest, OnlyTheOwnerChangesRolesAndNobodyRaisesTheirOwn) {
   EXPECT_EQ(patchUser(salesId, R"({"last_login_at":"2025-01-01T00:00:00.000Z","full_name":"Ali R."})", s.accessToken).status, 204);
   EXPECT_EQ(patchUser(salesId, R"({"role":"accountant"})", o.accessToken).status, 204);
   EXPECT_EQ(patchUser(salesId, R"({"is_active":0})", o.accessToken).status, 204);
-  // A deactivated user can no longer write.
+  // A deactivated user can no longer write, except their own login time.
   auto r = server.upsert("categories", {{"shop_id", shopOf(o.accessToken)["id"]}, {"name", "X"}}, s.accessToken);
   EXPECT_EQ(r.object()["code"].toString(), "42501");
+  EXPECT_EQ(patchUser(salesId, R"({"full_name":"Still Me"})", s.accessToken).object()["code"].toString(), "42501");
+  EXPECT_EQ(patchUser(salesId, R"({"last_login_at":"2025-02-01T00:00:00.000Z"})", s.accessToken).status, 204);
 }
 
 TEST_F(LocalServerTest, ConstraintViolationsAnswerTheirSqlState) {
