@@ -2,9 +2,15 @@
 // queued signals work as they do in the program.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <ctime>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Dates are tested on the shop's clock unless a test pins another zone itself.
+  if (qEnvironmentVariableIsEmpty("TZ")) {
+    qputenv("TZ", "Asia/Karachi");
+    tzset();
+  }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("zanvopos-tests");

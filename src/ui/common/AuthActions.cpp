@@ -1,7 +1,11 @@
 #include "ui/common/AuthActions.h"
 
 #include "data/auth/AppLock.h"
+#include "data/auth/SignIn.h"
+#include "data/auth/SignOut.h"
 #include "data/powersync/PowerSync.h"
+#include "data/powersync/SyncLifecycle.h"
+#include "platform/state/State.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/host/HostBridge.h"
 #include "ui/theme/AppColors.h"
@@ -29,9 +33,15 @@ void restartQuietly() {
 }
 
 QCoro::Task<void> wipeAndSignOutDefault() {
-  if (hasPowerSync()) co_await powerSync().disconnectAndClear();
+  if (hasPowerSync()) co_await SyncLifecycle::instance().disconnectAndClearAndVacuum();
   co_await backend().signOut();
   restartQuietly();
+}
+
+QCoro::Task<void> performSignOutDefault() {
+  SignOutDeps deps;
+  deps.clearAppLock = [] { state::providers().read(appLockProvider).clearForCurrentUser(); };
+  co_await zanvo::performSignOut(deps);
 }
 }  // namespace
 
@@ -40,11 +50,13 @@ AuthActions& authActions() {
     AuthActions a;
     a.pendingUploadCount = []() -> qint64 { return hasPowerSync() ? powerSync().pendingUploadCount() : 0; };
     a.wipeAndSignOut = [] { return wipeAndSignOutDefault(); };
-    a.performSignOut = [] { return wipeAndSignOutDefault(); };
+    a.performSignOut = [] { return performSignOutDefault(); };
     a.signInAndAwaitData = [](std::function<QCoro::Task<void>()> signIn) -> QCoro::Task<bool> {
-      if (hasPowerSync()) co_await powerSync().disconnectAndClear();
-      co_await signIn();
-      co_return false;
+      auto userIdOf = []() -> QString {
+        auto s = backend().currentSession();
+        return s ? s->user.id : QString();
+      };
+      co_return co_await zanvo::signInAndAwaitData(std::move(signIn), userIdOf);
     };
     return a;
   }();

@@ -1,0 +1,157 @@
+#include "app/Startup.h"
+
+#include "app/PosApp.h"
+#include "app/StartupScreens.h"
+#include "app/ZanvoApplication.h"
+#include "core/crash/CrashReporting.h"
+#include "core/crash/ErrorReportingObserver.h"
+#include "data/powersync/LocalDataReset.h"
+#include "data/powersync/PowerSync.h"
+#include "data/locale/LanguageController.h"
+#include "data/powersync/SyncLifecycle.h"
+#include "platform/sync/StreamingSyncDownloader.h"
+#include "platform/backend/HttpBackendClient.h"
+#include "platform/host/HostBridge.h"
+#include "platform/log/Console.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+namespace zanvo::app {
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (auto* app = dynamic_cast<const AppError*>(&e)) return app->toString();
+  return QString::fromUtf8(e.what());
+}
+
+AppLifecycleState lifecycleFor(Qt::ApplicationState s) {
+  switch (s) {
+    case Qt::ApplicationActive: return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+  }
+  return AppLifecycleState::inactive;
+}
+
+}  // namespace
+
+bool isBackendUnset(const QString& url, const QString& key) {
+  return url.isEmpty() || key.isEmpty() || key.startsWith("REPLACE_ME");
+}
+
+void reloadPage() {
+  try {
+    hostBridge().restartApp();
+  } catch (const std::exception& e) {
+    if (!dynamic_cast<const MissingPlatformFeatureError*>(&e)) reportOperationFailure(e, {}, "app.restart");
+    consoleLine("reloadPage: no native restart on this platform (" + errorText(e) + ")");
+  }
+}
+
+Startup::Startup(StartupOptions options) : options_(std::move(options)) {}
+Startup::~Startup() = default;
+
+void Startup::showRoot(std::unique_ptr<QWidget> w, RootKind kind) {
+  root_ = kind;
+  window_ = std::move(w);
+  window_->setWindowTitle("ZanvoPOS");
+  if (options_.showWindows) {
+    window_->resize(1280, 800);
+    window_->show();
+  }
+}
+
+QCoro::Task<void> Startup::run() {
+  if (options_.hotRestartDetected && options_.hotRestartDetected()) co_return;
+
+  // A failing second read counts as unset, so the program still starts on its local data.
+  QHash<QString, QString> env;
+  try {
+    env = envSource().load();
+  } catch (const std::exception&) {
+  }
+  const QString url = env.value("SUPABASE_URL");
+  const QString key = env.value("SUPABASE_ANON_KEY");
+  const QString syncUrl = env.value("POWERSYNC_URL");
+
+  std::shared_ptr<BackendClient> client;
+  if (isBackendUnset(url, key)) {
+    consoleLine("⚠ SUPABASE_URL / SUPABASE_ANON_KEY missing or unset in .env");
+    client = std::make_shared<PlaceholderBackendClient>();
+  } else if (options_.makeBackend) {
+    client = options_.makeBackend(url, key);
+  } else {
+    HttpBackendClient::Options o;
+    o.url = url;
+    o.anonKey = key;
+    o.sessionFile = HttpBackendClient::defaultSessionFile();
+    client = std::make_shared<HttpBackendClient>(o);
+  }
+  setBackend(client);
+
+  if (options_.claimSingleTab && !options_.claimSingleTab()) {
+    showRoot(std::make_unique<AlreadyOpenScreen>([] { reloadPage(); }), RootKind::alreadyOpen);
+    co_return;
+  }
+
+  auto& lifecycle = SyncLifecycle::instance();
+  lifecycle.setDownloaderFactory([] { return std::make_shared<StreamingSyncDownloader>(); });
+  try {
+    co_await lifecycle.initPowerSync(syncUrl, *client, options_.dbFolder);
+  } catch (const std::exception& e) {
+    consoleLine("PowerSync init failed: " + errorText(e) + "\n");
+    reportHandled(e, {}, "powersync_init");
+    const QString dbPath = QDir(options_.dbFolder.isEmpty() ? applicationSupportDir() : options_.dbFolder).filePath("pos_app.db");
+    showRoot(std::make_unique<LocalDbErrorScreen>(errorText(e),
+                                                  [dbPath] {
+                                                    moveLocalDatabaseAside(dbPath, QDateTime::currentDateTime());
+                                                    hostBridge().restartApp();
+                                                  }),
+             RootKind::localDbError);
+    co_return;
+  }
+
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui,
+                     [](Qt::ApplicationState s) { SyncLifecycle::instance().didChangeAppLifecycleState(lifecycleFor(s)); });
+    QObject::connect(gui, &QCoreApplication::aboutToQuit, gui,
+                     [] { SyncLifecycle::instance().didChangeAppLifecycleState(AppLifecycleState::detached); });
+  }
+
+  const AppLanguage language = loadInitialLanguage();
+
+  container_ = std::make_unique<state::ProviderContainer>();
+  overrideLanguage(*container_, language);
+  ErrorReportingObserver::attach(*container_, std::make_shared<ErrorReportingObserver>());
+  state::setProviders(container_.get());
+  std::function<std::unique_ptr<QWidget>(state::ProviderContainer&)> makeRoot = options_.makePosApp;
+  if (!makeRoot) makeRoot = [](state::ProviderContainer& c) { return createPosApp(c); };
+  showRoot(makeRoot(*container_), RootKind::posApp);
+}
+
+int runProgram(int argc, char** argv) {
+  ZanvoApplication app(argc, argv);
+  QCoreApplication::setOrganizationName("ZanvoPOS");
+  QCoreApplication::setApplicationName("zanvopos");
+  QCoreApplication::setApplicationVersion(appVersion());
+  setPreferences(std::make_shared<SettingsPreferences>());
+
+  const QString dsn = envValue(envSource(), "SENTRY_DSN").trimmed();
+  const QString release = releaseName(appVersion(), appBuildNumber());
+  StartupOptions options;
+  Startup startup(options);
+  auto task = initCrashReporting(dsn, release, [&startup]() -> QCoro::Task<void> { co_await startup.run(); });
+  return app.exec();
+}
+
+}  // namespace zanvo::app

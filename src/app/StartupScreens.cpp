@@ -1,0 +1,138 @@
+#include "app/StartupScreens.h"
+
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zanvo::app {
+
+namespace {
+
+// A centred column at most 420 wide, in the light colour set.
+QVBoxLayout* centredColumn(QWidget* screen) {
+  const auto c = ui::AppColorExtension::light();
+  screen->setAutoFillBackground(true);
+  QPalette pal = screen->palette();
+  pal.setColor(QPalette::Window, c.background);
+  pal.setColor(QPalette::WindowText, c.text);
+  screen->setPalette(pal);
+  auto* outer = new QVBoxLayout(screen);
+  auto* column = new QWidget(screen);
+  column->setMaximumWidth(420);
+  auto* inner = new QVBoxLayout(column);
+  inner->setSpacing(12);
+  outer->addStretch();
+  outer->addWidget(column, 0, Qt::AlignHCenter);
+  outer->addStretch();
+  return inner;
+}
+
+QLabel* title(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(18);
+  f.setBold(true);
+  l->setFont(f);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+QLabel* body(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet(QString("color: %1;").arg(ui::AppColorExtension::light().textSecondary.name()));
+  return l;
+}
+
+QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
+  const auto c = ui::AppColorExtension::light();
+  auto* b = new QPushButton(ui::materialIcon("refresh", c.background, 18), text, parent);
+  b->setMinimumHeight(44);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
+                           "QPushButton:disabled { background: %3; }")
+                       .arg(c.text.name(), c.background.name(), c.textMuted.name()));
+  return b;
+}
+
+}  // namespace
+
+LocalDbErrorScreen::LocalDbErrorScreen(QString errorText, std::function<void()> reset, QWidget* parent)
+    : QWidget(parent), reset_(std::move(reset)) {
+  const auto c = ui::AppColorExtension::light();
+  auto* col = centredColumn(this);
+  col->addWidget(new ui::IconLabel("storage", c.textSecondary, 44, this), 0, Qt::AlignHCenter);
+  col->addWidget(title("Is device ka local data kharab ho gaya hai", this));
+  col->addWidget(body("Aap ki sales aur stock server par mehfooz hain - sirf is browser ki local copy saaf karni hai. "
+                      "Neeche wala button dabayein, app dobara khul jayegi aur data phir se download ho jayega.",
+                      this));
+  button_ = fullWidthButton("Local data saaf karein aur dobara kholein", this);
+  connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
+  col->addWidget(button_);
+  failure_ = body(QString(), this);
+  failure_->setStyleSheet(QString("color: %1;").arg(c.error.name()));
+  failure_->hide();
+  col->addWidget(failure_);
+  auto* detail = new QLabel(this);
+  QFont f = detail->font();
+  f.setPixelSize(11);
+  detail->setFont(f);
+  detail->setWordWrap(true);
+  detail->setAlignment(Qt::AlignCenter);
+  detail->setStyleSheet(QString("color: %1;").arg(c.textMuted.name()));
+  // At most three lines of the error, cut with an ellipsis.
+  const QStringList lines = errorText.split('\n');
+  QString shown = lines.mid(0, 3).join('\n');
+  if (shown.size() > 300) shown = shown.left(299) + "…";
+  else if (lines.size() > 3) shown += "…";
+  detail->setText(shown);
+  col->addWidget(detail);
+}
+
+QString LocalDbErrorScreen::failureText() const { return failure_->isHidden() ? QString() : failure_->text(); }
+
+void LocalDbErrorScreen::setBusy(bool busy) {
+  busy_ = busy;
+  button_->setEnabled(!busy);
+  button_->setText(busy ? QStringLiteral("Saaf kiya ja raha hai…") : QStringLiteral("Local data saaf karein aur dobara kholein"));
+}
+
+void LocalDbErrorScreen::onReset() {
+  if (busy_) return;
+  setBusy(true);
+  failure_->hide();
+  // Let the busy state paint before the file work starts.
+  QTimer::singleShot(0, this, [this] {
+    try {
+      if (reset_) reset_();
+    } catch (const std::exception& e) {
+      // Never stay busy: say what failed and let the user try again.
+      setBusy(false);
+      failure_->setText(QString::fromUtf8(e.what()));
+      failure_->show();
+    }
+  });
+}
+
+AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* parent) : QWidget(parent) {
+  const auto c = ui::AppColorExtension::light();
+  auto* col = centredColumn(this);
+  col->addWidget(new ui::IconLabel("tab", c.textSecondary, 44, this), 0, Qt::AlignHCenter);
+  col->addWidget(title("ZanvoPOS pehle se khula hai", this));
+  col->addWidget(body("Ek waqt mein sirf ek hi tab chal sakta hai, warna data sync nahi hota. "
+                      "Doosre tab par wapis chale jayein - aap ka kaam wahin mehfooz hai.",
+                      this));
+  button_ = fullWidthButton("Yahin kholein", this);
+  connect(button_, &QPushButton::clicked, this, [reload] {
+    if (reload) reload();
+  });
+  col->addWidget(button_);
+}
+
+}  // namespace zanvo::app

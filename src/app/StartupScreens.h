@@ -1,0 +1,40 @@
+#pragma once
+// The two screens start-up shows instead of the application: the local database could not
+// be opened, or another copy of the program is already running. They stand outside the
+// themes and the text catalogue, with fixed Roman Urdu texts and the light colours.
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QLabel;
+
+namespace zanvo::app {
+
+class LocalDbErrorScreen : public QWidget {
+  Q_OBJECT
+public:
+  // `reset` sets the unreadable data aside and restarts the program; it throws on failure.
+  LocalDbErrorScreen(QString errorText, std::function<void()> reset, QWidget* parent = nullptr);
+  bool busy() const { return busy_; }
+  QPushButton* resetButton() const { return button_; }
+  QString failureText() const;
+
+private:
+  void onReset();
+  void setBusy(bool busy);
+  std::function<void()> reset_;
+  bool busy_ = false;
+  QPushButton* button_ = nullptr;
+  QLabel* failure_ = nullptr;
+};
+
+class AlreadyOpenScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit AlreadyOpenScreen(std::function<void()> reload, QWidget* parent = nullptr);
+  QPushButton* openHereButton() const { return button_; }
+private:
+  QPushButton* button_ = nullptr;
+};
+
+}  // namespace zanvo::app
