@@ -1,0 +1,406 @@
+// Repository queries on a generated large shop: 50,000 products with 100,000 sizes, 5,000
+// customers (2,000 of them owing) and 1,000,000 sale lines over two years. Each query runs
+// through the local store with the model conversion the providers do, and the same SQL on a
+// bare sqlite3 handle beside it, so the store's own cost is visible.
+//
+// The shop is generated once into a file in the temporary folder and reused by later runs
+// (delete it, or set ZANVO_BENCH_REGENERATE=1, to build it again).
+#include "data/models/Product.h"
+#include "data/models/SaleHistoryEntry.h"
+#include "data/powersync/AppSchema.h"
+#include "data/powersync/PowerSync.h"
+#include "data/repositories/SalesHistoryRepository.h"
+#include "data/repositories/TopSellersRepository.h"
+#include "data/repositories/UdhariRepository.h"
+#include "data/session/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace zanvo;
+
+namespace {
+
+const QString kShop = QStringLiteral("11111111-2222-4333-8444-555555555555");
+constexpr int kProducts = 50'000;
+constexpr int kSizesPerProduct = 2;
+constexpr int kCustomers = 5'000;
+constexpr int kDebtors = 2'000;
+constexpr int kSaleLines = 1'000'000;
+constexpr int kLinesPerSale = 4;
+constexpr int kSchemaVersion = 1;  // bump when the generated data changes
+
+// The local index the top-sellers query wants (lines of one shop by creation time).
+const char* kExtraIndex =
+    "CREATE INDEX IF NOT EXISTS sale_items_shop_id_created_at ON sale_items (shop_id, created_at)";
+
+QString benchPath() {
+  return QDir::temp().filePath(QStringLiteral("zanvopos-bench-shop-v%1.db").arg(kSchemaVersion));
+}
+
+// ----- generation -----
+
+class Stmt {
+public:
+  Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
+      std::abort();
+    }
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt& text(int i, const QByteArray& v) { sqlite3_bind_text(s_, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); return *this; }
+  Stmt& text(int i, const QString& v) { return text(i, v.toUtf8()); }
+  Stmt& text(int i, const char* v) { return text(i, QByteArray(v)); }
+  Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); return *this; }
+  Stmt& real(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
+  Stmt& null(int i) { sqlite3_bind_null(s_, i); return *this; }
+  void run() {
+    if (sqlite3_step(s_) != SQLITE_DONE) {
+      std::fprintf(stderr, "step failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(s_)));
+      std::abort();
+    }
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+QString uuidFor(const char* kind, qint64 n) {
+  // Deterministic ids keep runs comparable; the shape is that of a UUID v4.
+  return QStringLiteral("%1-%2-4%3-8%4-%5")
+      .arg(qHash(QByteArray(kind)) & 0xffffffffu, 8, 16, QLatin1Char('0'))
+      .arg(n >> 32 & 0xffff, 4, 16, QLatin1Char('0'))
+      .arg(n >> 20 & 0xfff, 3, 16, QLatin1Char('0'))
+      .arg(n >> 8 & 0xfff, 3, 16, QLatin1Char('0'))
+      .arg(n & 0xffffffffffffLL, 12, 16, QLatin1Char('0'));
+}
+
+const char* const kWords[] = {"Tapal", "Lipton", "Shan", "National", "Dalda", "Sufi", "Olpers", "Nestle", "Knorr",
+                              "Surf", "Lux", "Safeguard", "Colgate", "Peek", "Sooper", "Rio", "Gala", "Candi",
+                              "Habib", "Mezan", "Eva", "Kisan", "Tullo", "Ariel", "Dettol", "Pampers", "Rafhan",
+                              "Mitchells", "Shezan", "Nurpur", "Prema", "Haleeb", "Milo", "Tang", "Pepsi", "Sprite"};
+const char* const kKinds[] = {"Tea", "Oil", "Ghee", "Masala", "Milk", "Soap", "Biscuit", "Juice", "Rice", "Flour",
+                              "Sugar", "Daal", "Salt", "Ketchup", "Jam", "Noodles", "Shampoo", "Detergent"};
+const char* const kMethods[] = {"cash", "cash", "cash", "card", "easypaisa", "bank_transfer", "udhari"};
+
+void generate(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(path + "-wal");
+  QFile::remove(path + "-shm");
+  auto store = LocalStore::open(path, appSchema());
+  sqlite3* db = store->handle();
+  QRandomGenerator r(20250310);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QString created = isoTimestamp(now.addYears(-2));
+
+  // Rows applied as a download: they are the shop's data, not local changes to upload.
+  store->applyDownloaded([&](SqlExecutor&) {
+    Stmt user(db, "INSERT INTO users (id, shop_id, role, full_name, is_active) VALUES (?, ?, ?, ?, 1)");
+    for (int i = 0; i < 5; ++i)
+      user.text(1, uuidFor("user", i)).text(2, kShop).text(3, i == 0 ? "owner" : "salesperson")
+          .text(4, QStringLiteral("Staff %1").arg(i)).run();
+
+    Stmt cat(db, "INSERT INTO categories (id, shop_id, name, display_order, is_system, created_at) VALUES (?, ?, ?, ?, 0, ?)");
+    for (int i = 0; i < 50; ++i)
+      cat.text(1, uuidFor("cat", i)).text(2, kShop).text(3, QStringLiteral("Category %1").arg(i)).integer(4, i)
+          .text(5, created).run();
+
+    Stmt prod(db, "INSERT INTO products (id, shop_id, category_id, name, brand, is_weighed, weighed_unit, "
+                  "current_rate_per_unit, current_stock_grams, is_active, track_stock, deleted_at, created_at, updated_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)");
+    Stmt size(db, "INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price, "
+                  "barcode, stock_quantity, display_order, is_active, created_at, updated_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)");
+    for (int p = 0; p < kProducts; ++p) {
+      const bool weighed = p % 10 == 0;
+      const bool archived = p % 50 == 7;
+      const QString name = QStringLiteral("%1 %2 %3").arg(kWords[r.bounded(36)], kKinds[r.bounded(18)]).arg(p);
+      prod.text(1, uuidFor("prod", p)).text(2, kShop).text(3, uuidFor("cat", p % 50)).text(4, name)
+          .text(5, kWords[p % 36]).integer(6, weighed ? 1 : 0);
+      if (weighed) prod.text(7, "kg").real(8, 100 + r.bounded(900)).integer(9, r.bounded(50'000));
+      else prod.null(7).null(8).null(9);
+      prod.integer(10, archived ? 0 : 1);
+      if (archived) prod.text(11, created); else prod.null(11);
+      prod.text(12, created).text(13, created).run();
+      for (int s = 0; s < kSizesPerProduct; ++s) {
+        const qint64 id = qint64(p) * kSizesPerProduct + s;
+        const double price = 50 + r.bounded(2000);
+        size.text(1, uuidFor("size", id)).text(2, kShop).text(3, uuidFor("prod", p))
+            .text(4, s == 0 ? "Small" : "Large").real(5, price).real(6, price * 0.8)
+            .text(7, QStringLiteral("89%1").arg(id, 11, 10, QLatin1Char('0'))).integer(8, r.bounded(200))
+            .integer(9, s).text(10, created).text(11, created).run();
+      }
+    }
+
+    Stmt cust(db, "INSERT INTO customers (id, shop_id, name, phone, credit_limit, customer_type, business_name, "
+                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Stmt acc(db, "INSERT INTO credit_accounts (id, shop_id, counterparty_type, counterparty_id, direction, "
+                 "current_balance, last_activity_at, created_at, updated_at) VALUES (?, ?, 'customer', ?, 'receivable', ?, ?, ?, ?)");
+    for (int c = 0; c < kCustomers; ++c) {
+      const bool shop = c % 5 == 0;
+      const QString updated = isoTimestamp(now.addSecs(-qint64(r.bounded(700)) * 86400));
+      cust.text(1, uuidFor("cust", c)).text(2, kShop).text(3, QStringLiteral("%1 Customer %2").arg(kWords[c % 36]).arg(c))
+          .text(4, QStringLiteral("03%1").arg(c, 9, 10, QLatin1Char('0'))).real(5, 5000).text(6, shop ? "shop" : "individual");
+      if (shop) cust.text(7, QStringLiteral("%1 Store").arg(kKinds[c % 18])); else cust.null(7);
+      cust.text(8, created).text(9, updated).run();
+      if (c < kDebtors + 500) {  // 500 settled accounts that the overview must skip
+        acc.text(1, uuidFor("acc", c)).text(2, kShop).text(3, uuidFor("cust", c))
+            .real(4, c < kDebtors ? 100 + r.bounded(9000) : 0)
+            .text(5, isoTimestamp(now.addSecs(-qint64(r.bounded(120 * 86400))))).text(6, created).text(7, created).run();
+      }
+    }
+
+    Stmt sale(db, "INSERT INTO sales (id, shop_id, salesperson_id, customer_id, receipt_number, subtotal, discount_amount, "
+                  "total_amount, amount_paid, payment_method, is_return, sold_at, created_at, updated_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?)");
+    Stmt line(db, "INSERT INTO sale_items (id, shop_id, sale_id, salesperson_id, product_variant_id, product_name_snapshot, "
+                  "variant_label_snapshot, quantity, unit_price, line_total, cost_price_snapshot, created_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const int sales = kSaleLines / kLinesPerSale;
+    const qint64 span = 2LL * 365 * 86400;
+    for (int s = 0; s < sales; ++s) {
+      // Oldest first, evenly over two years up to now.
+      const QString at = isoTimestamp(now.addSecs(-span + span * s / sales));
+      const QString saleId = uuidFor("sale", s);
+      const QString staff = uuidFor("user", s % 5);
+      double total = 0;
+      for (int l = 0; l < kLinesPerSale; ++l) {
+        // A skewed choice so that some sizes sell far more than others.
+        const int p = int(r.bounded(kProducts) * r.generateDouble() * r.generateDouble());
+        const int qty = 1 + int(r.bounded(3));
+        const double price = 50 + (p % 2000);
+        total += qty * price;
+        line.text(1, uuidFor("line", qint64(s) * kLinesPerSale + l)).text(2, kShop).text(3, saleId).text(4, staff)
+            .text(5, uuidFor("size", qint64(p) * kSizesPerProduct + (l & 1)))
+            .text(6, QStringLiteral("Product %1").arg(p)).text(7, (l & 1) ? "Large" : "Small").integer(8, qty)
+            .real(9, price).real(10, qty * price).real(11, price * 0.8).text(12, at).run();
+      }
+      const char* method = kMethods[s % 7];
+      sale.text(1, saleId).text(2, kShop).text(3, staff);
+      if (s % 3 == 0) sale.text(4, uuidFor("cust", s % kCustomers)); else sale.null(4);
+      sale.integer(5, s + 1).real(6, total).real(7, total).real(8, qstrcmp(method, "udhari") == 0 ? 0 : total)
+          .text(9, method).text(10, at).text(11, at).text(12, at).run();
+    }
+  });
+  sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+}
+
+bool upToDate(const QString& path) {
+  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
+  sqlite3* db = nullptr;
+  bool ok = false;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sale_items", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      ok = sqlite3_column_int64(s, 0) == kSaleLines;
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// ----- the shop under test -----
+
+struct Shop {
+  std::unique_ptr<LocalStore> store;
+  sqlite3* bare = nullptr;
+};
+
+Shop& shop() {
+  static Shop s = [] {
+    const QString path = benchPath();
+    if (!upToDate(path)) {
+      std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+      generate(path);
+    }
+    Shop sh;
+    sh.store = LocalStore::open(path, appSchema());
+    sh.store->execute(QString::fromLatin1(kExtraIndex));
+    sqlite3_open_v2(path.toUtf8().constData(), &sh.bare, SQLITE_OPEN_READONLY, nullptr);
+    return sh;
+  }();
+  return s;
+}
+
+// The same statement on the bare handle: prepare, bind, step every row, read every column.
+int64_t bareRun(const QString& sql, const SqlArgs& args) {
+  sqlite3* db = shop().bare;
+  sqlite3_stmt* s = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+  for (int i = 0; i < args.size(); ++i) {
+    const QVariant& v = args[i];
+    if (v.isNull()) sqlite3_bind_null(s, i + 1);
+    else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(s, i + 1, v.toLongLong());
+    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(s, i + 1, v.toDouble());
+    else {
+      const QByteArray t = v.toString().toUtf8();
+      sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+  }
+  int64_t rows = 0;
+  const int cols = sqlite3_column_count(s);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < cols; ++c) {
+      switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+        case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(s, c)); break;
+        default: break;
+      }
+    }
+    ++rows;
+  }
+  sqlite3_finalize(s);
+  return rows;
+}
+
+const QString kProductsSql =
+    QStringLiteral("SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
+
+SqlStatement historySearch() {
+  SalesHistoryFilters f;
+  f.query = QStringLiteral("12");
+  f.limit = 50;
+  return salesHistoryQuery(kShop, f);
+}
+
+// ----- benchmarks -----
+
+void BM_ProductList_Store(benchmark::State& state) {
+  auto& db = *shop().store;
+  size_t n = 0;
+  for (auto _ : state) {
+    auto products = rowsAs<Product>(db.getAll(kProductsSql, {kShop}));
+    n = products.size();
+    benchmark::DoNotOptimize(products);
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_Store)->Unit(benchmark::kMillisecond);
+
+// The store's rows alone, without the model conversion.
+void BM_ProductList_StoreRowsOnly(benchmark::State& state) {
+  auto& db = *shop().store;
+  size_t n = 0;
+  for (auto _ : state) {
+    auto rows = db.getAll(kProductsSql, {kShop});
+    n = rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_StoreRowsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ProductList_Bare(benchmark::State& state) {
+  shop();
+  int64_t n = 0;
+  for (auto _ : state) n = bareRun(kProductsSql, {kShop});
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_Bare)->Unit(benchmark::kMillisecond);
+
+void BM_SalesHistorySearchFirstPage_Store(benchmark::State& state) {
+  auto& db = *shop().store;
+  const auto q = historySearch();
+  size_t n = 0;
+  for (auto _ : state) {
+    auto entries = rowsAs<SaleHistoryEntry>(db.getAll(q.sql, q.args));
+    n = entries.size();
+    benchmark::DoNotOptimize(entries);
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_SalesHistorySearchFirstPage_Store)->Unit(benchmark::kMillisecond);
+
+void BM_SalesHistorySearchFirstPage_Bare(benchmark::State& state) {
+  shop();
+  const auto q = historySearch();
+  int64_t n = 0;
+  for (auto _ : state) n = bareRun(q.sql, q.args);
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_SalesHistorySearchFirstPage_Bare)->Unit(benchmark::kMillisecond);
+
+void BM_UdhariOverview_Store(benchmark::State& state) {
+  auto& db = *shop().store;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const UdhariQuery query{.search = QString(), .sort = UdhariSort::oldestFirst, .filter = UdhariFilter::overdue};
+  size_t n = 0;
+  for (auto _ : state) {
+    std::vector<UdhariCustomer> debtors = rowsAs<UdhariCustomer>(db.getAll(udhariCustomersSql(), {kShop}));
+    auto shown = applyUdhariQuery(std::move(debtors), query, now);
+    auto totals = db.get(udhariTotalsSql(), {kShop});
+    n = shown.size();
+    benchmark::DoNotOptimize(shown);
+    benchmark::DoNotOptimize(totals);
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_UdhariOverview_Store)->Unit(benchmark::kMillisecond);
+
+void BM_UdhariOverview_Bare(benchmark::State& state) {
+  shop();
+  int64_t n = 0;
+  for (auto _ : state) {
+    n = bareRun(udhariCustomersSql(), {kShop});
+    bareRun(udhariTotalsSql(), {kShop});
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_UdhariOverview_Bare)->Unit(benchmark::kMillisecond);
+
+void BM_TopSellers_Store(benchmark::State& state) {
+  auto& db = *shop().store;
+  size_t n = 0;
+  for (auto _ : state) {
+    auto top = rowsAs<TopSeller>(db.getAll(topSellersSql(), {kShop}));
+    n = top.size();
+    benchmark::DoNotOptimize(top);
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_TopSellers_Store)->Unit(benchmark::kMillisecond);
+
+void BM_TopSellers_Bare(benchmark::State& state) {
+  shop();
+  int64_t n = 0;
+  for (auto _ : state) n = bareRun(topSellersSql(), {kShop});
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_TopSellers_Bare)->Unit(benchmark::kMillisecond);
+
+// The same statement with every index of sale_items refused: what the query costs without
+// the extra local index.
+void BM_TopSellers_Bare_WithoutIndex(benchmark::State& state) {
+  shop();
+  QString sql = topSellersSql();
+  sql.replace(QStringLiteral("FROM sale_items "), QStringLiteral("FROM sale_items NOT INDEXED "));
+  int64_t n = 0;
+  for (auto _ : state) n = bareRun(sql, {kShop});
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_TopSellers_Bare_WithoutIndex)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
