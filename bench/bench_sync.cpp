@@ -24,11 +24,14 @@ using namespace zanvo;
 namespace {
 
 bool spinUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
+  // The condition is looked at every 20 ms, not after every event, so it costs nothing.
+  QElapsedTimer t, since;
   t.start();
+  since.start();
   while (!done()) {
     if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    since.restart();
+    while (since.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
   }
   return true;
 }
