@@ -161,8 +161,9 @@ const state::Family<QString, state::StreamProvider<std::vector<CreditLedgerEntry
                   std::vector<CreditLedgerEntry> entries;
                   entries.reserve(rows.size());
                   for (const auto& r : rows) entries.push_back(CreditLedgerEntry::fromRow(r));
+                  // Without the account row (not synced yet) the sums start at 0 instead.
                   std::optional<double> anchor;
-                  if (!rows.empty()) anchor = rows.front().real(QStringLiteral("_account_balance"), 0);
+                  if (!rows.empty()) anchor = rowread::optReal(rows.front(), QStringLiteral("_account_balance"));
                   return withRunningBalances(entries, anchor);
                 });
           }};
