@@ -103,3 +103,25 @@ TEST_F(Vendors, LinkedListsAndTheCustomerForAVendor) {
 }
 
 }  // namespace
+
+#include "data/repositories/VendorPayablesRepository.h"
+
+namespace {
+
+class SignedOut : public test::RepoFixture {};
+
+TEST_F(SignedOut, ShopScopedProvidersGiveEmptyValuesWithoutADatabase) {
+  setPowerSync(nullptr);  // any statement would fail the provider
+  auto& c = container(std::nullopt);
+  EXPECT_TRUE(c.read(recentVendorsProvider).value().empty());
+  EXPECT_TRUE(c.read(productVendorsProvider("p")).value().empty());
+  EXPECT_TRUE(c.read(vendorLinkedProductsProvider("v")).value().empty());
+  EXPECT_TRUE(c.read(vendorLinkedRawItemsProvider("v")).value().empty());
+  EXPECT_EQ(c.read(customerForVendorProvider("v")).value(), std::nullopt);
+  EXPECT_EQ(c.read(vendorCreditAccountProvider("v")).value(), std::nullopt);
+  EXPECT_EQ(c.read(vendorPayableProvider("v")).value(), 0.0);
+  EXPECT_TRUE(c.read(vendorPayablesMapProvider).value().isEmpty());
+  EXPECT_EQ(c.read(vendorPayableTotalsProvider).value(), VendorPayableTotals{});
+}
+
+}  // namespace
