@@ -50,6 +50,8 @@ TEST_F(LocalStoreTest, SchemaHasThirtyTablesIdFirstAndTwentySixIndexes) {
     }
   }
   EXPECT_EQ(indexes, 26);
+  for (const auto& [table, ix] : schema.localIndexes)
+    EXPECT_TRUE(store->getOptional("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?", {ix.name, table}));
   EXPECT_EQ(store->get("PRAGMA journal_mode").text("journal_mode"), "wal");
 }
 

@@ -127,6 +127,8 @@ Schema buildSchema() {
     {{"shop_id", Text}, {"amount", Real}, {"category_id", Text}, {"description", Text}, {"frequency", Text}, {"day_of_month", Integer}, {"is_active", Integer}, {"last_generated_at", Text}, {"deleted_at", Text}, {"created_at", Text}, {"updated_at", Text}},
     {},
     false});
+  // The top sellers read a week of sale lines; without this they scan every line ever sold.
+  s.localIndexes.push_back({"sale_items", Index{"sale_items_shop_id_created_at", {"shop_id", "created_at"}}});
   return s;
 }
 

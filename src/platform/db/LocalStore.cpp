@@ -274,6 +274,11 @@ void LocalStore::initialise() {
         execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(t.name) + " (" + cs.join(", ") + ")");
       }
     }
+    for (const auto& [table, ix] : schema_.localIndexes) {
+      QStringList cs;
+      for (const auto& c : ix.columns) cs << quoteIdent(c);
+      execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(table) + " (" + cs.join(", ") + ")");
+    }
     execBare(db_, "COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -457,6 +462,11 @@ void LocalStore::commitWrite() {
     return;
   }
   try {
+    for (const auto& [table, ix] : schema_.localIndexes) {
+      QStringList cs;
+      for (const auto& c : ix.columns) cs << quoteIdent(c);
+      execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(table) + " (" + cs.join(", ") + ")");
+    }
     execBare(db_, "COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -165,8 +165,8 @@ private:
 };
 
 template <class F>
-auto LocalStore::writeTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
-  TransactionScope scope(*this, true);
+auto runInTransaction(LocalStore& store, bool write, F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
+  TransactionScope scope(store, write);
   if constexpr (std::is_void_v<decltype(fn(scope.executor()))>) {
     fn(scope.executor());
     scope.commit();
@@ -178,16 +178,13 @@ auto LocalStore::writeTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecuto
 }
 
 template <class F>
+auto LocalStore::writeTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
+  return runInTransaction(*this, true, std::forward<F>(fn));
+}
+
+template <class F>
 auto LocalStore::readTransaction(F&& fn) -> decltype(fn(std::declval<SqlExecutor&>())) {
-  TransactionScope scope(*this, false);
-  if constexpr (std::is_void_v<decltype(fn(scope.executor()))>) {
-    fn(scope.executor());
-    scope.commit();
-  } else {
-    auto result = fn(scope.executor());
-    scope.commit();
-    return result;
-  }
+  return runInTransaction(*this, false, std::forward<F>(fn));
 }
 
 }  // namespace zanvo

@@ -31,6 +31,8 @@ struct Table {
 
 struct Schema {
   std::vector<Table> tables;
+  // Indexes of this device only, for queries the synced indexes serve badly.
+  std::vector<std::pair<QString, Index>> localIndexes;  // table, index
   const Table* table(const QString& name) const;
 };
 
