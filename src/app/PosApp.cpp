@@ -21,6 +21,7 @@
 #include "ui/common/UiClock.h"
 #include "ui/lock/LockScreen.h"
 #include "ui/router/Router.h"
+#include "ui/search/GlobalSearchSheet.h"
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
 #include "ui/sync/SyncRules.h"
@@ -342,7 +343,7 @@ void PosApp::render() {
     if (!shell_) {
       ShellActions actions;
       actions.lock = [this] { lockAppNow(container_); };
-      actions.search = [] {};
+      actions.search = [this] { showGlobalSearch(container_, [this](const QString& route) { router_->push(route); }); };
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions);
       setView(shell_);

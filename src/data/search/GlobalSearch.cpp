@@ -1,0 +1,134 @@
+#include "data/search/GlobalSearch.h"
+
+#include "core/search/SearchMatch.h"
+#include "data/powersync/PowerSync.h"
+#include "data/session/Session.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace zanvo {
+
+namespace {
+
+// Whole number, halves away from zero, as plain digits.
+QString wholeNumber(double v) { return QString::number(qint64(std::llround(v))); }
+
+QString joinPresent(const QStringList& parts) {
+  QStringList kept;
+  for (const QString& p : parts)
+    if (!p.isEmpty()) kept << p;
+  return kept.join(QStringLiteral(" \u00b7 "));
+}
+
+bool allAsciiDigits(const QString& q) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  return digits.match(q).hasMatch();
+}
+
+const char* kProductsSql =
+    "SELECT p.id, p.name, p.brand,"
+    " (SELECT SUM(v.stock_quantity) FROM product_variants v"
+    "   WHERE v.product_id = p.id AND v.deleted_at IS NULL) AS stock"
+    " FROM products p"
+    " WHERE p.shop_id = ? AND p.is_active = 1 AND p.deleted_at IS NULL"
+    "  AND (lower(p.name) LIKE ? ESCAPE '\\' OR lower(p.name) LIKE ? ESCAPE '\\'"
+    "   OR lower(p.brand) LIKE ? ESCAPE '\\' OR lower(p.barcode) LIKE ? ESCAPE '\\')"
+    " ORDER BY lower(p.name) ASC LIMIT 5";
+
+// The display name is worked out once in the inner select so the filter and the row agree.
+const char* kCustomersSql =
+    "SELECT id, display_name, phone, balance FROM ("
+    " SELECT c.id, c.name, c.phone,"
+    "  CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> ''"
+    "   THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END AS display_name,"
+    "  (SELECT ca.current_balance FROM credit_accounts ca"
+    "    WHERE ca.shop_id = c.shop_id AND ca.counterparty_id = c.id AND ca.counterparty_type = 'customer'"
+    "    LIMIT 1) AS balance"
+    " FROM customers c"
+    " WHERE c.shop_id = ? AND c.deleted_at IS NULL)"
+    " WHERE lower(display_name) LIKE ? ESCAPE '\\' OR lower(display_name) LIKE ? ESCAPE '\\'"
+    "  OR phone LIKE ? ESCAPE '\\'"
+    " ORDER BY lower(name) ASC LIMIT 5";
+
+const char* kReceiptsSql =
+    "SELECT id, receipt_number, total_amount, sold_at FROM sales"
+    " WHERE shop_id = ? AND CAST(receipt_number AS TEXT) LIKE ? ESCAPE '\\'"
+    " ORDER BY sold_at DESC LIMIT 5";
+
+const char* kVendorsSql =
+    "SELECT id, name, phone FROM vendors"
+    " WHERE shop_id = ? AND deleted_at IS NULL"
+    "  AND (lower(name) LIKE ? ESCAPE '\\' OR lower(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')"
+    " ORDER BY lower(name) ASC LIMIT 5";
+
+}  // namespace
+
+std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query) {
+  const QString q = query.trimmed();
+  if (q.size() < kGlobalSearchMinChars || !shopId) return {};
+  const QString& shop = *shopId;
+  const QString p = prefixLike(q);
+  const QStringList w = wordPrefixLikes(q);
+  std::vector<SearchHit> hits;
+
+  for (const Row& r : db.getAll(QString::fromLatin1(kProductsSql), {shop, w[0], w[1], w[0], p})) {
+    const QString brand = r.text(QStringLiteral("brand")).trimmed();
+    const auto stock = r.realOrNull(QStringLiteral("stock"));
+    hits.push_back({SearchHitKind::product, r.text(QStringLiteral("name")),
+                    joinPresent({brand, stock ? wholeNumber(*stock) + QStringLiteral(" in stock") : QString()}),
+                    QStringLiteral("/stock/") + r.text(QStringLiteral("id")) + QStringLiteral("/edit")});
+  }
+
+  for (const Row& r : db.getAll(QString::fromLatin1(kCustomersSql), {shop, w[0], w[1], p})) {
+    const double balance = r.realOrNull(QStringLiteral("balance")).value_or(0);
+    hits.push_back({SearchHitKind::customer, r.text(QStringLiteral("display_name")),
+                    joinPresent({r.text(QStringLiteral("phone")),
+                                 balance > 0 ? QStringLiteral("Udhari: ") + wholeNumber(balance) : QString()}),
+                    QStringLiteral("/udhari/") + r.text(QStringLiteral("id"))});
+  }
+
+  if (allAsciiDigits(q)) {
+    for (const Row& r : db.getAll(QString::fromLatin1(kReceiptsSql), {shop, p})) {
+      const auto number = r.integerOrNull(QStringLiteral("receipt_number"));
+      const QString soldAt = r.text(QStringLiteral("sold_at"));
+      hits.push_back({SearchHitKind::receipt,
+                      QStringLiteral("Receipt #") + (number ? QString::number(*number) : QString()),
+                      wholeNumber(r.realOrNull(QStringLiteral("total_amount")).value_or(0)) +
+                          QStringLiteral(" \u00b7 ") + soldAt.section(QLatin1Char('T'), 0, 0),
+                      QStringLiteral("/sale/") + r.text(QStringLiteral("id")) + QStringLiteral("/detail")});
+    }
+  }
+
+  for (const Row& r : db.getAll(QString::fromLatin1(kVendorsSql), {shop, w[0], w[1], p})) {
+    hits.push_back({SearchHitKind::vendor, r.text(QStringLiteral("name")), r.text(QStringLiteral("phone")),
+                    QStringLiteral("/vendors")});
+  }
+  return hits;
+}
+
+const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> globalSearchProvider{
+    "globalSearchProvider", [](const QString& query) {
+      return state::StreamProvider<std::vector<SearchHit>>{
+          "globalSearchProvider(" + query + ")",
+          [query](state::Ref& ref, state::StreamSink<std::vector<SearchHit>> sink) {
+            // Too short: neither the shop nor the database is read.
+            if (query.trimmed().size() < kGlobalSearchMinChars) {
+              sink.data({});
+              return;
+            }
+            const auto shop = watchShopId(ref);
+            if (!shop) {
+              sink.data({});
+              return;
+            }
+            try {
+              sink.data(searchLocalData(powerSync(), shop, query));
+            } catch (const std::exception& e) {
+              // The sheet shows the failure; nothing is reported from here.
+              sink.error(std::current_exception(), QString::fromUtf8(e.what()));
+            }
+          }};
+    }};
+
+}  // namespace zanvo

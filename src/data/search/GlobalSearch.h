@@ -1,0 +1,39 @@
+#pragma once
+// The query behind the global search: for one typed text, up to five hits each among the
+// current shop's products, customers, sales receipts and vendors in the local database,
+// each with the texts of its result row and the location a tap opens. Reads only.
+#include "platform/db/LocalStore.h"
+#include "platform/state/State.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace zanvo {
+
+enum class SearchHitKind { product, customer, receipt, vendor };
+
+struct SearchHit {
+  SearchHitKind kind = SearchHitKind::product;
+  QString title;     // empty when the row's value is NULL
+  QString subtitle;  // empty: no second line
+  QString route;     // pushed when the hit is tapped
+  bool operator==(const SearchHit&) const = default;
+};
+
+// The shortest trimmed query that is searched.
+inline constexpr int kGlobalSearchMinChars = 2;
+// Hits of each kind at most.
+inline constexpr int kGlobalSearchPerKind = 5;
+
+// Runs the four statements for `query` in the shop's data, in the order products,
+// customers, receipts (only for an all-digit query) and vendors. A query shorter than two
+// characters after trimming, or no shop, gives no hits and runs no statement. A failing
+// statement throws.
+std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query);
+
+// Keyed by the query exactly as typed (untrimmed). Watches the current shop; a result,
+// once computed, stays for the run and is recomputed only when the shop changes.
+extern const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> globalSearchProvider;
+
+}  // namespace zanvo

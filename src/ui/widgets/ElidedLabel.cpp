@@ -1,0 +1,77 @@
+#include "ui/widgets/ElidedLabel.h"
+
+#include "ui/theme/AppColors.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace zanvo::ui {
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+  setWordWrap(false);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  refit();
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  full_ = text;
+  refit();
+  updateGeometry();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+QSize ElidedLabel::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  refit();
+}
+
+void ElidedLabel::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) refit();
+}
+
+void ElidedLabel::refit() {
+  const int w = width() > 0 ? width() : fontMetrics().horizontalAdvance(full_) + 2;
+  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
+  if (shown != text()) QLabel::setText(shown);
+  setToolTip(shown == full_ ? QString() : full_);
+}
+
+Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), size_(size) {
+  setFixedSize(size, size);
+  anim_ = new QVariantAnimation(this);
+  anim_->setStartValue(0.0);
+  anim_->setEndValue(360.0);
+  anim_->setDuration(900);
+  anim_->setLoopCount(-1);
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void Spinner::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  anim_->start();
+}
+
+void Spinner::hideEvent(QHideEvent* e) {
+  anim_->stop();
+  QWidget::hideEvent(e);
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal pen = std::max(2.0, size_ / 10.0);
+  QPen arc(primaryColor(), pen, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(arc);
+  const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+  const int start = int(-anim_->currentValue().toDouble() * 16);
+  p.drawArc(r, start, 270 * 16);
+}
+
+}  // namespace zanvo::ui

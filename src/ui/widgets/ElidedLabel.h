@@ -1,0 +1,45 @@
+#pragma once
+// One line of text cut with an ellipsis when it does not fit, and a small busy spinner.
+#include <QLabel>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace zanvo::ui {
+
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+private:
+  void refit();
+  QString full_;
+};
+
+// An indeterminate progress indicator: a turning arc in the primary colour.
+class Spinner : public QWidget {
+  Q_OBJECT
+public:
+  explicit Spinner(int size = 28, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {size_, size_}; }
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+private:
+  int size_;
+  QVariantAnimation* anim_;
+};
+
+}  // namespace zanvo::ui

@@ -1,0 +1,282 @@
+// The global search query against a real local database with the program's schema, and the
+// search sheet's debounce, hints and tap action.
+#include "data/powersync/AppSchema.h"
+#include "data/powersync/PowerSync.h"
+#include "data/search/GlobalSearch.h"
+#include "data/session/Session.h"
+#include "ui/common/UiClock.h"
+#include "ui/search/GlobalSearchSheet.h"
+#include "ui/theme/Theme.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+
+namespace {
+
+// Counts the statements that reach the database.
+class CountingDb : public SqlExecutor {
+public:
+  explicit CountingDb(SqlExecutor& inner) : inner_(inner) {}
+  ExecResult execute(const QString& sql, const SqlArgs& args) override { ++count; return inner_.execute(sql, args); }
+  Rows getAll(const QString& sql, const SqlArgs& args) override { ++count; return inner_.getAll(sql, args); }
+  int count = 0;
+private:
+  SqlExecutor& inner_;
+};
+
+struct SearchDb {
+  QTemporaryDir dir;
+  std::unique_ptr<LocalStore> store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+
+  void product(const QString& id, const QString& name, QVariant brand = {}, QVariant barcode = {}, int active = 1,
+               QVariant deletedAt = {}, const QString& shop = "s1") {
+    store->execute("INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, is_active, "
+                   "track_stock, deleted_at) VALUES (?, ?, 'c1', ?, ?, ?, 0, ?, 1, ?)",
+                   {id, shop, name, brand, barcode, active, deletedAt});
+  }
+  void size(const QString& id, const QString& productId, int stock, QVariant deletedAt = {}) {
+    store->execute("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, stock_quantity, "
+                   "is_active, deleted_at) VALUES (?, 's1', ?, 'Default', 100, ?, 1, ?)",
+                   {id, productId, stock, deletedAt});
+  }
+  void customer(const QString& id, const QString& name, QVariant phone = {}, const QString& type = "individual",
+                QVariant business = {}, QVariant deletedAt = {}) {
+    store->execute("INSERT INTO customers(id, shop_id, name, phone, customer_type, business_name, credit_limit, "
+                   "deleted_at) VALUES (?, 's1', ?, ?, ?, ?, 0, ?)",
+                   {id, name, phone, type, business, deletedAt});
+  }
+  void balance(const QString& customerId, double amount) {
+    store->execute("INSERT INTO credit_accounts(id, shop_id, counterparty_type, counterparty_id, direction, "
+                   "current_balance) VALUES (?, 's1', 'customer', ?, 'receivable', ?)",
+                   {"ca-" + customerId, customerId, amount});
+  }
+  void sale(const QString& id, int receipt, QVariant total, QVariant soldAt, const QString& table = "sales") {
+    store->execute("INSERT INTO " + table + "(id, shop_id, receipt_number, total_amount, sold_at) VALUES (?, 's1', ?, ?, ?)",
+                   {id, receipt, total, soldAt});
+  }
+  void vendor(const QString& id, const QString& name, QVariant phone = {}, QVariant deletedAt = {}) {
+    store->execute("INSERT INTO vendors(id, shop_id, name, phone, deleted_at) VALUES (?, 's1', ?, ?, ?)",
+                   {id, name, phone, deletedAt});
+  }
+  std::vector<SearchHit> search(const QString& q, std::optional<QString> shop = QString("s1")) {
+    return searchLocalData(*store, shop, q);
+  }
+};
+
+QStringList titles(const std::vector<SearchHit>& hits, std::optional<SearchHitKind> kind = std::nullopt) {
+  QStringList out;
+  for (const auto& h : hits)
+    if (!kind || h.kind == *kind) out << h.title;
+  return out;
+}
+
+}  // namespace
+
+TEST(GlobalSearchQuery, WhatEachQueryFinds) {
+  SearchDb db;
+  db.product("p1", "Abdul Rice");
+  db.product("p2", "Basmati Abbasi");
+  db.product("p3", "Xabc Soap");
+  db.product("p4", "Tea", "Abc Brand");
+  db.product("p5", "Soap", "Zab");
+  db.product("p6", "Milk", {}, "12345");
+  db.product("p7", "Ghee", {}, "91234");
+  db.product("p8", "Ab Archived", {}, {}, 0);
+  db.product("p9", "Ab Deleted", {}, {}, 1, "2025-01-01T00:00:00Z");
+  db.product("p10", "Ab Other Shop", {}, {}, 1, {}, "s2");
+  db.product("p11", "Disc 5% Pack");
+  db.product("p12", "Disc 50 Pack");
+  db.product("p13", "a_b Shampoo");
+  db.product("p14", "axb Shampoo");
+  db.product("p15", "12 Grain Bread");
+  db.customer("c1", "Rashid Khan", "03001234567", "shop", "Ali Kiryana");
+  db.customer("c2", "Abid", {}, "individual");
+  db.customer("c3", "Ab Gone", {}, "individual", {}, "2025-01-01T00:00:00Z");
+  db.vendor("v1", "Abbas Traders", "0321555");
+  db.vendor("v2", "Ab Removed", {}, "2025-01-01T00:00:00Z");
+  db.sale("s-12", 12, 1500.5, "2025-03-01T10:00:00Z");
+  db.sale("s-120", 120, 99.4, "2025-03-03T10:00:00Z");
+  db.sale("s-1234", 1234, QVariant(), "2025-03-02T10:00:00Z");
+  db.sale("s-5", 5, 10, "2025-03-04T10:00:00Z");
+  db.sale("a-125", 125, 10, "2025-03-05T10:00:00Z", "archived_sales");
+
+  struct Case {
+    QString query;
+    QStringList expected;  // titles in order, all kinds
+  };
+  const std::vector<Case> cases = {
+      {"ab", {"Abdul Rice", "Basmati Abbasi", "Tea", "Abid", "Abbas Traders"}},
+      {" AB ", {"Abdul Rice", "Basmati Abbasi", "Tea", "Abid", "Abbas Traders"}},
+      {"a", {}},
+      {"  a  ", {}},
+      {"123", {"Milk", "Receipt #1234"}},
+      {"5%", {"Disc 5% Pack"}},
+      {"a_", {"a_b Shampoo"}},
+      {"kiryana", {"Ali Kiryana (Rashid Khan)"}},
+      {"khan", {"Ali Kiryana (Rashid Khan)"}},
+      {"rashid", {}},
+      {"0300", {"Ali Kiryana (Rashid Khan)"}},
+      {"0321", {"Abbas Traders"}},
+      {"12", {"12 Grain Bread", "Milk", "Receipt #120", "Receipt #1234", "Receipt #12"}},
+      {"12a", {}},
+      {"zzz", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(titles(db.search(c.query)).join(" | ").toStdString(), c.expected.join(" | ").toStdString()) << c.query.toStdString();
+}
+
+TEST(GlobalSearchQuery, SubtitlesAndRoutes) {
+  SearchDb db;
+  db.product("p1", "Cooking Oil", "  Dalda  ");
+  db.size("v1", "p1", 4);
+  db.size("v2", "p1", 6);
+  db.size("v3", "p1", 100, "2025-01-01T00:00:00Z");  // deleted sizes do not count
+  db.product("p2", "Cooking Salt");
+  db.customer("c1", "Cooper", "0300", "individual");
+  db.balance("c1", 1250.5);
+  db.customer("c2", "Coop Zero", {}, "individual");
+  db.balance("c2", 0);
+  db.vendor("v1", "Coop Vendor");
+  db.sale("s1", 77, 1499.5, "2025-03-01T10:00:00Z");
+
+  const auto hits = db.search("coo");
+  ASSERT_EQ(hits.size(), 5u);
+  EXPECT_EQ(hits[0], (SearchHit{SearchHitKind::product, "Cooking Oil", "Dalda \u00b7 10 in stock", "/stock/p1/edit"}));
+  EXPECT_EQ(hits[1], (SearchHit{SearchHitKind::product, "Cooking Salt", "", "/stock/p2/edit"}));
+  EXPECT_EQ(hits[2], (SearchHit{SearchHitKind::customer, "Coop Zero", "", "/udhari/c2"}));
+  EXPECT_EQ(hits[3], (SearchHit{SearchHitKind::customer, "Cooper", "0300 \u00b7 Udhari: 1251", "/udhari/c1"}));
+  EXPECT_EQ(hits[4], (SearchHit{SearchHitKind::vendor, "Coop Vendor", "", "/vendors"}));
+
+  const auto receipts = db.search("77");
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(receipts[0], (SearchHit{SearchHitKind::receipt, "Receipt #77", "1500 \u00b7 2025-03-01", "/sale/s1/detail"}));
+}
+
+TEST(GlobalSearchQuery, AtMostFivePerKind) {
+  SearchDb db;
+  for (int i = 0; i < 7; ++i) {
+    db.product(QString("p%1").arg(i), QString("Pack %1").arg(i));
+    db.vendor(QString("v%1").arg(i), QString("Pack Vendor %1").arg(i));
+  }
+  const auto hits = db.search("pa");
+  EXPECT_EQ(titles(hits, SearchHitKind::product).size(), 5);
+  EXPECT_EQ(titles(hits, SearchHitKind::vendor).size(), 5);
+  EXPECT_EQ(titles(hits, SearchHitKind::product).first(), "Pack 0");
+}
+
+TEST(GlobalSearchQuery, NoShopOrShortQueryRunsNoStatement) {
+  SearchDb db;
+  db.product("p1", "Abdul Rice");
+  CountingDb counting(*db.store);
+  EXPECT_TRUE(searchLocalData(counting, std::nullopt, "abdul").empty());
+  EXPECT_TRUE(searchLocalData(counting, QString("s1"), " a ").empty());
+  EXPECT_EQ(counting.count, 0);
+  EXPECT_EQ(searchLocalData(counting, QString("s1"), "ab").size(), 1u);
+  EXPECT_EQ(counting.count, 3);  // products, customers, vendors: no receipt statement for letters
+  searchLocalData(counting, QString("s1"), "12");
+  EXPECT_EQ(counting.count, 7);
+}
+
+namespace {
+
+// The process-wide store and a shop id that the test can change.
+class SearchProviderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
+    container.overrideWith(currentShopIdProvider,
+                           std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                               [this](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
+                                 shopSink = sink;
+                                 sink.data(QString("s1"));
+                               }));
+  }
+  void TearDown() override { setPowerSync(nullptr); }
+  void product(const QString& id, const QString& name, const QString& shop = "s1") {
+    powerSync().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
+                        "VALUES (?, ?, 'c1', ?, 0, 1, 1)",
+                        {id, shop, name});
+  }
+  QTemporaryDir dir;
+  state::ProviderContainer container;
+  state::StreamSink<std::optional<QString>> shopSink;
+};
+
+}  // namespace
+
+TEST_F(SearchProviderTest, ResultStaysForTheRunUntilTheShopChanges) {
+  product("p1", "Basmati");
+  const auto& first = container.read(globalSearchProvider("bas"));
+  ASSERT_TRUE(first.hasValue());
+  EXPECT_EQ(titles(first.value()), QStringList{"Basmati"});
+  product("p2", "Basil Seeds");
+  EXPECT_EQ(titles(container.read(globalSearchProvider("bas")).value()), QStringList{"Basmati"});
+  // A different key (untrimmed) is a fresh search.
+  EXPECT_EQ(titles(container.read(globalSearchProvider("bas ")).value()), (QStringList{"Basil Seeds", "Basmati"}));
+  product("p3", "Bashir Special", "s2");
+  shopSink.data(QString("s2"));
+  EXPECT_EQ(titles(container.read(globalSearchProvider("bas")).value()), QStringList{"Bashir Special"});
+  shopSink.data(std::nullopt);
+  EXPECT_TRUE(container.read(globalSearchProvider("bas")).value().empty());
+}
+
+TEST_F(SearchProviderTest, FailingStatementBecomesTheProvidersError) {
+  powerSync().execute("DROP TABLE vendors");
+  const auto& v = container.read(globalSearchProvider("xy"));
+  EXPECT_TRUE(v.hasError());
+  EXPECT_FALSE(v.errorText().isEmpty());
+}
+
+TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
+  ui::applyAppTheme(ui::ThemeMode::light);
+  ui::FakeUiClock clock;
+  ui::setUiClock(&clock);
+  product("p1", "Basmati");
+  powerSync().execute("INSERT INTO vendors(id, shop_id, name) VALUES ('v1', 's1', 'Bashir Traders')");
+  QStringList opened;
+  ui::GlobalSearchSheet sheet(container, [&](const QString& r) { opened << r; });
+  EXPECT_EQ(sheet.hintText(), "Keep typing to search");
+  EXPECT_FALSE(sheet.clearButtonShown());
+
+  // Letter by letter without a pause: one search, for the whole word, 220 ms after the last.
+  QStringList queries;
+  for (const QString& text : {QString("b"), QString("ba"), QString("bas")}) {
+    sheet.field()->setText(text);
+    emit sheet.field()->textEdited(text);
+    clock.advanceMs(100);
+    queries << sheet.query();
+  }
+  EXPECT_EQ(queries, (QStringList{"", "", ""}));
+  clock.advanceMs(120);
+  EXPECT_EQ(sheet.query(), "bas");
+  EXPECT_TRUE(sheet.clearButtonShown());
+  ASSERT_EQ(titles(sheet.hits()), (QStringList{"Basmati", "Bashir Traders"}));
+
+  sheet.field()->setText(" b ");
+  emit sheet.field()->textEdited(" b ");
+  clock.advanceMs(220);
+  EXPECT_EQ(sheet.hintText(), "Keep typing to search");
+
+  sheet.field()->setText(" zzz ");
+  emit sheet.field()->textEdited(" zzz ");
+  clock.advanceMs(220);
+  EXPECT_EQ(sheet.hintText(), "Nothing found for \"zzz\"");
+
+  sheet.field()->setText("bas");
+  emit sheet.field()->textEdited("bas");
+  clock.advanceMs(220);
+  sheet.tapHit(1);
+  EXPECT_EQ(opened, QStringList{"/vendors"});
+
+  // After closing, a pending keystroke changes nothing.
+  sheet.field()->setText("basm");
+  emit sheet.field()->textEdited("basm");
+  sheet.cancelPending();
+  clock.advanceMs(500);
+  EXPECT_EQ(sheet.query(), "bas");
+  ui::setUiClock(nullptr);
+}
