@@ -66,6 +66,11 @@ void Tappable::leaveEvent(QEvent* e) {
   QFrame::leaveEvent(e);
 }
 
+QColor Tappable::currentHighlight() const {
+  if (!onTap_ || !(hover_ || pressed_)) return {};
+  return highlight_.isValid() ? highlight_ : withOpacity(primaryColor(), pressed_ ? 0.12 : 0.06);
+}
+
 void Tappable::paintEvent(QPaintEvent* e) {
   if (fill_.isValid() || (onTap_ && (hover_ || pressed_))) {
     QPainter p(this);

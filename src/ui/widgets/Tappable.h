@@ -17,6 +17,10 @@ public:
   // Draws `color` under the content while the pointer is over it (default: primary at 6 %).
   void setHighlight(const QColor& color) { highlight_ = color; }
   void setFill(const QColor& color) { fill_ = color; update(); }
+  bool hovered() const { return hover_; }
+  bool pressed() const { return pressed_; }
+  // The hover or press tint to draw over the content's background, or an invalid colour.
+  QColor currentHighlight() const;
 
 signals:
   void tapped();

@@ -1,0 +1,198 @@
+#include "ui/widgets/SearchablePickerField.h"
+
+#include "core/search/FuzzySearch.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Overlay.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zanvo::ui {
+
+QLabel* requiredLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::RichText);
+  l->setText(text.toHtmlEscaped() + QString("<span style=\"color:%1; font-weight:700;\"> *</span>").arg(appColors().error.name()));
+  l->setProperty("plainText", text + QStringLiteral(" *"));
+  return l;
+}
+
+QStringList pickerOptionsFor(const QStringList& options, const QString& search) {
+  if (search.trimmed().isEmpty()) return options;
+  return fuzzyFilter(options, search, [](const QString& s) { return s; });
+}
+
+std::optional<QString> pickerSubmitChoice(const QStringList& listed) {
+  if (listed.isEmpty()) return std::nullopt;
+  return listed.first();
+}
+
+// ----- the sheet -----
+
+PickerSheet::PickerSheet(QStringList options, std::optional<QString> current, const QString& searchHint,
+                         const QString& emptyMessage, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), current_(std::move(current)), emptyMessage_(emptyMessage) {
+  setObjectName("pickerSheet");
+  const auto& c = appColors();
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(16, 8, 16, 0);
+  lay->setSpacing(8);
+  search_ = new QLineEdit(this);
+  search_->setObjectName("pickerSearch");
+  search_->setPlaceholderText(searchHint);
+  search_->addAction(materialIcon("search", c.textSecondary, 20), QLineEdit::LeadingPosition);
+  auto* clear = search_->addAction(materialIcon("close", c.textSecondary, 20), QLineEdit::TrailingPosition);
+  clear->setVisible(false);
+  connect(clear, &QAction::triggered, this, [this] { search_->clear(); });
+  connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+    clear->setVisible(!text.isEmpty());
+    relist();
+  });
+  connect(search_, &QLineEdit::returnPressed, this, [this] {
+    if (const auto first = pickerSubmitChoice(listed_)) choose(*first);
+  });
+  lay->addWidget(search_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = new QWidget;
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 0, 0, 8);
+  listLayout_->setSpacing(0);
+  scroll->setWidget(list_);
+  lay->addWidget(scroll, 1);
+  setFocusProxy(search_);
+  relist();
+}
+
+bool PickerSheet::emptyMessageShown() const { return listed_.isEmpty(); }
+
+void PickerSheet::choose(const QString& option) {
+  emit chosen(option);
+  BottomSheet::closeWith(this, option);
+}
+
+void PickerSheet::relist() {
+  const auto& c = appColors();
+  while (auto* item = listLayout_->takeAt(0)) {
+    if (auto* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  listed_ = pickerOptionsFor(options_, search_->text());
+  if (listed_.isEmpty()) {
+    auto* l = new QLabel(emptyMessage_, list_);
+    l->setObjectName("pickerEmpty");
+    l->setAlignment(Qt::AlignCenter);
+    l->setContentsMargins(16, 32, 16, 32);
+    l->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.textMuted.name()));
+    listLayout_->addWidget(l);
+    listLayout_->addStretch(1);
+    return;
+  }
+  for (const QString& option : listed_) {
+    auto* row = new Tappable(list_, 8);
+    row->setObjectName("pickerOption");
+    row->setProperty("option", option);
+    row->setOnTap([this, option] { choose(option); });
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(12, 12, 12, 12);
+    auto* text = new ElidedLabel(option, row);
+    text->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
+    rl->addWidget(text, 1);
+    if (current_ && *current_ == option) rl->addWidget(new IconLabel("check", primaryColor(), 20, row));
+    listLayout_->addWidget(row);
+  }
+  listLayout_->addStretch(1);
+}
+
+// ----- the field -----
+
+SearchablePickerField::SearchablePickerField(Args args, QWidget* parent)
+    : QWidget(parent), args_(std::move(args)), value_(args_.initialValue) {
+  const auto& c = appColors();
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(4);
+  box_ = new Tappable(this, 10);
+  box_->setObjectName("pickerBox");
+  box_->setMinimumHeight(52);
+  box_->setOnTap([this] { open(); });
+  auto* bl = new QHBoxLayout(box_);
+  bl->setContentsMargins(12, 6, 12, 6);
+  bl->setSpacing(10);
+  if (!args_.prefixIcon.isEmpty()) bl->addWidget(new IconLabel(args_.prefixIcon, c.textSecondary, 20, box_));
+  auto* col = new QVBoxLayout;
+  col->setSpacing(0);
+  floating_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
+  floating_->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textSecondary.name()));
+  inside_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
+  inside_->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.textSecondary.name()));
+  valueText_ = new ElidedLabel(QString(), box_);
+  valueText_->setObjectName("pickerValue");
+  valueText_->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
+  col->addWidget(floating_);
+  col->addWidget(inside_);
+  col->addWidget(valueText_);
+  bl->addLayout(col, 1);
+  bl->addWidget(new IconLabel("search", c.textSecondary, 20, box_));
+  lay->addWidget(box_);
+  errorLabel_ = new QLabel(this);
+  errorLabel_->setObjectName("pickerError");
+  errorLabel_->setStyleSheet(QString("color: %1; font-size: 12px; padding-left: 12px;").arg(c.error.name()));
+  lay->addWidget(errorLabel_);
+  refresh();
+}
+
+void SearchablePickerField::refresh() {
+  const auto& c = appColors();
+  const bool empty = !value_.has_value();
+  floating_->setVisible(!empty);
+  inside_->setVisible(empty);
+  valueText_->setVisible(!empty);
+  valueText_->setFullText(value_.value_or(QString()));
+  errorLabel_->setVisible(error_.has_value());
+  errorLabel_->setText(error_.value_or(QString()));
+  box_->setStyleSheet(QString("QFrame#pickerBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(c.surface.name(), (error_ ? c.error : c.border).name()));
+}
+
+bool SearchablePickerField::validate() {
+  error_ = args_.validator ? args_.validator(value_) : std::nullopt;
+  refresh();
+  return !error_;
+}
+
+PickerSheet* SearchablePickerField::open() {
+  auto* sheet = new PickerSheet(args_.options, value_, args_.searchHint, args_.emptyMessage);
+  SheetOptions o;
+  o.fixedHeightFraction = 0.75;
+  auto* bs = BottomSheet::show(sheet, o);
+  if (!bs) {
+    delete sheet;
+    return nullptr;
+  }
+  QPointer<SearchablePickerField> self(this);
+  connect(bs, &BottomSheet::closed, this, [self](const QVariant& result) {
+    if (!self) return;
+    self->applyResult(result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt);
+  });
+  sheet->searchBox()->setFocus();
+  return sheet;
+}
+
+void SearchablePickerField::applyResult(const std::optional<QString>& result) {
+  if (!result) return;  // dismissed: nothing changes
+  value_ = result;
+  refresh();
+  emit changed();
+  if (args_.onChanged) args_.onChanged(*result);
+}
+
+}  // namespace zanvo::ui
