@@ -11,6 +11,7 @@
 #include "data/powersync/SyncLifecycle.h"
 #include "data/session/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/sync/SyncStatusProviders.h"
 #include "features/auth/LoginScreen.h"
 #include "features/splash/SplashScreens.h"
 #include "i18n/Strings.h"
@@ -199,28 +200,18 @@ PosApp::~PosApp() {
 
 void PosApp::wireFeed() {
   SyncFeed* feed = feed_;
-  auto silentTimer = std::make_shared<std::unique_ptr<TimerHandle>>();
-  auto updateSilent = [feed, silentTimer] {
-    // Silent once the status has stayed absent or pristine for 8 s.
-    const bool quiet = !feed->status() || isPristineSyncStatus(*feed->status());
-    if (!quiet) {
-      silentTimer->reset();
-      feed->setSilent(false);
-      return;
-    }
-    feed->setSilent(false);
-    *silentTimer = uiClock().after(8000, [feed] { feed->setSilent(true); });
+  // The status and the silence come from the sync status providers; the feed only gathers
+  // them with the connector's lists for the widgets.
+  auto push = [this, feed] {
+    const auto& status = container_.read(syncStatusProvider);
+    feed->setStatus(status.hasValue() ? std::optional<SyncStatus>(status.value()) : std::nullopt);
+    feed->setSilent(container_.read(syncSilentProvider).valueOr(false));
   };
-  if (hasPowerSync()) {
-    LocalStore& store = powerSync();
-    feed->setStatus(store.status());
-    connect(&store, &LocalStore::statusChanged, feed, [feed, updateSilent](const SyncStatus& s) {
-      feed->setStatus(s);
-      updateSilent();
-    });
+  subs_.push_back(container_.listen(syncStatusProvider, push));
+  subs_.push_back(container_.listen(syncSilentProvider, push));
+  push();
+  if (hasPowerSync())
     feed->pendingUploadQueue = [] { return SupabaseConnector::pendingUploadQueue(powerSync()); };
-  }
-  updateSilent();
   if (auto connector = SyncLifecycle::instance().connector()) {
     SupabaseConnector* c = connector.get();
     feed->setDroppedWrites(c->droppedWrites());

@@ -3,6 +3,7 @@
 #include "data/powersync/PowerSync.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
+#include "data/sync/SyncStatusProviders.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -88,16 +89,6 @@ const QHash<QString, int>& tableByKey() {
   return map;
 }
 
-// The store's sync status as a provider, for the has-synced fallback.
-const StreamProvider<SyncStatus> storeStatusProvider{
-    "storeStatusProvider", [](Ref& ref, StreamSink<SyncStatus> sink) {
-      if (!hasPowerSync()) return;
-      LocalStore* store = &powerSync();
-      sink.data(store->status());
-      auto conn = QObject::connect(store, &LocalStore::statusChanged, store,
-                                   [sink](const SyncStatus& s) { sink.data(s); });
-      ref.onDispose([conn] { QObject::disconnect(conn); });
-    }};
 }  // namespace
 
 bool roleHasPermission(AppRole role, const QString& permission) {
@@ -124,7 +115,7 @@ const Provider<AppRole> currentUserRoleProvider{"currentUserRoleProvider", [](Re
 
 const Provider<bool> currentUserRoleLoadedProvider{"currentUserRoleLoadedProvider", [](Ref& ref) {
   if (watchUserRow(ref)) return true;
-  const auto& status = ref.watch(storeStatusProvider);
+  const auto& status = ref.watch(syncStatusProvider);
   if (!status.hasValue()) return false;
   return status.value().hasSynced.value_or(false);
 }};

@@ -36,11 +36,6 @@ ChipView resolveSyncChip(const std::optional<SyncStatus>& status, bool silent, b
   return {SyncKind::synced, settled ? "Online" : "Synced", SyncColor::success, false};
 }
 
-bool isPristineSyncStatus(const SyncStatus& s) {
-  return !s.connected && !s.connecting && !s.downloading && !s.uploading && !s.lastSyncedAt &&
-         s.hasSynced != std::optional<bool>(true) && !s.downloadError && !s.uploadError;
-}
-
 std::optional<BannerView> offlineBannerFor(const std::optional<SyncStatus>& status, bool silent) {
   const bool offline = !silent && (!status || (!status->connected && !status->connecting));
   const bool waiting = silent || (status && status->hasSynced != std::optional<bool>(true));

@@ -1,6 +1,7 @@
 #pragma once
 // What the sync indicators show, decided from the status alone so it can be checked
 // without widgets. The widgets call these and draw the result.
+#include "data/sync/SyncStatusProviders.h"
 #include "platform/db/SyncStatus.h"
 
 #include <QString>
@@ -23,9 +24,6 @@ struct ChipView {
 
 // The first matching rule of the chip's table; `settled` turns "Synced" into "Online".
 ChipView resolveSyncChip(const std::optional<SyncStatus>& status, bool silent, bool settled);
-
-// True when nothing has happened since the sync client started.
-bool isPristineSyncStatus(const SyncStatus& s);
 
 // The offline banner: none, or its icon and text.
 struct BannerView {

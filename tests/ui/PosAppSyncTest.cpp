@@ -1,0 +1,117 @@
+// The root view's sync indicators and first-sync gate follow the sync status providers, and
+// the role-loaded fallback reads the same status.
+#include "app/PosApp.h"
+#include "data/auth/AppLock.h"
+#include "data/auth/Roles.h"
+#include "data/locale/LanguageController.h"
+#include "data/session/Session.h"
+#include "data/sync/SyncStatusProviders.h"
+#include "features/splash/SplashScreens.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TestUtil.h"
+#include "ui/router/Router.h"
+#include "ui/shell/AppShell.h"
+#include "ui/sync/SyncFeed.h"
+
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+
+namespace {
+
+class SignedInBackend : public PlaceholderBackendClient {
+public:
+  std::optional<AuthSession> currentSession() const override {
+    AuthSession s;
+    s.accessToken = "t";
+    s.user.id = "u1";
+    return s;
+  }
+};
+
+template <class T>
+using Sink = state::StreamSink<T>;
+
+struct StatusFixture : ::testing::Test {
+  std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+  state::ProviderContainer container;
+  Sink<SyncStatus> statusSink;
+
+  void SetUp() override {
+    setPreferences(prefs);
+    setBackend(std::make_shared<SignedInBackend>());
+    setSyncSilenceDelayMs(60);
+    container.overrideWith(syncStatusProvider, std::function<void(state::Ref&, Sink<SyncStatus>)>(
+                                                   [this](state::Ref&, Sink<SyncStatus> sink) { statusSink = sink; }));
+    container.overrideWith(authStateChangesProvider,
+                           std::function<void(state::Ref&, Sink<AuthStateChange>)>([](state::Ref&, auto) {}));
+    QVariantMap row{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
+                    {"deleted_at", QVariant()}};
+    container.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
+                                                       [row](state::Ref&, auto sink) { sink.data(row); }));
+    container.overrideWith(appLockProvider, std::function<std::unique_ptr<AppLock>(state::Ref&)>([this](state::Ref&) {
+                             AppLock::Deps d;
+                             d.currentUserId = [] { return std::optional<QString>("u1"); };
+                             d.prefs = [this]() -> Preferences& { return *prefs; };
+                             auto lock = std::make_unique<AppLock>(d);
+                             lock->reload(QString("u1"));
+                             return lock;
+                           }));
+  }
+  void TearDown() override {
+    setSyncSilenceDelayMs(8000);
+    setBackend(std::make_shared<PlaceholderBackendClient>());
+  }
+};
+
+}  // namespace
+
+TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
+  app::PosAppOptions o;
+  o.checkForUpdates = false;
+  app::PosApp app(container, o);
+  app.resize(1280, 800);
+  test::drainEvents();
+  // No status yet: not silent at first, silent after the delay.
+  EXPECT_FALSE(app.feed().status());
+  EXPECT_FALSE(app.feed().silent());
+  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 2000));
+
+  // Connected, first download under way: the first-sync screen stands in for the page.
+  SyncStatus s;
+  s.connected = true;
+  s.downloading = true;
+  s.hasSynced = false;
+  statusSink.data(s);
+  test::drainEvents();
+  ASSERT_TRUE(app.feed().status());
+  EXPECT_TRUE(app.feed().status()->downloading);
+  EXPECT_FALSE(app.feed().silent());
+  EXPECT_NE(dynamic_cast<features::FirstSyncScreen*>(app.currentView()), nullptr);
+
+  s.downloading = false;
+  s.hasSynced = true;
+  s.lastSyncedAt = QDateTime::currentDateTimeUtc();
+  statusSink.data(s);
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 2000));
+  EXPECT_EQ(app.router().location(), "/home");
+  EXPECT_FALSE(test::waitUntil([&] { return app.feed().silent(); }, 200));
+}
+
+TEST(RoleLoaded, WithoutAUserRowFollowsHasSyncedOfTheStatusProvider) {
+  state::ProviderContainer c;
+  Sink<SyncStatus> sink;
+  c.overrideWith(syncStatusProvider,
+                 std::function<void(state::Ref&, Sink<SyncStatus>)>([&](state::Ref&, Sink<SyncStatus> s) { sink = s; }));
+  c.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
+                                             [](state::Ref&, auto s) { s.data(std::nullopt); }));
+  EXPECT_FALSE(c.read(currentUserRoleLoadedProvider));  // no status yet
+  SyncStatus st;
+  st.hasSynced = false;
+  sink.data(st);
+  EXPECT_FALSE(c.read(currentUserRoleLoadedProvider));
+  st.hasSynced = true;
+  sink.data(st);
+  EXPECT_TRUE(c.read(currentUserRoleLoadedProvider));
+}
