@@ -1,4 +1,8 @@
 #include "app/PosApp.h"
+#include "ui/widgets/ErrorViews.h"
+#include "platform/log/Console.h"
+#include "core/crash/CrashReporting.h"
+#include "platform/crash/CrashClient.h"
 
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/NavRegistry.h"
@@ -248,42 +252,54 @@ void PosApp::setView(QWidget* w) {
 }
 
 QWidget* PosApp::buildScreen(const QString& location) {
-  const nav::RouteMatch m = nav::matchRoute(location);
-  if (!m) {
-    auto* page = new QWidget;
-    page->setObjectName("page");
-    page->setAttribute(Qt::WA_StyledBackground);
-    auto* lay = new QVBoxLayout(page);
-    lay->addStretch(1);
-    auto* title = makeLabel("Page not found", TextRole::headlineMedium, page);
-    title->setAlignment(Qt::AlignCenter);
-    lay->addWidget(title);
-    auto* path = makeLabel(location, TextRole::bodySmall, page);
-    path->setAlignment(Qt::AlignCenter);
-    lay->addWidget(path);
-    auto* home = new QPushButton("Go home", page);
-    setVariant(home, "filled");
-    home->setMaximumWidth(240);
-    connect(home, &QPushButton::clicked, this, [this] { router_->go("/"); });
-    lay->addWidget(home, 0, Qt::AlignHCenter);
-    lay->addStretch(1);
-    return page;
+  // A screen that fails to build is replaced by the full-screen error view (and reported),
+  // so one broken page never takes the whole window down.
+  try {
+    const nav::RouteMatch m = nav::matchRoute(location);
+    if (!m) {
+      auto* page = new QWidget;
+      page->setObjectName("page");
+      page->setAttribute(Qt::WA_StyledBackground);
+      auto* lay = new QVBoxLayout(page);
+      lay->addStretch(1);
+      auto* title = makeLabel("Page not found", TextRole::headlineMedium, page);
+      title->setAlignment(Qt::AlignCenter);
+      lay->addWidget(title);
+      auto* path = makeLabel(location, TextRole::bodySmall, page);
+      path->setAlignment(Qt::AlignCenter);
+      lay->addWidget(path);
+      auto* home = new QPushButton("Go home", page);
+      setVariant(home, "filled");
+      home->setMaximumWidth(240);
+      connect(home, &QPushButton::clicked, this, [this] { router_->go("/"); });
+      lay->addWidget(home, 0, Qt::AlignHCenter);
+      lay->addStretch(1);
+      return page;
+    }
+    const QString& screen = m.route->screen;
+    if (screen == "SplashScreen") return new features::SplashScreen;
+    if (screen == "LoginScreen")
+      return new features::LoginScreen(
+          [this] {
+            container_.invalidate(currentShopIdProvider);
+            container_.invalidate(currentUserRowProvider);
+            router_->go("/home");
+          },
+          [this] { router_->go("/onboarding/signup"); });
+    if (screen == "AccountDisabledScreen") return new features::AccountDisabledScreen([this] { router_->go("/login"); });
+    QString title = screen;
+    if (const nav::NavItem* item = nav::currentNavItem(m.location.path); item && item->path == m.location.path)
+      title = tk(item->labelKeyFor(nav::NavVertical::retail));
+    return makePlaceholderPage(title, screen, m.route->inShell);
+  } catch (const std::exception& e) {
+    const QString text = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).toString() : QString::fromUtf8(e.what());
+    QStringList own;
+    for (const QString& line : crash::currentStackTrace().split('\n'))
+      if (line.contains("zanvo") && own.size() < 6) own << line;
+    consoleLine("══╡ EXCEPTION CAUGHT BY WIDGETS LIBRARY ╞══\n" + text);
+    reportHandled(e, own.join('\n'), "widgets library");
+    return new AppErrorScreen(QStringList{text, own.join('\n')}.join('\n').trimmed());
   }
-  const QString& screen = m.route->screen;
-  if (screen == "SplashScreen") return new features::SplashScreen;
-  if (screen == "LoginScreen")
-    return new features::LoginScreen(
-        [this] {
-          container_.invalidate(currentShopIdProvider);
-          container_.invalidate(currentUserRowProvider);
-          router_->go("/home");
-        },
-        [this] { router_->go("/onboarding/signup"); });
-  if (screen == "AccountDisabledScreen") return new features::AccountDisabledScreen([this] { router_->go("/login"); });
-  QString title = screen;
-  if (const nav::NavItem* item = nav::currentNavItem(m.location.path); item && item->path == m.location.path)
-    title = tk(item->labelKeyFor(nav::NavVertical::retail));
-  return makePlaceholderPage(title, screen, m.route->inShell);
 }
 
 void PosApp::render() {
