@@ -45,6 +45,12 @@ namespace {
 QJsonObject identityArgs(const QString& identifier) { return QJsonObject{{"p_identifier", identifier}}; }
 QJsonObject lastLoginValues() { return QJsonObject{{"last_login_at", nowTimestamp()}}; }
 
+// The sign-in action as a plain coroutine over its own copies (not a capturing coroutine
+// lambda, whose captures would die with the closure while the sign-in still runs).
+QCoro::Task<void> passwordSignIn(QString email, QString password) {
+  co_await backend().signInWithPassword(email, password);
+}
+
 QLabel* fieldError(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().error.name()));
@@ -212,20 +218,25 @@ QCoro::Task<void> LoginScreen::submit() {
   std::exception_ptr failure;
   bool report = true;
   try {
-    const QJsonValue answer = co_await backend().rpc(QStringLiteral("resolve_login_identity"), identityArgs(identifier));
+    // Each call is made in its own statement and awaited as a named task, so no temporary of
+    // the call lives inside the co_await expression.
+    QCoro::Task<QJsonValue> resolving = backend().rpc(QStringLiteral("resolve_login_identity"), identityArgs(identifier));
+    const QJsonValue answer = co_await std::move(resolving);
     const QString email = answer.isString() ? answer.toString().trimmed() : QString();
     if (email.isEmpty()) {
       failureText = t().auth.invalidCredentials;
       report = false;
     } else {
       tag = QStringLiteral("auth.login.session_and_sync");
-      const bool arrived = co_await authActions().signInAndAwaitData([email, password]() -> QCoro::Task<void> {
-        co_await backend().signInWithPassword(email, password);
-      });
+      std::function<QCoro::Task<void>()> signInAction = [email, password] { return passwordSignIn(email, password); };
+      QCoro::Task<bool> signingIn = authActions().signInAndAwaitData(signInAction);
+      const bool arrived = co_await std::move(signingIn);
       if (!arrived) qDebug() << QStringLiteral("Login: account data did not arrive before navigating");
       tag = QStringLiteral("auth.login.last_login");
-      if (const auto session = backend().currentSession())
-        co_await backend().update(QStringLiteral("users"), session->user.id, lastLoginValues());
+      if (const auto session = backend().currentSession()) {
+        auto recording = backend().update(QStringLiteral("users"), session->user.id, lastLoginValues());
+        co_await std::move(recording);
+      }
       if (self && self->onSignedIn_) self->onSignedIn_();
     }
   } catch (const DataApiError& e) {
@@ -239,7 +250,10 @@ QCoro::Task<void> LoginScreen::submit() {
     failure = std::current_exception();
     failureText = t().auth.couldNotSignIn;
   }
-  if (failure && report) co_await reportOperationFailure(failure, QString(), tag);
+  if (failure && report) {
+    auto reporting = reportOperationFailure(failure, QString(), tag);
+    co_await std::move(reporting);
+  }
   if (self) {
     if (failureText) self->setError(failureText);
     self->setBusy(false);

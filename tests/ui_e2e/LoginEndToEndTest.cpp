@@ -1,0 +1,155 @@
+// Signs in through the real login screen of the real root view, against the local backend
+// started with its demo shop: a local database in a temporary folder, the sync lifecycle and
+// the HTTP backend client as start-up sets them up. The owner lands on the home page, the
+// salesperson on the new-sale screen.
+#include "app/PosApp.h"
+#include "data/locale/LanguageController.h"
+#include "data/powersync/PowerSync.h"
+#include "data/powersync/SyncLifecycle.h"
+#include "features/auth/LoginScreen.h"
+#include "i18n/LocaleSettings.h"
+#include "platform/backend/HttpBackendClient.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/sync/StreamingSyncDownloader.h"
+#include "support/LocalServerProcess.h"
+#include "support/TestUtil.h"
+#include "ui/router/Router.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using zanvo::test::LocalServerProcess;
+using zanvo::test::waitUntil;
+
+namespace {
+
+class LoginE2E : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Start from the state a fresh program has: no store, no lifecycle, no session.
+    SyncLifecycle::resetForTests();
+    setPowerSync(nullptr);
+    setPreferences(std::make_shared<InMemoryPreferences>());
+    LocaleSettings::instance().setLocale(AppLocale::en);
+
+    LocalServerProcess::Options o;
+    o.demo = true;
+    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
+
+    HttpBackendClient::Options b;
+    b.url = server.baseUrl();
+    b.anonKey = server.anonKey();
+    b.sessionFile = dir.filePath("auth_session.json");
+    b.requestTimeoutMs = 10000;
+    client = std::make_shared<HttpBackendClient>(b);
+    setBackend(client);
+
+    auto& lifecycle = SyncLifecycle::instance();
+    lifecycle.setDownloaderFactory([] {
+      StreamingSyncDownloader::Options d;
+      d.retryDelayMs = 100;
+      d.maxRetryDelayMs = 400;
+      return std::make_shared<StreamingSyncDownloader>(d);
+    });
+    QCoro::waitFor(lifecycle.initPowerSync(server.baseUrl(), *client, dir.path()));
+    ASSERT_TRUE(hasPowerSync());
+    ASSERT_FALSE(lifecycle.localOnly());
+
+    container = std::make_unique<state::ProviderContainer>();
+    overrideLanguage(*container, AppLanguage::english);
+    state::setProviders(container.get());
+  }
+
+  void TearDown() override {
+    window.reset();
+    if (hasPowerSync()) QCoro::waitFor(powerSync().disconnect());
+    test::drainEvents();
+    state::setProviders(nullptr);
+    container.reset();
+    SyncLifecycle::resetForTests();
+    setPowerSync(nullptr);
+    setBackend(std::make_shared<PlaceholderBackendClient>());
+    client.reset();
+  }
+
+  app::PosApp& startApp() {
+    window = app::createPosApp(*container);
+    window->show();
+    auto* posApp = qobject_cast<app::PosApp*>(window.get());
+    EXPECT_NE(posApp, nullptr);
+    return *posApp;
+  }
+
+  // Types into the fields and clicks the button as a person would.
+  void signIn(app::PosApp& app, const QString& phone, const QString& password) {
+    ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/login"; }, 5000)) << app.router().location().toStdString();
+    features::LoginScreen* login = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (login = app.findChild<features::LoginScreen*>()) != nullptr; }, 5000));
+    QTest::keyClicks(login->identifierField(), phone);
+    QTest::keyClicks(login->passwordField(), password);
+    EXPECT_EQ(login->identifierField()->text(), phone);
+    auto* button = login->findChild<QPushButton*>("signInButton");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // The sign-in goes on after the router has moved to the next page: it records the login
+  // time on the backend, which then comes back by sync. Waiting for it lets the next test
+  // start with no sign-in still running against this test's database.
+  void waitForLoginRecorded() {
+    const QString userId = client->currentSession()->user.id;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          auto row = powerSync().getOptional("SELECT last_login_at FROM users WHERE id = ?", {userId});
+          return row && !row->text("last_login_at").isEmpty();
+        },
+        30000));
+    waitUntil([] { return false; }, 500);
+  }
+
+  LocalServerProcess server;
+  QTemporaryDir dir;
+  std::shared_ptr<HttpBackendClient> client;
+  std::unique_ptr<state::ProviderContainer> container;
+  std::unique_ptr<QWidget> window;
+};
+
+}  // namespace
+
+TEST_F(LoginE2E, OwnerLandsOnHome) {
+  auto& app = startApp();
+  signIn(app, LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword);
+  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/home" && app.shell() != nullptr; }, 60000))
+      << app.router().location().toStdString();
+  EXPECT_TRUE(client->currentSession().has_value());
+  waitForLoginRecorded();
+  // The user's own row arrived by sync.
+  EXPECT_EQ(powerSync().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
+            "owner");
+}
+
+TEST_F(LoginE2E, SalespersonLandsOnNewSale) {
+  auto& app = startApp();
+  signIn(app, LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
+  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/sale/new"; }, 60000))
+      << app.router().location().toStdString();
+  waitForLoginRecorded();
+  EXPECT_EQ(powerSync().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
+            "salesperson");
+}
+
+TEST_F(LoginE2E, WrongPasswordStaysOnLoginWithTheMessage) {
+  auto& app = startApp();
+  signIn(app, LocalServerProcess::kDemoOwnerPhone, "not-the-password");
+  features::LoginScreen* login = app.findChild<features::LoginScreen*>();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !login->busy() && login->errorText().has_value(); }, 30000));
+  EXPECT_EQ(*login->errorText(), "Wrong login or password. Please check and try again.");
+  EXPECT_EQ(app.router().location(), "/login");
+  EXPECT_FALSE(client->currentSession().has_value());
+}
