@@ -41,7 +41,7 @@ struct StatusFixture : ::testing::Test {
   void SetUp() override {
     setPreferences(prefs);
     setBackend(std::make_shared<SignedInBackend>());
-    setSyncSilenceDelayMs(60);
+    setSyncSilenceDelayMs(1000);  // long enough that a busy machine still sees "not yet silent"
     container.overrideWith(syncStatusProvider, std::function<void(state::Ref&, Sink<SyncStatus>)>(
                                                    [this](state::Ref&, Sink<SyncStatus> sink) { statusSink = sink; }));
     container.overrideWith(authStateChangesProvider,
@@ -76,7 +76,7 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   // No status yet: not silent at first, silent after the delay.
   EXPECT_FALSE(app.feed().status());
   EXPECT_FALSE(app.feed().silent());
-  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 2000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 5000));
 
   // Connected, first download under way: the first-sync screen stands in for the page.
   SyncStatus s;

@@ -13,10 +13,19 @@
 #include "ui/sync/SyncFeed.h"
 #include "ui/sync/SyncWidgets.h"
 #include "ui/widgets/Overlay.h"
+#include "data/powersync/AppSchema.h"
+#include "data/powersync/PowerSync.h"
+#include "ui/search/GlobalSearchSheet.h"
+#include "ui/widgets/StockProductCard.h"
+#include "ui/widgets/Tappable.h"
+#include "ui/theme/Theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,4 +183,120 @@ TEST(Screenshots, OfflineBannerAndDiagnostics) {
   ui::SyncDiagnosticsSheet::open(f.feed);
   settle();
   save(app.get(), "diagnostics-sheet");
+}
+
+TEST(Screenshots, GlobalSearchSheet) {
+  QTemporaryDir dir;
+  setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
+  LocalStore& db = powerSync();
+  for (const auto& [id, name, brand] : {std::tuple{"p1", "Basmati Rice 5kg", "Guard"}, {"p2", "Basil Seeds", ""},
+                                        {"p3", "Super Basmati Loose", "Falak"}}) {
+    db.execute("INSERT INTO products(id, shop_id, category_id, name, brand, is_weighed, is_active, track_stock) "
+               "VALUES (?, 's1', 'c1', ?, ?, 0, 1, 1)",
+               {id, name, QString(brand).isEmpty() ? QVariant() : QVariant(brand)});
+  }
+  db.execute("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, stock_quantity, is_active) "
+             "VALUES ('v1', 's1', 'p1', '5 kg', 1650, 24, 1), ('v2', 's1', 'p1', '1 kg', 350, 8, 1)");
+  db.execute("INSERT INTO customers(id, shop_id, name, phone, customer_type, business_name, credit_limit) VALUES "
+             "('c1', 's1', 'Bashir Ahmed', '03004567890', 'individual', NULL, 0),"
+             "('c2', 's1', 'Rashid Khan', '03211234567', 'shop', 'Basra Kiryana', 0)");
+  db.execute("INSERT INTO credit_accounts(id, shop_id, counterparty_type, counterparty_id, direction, current_balance) "
+             "VALUES ('a1', 's1', 'customer', 'c1', 'receivable', 2450)");
+  db.execute("INSERT INTO vendors(id, shop_id, name, phone) VALUES ('v1', 's1', 'Bashir Traders', '0423556677')");
+
+  Fixture f(true, AppLanguage::english);
+  f.container.overrideWith(currentShopIdProvider,
+                           std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                               [](state::Ref&, auto sink) { sink.data(QString("s1")); }));
+  auto app = makeApp(f, {1280, 800});
+  auto* entry = app->findChild<ui::Tappable*>("sidebarSearch");
+  ASSERT_NE(entry, nullptr);
+  QTest::mouseClick(entry, Qt::LeftButton);
+  settle();
+  auto* sheet = app->findChild<ui::GlobalSearchSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->hintText(), "Keep typing to search");
+  save(app.get(), "search-sheet-empty");
+  QTest::keyClicks(sheet->field(), "bas");
+  QTest::qWait(ui::GlobalSearchSheet::kDebounceMs + 60);
+  settle();
+  EXPECT_EQ(sheet->hits().size(), 6u);
+  save(app.get(), "search-sheet-results");
+  app.reset();
+  setPowerSync(nullptr);
+}
+
+TEST(Screenshots, StockProductCards) {
+  Fixture f(true, AppLanguage::english);
+  ui::applyAppTheme(ui::ThemeMode::light);
+  auto variant = [](QString id, QString label, qint64 stock, std::optional<qint64> threshold = std::nullopt) {
+    ProductVariant v;
+    v.id = id;
+    v.productId = "p";
+    v.sizeLabel = label;
+    v.stockQuantity = stock;
+    v.lowStockThreshold = threshold;
+    v.sellingPrice = 100;
+    return v;
+  };
+  auto product = [](QString name, std::optional<QString> brand, bool weighed = false) {
+    Product p;
+    p.id = "p";
+    p.categoryId = "c";
+    p.name = name;
+    p.brand = brand;
+    p.isWeighed = weighed;
+    return p;
+  };
+  Category grocery{"c", "Rice & grains", QString("rice"), false};
+  Product sugar = product("Loose Sugar", std::nullopt, true);
+  sugar.currentStockGrams = 12500;
+  sugar.currentRatePerUnit = 165;
+  sugar.weighedUnit = "kg";
+  Product milk = product("Fresh Milk", QString("Nestle"), true);
+  milk.currentStockGrams = 0;
+  milk.currentRatePerUnit = 220;
+  milk.weighedUnit = "litre";
+  struct Item {
+    Product p;
+    std::vector<ProductVariant> v;
+  };
+  const std::vector<Item> items = {
+      {product("Basmati Rice Super Kernel Extra Long", QString("Guard")), {variant("a", "5 kg", 24), variant("b", "1 kg", 0)}},
+      {product("Cooking Oil", QString("Dalda")), {variant("c", "1 L", 3), variant("d", "5 L", 12, 2)}},
+      {product("Tapal Danedar", QString("Tapal")), {variant("e", "190 g", 0), variant("f", "95 g", 0)}},
+      {sugar, {}},
+      {milk, {}},
+      {product("Surf Excel", std::nullopt), {}},
+  };
+  auto page = std::make_unique<QWidget>();
+  page->setObjectName("page");
+  page->setAttribute(Qt::WA_StyledBackground);
+  auto* grid = new QGridLayout(page.get());
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setSpacing(12);
+  for (int i = 0; i < int(items.size()); ++i) {
+    ui::StockProductCardOptions o;
+    o.showAddStock = true;
+    o.onTap = [] {};
+    o.onAddStock = [](const Product&, const std::vector<ProductVariant>&) {};
+    auto* card = new ui::StockProductCard(items[size_t(i)].p, items[size_t(i)].v, grocery, o, page.get());
+    card->setFixedHeight(150);
+    grid->addWidget(card, i / 3, i % 3);
+  }
+  for (int i = 0; i < 3; ++i) {
+    ui::StockProductCardOptions o;
+    o.gridLayout = true;
+    o.showStatus = false;
+    o.onTap = [] {};
+    o.priceLabel = QString(i == 0 ? "Rs 1,650" : i == 1 ? "Rs 165 / kg" : "Rs 480");
+    const Item& it = items[size_t(i == 1 ? 3 : i == 0 ? 0 : 2)];
+    auto* card = new ui::StockProductCard(it.p, it.v, grocery, o, page.get());
+    card->setFixedHeight(190);
+    grid->addWidget(card, 2, i);
+  }
+  page->resize(900, 24 * 2 + 150 * 2 + 190 + 12 * 2);
+  page->show();
+  settle();
+  save(page.get(), "stock-product-cards");
 }

@@ -124,8 +124,7 @@ void GlobalSearchSheet::rebuild() {
     l->setObjectName("globalSearchHint");
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setContentsMargins(24, 24, 24, 24);
-    l->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.textSecondary.name()));
+    l->setStyleSheet(QString("color: %1; font-size: 14px; padding: 24px;").arg(c.textSecondary.name()));
     resultsLayout_->addWidget(l);
     resultsLayout_->addStretch(1);
   };
@@ -164,6 +163,26 @@ void GlobalSearchSheet::rebuild() {
   }
   resultsLayout_->addSpacing(20);
   resultsLayout_->addStretch(1);
+  // New rows show on the next turn of the event loop; size the sheet to them after that.
+  QPointer<GlobalSearchSheet> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->updateGeometry();
+        if (auto* sheet = BottomSheet::of(self)) {
+          sheet->panel()->layout()->invalidate();
+          sheet->relayout();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+QSize GlobalSearchSheet::sizeHint() const {
+  const QMargins m = layout()->contentsMargins();
+  const int h = m.top() + m.bottom() + field_->sizeHint().height() + layout()->spacing() +
+                results_->sizeHint().height() + 8;
+  return {640, h};
 }
 
 QWidget* GlobalSearchSheet::makeRow(const SearchHit& hit, int index) {

@@ -39,6 +39,8 @@ public:
   const std::vector<SearchHit>& hits() const { return hits_; }
   bool clearButtonShown() const;
   bool loading() const { return loading_; }
+  // As tall as the field and the rows need (the sheet keeps it within its bounds).
+  QSize sizeHint() const override;
   // Runs the tap action of the i-th hit.
   void tapHit(int index);
   // Drops the pending debounce (the sheet closed): a late timer changes nothing.

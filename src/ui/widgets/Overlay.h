@@ -37,6 +37,8 @@ public:
   QWidget* content() const { return content_; }
   QFrame* panel() const { return panel_; }
   void onClosed(std::function<void(const QVariant&)> fn) { onClosed_ = std::move(fn); }
+  // Places the panel again (after its content's size hint changed).
+  void relayout();
 
 signals:
   void closed(const QVariant& result);
@@ -49,7 +51,6 @@ protected:
 
 private:
   BottomSheet(QWidget* root, QWidget* content, SheetOptions options);
-  void relayout();
   QWidget* content_;
   QFrame* panel_;
   SheetOptions options_;

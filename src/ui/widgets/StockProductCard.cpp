@@ -157,9 +157,15 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
       const QColor col = state_.finished ? c.error : c.warning;
       auto* pill = new QLabel(state_.finished ? t().stock.finishedBadge : t().stock.lowStock, this);
       pill->setObjectName("stockPill");
-      pill->setStyleSheet(QString("QLabel#stockPill { color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"
+      pill->setStyleSheet(QString("QLabel#stockPill { color: %1; background: %2; border-radius: 9px; padding: 0;"
                                   " font-size: 10px; font-weight: 700; }")
                               .arg(col.name(), withOpacity(col, 0.18).name(QColor::HexArgb)));
+      // The pill is sized by its own small bold font.
+      QFont pf = pill->font();
+      pf.setPixelSize(10);
+      pf.setWeight(QFont::Bold);
+      pill->setAlignment(Qt::AlignCenter);
+      pill->setFixedSize(QFontMetrics(pf).horizontalAdvance(pill->text()) + 18, QFontMetrics(pf).height() + 6);
       row->addWidget(pill, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
