@@ -50,25 +50,6 @@ namespace zanvo::app {
 using namespace zanvo::ui;
 
 namespace {
-nav::GuardRole toGuard(AppRole r) {
-  switch (r) {
-    case AppRole::owner: return nav::GuardRole::owner;
-    case AppRole::admin: return nav::GuardRole::admin;
-    case AppRole::accountant: return nav::GuardRole::accountant;
-    case AppRole::salesperson: break;
-  }
-  return nav::GuardRole::salesperson;
-}
-AppRole fromGuard(nav::GuardRole r) {
-  switch (r) {
-    case nav::GuardRole::owner: return AppRole::owner;
-    case nav::GuardRole::admin: return AppRole::admin;
-    case nav::GuardRole::accountant: return AppRole::accountant;
-    case nav::GuardRole::salesperson: break;
-  }
-  return AppRole::salesperson;
-}
-
 std::optional<QString> readUserRowName(state::ProviderContainer& c) {
   const auto& row = c.read(currentUserRowProvider);
   if (!row.hasValue() || !row.value()) return std::nullopt;
@@ -164,7 +145,7 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
       in.userRow = nav::guardRowFromValues(m.value("role"), m.value("is_active"), m.value("deleted_at"));
     }
     in.dealsAvailable = container_.read(dealsAvailableProvider);
-    in.hasPermission = [](nav::GuardRole r, const QString& p) { return roleHasPermission(fromGuard(r), p); };
+    in.hasPermission = [](nav::GuardRole r, const QString& p) { return roleHasPermission(toAppRole(r), p); };
     return nav::redirectFor(in);
   });
   refresh_ = new RouterRefreshNotifier(this);

@@ -44,25 +44,6 @@ nav::NavVertical toNavVertical(BusinessVertical v) {
   return nav::NavVertical::retail;
 }
 
-nav::GuardRole toGuardRole(AppRole r) {
-  switch (r) {
-    case AppRole::owner: return nav::GuardRole::owner;
-    case AppRole::admin: return nav::GuardRole::admin;
-    case AppRole::accountant: return nav::GuardRole::accountant;
-    case AppRole::salesperson: break;
-  }
-  return nav::GuardRole::salesperson;
-}
-
-AppRole toAppRole(nav::GuardRole r) {
-  switch (r) {
-    case nav::GuardRole::owner: return AppRole::owner;
-    case nav::GuardRole::admin: return AppRole::admin;
-    case nav::GuardRole::accountant: return AppRole::accountant;
-    case nav::GuardRole::salesperson: break;
-  }
-  return AppRole::salesperson;
-}
 
 QFrame* divider(QWidget* parent, bool vertical = false) {
   auto* d = new QFrame(parent);
@@ -97,6 +78,26 @@ Tappable* navRow(const QString& icon, const QString& label, bool current, bool d
   return row;
 }
 }  // namespace
+
+nav::GuardRole toGuardRole(AppRole r) {
+  switch (r) {
+    case AppRole::owner: return nav::GuardRole::owner;
+    case AppRole::admin: return nav::GuardRole::admin;
+    case AppRole::accountant: return nav::GuardRole::accountant;
+    case AppRole::salesperson: break;
+  }
+  return nav::GuardRole::salesperson;
+}
+
+AppRole toAppRole(nav::GuardRole r) {
+  switch (r) {
+    case nav::GuardRole::owner: return AppRole::owner;
+    case nav::GuardRole::admin: return AppRole::admin;
+    case nav::GuardRole::accountant: return AppRole::accountant;
+    case nav::GuardRole::salesperson: break;
+  }
+  return AppRole::salesperson;
+}
 
 AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed& feed, ShellActions actions,
                    QWidget* parent)

@@ -3,6 +3,8 @@
 // more), a drawer opened from a floating "More" button on narrow ones, the sync banners above
 // the page, a short cross-fade between pages, and the back action for the pages inside it.
 #include "core/navigation/NavRegistry.h"
+#include "core/navigation/Redirect.h"
+#include "data/auth/Roles.h"
 #include "platform/state/State.h"
 
 #include <QPointer>
@@ -16,6 +18,10 @@ class QToolButton;
 class QStackedLayout;
 
 namespace zanvo::ui {
+
+// The guards' role and the program's role, one for one.
+nav::GuardRole toGuardRole(AppRole r);
+AppRole toAppRole(nav::GuardRole r);
 
 class Router;
 class SyncFeed;
