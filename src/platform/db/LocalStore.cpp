@@ -193,6 +193,12 @@ void funcRecording(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_int(ctx, *on ? 1 : 0);
 }
 
+QString createIndexSql(const QString& table, const Index& ix) {
+  QStringList cs;
+  for (const auto& c : ix.columns) cs << quoteIdent(c);
+  return "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(table) + " (" + cs.join(", ") + ")";
+}
+
 QString triggerSql(const Table& t) {
   const QString tbl = quoteIdent(t.name);
   const QString type = quoteLiteral(t.name);
@@ -268,17 +274,9 @@ void LocalStore::initialise() {
       for (const auto& c : t.columns)
         if (!have.contains(c.name))
           execBare(db_, "ALTER TABLE " + quoteIdent(t.name) + " ADD COLUMN " + quoteIdent(c.name) + ' ' + columnTypeSql(c.type));
-      for (const auto& ix : t.indexes) {
-        QStringList cs;
-        for (const auto& c : ix.columns) cs << quoteIdent(c);
-        execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(t.name) + " (" + cs.join(", ") + ")");
-      }
+      for (const auto& ix : t.indexes) execBare(db_, createIndexSql(t.name, ix));
     }
-    for (const auto& [table, ix] : schema_.localIndexes) {
-      QStringList cs;
-      for (const auto& c : ix.columns) cs << quoteIdent(c);
-      execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(table) + " (" + cs.join(", ") + ")");
-    }
+    for (const auto& [table, ix] : schema_.localIndexes) execBare(db_, createIndexSql(table, ix));
     execBare(db_, "COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -315,19 +313,22 @@ QString LocalStore::clientId() {
 // ---------------------------------------------------------------- statements
 
 namespace {
+// Hands a cached statement back ready for its next use.
 struct StatementLease {
   sqlite3_stmt* stmt;
-  std::shared_ptr<const ColumnIndex> columns;
-  bool cached;
   ~StatementLease() {
-    if (cached) {
-      sqlite3_reset(stmt);
-      sqlite3_clear_bindings(stmt);
-    } else {
-      sqlite3_finalize(stmt);
-    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
 };
+
+void bindAll(sqlite3* db, sqlite3_stmt* st, const SqlArgs& args, const QString& sql) {
+  const int params = sqlite3_bind_parameter_count(st);
+  if (params != args.size())
+    throw SqliteError(QString("Statement expects %1 values but got %2 (in: %3)").arg(params).arg(args.size()).arg(sql.simplified().left(300)),
+                      SQLITE_RANGE, sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db, st, i + 1, args[i], sql);
+}
 }  // namespace
 
 static std::shared_ptr<const ColumnIndex> columnsOf(sqlite3_stmt* st) {
@@ -337,41 +338,43 @@ static std::shared_ptr<const ColumnIndex> columnsOf(sqlite3_stmt* st) {
   return std::make_shared<const ColumnIndex>(names);
 }
 
+CachedStatement* LocalStore::statementFor(const QString& sql, bool* isScript) {
+  auto it = impl_->statements.find(sql);
+  if (it != impl_->statements.end()) return &it->second;
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
+  if (!st) return nullptr;
+  if (isScript && tail && QByteArray(tail).trimmed().size() > 0) {
+    sqlite3_finalize(st);
+    *isScript = true;
+    return nullptr;
+  }
+  if (impl_->statements.size() >= size_t(kStatementCacheLimit)) {
+    for (auto& [k, c] : impl_->statements) sqlite3_finalize(c.stmt);
+    impl_->statements.clear();
+  }
+  return &impl_->statements.emplace(sql, CachedStatement{st, columnsOf(st)}).first->second;
+}
+
 ExecResult LocalStore::execute(const QString& sql, const SqlArgs& args) {
   // An auto-commit statement is its own upload transaction.
   const bool topLevel = impl_->txDepth == 0;
   if (topLevel) impl_->currentTxId = ++impl_->txCounter;
 
-  auto it = impl_->statements.find(sql);
-  sqlite3_stmt* st = nullptr;
-  bool cached = it != impl_->statements.end();
-  if (cached) {
-    st = it->second.stmt;
-  } else {
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
-    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
-    if (!st) return {};  // blank statement
+  bool script = false;
+  CachedStatement* cs = statementFor(sql, &script);
+  if (script) {
     // Statements with several parts (DDL scripts) run bare, not cached.
-    if (tail && QByteArray(tail).trimmed().size() > 0) {
-      sqlite3_finalize(st);
-      execBare(db_, sql);
-      return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
-    }
-    if (impl_->statements.size() >= size_t(kStatementCacheLimit)) {
-      for (auto& [k, c] : impl_->statements) sqlite3_finalize(c.stmt);
-      impl_->statements.clear();
-    }
-    impl_->statements.emplace(sql, CachedStatement{st, columnsOf(st)});
-    cached = true;
+    execBare(db_, sql);
+    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
   }
-  StatementLease lease{st, nullptr, cached};
-  const int params = sqlite3_bind_parameter_count(st);
-  if (params != args.size())
-    throw SqliteError(QString("Statement expects %1 values but got %2 (in: %3)").arg(params).arg(args.size()).arg(sql.simplified().left(300)),
-                      SQLITE_RANGE, sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  if (!cs) return {};  // blank statement
+  sqlite3_stmt* st = cs->stmt;
+  StatementLease lease{st};
+  bindAll(db_, st, args, sql);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }
@@ -380,30 +383,12 @@ ExecResult LocalStore::execute(const QString& sql, const SqlArgs& args) {
 }
 
 Rows LocalStore::getAll(const QString& sql, const SqlArgs& args) {
-  auto it = impl_->statements.find(sql);
-  sqlite3_stmt* st = nullptr;
-  std::shared_ptr<const ColumnIndex> cols;
-  if (it != impl_->statements.end()) {
-    st = it->second.stmt;
-    cols = it->second.columns;
-  } else {
-    const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
-    if (!st) return {};
-    if (impl_->statements.size() >= size_t(kStatementCacheLimit)) {
-      for (auto& [k, c] : impl_->statements) sqlite3_finalize(c.stmt);
-      impl_->statements.clear();
-    }
-    cols = columnsOf(st);
-    impl_->statements.emplace(sql, CachedStatement{st, cols});
-  }
-  StatementLease lease{st, cols, true};
-  const int params = sqlite3_bind_parameter_count(st);
-  if (params != args.size())
-    throw SqliteError(QString("Statement expects %1 values but got %2 (in: %3)").arg(params).arg(args.size()).arg(sql.simplified().left(300)),
-                      SQLITE_RANGE, sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  CachedStatement* cs = statementFor(sql, nullptr);
+  if (!cs) return {};
+  sqlite3_stmt* st = cs->stmt;
+  const std::shared_ptr<const ColumnIndex> cols = cs->columns;
+  StatementLease lease{st};
+  bindAll(db_, st, args, sql);
   Rows rows;
   const int n = sqlite3_column_count(st);
   int rc;

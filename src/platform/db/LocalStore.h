@@ -19,6 +19,10 @@
 struct sqlite3;
 
 namespace zanvo {
+struct CachedStatement;
+}
+
+namespace zanvo {
 
 class TransactionScope;
 
@@ -136,6 +140,9 @@ private:
   void rerunWatch(quint64 id);
   QCoro::Task<void> uploadLoop();
   void loadSyncMemory();
+  // The cached prepared statement for `sql` (prepared on first use); none for a blank text.
+  // With `isScript`, a text of several statements is reported there instead of prepared.
+  CachedStatement* statementFor(const QString& sql, bool* isScript);
 
   class Executor;
   struct WatchEntry;
