@@ -64,12 +64,7 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
   const auto& c = appColors();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget;
+  auto* body = makeScrollBody(this);
   auto* bl = new QVBoxLayout(body);
   bl->setContentsMargins(24, 32, 24, 32);
   bl->addStretch(1);
@@ -171,8 +166,6 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
 
   bl->addWidget(card, 0, Qt::AlignHCenter);
   bl->addStretch(1);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
   identifier_->setFocus();
 }
 

@@ -273,12 +273,7 @@ QWidget* opRow(const PendingUploadOp& op) {
 
 SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QWidget(parent), feed_(feed) {
   const auto& c = appColors();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* body = new QWidget;
+  auto* body = makeScrollBody(this);
   auto* lay = new QVBoxLayout(body);
   lay->setContentsMargins(20, 8, 20, 20);
   lay->setSpacing(0);
@@ -331,8 +326,6 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
   lay->addWidget(queueArea_);
   lay->addStretch(1);
 
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
 
   connect(&feed_, &SyncFeed::statusChanged, this, &SyncDiagnosticsSheet::refreshState);
   connect(&feed_, &SyncFeed::lastUploadIssuesChanged, this, &SyncDiagnosticsSheet::refreshIssues);

@@ -1,13 +1,17 @@
 #include "ui/theme/Theme.h"
+
 #include "ui/theme/Fonts.h"
 
 #include "platform/prefs/Preferences.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace zanvo::ui {
 
@@ -197,5 +201,17 @@ const state::NotifierProvider<ThemeModeNotifier> themeModeProvider{
       n->restore();
       return n;
     }};
+
+QWidget* makeScrollBody(QWidget* owner) {
+  auto* outer = new QVBoxLayout(owner);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(owner);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+  return body;
+}
 
 }  // namespace zanvo::ui

@@ -27,6 +27,8 @@ enum class TextRole {
 };
 void setTextRole(QWidget* w, TextRole role);
 QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent = nullptr);
+// Fills `owner` with a borderless vertical scroll area and returns the widget inside it.
+QWidget* makeScrollBody(QWidget* owner);
 
 // Button variants: "filled", "outlined", "text", "icon", "danger".
 void setVariant(QWidget* w, const char* variant);
