@@ -7,8 +7,8 @@
 // (delete it, or set ZANVO_BENCH_REGENERATE=1, to build it again).
 #include "data/models/Product.h"
 #include "data/models/SaleHistoryEntry.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/repositories/UdhariRepository.h"

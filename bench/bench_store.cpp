@@ -1,6 +1,6 @@
 // The local store against a bare sqlite3 handle: a 10-row write transaction (the store also
 // records each row in the upload queue) and a live query's re-run after a commit.
-#include "data/powersync/AppSchema.h"
+#include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // HTTP from a local stream on 127.0.0.1) and uploading 10,000 queued changes to the local
 // backend (zanvopos-localserver, started here on a free port). Reported as rows per second.
 #include "../tests/backend/FakeHttpServer.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/SupabaseConnector.h"
+#include "data/store/AppSchema.h"
+#include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/db/LocalStore.h"
 #include "platform/sync/StreamingSyncDownloader.h"

@@ -1,6 +1,6 @@
 #include "Store.h"
 
-#include "data/powersync/AppSchema.h"
+#include "data/store/AppSchema.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

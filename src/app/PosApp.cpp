@@ -11,29 +11,24 @@
 #include "data/auth/AppLock.h"
 #include "data/auth/Roles.h"
 #include "data/locale/LanguageController.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SyncLifecycle.h"
+#include "data/store/Store.h"
+#include "data/sync/SyncLifecycle.h"
 #include "data/session/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "data/sync/SyncStatusProviders.h"
-#include "features/auth/LoginScreen.h"
-#include "features/splash/SplashScreens.h"
 #include "i18n/Strings.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/paths/AppPaths.h"
-#include "ui/common/AuthActions.h"
 #include "ui/common/Text.h"
 #include "ui/common/UiClock.h"
-#include "ui/lock/LockScreen.h"
 #include "ui/router/Router.h"
-#include "ui/search/GlobalSearchSheet.h"
+#include "ui/screens/ScreenRegistry.h"
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
 #include "ui/sync/SyncRules.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
-#include "ui/update/UpdateDialog.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QApplication>
@@ -49,70 +44,6 @@ namespace zanvo::app {
 
 using namespace zanvo::ui;
 
-namespace {
-std::optional<QString> readUserRowName(state::ProviderContainer& c) {
-  const auto& row = c.read(currentUserRowProvider);
-  if (!row.hasValue() || !row.value()) return std::nullopt;
-  return row.value()->value("full_name").toString();
-}
-}  // namespace
-
-QWidget* makePlaceholderPage(const QString& title, const QString& screenName, bool inShell) {
-  auto* page = new QWidget;
-  page->setObjectName("page");
-  page->setAttribute(Qt::WA_StyledBackground);
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  auto* bar = new QWidget(page);
-  bar->setObjectName("appBar");
-  bar->setFixedHeight(60);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(inShell ? 24 : 20, 0, 24, 0);
-  auto* spacer = new QWidget(bar);
-  spacer->setObjectName("hamburgerSpacer");
-  spacer->setFixedWidth(44);
-  bl->addWidget(spacer);
-  auto* t = makeLabel(title, TextRole::titleLarge, bar);
-  t->setObjectName("pageTitle");
-  bl->addWidget(t, 1);
-  lay->addWidget(bar);
-  auto* body = new QWidget(page);
-  auto* v = new QVBoxLayout(body);
-  v->setContentsMargins(24, 8, 24, 24);
-  auto* card = new QFrame(body);
-  card->setProperty("card", true);
-  auto* cl = new QVBoxLayout(card);
-  cl->setContentsMargins(28, 32, 28, 32);
-  cl->setSpacing(8);
-  cl->addWidget(new IconLabel("construction", appColors().textMuted, 40, card), 0, Qt::AlignHCenter);
-  auto* name = makeLabel(screenName, TextRole::titleMedium, card);
-  name->setObjectName("screenName");
-  name->setAlignment(Qt::AlignCenter);
-  cl->addWidget(name);
-  v->addWidget(card);
-  v->addStretch(1);
-  lay->addWidget(body, 1);
-  // The title sits at the start beside the sidebar, and is centred (leaving the corner to the
-  // floating menu button) on narrow windows.
-  struct Fit : QObject {
-    QWidget* spacer;
-    QLabel* title;
-    Fit(QWidget* s, QLabel* t, QObject* p) : QObject(p), spacer(s), title(t) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Resize) {
-        const int w = static_cast<QWidget*>(o)->window()->width();
-        const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(w));
-        spacer->setVisible(narrow);
-        title->setAlignment(narrow ? Qt::AlignCenter : (Qt::AlignLeading | Qt::AlignVCenter));
-      }
-      return false;
-    }
-  };
-  if (inShell) page->installEventFilter(new Fit(spacer, t, page));
-  else spacer->hide();
-  return page;
-}
 
 PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidget* parent)
     : QWidget(parent), container_(container), options_(options) {
@@ -145,7 +76,7 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
       in.userRow = nav::guardRowFromValues(m.value("role"), m.value("is_active"), m.value("deleted_at"));
     }
     in.dealsAvailable = container_.read(dealsAvailableProvider);
-    in.hasPermission = [](nav::GuardRole r, const QString& p) { return roleHasPermission(toAppRole(r), p); };
+    in.hasPermission = roleHasPermission;
     return nav::redirectFor(in);
   });
   refresh_ = new RouterRefreshNotifier(this);
@@ -175,12 +106,24 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   applyLanguageAndTheme();
   qApp->installEventFilter(this);
   router_->start("/");
-  if (options_.checkForUpdates) runUpdateCheckOnce(this, appVersion());
+  if (options_.checkForUpdates) {
+    ScreenContext ctx = screenContext();
+    ctx.args["installedVersion"] = appVersion();
+    ScreenRegistry::instance().run("UpdateCheck", ctx);
+  }
 }
 
 PosApp::~PosApp() {
   if (qApp) qApp->removeEventFilter(this);
   if (SnackBarHost::instance() == snack_) SnackBarHost::setInstance(nullptr);
+}
+
+ScreenContext PosApp::screenContext() {
+  ScreenContext ctx;
+  ctx.container = &container_;
+  ctx.router = router_.get();
+  ctx.host = this;
+  return ctx;
 }
 
 void PosApp::wireFeed() {
@@ -195,8 +138,8 @@ void PosApp::wireFeed() {
   subs_.push_back(container_.listen(syncStatusProvider, push));
   subs_.push_back(container_.listen(syncSilentProvider, push));
   push();
-  if (hasPowerSync())
-    feed->pendingUploadQueue = [] { return SupabaseConnector::pendingUploadQueue(powerSync()); };
+  if (hasLocalStore())
+    feed->pendingUploadQueue = [] { return SupabaseConnector::pendingUploadQueue(localStore()); };
   if (auto connector = SyncLifecycle::instance().connector()) {
     SupabaseConnector* c = connector.get();
     feed->setDroppedWrites(c->droppedWrites());
@@ -257,21 +200,10 @@ QWidget* PosApp::buildScreen(const QString& location) {
       lay->addStretch(1);
       return page;
     }
-    const QString& screen = m.route->screen;
-    if (screen == "SplashScreen") return new features::SplashScreen;
-    if (screen == "LoginScreen")
-      return new features::LoginScreen(
-          [this] {
-            container_.invalidate(currentShopIdProvider);
-            container_.invalidate(currentUserRowProvider);
-            router_->go("/home");
-          },
-          [this] { router_->go("/onboarding/signup"); });
-    if (screen == "AccountDisabledScreen") return new features::AccountDisabledScreen([this] { router_->go("/login"); });
-    QString title = screen;
-    if (const nav::NavItem* item = nav::currentNavItem(m.location.path); item && item->path == m.location.path)
-      title = tk(item->labelKeyFor(nav::NavVertical::retail));
-    return makePlaceholderPage(title, screen, m.route->inShell);
+    ScreenContext ctx = screenContext();
+    ctx.match = m;
+    if (QWidget* w = ScreenRegistry::instance().create(m.route->screen, ctx)) return w;
+    throw std::logic_error("no screen registered as " + m.route->screen.toStdString());
   } catch (const std::exception& e) {
     const QString text = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).toString() : QString::fromUtf8(e.what());
     QStringList own;
@@ -298,11 +230,8 @@ void PosApp::render() {
         blank->setAttribute(Qt::WA_StyledBackground);
         setView(blank);
       } else {
-        LockScreenActions actions;
-        actions.verify = [this](const QString& pin) { return container_.read(appLockProvider).verify(pin); };
-        actions.pendingUploadCount = [] { return authActions().pendingUploadCount(); };
-        actions.performSignOut = [] { authActions().performSignOut(); };
-        auto* ls = new LockScreen(actions, readUserRowName(container_).value_or(""));
+        ScreenContext ctx = screenContext();
+        QWidget* ls = ScreenRegistry::instance().create("LockScreen", ctx);
         setView(ls);
         ls->setFocus();
       }
@@ -310,15 +239,11 @@ void PosApp::render() {
     }
   }
   // First-sync gate.
-  if (features::showFirstSyncScreen(signedIn, feed_->status())) {
-    if (gateKey_ == "firstSync") {
-      if (auto* fs = qobject_cast<QWidget*>(current_)) static_cast<features::FirstSyncScreen*>(fs)->setStatus(feed_->status());
-      return;
-    }
+  if (showFirstSyncScreen(signedIn, feed_->status())) {
+    if (gateKey_ == "firstSync") return;  // the screen follows the feed itself
     gateKey_ = "firstSync";
-    auto* fs = new features::FirstSyncScreen;
-    fs->setStatus(feed_->status());
-    setView(fs);
+    ScreenContext ctx = screenContext();
+    setView(ScreenRegistry::instance().create("FirstSyncScreen", ctx));
     return;
   }
   // The page.
@@ -330,8 +255,14 @@ void PosApp::render() {
   if (m && m.route->inShell) {
     if (!shell_) {
       ShellActions actions;
-      actions.lock = [this] { lockAppNow(container_); };
-      actions.search = [this] { showGlobalSearch(container_, [this](const QString& route) { router_->push(route); }); };
+      actions.lock = [this] {
+        ScreenContext ctx = screenContext();
+        ScreenRegistry::instance().run("LockNow", ctx);
+      };
+      actions.search = [this] {
+        ScreenContext ctx = screenContext();
+        ScreenRegistry::instance().run("GlobalSearch", ctx);
+      };
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions);
       setView(shell_);

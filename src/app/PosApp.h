@@ -16,6 +16,7 @@ class Router;
 class RouterRefreshNotifier;
 class SyncFeed;
 class SnackBarHost;
+struct ScreenContext;
 }  // namespace zanvo::ui
 
 namespace zanvo::app {
@@ -47,6 +48,7 @@ private:
   QWidget* buildScreen(const QString& location);
   void setView(QWidget* w);
   void wireFeed();
+  ui::ScreenContext screenContext();
 
   state::ProviderContainer& container_;
   PosAppOptions options_;
@@ -64,8 +66,5 @@ private:
 
 // Start-up calls this to make the main window's content.
 std::unique_ptr<QWidget> createPosApp(state::ProviderContainer& container);
-
-// A screen that later work fills in: a page with the screen's name.
-QWidget* makePlaceholderPage(const QString& title, const QString& screenName, bool inShell);
 
 }  // namespace zanvo::app

@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
 #include "app/PosApp.h"
-#include "app/StartupScreens.h"
+#include "ui/screens/ScreenRegistry.h"
 #include "app/ZanvoApplication.h"
 #include "core/crash/CrashReporting.h"
 #include "core/crash/ErrorReportingObserver.h"
-#include "data/powersync/LocalDataReset.h"
-#include "data/powersync/PowerSync.h"
+#include "data/sync/LocalDataReset.h"
+#include "data/store/Store.h"
 #include "data/locale/LanguageController.h"
-#include "data/powersync/SyncLifecycle.h"
+#include "data/sync/SyncLifecycle.h"
 #include "platform/sync/StreamingSyncDownloader.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/host/HostBridge.h"
@@ -100,7 +100,9 @@ QCoro::Task<void> Startup::run() {
   setBackend(client);
 
   if (options_.claimSingleTab && !options_.claimSingleTab()) {
-    showRoot(std::make_unique<AlreadyOpenScreen>([] { reloadPage(); }), RootKind::alreadyOpen);
+    ui::ScreenContext ctx;
+    ctx.onAction = [] { reloadPage(); };
+    showRoot(std::unique_ptr<QWidget>(ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx)), RootKind::alreadyOpen);
     co_return;
   }
 
@@ -112,11 +114,13 @@ QCoro::Task<void> Startup::run() {
     consoleLine("PowerSync init failed: " + errorText(e) + "\n");
     reportHandled(e, {}, "powersync_init");
     const QString dbPath = QDir(options_.dbFolder.isEmpty() ? applicationSupportDir() : options_.dbFolder).filePath("pos_app.db");
-    showRoot(std::make_unique<LocalDbErrorScreen>(errorText(e),
-                                                  [dbPath] {
-                                                    moveLocalDatabaseAside(dbPath, QDateTime::currentDateTime());
-                                                    hostBridge().restartApp();
-                                                  }),
+    ui::ScreenContext ctx;
+    ctx.args["errorText"] = errorText(e);
+    ctx.onAction = [dbPath] {
+      moveLocalDatabaseAside(dbPath, QDateTime::currentDateTime());
+      hostBridge().restartApp();
+    };
+    showRoot(std::unique_ptr<QWidget>(ui::ScreenRegistry::instance().create("LocalDbErrorScreen", ctx)),
              RootKind::localDbError);
     co_return;
   }

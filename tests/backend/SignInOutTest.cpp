@@ -1,7 +1,7 @@
 #include "Await.h"
 #include "data/auth/SignIn.h"
 #include "data/auth/SignOut.h"
-#include "data/powersync/SyncReporting.h"
+#include "data/sync/SyncReporting.h"
 #include "platform/db/LocalStore.h"
 
 #include <QElapsedTimer>

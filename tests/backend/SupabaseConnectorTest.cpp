@@ -1,6 +1,6 @@
 #include "FakeBackend.h"
-#include "data/powersync/SupabaseConnector.h"
-#include "data/powersync/SyncReporting.h"
+#include "data/sync/SupabaseConnector.h"
+#include "data/sync/SyncReporting.h"
 #include "platform/db/LocalStore.h"
 #include "support/TestUtil.h"
 #include "Await.h"

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+using namespace zanvo;
 using namespace zanvo::nav;
 
 namespace {
 
 // The program's role table, reduced to the keys the guards ask about.
-bool testPermission(GuardRole role, const QString& perm) {
-  if (role == GuardRole::owner) return true;
-  if (role == GuardRole::admin) return perm != "users.manage";
-  if (role == GuardRole::accountant)
+bool testPermission(AppRole role, const QString& perm) {
+  if (role == AppRole::owner) return true;
+  if (role == AppRole::admin) return perm != "users.manage";
+  if (role == AppRole::accountant)
     return perm == "sales.view_own" || perm == "reports.view_all" || perm == "expenses.manage";
   return perm == "sales.create" || perm == "sales.view_own" || perm == "customers.manage";
 }
@@ -139,9 +140,9 @@ TEST(Redirect, SignedInLoginGoesOnTwiceForSalesperson) {
   EXPECT_EQ(redirectFor(in), QString("/sale/new"));
 }
 
-TEST(Redirect, GuardRoleFromText) {
-  EXPECT_EQ(guardRoleFromText(QString("owner")), GuardRole::owner);
-  EXPECT_EQ(guardRoleFromText(QString("accountant")), GuardRole::accountant);
-  EXPECT_EQ(guardRoleFromText(QString("ADMIN")), GuardRole::salesperson);
-  EXPECT_EQ(guardRoleFromText(std::nullopt), GuardRole::salesperson);
+TEST(Redirect, AppRoleFromText) {
+  EXPECT_EQ(roleFromString(QString("owner")), AppRole::owner);
+  EXPECT_EQ(roleFromString(QString("accountant")), AppRole::accountant);
+  EXPECT_EQ(roleFromString(QString("ADMIN")), AppRole::salesperson);
+  EXPECT_EQ(roleFromString(std::nullopt), AppRole::salesperson);
 }

@@ -36,22 +36,22 @@ TEST_F(RepoTest, ModelFromRowDefaults) {
   for (const auto& tc : cases) {
     const QString id = QString("p%1").arg(++n);
     product(id, "X", {{"track_stock", tc.trackStock}, {"is_weighed", tc.isWeighed}});
-    auto p = Product::fromRow(powerSync().get("SELECT * FROM products WHERE id = ?", {id}));
+    auto p = Product::fromRow(localStore().get("SELECT * FROM products WHERE id = ?", {id}));
     EXPECT_EQ(p.trackStock, tc.track) << n;
     EXPECT_EQ(p.isWeighed, tc.weighed) << n;
   }
   size("v1", "p1", "1kg", {{"stock_quantity", QVariant()}, {"deleted_at", "not a date"}});
-  auto v = ProductVariant::fromRow(powerSync().get("SELECT * FROM product_variants WHERE id = 'v1'"));
+  auto v = ProductVariant::fromRow(localStore().get("SELECT * FROM product_variants WHERE id = 'v1'"));
   EXPECT_EQ(v.stockQuantity, 0);
   EXPECT_TRUE(v.isOutOfStock());
   EXPECT_FALSE(v.deletedAt.has_value());
   size("v2", "p1", "2kg", {{"selling_price", QVariant()}});
-  EXPECT_THROW(ProductVariant::fromRow(powerSync().get("SELECT * FROM product_variants WHERE id = 'v2'")), WrongTypeError);
+  EXPECT_THROW(ProductVariant::fromRow(localStore().get("SELECT * FROM product_variants WHERE id = 'v2'")), WrongTypeError);
 
   insert("categories", {{"id", "c1"}, {"shop_id", "shop1"}, {"name", "Drinks"}});
-  EXPECT_FALSE(Category::fromRow(powerSync().get("SELECT * FROM categories")).isSystem);
+  EXPECT_FALSE(Category::fromRow(localStore().get("SELECT * FROM categories")).isSystem);
 
-  CartItem line{"l1", Product::fromRow(powerSync().get("SELECT * FROM products WHERE id = 'p1'")), v, 1, std::nullopt, 100};
+  CartItem line{"l1", Product::fromRow(localStore().get("SELECT * FROM products WHERE id = 'p1'")), v, 1, std::nullopt, 100};
   auto more = line.copyWith(3);
   EXPECT_EQ(more.quantity, 3);
   EXPECT_EQ(more.lineId, "l1");
@@ -107,10 +107,10 @@ TEST_F(RepoTest, StockAdjustmentsLogMovementsInOneTransaction) {
       {4, QString("w1"), QString("v1"), "adjustment_increase", 3},       // a size wins over its product
   };
   for (const auto& tc : cases) {
-    const qint64 before = powerSync().getAll("SELECT id FROM stock_movements").size();
+    const qint64 before = localStore().getAll("SELECT id FROM stock_movements").size();
     recordStockAdjustment(tc.change, tc.productId, tc.variantId, "  Count fix  ", "shop1", "u1");
-    auto m = powerSync().get("SELECT * FROM stock_movements ORDER BY rowid DESC LIMIT 1");
-    EXPECT_EQ(qint64(powerSync().getAll("SELECT id FROM stock_movements").size()), before + 1);
+    auto m = localStore().get("SELECT * FROM stock_movements ORDER BY rowid DESC LIMIT 1");
+    EXPECT_EQ(qint64(localStore().getAll("SELECT id FROM stock_movements").size()), before + 1);
     EXPECT_EQ(m.text("movement_type"), tc.type) << tc.change;
     EXPECT_EQ(m.integer("quantity_delta"), tc.change);
     EXPECT_EQ(m.integer("balance_after"), tc.balance) << tc.change;
@@ -120,14 +120,14 @@ TEST_F(RepoTest, StockAdjustmentsLogMovementsInOneTransaction) {
     EXPECT_EQ(m.text("occurred_at"), "2025-03-01T09:15:02.123Z");
     EXPECT_EQ(m.text("created_at"), "2025-03-01T09:15:02.123Z");
   }
-  EXPECT_EQ(powerSync().get("SELECT current_stock_grams FROM products WHERE id = 'w1'").integer("current_stock_grams"), 500);
+  EXPECT_EQ(localStore().get("SELECT current_stock_grams FROM products WHERE id = 'w1'").integer("current_stock_grams"), 500);
 
   EXPECT_THROW(recordStockAdjustment(1, std::nullopt, std::nullopt, "x", "shop1", "u1"), std::invalid_argument);
   EXPECT_THROW(recordStockAdjustment(1, QString("w1"), std::nullopt, "   ", "shop1", "u1"), std::invalid_argument);
   // An unknown size leaves no trace.
-  const auto count = powerSync().getAll("SELECT id FROM stock_movements").size();
+  const auto count = localStore().getAll("SELECT id FROM stock_movements").size();
   EXPECT_ANY_THROW(recordStockAdjustment(1, std::nullopt, QString("missing"), "x", "shop1", "u1"));
-  EXPECT_EQ(powerSync().getAll("SELECT id FROM stock_movements").size(), count);
+  EXPECT_EQ(localStore().getAll("SELECT id FROM stock_movements").size(), count);
 }
 
 TEST_F(RepoTest, ArchiveAndRestoreBringBackOnlySizesArchivedTogether) {
@@ -136,23 +136,23 @@ TEST_F(RepoTest, ArchiveAndRestoreBringBackOnlySizesArchivedTogether) {
   size("v2", "p1", "5kg", {{"barcode", "555"}});
   size("v0", "p1", "10kg", {{"deleted_at", "2025-01-01T00:00:00.000Z"}, {"is_active", 0}});
   softDeleteProduct("p1");
-  auto archived = powerSync().getAll("SELECT id, deleted_at, is_active, barcode FROM product_variants ORDER BY id");
+  auto archived = localStore().getAll("SELECT id, deleted_at, is_active, barcode FROM product_variants ORDER BY id");
   EXPECT_EQ(archived[0].text("deleted_at"), "2025-01-01T00:00:00.000Z");  // v0 keeps its own stamp
   EXPECT_EQ(archived[1].text("deleted_at"), "2025-03-01T09:15:02.123Z");
   EXPECT_TRUE(archived[1].isNull("barcode"));
-  EXPECT_TRUE(powerSync().get("SELECT barcode FROM products").isNull("barcode"));
+  EXPECT_TRUE(localStore().get("SELECT barcode FROM products").isNull("barcode"));
 
   // Meanwhile a live size with the label of an archived one (case aside) appears.
   size("v3", "p1", "1KG");
   clockPtr->advanceMs(1000);
   restoreProduct("p1");
-  auto after = powerSync().getAll("SELECT id, deleted_at, is_active, barcode FROM product_variants ORDER BY id");
+  auto after = localStore().getAll("SELECT id, deleted_at, is_active, barcode FROM product_variants ORDER BY id");
   EXPECT_FALSE(after[0].isNull("deleted_at"));  // v0 stays archived
   EXPECT_FALSE(after[1].isNull("deleted_at"));  // v1 clashes with 1KG
   EXPECT_TRUE(after[2].isNull("deleted_at"));   // v2 back
   EXPECT_EQ(after[2].integer("is_active"), 1);
   EXPECT_TRUE(after[2].isNull("barcode"));
-  auto p = powerSync().get("SELECT deleted_at, is_active FROM products WHERE id = 'p1'");
+  auto p = localStore().get("SELECT deleted_at, is_active FROM products WHERE id = 'p1'");
   EXPECT_TRUE(p.isNull("deleted_at"));
   EXPECT_EQ(p.integer("is_active"), 1);
 
@@ -163,14 +163,14 @@ TEST_F(RepoTest, ArchiveAndRestoreBringBackOnlySizesArchivedTogether) {
   } catch (const InvalidStateError& e) {
     EXPECT_EQ(e.message(), t().stock.restoreNameTaken({.name = "1kg"}));
   }
-  EXPECT_FALSE(powerSync().get("SELECT deleted_at FROM product_variants WHERE id = 'v1'").isNull("deleted_at"));
+  EXPECT_FALSE(localStore().get("SELECT deleted_at FROM product_variants WHERE id = 'v1'").isNull("deleted_at"));
   restoreVariant("v0");
-  EXPECT_TRUE(powerSync().get("SELECT deleted_at FROM product_variants WHERE id = 'v0'").isNull("deleted_at"));
+  EXPECT_TRUE(localStore().get("SELECT deleted_at FROM product_variants WHERE id = 'v0'").isNull("deleted_at"));
 
   // A size of an archived product does not come back.
   softDeleteProduct("p1");
   restoreVariant("v2");
-  EXPECT_FALSE(powerSync().get("SELECT deleted_at FROM product_variants WHERE id = 'v2'").isNull("deleted_at"));
+  EXPECT_FALSE(localStore().get("SELECT deleted_at FROM product_variants WHERE id = 'v2'").isNull("deleted_at"));
 }
 
 TEST_F(RepoTest, BarcodeOwnerAndCategories) {
@@ -234,7 +234,7 @@ TEST_F(RepoTest, ARowThatFailsConversionFailsTheWholeListAndIsReported) {
   ASSERT_EQ(reported.size(), 1);
   EXPECT_TRUE(reported[0].contains("selling_price")) << reported[0].toStdString();
   // The stream has ended: later changes do not revive it until the provider restarts.
-  powerSync().execute("UPDATE product_variants SET selling_price = 5 WHERE id = 'v2'");
+  localStore().execute("UPDATE product_variants SET selling_price = 5 WHERE id = 'v2'");
   pump();
   EXPECT_TRUE(c->read(variantsProvider).hasError());
 }

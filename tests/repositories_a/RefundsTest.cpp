@@ -62,8 +62,8 @@ TEST_F(RepoTest, RefundMoneyRules) {
       {"no subtotal, no share", 0, 50, 500, 0, {200}, 200, 0, 200},
   };
   for (const auto& tc : cases) {
-    powerSync().execute("DELETE FROM sales");
-    powerSync().execute("DELETE FROM sale_items");
+    localStore().execute("DELETE FROM sales");
+    localStore().execute("DELETE FROM sale_items");
     sale({.subtotal = tc.subtotal, .discount = tc.discount, .total = tc.total});
     if (tc.done > 0) earlierRefund(tc.done);
     auto detail = readSaleDetail("s1");
@@ -72,7 +72,7 @@ TEST_F(RepoTest, RefundMoneyRules) {
     for (size_t i = 0; i < tc.lines.size(); ++i) lines.push_back(line(QString::number(i), tc.lines[i]));
     auto result = processRefund(false, lines, *detail, "damaged", "", "shop1", "u2");
     EXPECT_DOUBLE_EQ(result.amount, tc.amount) << tc.name;
-    auto row = powerSync().get("SELECT * FROM sales WHERE id = ?", {result.refundSaleId});
+    auto row = localStore().get("SELECT * FROM sales WHERE id = ?", {result.refundSaleId});
     EXPECT_DOUBLE_EQ(row.real("subtotal"), tc.gross) << tc.name;
     EXPECT_DOUBLE_EQ(row.real("discount_amount"), tc.share) << tc.name;
     EXPECT_DOUBLE_EQ(row.real("total_amount"), tc.amount) << tc.name;
@@ -108,7 +108,7 @@ TEST_F(RepoTest, RefundInputChecksComeFirst) {
   };
   // No database: nothing may be read or written before these checks.
   c.reset();
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
   for (const auto& tc : cases) {
     try {
       processRefund(false, tc.lines, *tc.sale, tc.reason, tc.note, "shop1", "u1");
@@ -125,36 +125,36 @@ TEST_F(RepoTest, UdhariRefundCreditsTheUnpaidShareInOneQueueTransaction) {
   sale({.subtotal = 1000, .total = 1000, .paid = 400, .method = "udhari", .customer = "cust1"});
   sale({.id = "s2", .receipt = 7, .subtotal = 1000, .total = 1000, .paid = 1000, .method = "udhari",
         .customer = "cust1"});
-  const qint64 queuedBefore = powerSync().pendingUploadCount();
+  const qint64 queuedBefore = localStore().pendingUploadCount();
   auto detail = readSaleDetail("s1");
   ASSERT_TRUE(detail.has_value());
   auto result = processRefund(true, {line("a", 300), line("b", 200)}, *detail, "other", "  torn box ", "shop1", "u1");
   EXPECT_DOUBLE_EQ(result.amount, 500);
   EXPECT_EQ(result.receiptNumber, 8);  // after the highest number of the shop
 
-  auto tx = powerSync().get("SELECT * FROM credit_transactions");
+  auto tx = localStore().get("SELECT * FROM credit_transactions");
   EXPECT_DOUBLE_EQ(tx.real("amount"), 300);
   EXPECT_EQ(tx.text("transaction_type"), "credit");
   EXPECT_EQ(tx.text("sale_id"), result.refundSaleId);
   EXPECT_EQ(tx.text("description"), "Refund of sale #1");
-  EXPECT_DOUBLE_EQ(powerSync().get("SELECT current_balance FROM credit_accounts").real("current_balance"), 300);
-  auto sold = powerSync().get("SELECT refunded_at, updated_at FROM sales WHERE id = 's1'");
+  EXPECT_DOUBLE_EQ(localStore().get("SELECT current_balance FROM credit_accounts").real("current_balance"), 300);
+  auto sold = localStore().get("SELECT refunded_at, updated_at FROM sales WHERE id = 's1'");
   EXPECT_EQ(sold.text("refunded_at"), "2025-03-01T09:15:02.123Z");
-  EXPECT_EQ(powerSync().get("SELECT refund_reason_note FROM sales WHERE id = ?", {result.refundSaleId})
+  EXPECT_EQ(localStore().get("SELECT refund_reason_note FROM sales WHERE id = ?", {result.refundSaleId})
                 .text("refund_reason_note"),
             "torn box");
 
   // Refund row, sale update, two lines, ledger row and balance: one upload transaction.
-  auto queue = powerSync().getAll("SELECT DISTINCT tx_id FROM ps_crud WHERE id > (SELECT MAX(id) FROM ps_crud) - ?",
-                                  {powerSync().pendingUploadCount() - queuedBefore});
-  EXPECT_EQ(powerSync().pendingUploadCount() - queuedBefore, 6);
+  auto queue = localStore().getAll("SELECT DISTINCT tx_id FROM ps_crud WHERE id > (SELECT MAX(id) FROM ps_crud) - ?",
+                                  {localStore().pendingUploadCount() - queuedBefore});
+  EXPECT_EQ(localStore().pendingUploadCount() - queuedBefore, 6);
   EXPECT_EQ(queue.size(), 1u);
 
   // A fully paid udhari sale moves no balance.
   auto paid = readSaleDetail("s2");
   auto second = processRefund(false, {line("c", 100)}, *paid, "damaged", "", "shop1", "u1");
   EXPECT_EQ(second.receiptNumber, 9);
-  EXPECT_EQ(powerSync().getAll("SELECT id FROM credit_transactions").size(), 1u);
+  EXPECT_EQ(localStore().getAll("SELECT id FROM credit_transactions").size(), 1u);
 }
 
 TEST(Refundable, RemainingRefundableUsesUpEarlierRefundsInLineOrder) {
@@ -208,7 +208,7 @@ TEST_F(RepoTest, RefundableItemsShrinkAfterAPartialWeighedRefund) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].quantityGrams, 1000);
   EXPECT_DOUBLE_EQ(items[0].lineTotal, 1000);
-  auto refundLine = powerSync().get("SELECT * FROM sale_items WHERE sale_id <> 's1'");
+  auto refundLine = localStore().get("SELECT * FROM sale_items WHERE sale_id <> 's1'");
   EXPECT_DOUBLE_EQ(refundLine.real("unit_price"), 0);
   EXPECT_EQ(refundLine.integer("quantity_grams"), 500);
   EXPECT_TRUE(refundLine.isNull("sale_deal_id"));

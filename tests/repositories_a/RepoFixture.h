@@ -1,8 +1,8 @@
 #pragma once
 // A real local database on a temporary file with the program's schema, a fixed write clock,
 // a fake backend whose session the test sets, and a fresh provider container per test.
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "platform/backend/BackendClient.h"
@@ -43,13 +43,13 @@ public:
       marks << QStringLiteral("?");
       args << it.value();
     }
-    powerSync().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(','), marks.join(',')), args);
+    localStore().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(','), marks.join(',')), args);
   }
 
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    setPowerSync(LocalStore::open(dir.filePath(QStringLiteral("pos_app.db")), appSchema()));
+    setLocalStore(LocalStore::open(dir.filePath(QStringLiteral("pos_app.db")), appSchema()));
     clockPtr = std::make_shared<FixedClock>(utc(QStringLiteral("2025-03-01T09:15:02.123Z")));
     setClock(clockPtr);
     backendPtr = std::make_shared<FakeBackend>();
@@ -58,7 +58,7 @@ protected:
   }
   void TearDown() override {
     c.reset();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     setBackend(nullptr);
     setClock(nullptr);
   }
@@ -84,7 +84,7 @@ protected:
     return v.hasValue() ? v.value() : T{};
   }
 
-  static Rows rows(const QString& sql, const SqlArgs& args = {}) { return powerSync().getAll(sql, args); }
+  static Rows rows(const QString& sql, const SqlArgs& args = {}) { return localStore().getAll(sql, args); }
 
   QTemporaryDir dir;
   std::shared_ptr<FixedClock> clockPtr;

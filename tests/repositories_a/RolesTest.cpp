@@ -116,7 +116,7 @@ TEST_F(RepoTest, CurrentRoleComesFromTheUserRow) {
   pump();
   EXPECT_EQ(c->read(currentUserRoleProvider), AppRole::admin);
   EXPECT_TRUE(c->read(currentUserRoleLoadedProvider));
-  powerSync().execute("UPDATE users SET role = 'Owner' WHERE id = 'u1'");
+  localStore().execute("UPDATE users SET role = 'Owner' WHERE id = 'u1'");
   pump();
   EXPECT_EQ(c->read(currentUserRoleProvider), AppRole::salesperson);
 }

@@ -67,7 +67,7 @@ TEST_F(RepoTest, ArchivedSaleDetailAndPrintCounts) {
   EXPECT_EQ(recordSalePrint("s1"), 2);
   EXPECT_EQ(recordSalePrint("s1"), 3);
   EXPECT_EQ(valueOf(salePrintCountProvider("s1")), 3);
-  auto row = powerSync().get("SELECT * FROM sale_prints WHERE copy_number = 3");
+  auto row = localStore().get("SELECT * FROM sale_prints WHERE copy_number = 3");
   EXPECT_EQ(row.text("printed_by_user_id"), "u7");
   EXPECT_EQ(row.text("shop_id"), "shop1");
 }
@@ -91,7 +91,7 @@ TEST_F(RepoTest, DealsSaveReplacesItemsAndListsByLowerName) {
   clockPtr->advanceMs(5);
   saveDeal(meal, {{1, "v1"}}, "Burger Meal", "shop1", 450);
   EXPECT_EQ(valueOf(dealsProvider).size(), 1u);  // still archived
-  auto items = powerSync().getAll("SELECT created_at FROM deal_items WHERE deal_id = ?", {meal});
+  auto items = localStore().getAll("SELECT created_at FROM deal_items WHERE deal_id = ?", {meal});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].text("created_at"), "2025-03-01T09:15:02.128Z");
 }
@@ -107,11 +107,11 @@ TEST_F(RepoTest, RawItemsKeepCostUnlessGiven) {
   EXPECT_EQ(items[1].currentStock, 0);
   saveRawItem("Oil", "shop1", "litre", 2, {.id = id, .openingStock = 50, .unitCost = 300});
   saveRawItem("Oil", "shop1", "litre", 3, {.id = id});
-  auto oil = powerSync().get("SELECT * FROM raw_items WHERE id = ?", {id});
+  auto oil = localStore().get("SELECT * FROM raw_items WHERE id = ?", {id});
   EXPECT_DOUBLE_EQ(oil.real("unit_cost"), 300);
   EXPECT_DOUBLE_EQ(oil.real("current_stock"), 0);
   saveRawItem("Oil", "shop1", "litre", 3, {.id = id, .unitCost = 0});
-  EXPECT_DOUBLE_EQ(powerSync().get("SELECT unit_cost FROM raw_items WHERE id = ?", {id}).real("unit_cost"), 0);
+  EXPECT_DOUBLE_EQ(localStore().get("SELECT unit_cost FROM raw_items WHERE id = ?", {id}).real("unit_cost"), 0);
   softDeleteRawItem(id);
   EXPECT_EQ(valueOf(rawItemsProvider).size(), 1u);
 }

@@ -38,7 +38,7 @@ TEST_F(RepoTest, NullShopIdInUserRowGivesNoShop) {
 TEST_F(RepoTest, ShopScopedListsRunNoQueryWithoutAShop) {
   // With no database at all, a query would fail the provider; without a shop none runs.
   c.reset();
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
   c = std::make_unique<state::ProviderContainer>();
   EXPECT_TRUE(valueOf(productsProvider).empty());
   EXPECT_TRUE(valueOf(categoriesProvider).empty());
@@ -62,7 +62,7 @@ TEST_F(RepoTest, StaffListOrderAndWrites) {
 
   clockPtr->set(utc("2025-03-02T10:00:00.456Z"));
   deleteStaffPermanently("u2");
-  auto r = powerSync().get("SELECT is_active, deleted_at, updated_at FROM users WHERE id = 'u2'");
+  auto r = localStore().get("SELECT is_active, deleted_at, updated_at FROM users WHERE id = 'u2'");
   EXPECT_EQ(r.integer("is_active"), 0);
   EXPECT_EQ(r.text("deleted_at"), "2025-03-02T10:00:00.456Z");
   EXPECT_EQ(r.text("updated_at"), "2025-03-02T10:00:00.456Z");

@@ -16,7 +16,7 @@ TEST_F(RepoTest, ShopSettingsDefaultsAndConversions) {
   EXPECT_EQ(s->refundWindowDays, 2);
   EXPECT_FALSE(s->businessType.has_value());
 
-  powerSync().execute("UPDATE shops SET refund_window_days = NULL, business_name = 'Ali Store', tax_mode = 'inclusive', "
+  localStore().execute("UPDATE shops SET refund_window_days = NULL, business_name = 'Ali Store', tax_mode = 'inclusive', "
                       "default_tax_rate = 5 WHERE id = 'shop1'");
   s = valueOf(shopSettingsProvider);
   ASSERT_TRUE(s.has_value());
@@ -46,7 +46,7 @@ TEST_F(RepoTest, VerticalAndDealFlagsFollowBusinessType) {
   insert("shops", {{"id", "shop1"}});
   signInToShop();
   for (const auto& tc : cases) {
-    powerSync().execute("UPDATE shops SET business_type = ? WHERE id = 'shop1'",
+    localStore().execute("UPDATE shops SET business_type = ? WHERE id = 'shop1'",
                         {tc.type ? QVariant(*tc.type) : QVariant()});
     pump();
     const std::string label = tc.type.value_or("<null>").toStdString();
@@ -78,7 +78,7 @@ TEST_F(RepoTest, UpdateShopSettingsStoresCanonicalPhoneAndNulls) {
   insert("shops", {{"id", "shop1"}, {"business_type", "kiryana"}, {"refund_window_days", 7}});
   updateShopSettings("shop1", "Ali Store", std::nullopt, QString("Lahore"), QString("+92 300 1234567"), "none", 0,
                      std::nullopt);
-  auto r = powerSync().get("SELECT * FROM shops WHERE id = 'shop1'");
+  auto r = localStore().get("SELECT * FROM shops WHERE id = 'shop1'");
   EXPECT_EQ(r.text("phone"), "03001234567");
   EXPECT_TRUE(r.isNull("address_line"));
   EXPECT_EQ(r.text("business_type"), "kiryana");
@@ -86,10 +86,10 @@ TEST_F(RepoTest, UpdateShopSettingsStoresCanonicalPhoneAndNulls) {
   EXPECT_EQ(r.text("updated_at"), "2025-03-01T09:15:02.123Z");
 
   updateShopSettings("shop1", "Ali Store", std::nullopt, std::nullopt, std::nullopt, "none", 0, std::nullopt);
-  EXPECT_TRUE(powerSync().get("SELECT phone FROM shops WHERE id = 'shop1'").isNull("phone"));
+  EXPECT_TRUE(localStore().get("SELECT phone FROM shops WHERE id = 'shop1'").isNull("phone"));
 
   updateRefundWindow(std::nullopt, "shop1");
-  EXPECT_TRUE(powerSync().get("SELECT refund_window_days FROM shops").isNull("refund_window_days"));
+  EXPECT_TRUE(localStore().get("SELECT refund_window_days FROM shops").isNull("refund_window_days"));
   updateRefundWindow(0, "shop1");
-  EXPECT_EQ(powerSync().get("SELECT refund_window_days FROM shops").integerOrNull("refund_window_days"), 0);
+  EXPECT_EQ(localStore().get("SELECT refund_window_days FROM shops").integerOrNull("refund_window_days"), 0);
 }

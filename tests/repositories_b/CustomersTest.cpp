@@ -134,7 +134,7 @@ TEST_F(Customers, ListReEmitsAfterAWriteAndRunsNoQueryWithoutAShop) {
   EXPECT_GE(emissions, 1);
 
   // Without a shop: the empty list, and no statement at all (no database is even installed).
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
   auto& signedOut = container(std::nullopt);
   for (const auto* p : {&customersPagedProvider}) {
     const auto& v = signedOut.read(*p);

@@ -1,8 +1,8 @@
 #pragma once
 // A real store on a temporary file with the program's schema, installed as the process-wide
 // database, a fixed clock, and a provider container whose shop id the test chooses.
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "support/TestUtil.h"
@@ -18,13 +18,13 @@ protected:
     ASSERT_TRUE(dir_.isValid());
     auto store = LocalStore::open(dir_.filePath(QString("repo%1.db").arg(++opened_)), appSchema());
     db_ = store.get();
-    setPowerSync(std::move(store));
+    setLocalStore(std::move(store));
     clock_ = std::make_shared<FixedClock>(QDateTime(QDate(2025, 3, 10), QTime(9, 15, 2, 123), Qt::UTC));
     setClock(clock_);
   }
   void TearDown() override {
     container_.reset();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     setClock(nullptr);
   }
 

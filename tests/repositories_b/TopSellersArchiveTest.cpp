@@ -39,7 +39,7 @@ TEST_F(TopSellers, LastSevenLocalDaysBestFirst) {
   const TopSeller& nullName = list[1].variantId == "vNull" ? list[1] : list[2];
   EXPECT_EQ(nullName.productName, "Unknown");
 
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
   EXPECT_TRUE(container(std::nullopt).read(topSellersProvider).value().empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(Udhari, ListsLiveDebtorsAndTotalsEveryOpenAccount) {
 }
 
 TEST_F(Udhari, NoShopGivesEmptyValuesWithoutQuerying) {
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
   auto& c = container(std::nullopt);
   EXPECT_TRUE(c.read(udhariCustomersProvider).value().empty());
   EXPECT_EQ(c.read(udhariTotalsProvider).value(), UdhariTotals{});

@@ -111,7 +111,7 @@ namespace {
 class SignedOut : public test::RepoFixture {};
 
 TEST_F(SignedOut, ShopScopedProvidersGiveEmptyValuesWithoutADatabase) {
-  setPowerSync(nullptr);  // any statement would fail the provider
+  setLocalStore(nullptr);  // any statement would fail the provider
   auto& c = container(std::nullopt);
   EXPECT_TRUE(c.read(recentVendorsProvider).value().empty());
   EXPECT_TRUE(c.read(productVendorsProvider("p")).value().empty());

@@ -1,9 +1,9 @@
 #include "app/Startup.h"
-#include "app/StartupScreens.h"
+#include "features/splash/StartupScreens.h"
 #include "core/crash/CrashReporting.h"
-#include "data/powersync/LocalDataReset.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SyncLifecycle.h"
+#include "data/sync/LocalDataReset.h"
+#include "data/store/Store.h"
+#include "data/sync/SyncLifecycle.h"
 #include "platform/env/DotEnv.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
@@ -20,6 +20,7 @@
 
 using namespace zanvo;
 using namespace zanvo::app;
+using namespace zanvo::features;
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
   void SetUp() override {
     setConsoleSink([this](const QString& l) { lines << l; });
     SyncLifecycle::resetForTests();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     env = std::make_shared<FakeEnvSource>();
     setEnvSource(env);
     host = std::make_shared<FakeHostBridge>();
@@ -37,7 +38,7 @@ protected:
   }
   void TearDown() override {
     SyncLifecycle::resetForTests();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     setConsoleSink({});
     setEnvSource(nullptr);
     setHostBridge(nullptr);
@@ -292,7 +293,7 @@ TEST_F(LifecycleTest, TooManyClientsIsReportedOncePerRun) {
   setCrashReporter(reporter);
   downloader->fail = false;
   init("http://127.0.0.1:1", false);
-  LocalStore& db = powerSync();
+  LocalStore& db = localStore();
   for (int i = 0; i < 2; ++i) {
     SyncStatus s = db.status();
     s.downloadError = std::make_shared<SyncResponseError>("Too many clients", 429);
@@ -308,7 +309,7 @@ TEST_F(LifecycleTest, TooManyClientsIsReportedOncePerRun) {
 
 TEST_F(LifecycleTest, ClearEmptiesEverythingAndVacuumOnlyTellsOfRealSavings) {
   init("", false);
-  LocalStore& db = powerSync();
+  LocalStore& db = localStore();
   QCoro::waitFor(SyncLifecycle::instance().disconnectAndClearAndVacuum());
   EXPECT_EQ(countLines("PowerSync: VACUUM reclaimed"), 0);  // nothing to reclaim
 

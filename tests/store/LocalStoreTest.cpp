@@ -1,4 +1,4 @@
-#include "data/powersync/AppSchema.h"
+#include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
 #include "support/TestUtil.h"
 

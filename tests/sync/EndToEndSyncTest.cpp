@@ -2,8 +2,8 @@
 // stream) against the local backend on 127.0.0.1.
 #include "../backend/Await.h"
 #include "data/auth/SignIn.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/SupabaseConnector.h"
+#include "data/store/AppSchema.h"
+#include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/db/LocalStore.h"
 #include "platform/sync/StreamingSyncDownloader.h"

@@ -1,5 +1,5 @@
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/sync/SyncStatusProviders.h"
 #include "support/TestUtil.h"
 
@@ -39,12 +39,12 @@ TEST(PristineSyncStatus, OnlyAStatusThatNeverMovedIsPristine) {
 class SyncProvidersTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
+    setLocalStore(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
     setSyncSilenceDelayMs(80);
   }
   void TearDown() override {
     setSyncSilenceDelayMs(8000);
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
   }
   QTemporaryDir dir;
 };
@@ -53,9 +53,9 @@ TEST_F(SyncProvidersTest, StatusStreamStartsWithTheCurrentStatusAndFollowsChange
   state::ProviderContainer c;
   ASSERT_TRUE(c.read(syncStatusProvider).hasValue());
   EXPECT_TRUE(isPristineSyncStatus(c.read(syncStatusProvider).value()));
-  SyncStatus s = powerSync().status();
+  SyncStatus s = localStore().status();
   s.connecting = true;
-  powerSync().setStatus(s);
+  localStore().setStatus(s);
   EXPECT_TRUE(c.read(syncStatusProvider).value().connecting);
 }
 
@@ -65,21 +65,21 @@ TEST_F(SyncProvidersTest, SilentTurnsTrueAfterTheDelayOnlyWhilePristine) {
   ASSERT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 2000));
 
   // A connection attempt ends the silence and no new wait starts while it lasts.
-  SyncStatus s = powerSync().status();
+  SyncStatus s = localStore().status();
   s.connecting = true;
-  powerSync().setStatus(s);
+  localStore().setStatus(s);
   EXPECT_FALSE(c.read(syncSilentProvider).valueOr(true));
   EXPECT_FALSE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 300));
 
   // Pristine again: a fresh wait.
   s.connecting = false;
-  powerSync().setStatus(s);
+  localStore().setStatus(s);
   EXPECT_FALSE(c.read(syncSilentProvider).valueOr(true));
   EXPECT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 2000));
 }
 
 TEST_F(SyncProvidersTest, ADatabaseThatSyncedBeforeIsNeverSilent) {
-  powerSync().markSynced(QDateTime::currentDateTimeUtc());
+  localStore().markSynced(QDateTime::currentDateTimeUtc());
   state::ProviderContainer c;
   EXPECT_FALSE(isPristineSyncStatus(c.read(syncStatusProvider).value()));
   EXPECT_FALSE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 300));

@@ -1,11 +1,11 @@
 // The global search query against a real local database with the program's schema, and the
 // search sheet's debounce, hints and tap action.
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/search/GlobalSearch.h"
 #include "data/session/Session.h"
 #include "ui/common/UiClock.h"
-#include "ui/search/GlobalSearchSheet.h"
+#include "features/search/GlobalSearchSheet.h"
 #include "ui/theme/Theme.h"
 
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::features;
 
 namespace {
 
@@ -187,7 +188,7 @@ namespace {
 class SearchProviderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
+    setLocalStore(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
     container.overrideWith(currentShopIdProvider,
                            std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
                                [this](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
@@ -195,9 +196,9 @@ protected:
                                  sink.data(QString("s1"));
                                }));
   }
-  void TearDown() override { setPowerSync(nullptr); }
+  void TearDown() override { setLocalStore(nullptr); }
   void product(const QString& id, const QString& name, const QString& shop = "s1") {
-    powerSync().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
+    localStore().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
                         "VALUES (?, ?, 'c1', ?, 0, 1, 1)",
                         {id, shop, name});
   }
@@ -225,7 +226,7 @@ TEST_F(SearchProviderTest, ResultStaysForTheRunUntilTheShopChanges) {
 }
 
 TEST_F(SearchProviderTest, FailingStatementBecomesTheProvidersError) {
-  powerSync().execute("DROP TABLE vendors");
+  localStore().execute("DROP TABLE vendors");
   const auto& v = container.read(globalSearchProvider("xy"));
   EXPECT_TRUE(v.hasError());
   EXPECT_FALSE(v.errorText().isEmpty());
@@ -236,9 +237,9 @@ TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
   ui::FakeUiClock clock;
   ui::setUiClock(&clock);
   product("p1", "Basmati");
-  powerSync().execute("INSERT INTO vendors(id, shop_id, name) VALUES ('v1', 's1', 'Bashir Traders')");
+  localStore().execute("INSERT INTO vendors(id, shop_id, name) VALUES ('v1', 's1', 'Bashir Traders')");
   QStringList opened;
-  ui::GlobalSearchSheet sheet(container, [&](const QString& r) { opened << r; });
+  features::GlobalSearchSheet sheet(container, [&](const QString& r) { opened << r; });
   EXPECT_EQ(sheet.hintText(), "Keep typing to search");
   EXPECT_FALSE(sheet.clearButtonShown());
 

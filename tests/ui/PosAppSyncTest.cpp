@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::features;
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "ui/sync/SyncFeed.h"
 #include "ui/sync/SyncWidgets.h"
 #include "ui/widgets/Overlay.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
-#include "ui/search/GlobalSearchSheet.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
+#include "features/search/GlobalSearchSheet.h"
 #include "ui/widgets/StockProductCard.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/theme/Theme.h"
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::features;
 
 namespace {
 
@@ -187,8 +188,8 @@ TEST(Screenshots, OfflineBannerAndDiagnostics) {
 
 TEST(Screenshots, GlobalSearchSheet) {
   QTemporaryDir dir;
-  setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
-  LocalStore& db = powerSync();
+  setLocalStore(LocalStore::open(dir.filePath("pos_app.db"), appSchema()));
+  LocalStore& db = localStore();
   for (const auto& [id, name, brand] : {std::tuple{"p1", "Basmati Rice 5kg", "Guard"}, {"p2", "Basil Seeds", ""},
                                         {"p3", "Super Basmati Loose", "Falak"}}) {
     db.execute("INSERT INTO products(id, shop_id, category_id, name, brand, is_weighed, is_active, track_stock) "
@@ -213,17 +214,17 @@ TEST(Screenshots, GlobalSearchSheet) {
   ASSERT_NE(entry, nullptr);
   QTest::mouseClick(entry, Qt::LeftButton);
   settle();
-  auto* sheet = app->findChild<ui::GlobalSearchSheet*>();
+  auto* sheet = app->findChild<features::GlobalSearchSheet*>();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->hintText(), "Keep typing to search");
   save(app.get(), "search-sheet-empty");
   QTest::keyClicks(sheet->field(), "bas");
-  QTest::qWait(ui::GlobalSearchSheet::kDebounceMs + 60);
+  QTest::qWait(features::GlobalSearchSheet::kDebounceMs + 60);
   settle();
   EXPECT_EQ(sheet->hits().size(), 6u);
   save(app.get(), "search-sheet-results");
   app.reset();
-  setPowerSync(nullptr);
+  setLocalStore(nullptr);
 }
 
 TEST(Screenshots, StockProductCards) {

@@ -2,8 +2,8 @@
 // missing-cost rules, infinite scroll) as plain tables, plus the few widget behaviours that
 // matter: what a tap runs, what a dismissed sheet leaves, what the cost sheet writes.
 #include "data/auth/Roles.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
 #include "data/session/Session.h"
 #include "i18n/LocaleSettings.h"
 #include "support/TestUtil.h"
@@ -263,22 +263,22 @@ TEST(MissingCost, ParsingCosts) {
 namespace {
 class MissingCostDb : public ::testing::Test {
 protected:
-  void SetUp() override { setPowerSync(LocalStore::open(dir.filePath("pos_app.db"), appSchema())); }
-  void TearDown() override { setPowerSync(nullptr); }
+  void SetUp() override { setLocalStore(LocalStore::open(dir.filePath("pos_app.db"), appSchema())); }
+  void TearDown() override { setLocalStore(nullptr); }
   void product(const QString& id, const QString& name, int weighed = 0, QVariant deletedAt = {}, const QString& shop = "s1") {
-    powerSync().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, deleted_at) "
+    localStore().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, deleted_at) "
                         "VALUES (?, ?, 'c1', ?, ?, 1, ?)",
                         {id, shop, name, weighed, deletedAt});
   }
   void size(const QString& id, const QString& productId, QVariant label, QVariant cost, QVariant active = 1,
             QVariant deletedAt = {}, const QString& shop = "s1") {
-    powerSync().execute("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, cost_price, "
+    localStore().execute("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, cost_price, "
                         "is_active, deleted_at) VALUES (?, ?, ?, ?, 250, ?, ?, ?)",
                         {id, shop, productId, label, cost, active, deletedAt});
   }
   void sold(const QString& variantId, int times) {
     for (int i = 0; i < times; ++i)
-      powerSync().execute("INSERT INTO sale_items(id, shop_id, sale_id, product_variant_id, quantity) VALUES (?, 's1', 'x', ?, 1)",
+      localStore().execute("INSERT INTO sale_items(id, shop_id, sale_id, product_variant_id, quantity) VALUES (?, 's1', 'x', ?, 1)",
                           {QString("%1-%2").arg(variantId).arg(i), variantId});
   }
   QTemporaryDir dir;
@@ -302,21 +302,21 @@ TEST_F(MissingCostDb, ListsOnlyLiveSizesWithoutACostMostSoldFirst) {
   size("v9", "p5", "Default", QVariant(), 1, {}, "s2");
   sold("v2", 3);
   sold("v6", 1);
-  const auto rows = loadMissingCostRows(powerSync(), "s1");
+  const auto rows = loadMissingCostRows(localStore(), "s1");
   std::vector<MissingCostRow> expected = {{"v2", "Oil", 250}, {"v6", "Atta (10 kg)", 250}, {"v1", "Oil (1 L)", 250}};
   EXPECT_EQ(rows, expected);
 }
 
 TEST_F(MissingCostDb, AtMostThreeHundredRows) {
   product("p1", "Item");
-  powerSync().writeTransaction([](SqlExecutor& tx) {
+  localStore().writeTransaction([](SqlExecutor& tx) {
     for (int i = 0; i < 301; ++i)
       tx.execute("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, is_active) "
                  "VALUES (?, 's1', 'p1', ?, 10, 1)",
                  {QString("v%1").arg(i), QString("S%1").arg(i, 3, 10, QChar('0'))});
   });
   sold("v300", 1);
-  const auto rows = loadMissingCostRows(powerSync(), "s1");
+  const auto rows = loadMissingCostRows(localStore(), "s1");
   ASSERT_EQ(rows.size(), 300u);
   EXPECT_EQ(rows.front().variantId, "v300");
 }
@@ -333,28 +333,28 @@ TEST_F(MissingCostDb, SheetWritesBothCostsInOneTransactionWithOneTime) {
   ASSERT_TRUE(sheet.loaded());
   ASSERT_EQ(sheet.rows().size(), 2u);
   EXPECT_TRUE(sheet.saveButton()->isEnabled());
-  const qint64 queued = powerSync().pendingUploadCount();
+  const qint64 queued = localStore().pendingUploadCount();
   // A zero in one box refuses the whole save.
   sheet.costField(0)->setText("0");
   sheet.costField(1)->setText("700");
   sheet.save();
   EXPECT_EQ(sheet.errorText(), std::optional<QString>("Check the cost for Oil (1 L)."));
-  EXPECT_EQ(powerSync().get("SELECT COUNT(*) AS n FROM product_variants WHERE cost_price > 0").integer("n"), 0);
+  EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM product_variants WHERE cost_price > 0").integer("n"), 0);
   sheet.costField(0)->setText("150.5");
   bool finished = false;
   QObject::connect(&sheet, &MissingCostSheet::finished, [&] { finished = true; });
   sheet.save();
   EXPECT_TRUE(finished);
-  const auto rows = powerSync().getAll("SELECT id, cost_price, updated_at FROM product_variants ORDER BY id");
+  const auto rows = localStore().getAll("SELECT id, cost_price, updated_at FROM product_variants ORDER BY id");
   EXPECT_DOUBLE_EQ(rows[0].real("cost_price"), 150.5);
   EXPECT_DOUBLE_EQ(rows[1].real("cost_price"), 700);
   EXPECT_FALSE(rows[0].text("updated_at").isEmpty());
   EXPECT_EQ(rows[0].text("updated_at"), rows[1].text("updated_at"));
   // The two updates were queued as one transaction.
-  const auto last = powerSync().getAll("SELECT tx_id FROM ps_crud ORDER BY id DESC LIMIT 2");
+  const auto last = localStore().getAll("SELECT tx_id FROM ps_crud ORDER BY id DESC LIMIT 2");
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last[0].integer("tx_id"), last[1].integer("tx_id"));
-  EXPECT_EQ(powerSync().pendingUploadCount(), queued + 2);
+  EXPECT_EQ(localStore().pendingUploadCount(), queued + 2);
 }
 
 TEST(MissingCostNotice, ButtonFollowsTheRole) {

@@ -1,5 +1,5 @@
 #include "platform/errors/Errors.h"
-#include "ui/update/Update.h"
+#include "data/update/Update.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::features;
 using namespace zanvo::ui;
 
 namespace {

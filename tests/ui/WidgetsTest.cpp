@@ -3,7 +3,7 @@
 #include "data/auth/AppLock.h"
 #include "platform/prefs/Preferences.h"
 #include "ui/common/UiClock.h"
-#include "ui/lock/LockScreen.h"
+#include "features/lock/LockScreen.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ScanCapture.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::features;
 using namespace zanvo::ui;
 
 TEST(ScanCapture, BurstOfThirteenDigitsIsOneCode) {

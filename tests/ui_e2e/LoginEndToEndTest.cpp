@@ -4,8 +4,8 @@
 // salesperson on the new-sale screen.
 #include "app/PosApp.h"
 #include "data/locale/LanguageController.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SyncLifecycle.h"
+#include "data/store/Store.h"
+#include "data/sync/SyncLifecycle.h"
 #include "features/auth/LoginScreen.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/HttpBackendClient.h"
@@ -33,7 +33,7 @@ protected:
   void SetUp() override {
     // Start from the state a fresh program has: no store, no lifecycle, no session.
     SyncLifecycle::resetForTests();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     setPreferences(std::make_shared<InMemoryPreferences>());
     LocaleSettings::instance().setLocale(AppLocale::en);
 
@@ -57,7 +57,7 @@ protected:
       return std::make_shared<StreamingSyncDownloader>(d);
     });
     QCoro::waitFor(lifecycle.initPowerSync(server.baseUrl(), *client, dir.path()));
-    ASSERT_TRUE(hasPowerSync());
+    ASSERT_TRUE(hasLocalStore());
     ASSERT_FALSE(lifecycle.localOnly());
 
     container = std::make_unique<state::ProviderContainer>();
@@ -67,12 +67,12 @@ protected:
 
   void TearDown() override {
     window.reset();
-    if (hasPowerSync()) QCoro::waitFor(powerSync().disconnect());
+    if (hasLocalStore()) QCoro::waitFor(localStore().disconnect());
     test::drainEvents();
     state::setProviders(nullptr);
     container.reset();
     SyncLifecycle::resetForTests();
-    setPowerSync(nullptr);
+    setLocalStore(nullptr);
     setBackend(std::make_shared<PlaceholderBackendClient>());
     client.reset();
   }
@@ -105,7 +105,7 @@ protected:
     const QString userId = client->currentSession()->user.id;
     EXPECT_TRUE(waitUntil(
         [&] {
-          auto row = powerSync().getOptional("SELECT last_login_at FROM users WHERE id = ?", {userId});
+          auto row = localStore().getOptional("SELECT last_login_at FROM users WHERE id = ?", {userId});
           return row && !row->text("last_login_at").isEmpty();
         },
         30000));
@@ -129,7 +129,7 @@ TEST_F(LoginE2E, OwnerLandsOnHome) {
   EXPECT_TRUE(client->currentSession().has_value());
   waitForLoginRecorded();
   // The user's own row arrived by sync.
-  EXPECT_EQ(powerSync().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
+  EXPECT_EQ(localStore().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
             "owner");
 }
 
@@ -139,7 +139,7 @@ TEST_F(LoginE2E, SalespersonLandsOnNewSale) {
   ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/sale/new"; }, 60000))
       << app.router().location().toStdString();
   waitForLoginRecorded();
-  EXPECT_EQ(powerSync().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
+  EXPECT_EQ(localStore().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),
             "salesperson");
 }
 

@@ -44,8 +44,8 @@ const std::vector<NavSection>& allNavSections() {
   return all;
 }
 
-bool NavItem::isVisibleFor(GuardRole role, NavVertical vertical, bool dealsEnabled,
-                           const std::function<bool(GuardRole, const QString&)>& hasPermission) const {
+bool NavItem::isVisibleFor(AppRole role, NavVertical vertical, bool dealsEnabled,
+                           const std::function<bool(AppRole, const QString&)>& hasPermission) const {
   if (permission && !(hasPermission && hasPermission(role, *permission))) return false;
   if (predicate && !predicate(vertical, dealsEnabled)) return false;
   return true;

@@ -33,8 +33,8 @@ struct NavItem {
   QString labelKeyFor(NavVertical v) const {
     return v == NavVertical::restaurant && !restaurantLabelKey.isEmpty() ? restaurantLabelKey : labelKey;
   }
-  bool isVisibleFor(GuardRole role, NavVertical vertical, bool dealsEnabled,
-                    const std::function<bool(GuardRole, const QString&)>& hasPermission) const;
+  bool isVisibleFor(AppRole role, NavVertical vertical, bool dealsEnabled,
+                    const std::function<bool(AppRole, const QString&)>& hasPermission) const;
 };
 
 struct NavGroup {
@@ -46,10 +46,10 @@ const std::vector<NavItem>& navRegistry();
 
 struct NavContext {
   bool roleLoaded = false;
-  GuardRole role = GuardRole::salesperson;
+  AppRole role = AppRole::salesperson;
   NavVertical vertical = NavVertical::retail;
   bool dealsEnabled = true;
-  std::function<bool(GuardRole, const QString&)> hasPermission;
+  std::function<bool(AppRole, const QString&)> hasPermission;
 };
 
 std::vector<const NavItem*> visibleNavItems(const NavContext& ctx);

@@ -7,24 +7,6 @@
 
 namespace zanvo::nav {
 
-GuardRole guardRoleFromText(const std::optional<QString>& role) {
-  if (!role) return GuardRole::salesperson;
-  if (*role == "owner") return GuardRole::owner;
-  if (*role == "admin") return GuardRole::admin;
-  if (*role == "accountant") return GuardRole::accountant;
-  return GuardRole::salesperson;
-}
-
-QString guardRoleName(GuardRole role) {
-  switch (role) {
-    case GuardRole::owner: return "owner";
-    case GuardRole::admin: return "admin";
-    case GuardRole::accountant: return "accountant";
-    case GuardRole::salesperson: return "salesperson";
-  }
-  return "salesperson";
-}
-
 bool isPublicLocation(const QString& path) {
   static const QStringList pub = {"/login", "/onboarding/signup", "/onboarding/setup", "/onboarding/products"};
   return pub.contains(path);
@@ -68,26 +50,26 @@ std::optional<QString> redirectFor(const RedirectInput& in) {
 
   if (in.userRow) {
     const GuardUserRow& row = *in.userRow;
-    const GuardRole role = guardRoleFromText(row.role);
+    const AppRole role = roleFromString(row.role);
     const bool isOwner = row.role && *row.role == "owner";
     const bool active = row.isActive && *row.isActive == 1;
     if (row.deleted || (!isOwner && !active)) {
       if (p == "/account-disabled") return std::nullopt;
       return QString("/account-disabled");
     }
-    if (role == GuardRole::salesperson) {
+    if (role == AppRole::salesperson) {
       if (p == "/account-disabled") return QString("/sale/new");
       if (p != "/settings/profile") {
         for (const QString& prefix : salespersonBarred())
           if (isAtOrUnder(p, prefix)) return QString("/sale/new");
       }
-    } else if (role == GuardRole::admin || role == GuardRole::accountant) {
+    } else if (role == AppRole::admin || role == AppRole::accountant) {
       if (p == "/account-disabled") return QString("/home");
       if (const auto perm = permissionForPath(p)) {
         const bool allowed = in.hasPermission ? in.hasPermission(role, *perm) : false;
         if (!allowed) return QString("/home");
       }
-    } else if (role == GuardRole::owner && p == "/account-disabled") {
+    } else if (role == AppRole::owner && p == "/account-disabled") {
       return QString("/home");
     }
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The router's redirect guards as one pure function of their inputs, so every rule can be
 // checked without a window. The router calls it for each location it is about to show.
+#include "core/auth/Roles.h"
+
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -15,12 +17,6 @@ struct GuardUserRow {
   bool deleted = false;             // `deleted_at` holds any value
 };
 
-// Which of the four roles a role text stands for. Anything that is not one of the four
-// names (none, a typo, a role added on the server later) is treated as a salesperson, the
-// role with the least access, so an unexpected text never widens what a user can open.
-enum class GuardRole { owner, admin, accountant, salesperson };
-GuardRole guardRoleFromText(const std::optional<QString>& role);
-QString guardRoleName(GuardRole role);
 
 struct RedirectInput {
   QString path;  // without the query
@@ -28,7 +24,7 @@ struct RedirectInput {
   std::optional<GuardUserRow> userRow;  // none until the row has arrived
   bool dealsAvailable = true;
   // roleHasPermission(role, permission key), the program's single permission table.
-  std::function<bool(GuardRole, const QString&)> hasPermission;
+  std::function<bool(AppRole, const QString&)> hasPermission;
 };
 
 // The location to go to instead, or none to let the path stand.

@@ -1,6 +1,7 @@
 #pragma once
-// Roles, the single role-to-permission table, the signed-in user's role, and the rule that
-// decides whether the current user may refund a sale.
+// The signed-in user's role, and the rule that decides whether the current user may refund
+// a sale. The roles and their permission table are in core/auth/Roles.h.
+#include "core/auth/Roles.h"
 #include "data/models/SaleDetail.h"
 #include "platform/state/State.h"
 
@@ -11,19 +12,6 @@
 #include <optional>
 
 namespace zanvo {
-
-enum class AppRole { owner, admin, accountant, salesperson };
-
-// "owner", "admin", "accountant" (exact); anything else, null included, is salesperson.
-AppRole roleFromString(const std::optional<QString>& text);
-AppRole roleFromString(const QString& text);
-QString roleName(AppRole role);   // the stored text
-QString roleLabel(AppRole role);  // "Owner", ... (the same words in every language)
-
-// True when the table gives `permission` to `role`; unknown keys are held by nobody.
-bool roleHasPermission(AppRole role, const QString& permission);
-// Every permission key of the table, in table order.
-const QStringList& permissionKeys();
 
 // The signed-in user's role; salesperson while there is no user row.
 extern const state::Provider<AppRole> currentUserRoleProvider;

@@ -1,9 +1,9 @@
 #include "data/auth/SignIn.h"
 #include "core/crash/CrashReporting.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SupabaseConnector.h"
-#include "data/powersync/SyncLifecycle.h"
-#include "data/powersync/SyncReporting.h"
+#include "data/store/Store.h"
+#include "data/sync/SupabaseConnector.h"
+#include "data/sync/SyncLifecycle.h"
+#include "data/sync/SyncReporting.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/log/Console.h"
 
@@ -43,7 +43,7 @@ qint64 pendingUploadCount(LocalStore& store) {
   return r ? r->integer("n") : 0;
 }
 
-qint64 pendingUploadCount() { return pendingUploadCount(powerSync()); }
+qint64 pendingUploadCount() { return pendingUploadCount(localStore()); }
 
 SignInDeps SignInDeps::program() {
   SignInDeps d;
@@ -52,7 +52,7 @@ SignInDeps SignInDeps::program() {
 }
 
 void SignInDeps::fillMissing() {
-  if (!store) store = &powerSync();
+  if (!store) store = &localStore();
   auto& life = SyncLifecycle::instance();
   if (!wipe) wipe = [&life]() { return life.disconnectAndClearAndVacuum(); };
   if (!connect && !life.localOnly()) connect = [&life]() { return life.connectSync(); };

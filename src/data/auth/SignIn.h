@@ -30,7 +30,7 @@ private:
 QString signInBlockedMessage(qint64 pending);
 
 struct SignInDeps {
-  LocalStore* store = nullptr;                          // default: powerSync()
+  LocalStore* store = nullptr;                          // default: localStore()
   std::function<QCoro::Task<void>()> wipe;              // default: disconnect, clear and vacuum
   std::function<QCoro::Task<void>()> connect;           // empty in local-only mode
   std::function<void()> resetCredentials;               // the connector's credential reset

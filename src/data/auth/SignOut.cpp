@@ -1,7 +1,7 @@
 #include "data/auth/SignOut.h"
 #include "data/auth/SignIn.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SyncLifecycle.h"
+#include "data/store/Store.h"
+#include "data/sync/SyncLifecycle.h"
 #include "platform/backend/BackendClient.h"
 
 namespace zanvo {

@@ -32,7 +32,7 @@ public:
 };
 
 struct SignOutDeps {
-  std::function<qint64()> pendingCount;                // default: the upload queue of powerSync()
+  std::function<qint64()> pendingCount;                // default: the upload queue of localStore()
   std::function<void()> clearAppLock;                  // the current user's app-lock data
   std::function<QCoro::Task<void>()> wipe;             // default: disconnect, clear and vacuum
   std::function<QCoro::Task<void>()> signOutBackend;   // default: backend().signOut()

@@ -1,6 +1,6 @@
 #include "data/models/Product.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 
 namespace zanvo {
 

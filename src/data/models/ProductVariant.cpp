@@ -1,6 +1,6 @@
 #include "data/models/ProductVariant.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 
 namespace zanvo {
 

@@ -1,6 +1,6 @@
 #include "data/models/RawItem.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 
 namespace zanvo {
 

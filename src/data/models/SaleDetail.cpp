@@ -1,6 +1,6 @@
 #include "data/models/SaleDetail.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 
 namespace zanvo {

@@ -1,6 +1,6 @@
 #include "data/repositories/ArchiveFetchRepository.h"
 
-#include "data/powersync/AppSchema.h"
+#include "data/store/AppSchema.h"
 #include "data/session/Clock.h"
 
 #include <QJsonDocument>
@@ -78,7 +78,7 @@ QCoro::Task<int> fetchArchivedSalesByReceipt(QString text, QString shopId, Backe
   const qint64 n = trimmed.toLongLong(&ok);
   if (!ok || n <= 0) co_return 0;
   BackendClient& api = client ? *client : backend();
-  LocalStore& store = db ? *db : powerSync();
+  LocalStore& store = db ? *db : localStore();
 
   Query sales;
   sales.eq(QStringLiteral("shop_id"), shopId)

@@ -1,7 +1,7 @@
 #pragma once
 // Fetching old sales (older than the synced window) by receipt number from the backend into
 // the local-only archive tables, so a search of the sales history can find them.
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "platform/backend/BackendClient.h"
 
 #include <QCoro/QCoroTask>

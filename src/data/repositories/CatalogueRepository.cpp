@@ -1,6 +1,6 @@
 #include "data/repositories/CatalogueRepository.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
@@ -135,7 +135,7 @@ void recordStockAdjustment(int change, const std::optional<QString>& productId,
     throw std::invalid_argument("Either productVariantId or productId is required");
   if (reason.trimmed().isEmpty()) throw std::invalid_argument("A stock adjustment needs a reason");
   const QString now = nowTimestamp();
-  powerSync().writeTransaction([&](SqlExecutor& tx) {
+  localStore().writeTransaction([&](SqlExecutor& tx) {
     qint64 balance = 0;
     if (productVariantId) {
       tx.execute(QStringLiteral("UPDATE product_variants SET stock_quantity = stock_quantity + ?, updated_at = ? WHERE id = ?"),
@@ -162,7 +162,7 @@ void recordStockAdjustment(int change, const std::optional<QString>& productId,
 
 void softDeleteProduct(const QString& productId) {
   const QString now = nowTimestamp();
-  powerSync().writeTransaction([&](SqlExecutor& tx) {
+  localStore().writeTransaction([&](SqlExecutor& tx) {
     tx.execute(QStringLiteral("UPDATE product_variants SET deleted_at = ?, is_active = 0, barcode = NULL, updated_at = ? "
                               "WHERE product_id = ? AND deleted_at IS NULL"),
                {now, now, productId});
@@ -173,7 +173,7 @@ void softDeleteProduct(const QString& productId) {
 
 void restoreProduct(const QString& productId) {
   const QString now = nowTimestamp();
-  powerSync().writeTransaction([&](SqlExecutor& tx) {
+  localStore().writeTransaction([&](SqlExecutor& tx) {
     auto row = tx.getOptional(QStringLiteral("SELECT deleted_at FROM products WHERE id = ?"), {productId});
     if (!row || row->isNull(QStringLiteral("deleted_at"))) return;
     const QVariant stamp = row->value(QStringLiteral("deleted_at"));
@@ -191,7 +191,7 @@ void restoreProduct(const QString& productId) {
 
 void restoreVariant(const QString& variantId) {
   const QString now = nowTimestamp();
-  powerSync().writeTransaction([&](SqlExecutor& tx) {
+  localStore().writeTransaction([&](SqlExecutor& tx) {
     auto row = tx.getOptional(QStringLiteral("SELECT v.product_id, v.size_label, p.deleted_at AS product_deleted_at "
                                              "FROM product_variants v JOIN products p ON p.id = v.product_id WHERE v.id = ?"),
                               {variantId});
@@ -220,7 +220,7 @@ std::optional<QString> barcodeOwner(const QString& shopId, const QString& barcod
     args << *ignoreProductId;
   }
   sql += QStringLiteral(" LIMIT 1");
-  auto rows = powerSync().getAll(sql, args);
+  auto rows = localStore().getAll(sql, args);
   if (rows.empty()) return std::nullopt;
   QString out = rows.front().text(QStringLiteral("product_name"));
   const QString label = rows.front().text(QStringLiteral("size_label"));
@@ -233,12 +233,12 @@ QString saveCategory(const QString& iconKey, const std::optional<QString>& categ
   const QString now = nowTimestamp();
   if (!categoryId) {
     const QString id = newId();
-    powerSync().execute(QStringLiteral("INSERT INTO categories (id, shop_id, name, icon_key, is_system, display_order, "
+    localStore().execute(QStringLiteral("INSERT INTO categories (id, shop_id, name, icon_key, is_system, display_order, "
                                        "created_at, updated_at) VALUES (?, ?, ?, ?, 0, 900, ?, ?)"),
                         {id, shopId, name, iconKey, now, now});
     return id;
   }
-  powerSync().execute(QStringLiteral("UPDATE categories SET name = ?, icon_key = ?, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE categories SET name = ?, icon_key = ?, updated_at = ? WHERE id = ?"),
                       {name, iconKey, now, *categoryId});
   return *categoryId;
 }
@@ -248,12 +248,12 @@ void archiveCategory(const QString& categoryId) {
   if (count > 0)
     throw InvalidStateError(QStringLiteral("This category still has %1 product(s).").arg(count));
   const QString now = nowTimestamp();
-  powerSync().execute(QStringLiteral("UPDATE categories SET deleted_at = ?, updated_at = ? WHERE id = ? AND is_system = 0"),
+  localStore().execute(QStringLiteral("UPDATE categories SET deleted_at = ?, updated_at = ? WHERE id = ? AND is_system = 0"),
                       {now, now, categoryId});
 }
 
 int categoryProductCount(const QString& categoryId) {
-  auto rows = powerSync().getAll(
+  auto rows = localStore().getAll(
       QStringLiteral("SELECT COUNT(*) AS n FROM products WHERE category_id = ? AND deleted_at IS NULL"), {categoryId});
   return rows.empty() ? 0 : int(rows.front().integer(QStringLiteral("n"), 0));
 }

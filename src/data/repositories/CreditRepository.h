@@ -5,7 +5,7 @@
 // filter with running balances, and recording a customer's payment.
 #include "data/models/CreditAccount.h"
 #include "data/models/CreditLedgerEntry.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "platform/state/State.h"
 
 #include <QDateTime>
@@ -88,6 +88,6 @@ struct CustomerPaymentArgs {
 };
 // Creates the account on the customer's first movement. Throws std::invalid_argument for an
 // amount not above 0; database failures roll everything back and pass on.
-void recordCustomerPayment(const CustomerPaymentArgs& args, LocalStore& db = powerSync());
+void recordCustomerPayment(const CustomerPaymentArgs& args, LocalStore& db = localStore());
 
 }  // namespace zanvo

@@ -49,6 +49,6 @@ struct CreateCustomerArgs {
 };
 // Throws DuplicateCustomerPhone (nothing written) when a live customer of the shop has the
 // same canonical phone.
-Customer createCustomer(const CreateCustomerArgs& args, LocalStore& db = powerSync());
+Customer createCustomer(const CreateCustomerArgs& args, LocalStore& db = localStore());
 
 }  // namespace zanvo

@@ -1,6 +1,6 @@
 #include "data/repositories/DealsRepository.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -32,7 +32,7 @@ QString saveDeal(const std::optional<QString>& dealId, const std::vector<DealIte
                  const QString& shopId, double price) {
   const QString now = nowTimestamp();
   const QString id = dealId.value_or(newId());
-  powerSync().writeTransaction([&](SqlExecutor& tx) {
+  localStore().writeTransaction([&](SqlExecutor& tx) {
     if (!dealId) {
       tx.execute(QStringLiteral("INSERT INTO deals (id, shop_id, name, price, is_active, created_at, updated_at) "
                                 "VALUES (?, ?, ?, ?, 1, ?, ?)"),
@@ -53,7 +53,7 @@ QString saveDeal(const std::optional<QString>& dealId, const std::vector<DealIte
 
 void softDeleteDeal(const QString& dealId) {
   const QString now = nowTimestamp();
-  powerSync().execute(QStringLiteral("UPDATE deals SET deleted_at = ?, is_active = 0, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE deals SET deleted_at = ?, is_active = 0, updated_at = ? WHERE id = ?"),
                       {now, now, dealId});
 }
 

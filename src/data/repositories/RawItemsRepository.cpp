@@ -1,6 +1,6 @@
 #include "data/repositories/RawItemsRepository.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -16,7 +16,7 @@ QString saveRawItem(const QString& name, const QString& shopId, const QString& u
   const QString now = nowTimestamp();
   if (!o.id) {
     const QString id = newId();
-    powerSync().execute(QStringLiteral("INSERT INTO raw_items (id, shop_id, name, unit, current_stock, unit_cost, "
+    localStore().execute(QStringLiteral("INSERT INTO raw_items (id, shop_id, name, unit, current_stock, unit_cost, "
                                        "low_stock_threshold, is_active, created_at, updated_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
                         {id, shopId, name, unit, o.openingStock.value_or(0), o.unitCost.value_or(0), lowStockThreshold,
@@ -24,7 +24,7 @@ QString saveRawItem(const QString& name, const QString& shopId, const QString& u
     return id;
   }
   // Stock changes only by receiving once the item exists.
-  powerSync().execute(QStringLiteral("UPDATE raw_items SET name = ?, unit = ?, low_stock_threshold = ?, "
+  localStore().execute(QStringLiteral("UPDATE raw_items SET name = ?, unit = ?, low_stock_threshold = ?, "
                                      "unit_cost = COALESCE(?, unit_cost), updated_at = ? WHERE id = ?"),
                       {name, unit, lowStockThreshold, o.unitCost ? QVariant(*o.unitCost) : QVariant(), now, *o.id});
   return *o.id;
@@ -32,7 +32,7 @@ QString saveRawItem(const QString& name, const QString& shopId, const QString& u
 
 void softDeleteRawItem(const QString& rawItemId) {
   const QString now = nowTimestamp();
-  powerSync().execute(QStringLiteral("UPDATE raw_items SET deleted_at = ?, is_active = 0, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE raw_items SET deleted_at = ?, is_active = 0, updated_at = ? WHERE id = ?"),
                       {now, now, rawItemId});
 }
 

@@ -1,6 +1,6 @@
 #include "data/repositories/RefundsRepository.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -90,7 +90,7 @@ const Family<QString, StreamProvider<std::vector<SaleLineDetail>>> refundableIte
                     a.grams = int(r.integer(QStringLiteral("grams"), 0));
                     refunded.push_back(a);
                   }
-                  const Rows lineRows = powerSync().getAll(
+                  const Rows lineRows = localStore().getAll(
                       QStringLiteral("SELECT si.*, sd.deal_name_snapshot AS deal_name FROM sale_items si "
                                      "LEFT JOIN sale_deals sd ON sd.id = si.sale_deal_id WHERE si.sale_id = ? "
                                      "ORDER BY (si.sale_deal_id IS NOT NULL), si.created_at ASC"),
@@ -105,7 +105,7 @@ const Family<QString, StreamProvider<std::vector<SaleLineDetail>>> refundableIte
     }};
 
 int nextSaleReceiptNumber(const QString& shopId) {
-  auto row = powerSync().get(
+  auto row = localStore().get(
       QStringLiteral("SELECT COALESCE(MAX(receipt_number), 0) + 1 AS next FROM sales WHERE shop_id = ?"), {shopId});
   return int(row.integer(QStringLiteral("next"), 1));
 }
@@ -125,7 +125,7 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
   double discountShare = sale.subtotal > 0 ? round2(sale.discountAmount * (gross / sale.subtotal)) : 0;
   double amount = round2(gross - discountShare);
 
-  auto& db = powerSync();
+  auto& db = localStore();
   const double done = db.get(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) AS done FROM sales "
                                             "WHERE original_sale_id = ? AND is_return = 1"),
                              {sale.id})

@@ -1,6 +1,6 @@
 #include "data/repositories/SaleDetailRepository.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -113,7 +113,7 @@ const Family<QString, StreamProvider<std::optional<SaleDetail>>> saleDetailProvi
                     sink.data(std::nullopt);
                     return;
                   }
-                  sink.data(completeDetail(powerSync(), rows.front()));
+                  sink.data(completeDetail(localStore(), rows.front()));
                 },
                 [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });
           }};
@@ -131,7 +131,7 @@ const Family<QString, StreamProvider<int>> salePrintCountProvider{
     }};
 
 int recordSalePrint(const QString& saleId) {
-  auto& db = powerSync();
+  auto& db = localStore();
   auto sale = db.getOptional(QStringLiteral("SELECT shop_id FROM sales WHERE id = ? LIMIT 1"), {saleId});
   if (!sale) return 0;
   const int n = int(db.get(QStringLiteral("SELECT COUNT(*) AS n FROM sale_prints WHERE sale_id = ?"), {saleId})
@@ -146,7 +146,7 @@ int recordSalePrint(const QString& saleId) {
 }
 
 std::optional<SaleDetail> readSaleDetail(const QString& saleId) {
-  auto& db = powerSync();
+  auto& db = localStore();
   return db.readTransaction([&](SqlExecutor& tx) -> std::optional<SaleDetail> {
     auto rows = tx.getAll(saleHeadSql(), {saleId});
     if (rows.empty()) return std::nullopt;

@@ -1,7 +1,7 @@
 #include "data/repositories/SalesHistoryRepository.h"
 
 #include "core/search/SearchMatch.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/repositories/ArchiveFetchRepository.h"
 #include "data/repositories/SaleDetailRepository.h"
 #include "data/session/Session.h"

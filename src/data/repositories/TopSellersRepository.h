@@ -1,7 +1,7 @@
 #pragma once
 // The shop's best-selling sizes of the last seven local days (at most 30, best first).
 #include "data/models/TopSeller.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "platform/state/State.h"
 
 #include <vector>

@@ -31,7 +31,7 @@ struct VendorReceiptPaymentArgs {
 };
 // Pays up to what is due on one receipt ("cash"); with a vendor account, writes the credit
 // and lowers the balance in the same transaction.
-void recordVendorReceiptPayment(const VendorReceiptPaymentArgs& args, LocalStore& db = powerSync());
+void recordVendorReceiptPayment(const VendorReceiptPaymentArgs& args, LocalStore& db = localStore());
 
 struct VendorAccountPaymentArgs {
   double amount = 0;
@@ -44,6 +44,6 @@ struct VendorAccountPaymentArgs {
 // Pays on the vendor's account, capped at its balance, spreading the payment over the
 // vendor's open receipts oldest first. Nothing happens for an amount not above 0, a vendor
 // without an account, or a balance not above 0.
-void recordVendorAccountPayment(const VendorAccountPaymentArgs& args, LocalStore& db = powerSync());
+void recordVendorAccountPayment(const VendorAccountPaymentArgs& args, LocalStore& db = localStore());
 
 }  // namespace zanvo

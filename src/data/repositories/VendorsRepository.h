@@ -6,7 +6,7 @@
 #include "data/models/Product.h"
 #include "data/models/RawItem.h"
 #include "data/models/Vendor.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "platform/state/State.h"
 
 #include <optional>
@@ -40,16 +40,16 @@ struct CreateVendorArgs {
   std::optional<QString> contactPerson;
   std::optional<QString> phone;  // stored canonical; blank stores NULL
 };
-Vendor createVendor(const CreateVendorArgs& args, LocalStore& db = powerSync());
+Vendor createVendor(const CreateVendorArgs& args, LocalStore& db = localStore());
 
 void linkProductToVendor(const QString& productId, const QString& shopId, const QString& vendorId,
-                         LocalStore& db = powerSync());
-void unlinkProductFromVendor(const QString& productId, const QString& vendorId, LocalStore& db = powerSync());
+                         LocalStore& db = localStore());
+void unlinkProductFromVendor(const QString& productId, const QString& vendorId, LocalStore& db = localStore());
 void linkRawItemToVendor(const QString& rawItemId, const QString& shopId, const QString& vendorId,
-                         LocalStore& db = powerSync());
-void unlinkRawItemFromVendor(const QString& rawItemId, const QString& vendorId, LocalStore& db = powerSync());
+                         LocalStore& db = localStore());
+void unlinkRawItemFromVendor(const QString& rawItemId, const QString& vendorId, LocalStore& db = localStore());
 
 // The shop's live vendor named "Cash / Bazaar" (any letter case), created when missing.
-Vendor ensureCashBazaarVendor(const QString& shopId, LocalStore& db = powerSync());
+Vendor ensureCashBazaarVendor(const QString& shopId, LocalStore& db = localStore());
 
 }  // namespace zanvo

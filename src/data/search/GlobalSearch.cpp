@@ -1,7 +1,7 @@
 #include "data/search/GlobalSearch.h"
 
 #include "core/search/SearchMatch.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Session.h"
 
 #include <QRegularExpression>
@@ -123,7 +123,7 @@ const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> glob
               return;
             }
             try {
-              sink.data(searchLocalData(powerSync(), shop, query));
+              sink.data(searchLocalData(localStore(), shop, query));
             } catch (const std::exception& e) {
               // The sheet shows the failure; nothing is reported from here.
               sink.error(std::current_exception(), QString::fromUtf8(e.what()));

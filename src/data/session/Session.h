@@ -2,7 +2,7 @@
 // Who is signed in and which shop's data to show. The session comes from the backend's
 // auth client; the shop and the role come from the signed-in user's own `users` row in the
 // local database (it arrives by sync), never from the access token.
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/state/State.h"
 

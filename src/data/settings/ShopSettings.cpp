@@ -1,7 +1,7 @@
 #include "data/settings/ShopSettings.h"
 
 #include "core/input/PkIdentity.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "platform/prefs/Preferences.h"
@@ -111,7 +111,7 @@ void updateShopSettings(const QString& shopId, const QString& businessName,
     // An empty phone is no phone.
     if (!canon.isEmpty()) phoneValue = canon;
   }
-  powerSync().execute(
+  localStore().execute(
       QStringLiteral("UPDATE shops SET business_name = ?, address_line = ?, city = ?, phone = ?, tax_mode = ?, "
                      "default_tax_rate = ?, tax_label = ?, updated_at = ? WHERE id = ?"),
       {businessName, nullable(addressLine), nullable(city), phoneValue, taxMode, defaultTaxRate,
@@ -119,7 +119,7 @@ void updateShopSettings(const QString& shopId, const QString& businessName,
 }
 
 void updateRefundWindow(std::optional<int> days, const QString& shopId) {
-  powerSync().execute(QStringLiteral("UPDATE shops SET refund_window_days = ?, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE shops SET refund_window_days = ?, updated_at = ? WHERE id = ?"),
                       {days ? QVariant(*days) : QVariant(), nowTimestamp(), shopId});
 }
 

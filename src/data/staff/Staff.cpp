@@ -1,7 +1,7 @@
 #include "data/staff/Staff.h"
 
 #include "core/input/PkIdentity.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -84,18 +84,18 @@ const StreamProvider<std::optional<UserProfile>> myProfileProvider{
     }};
 
 void setSalespersonActive(const QString& userId, bool active) {
-  powerSync().execute(QStringLiteral("UPDATE users SET is_active = ?, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE users SET is_active = ?, updated_at = ? WHERE id = ?"),
                       {active ? 1 : 0, nowTimestamp(), userId});
 }
 
 void deleteStaffPermanently(const QString& userId) {
   const QString now = nowTimestamp();
-  powerSync().execute(QStringLiteral("UPDATE users SET is_active = 0, deleted_at = ?, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE users SET is_active = 0, deleted_at = ?, updated_at = ? WHERE id = ?"),
                       {now, now, userId});
 }
 
 void updateMyProfile(const QString& fullName, const QString& phone, const QString& userId) {
-  powerSync().execute(QStringLiteral("UPDATE users SET full_name = ?, phone = ?, updated_at = ? WHERE id = ?"),
+  localStore().execute(QStringLiteral("UPDATE users SET full_name = ?, phone = ?, updated_at = ? WHERE id = ?"),
                       {fullName, canonicalPhone(phone), nowTimestamp(), userId});
 }
 

@@ -1,6 +1,6 @@
 #include "data/sync/SyncStatusProviders.h"
 
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -24,8 +24,8 @@ bool isPristineSyncStatus(const SyncStatus& s) {
 
 const state::StreamProvider<SyncStatus> syncStatusProvider{
     "syncStatusProvider", [](state::Ref& ref, state::StreamSink<SyncStatus> sink) {
-      if (!hasPowerSync()) return;  // stays loading until a database exists
-      LocalStore& db = powerSync();
+      if (!hasLocalStore()) return;  // stays loading until a database exists
+      LocalStore& db = localStore();
       sink.data(db.status());
       auto conn = QObject::connect(&db, &LocalStore::statusChanged, &db, [sink](const SyncStatus& s) { sink.data(s); });
       ref.onDispose([conn] { QObject::disconnect(conn); });

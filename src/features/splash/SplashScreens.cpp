@@ -1,7 +1,7 @@
 #include "features/splash/SplashScreens.h"
 
 #include "i18n/Strings.h"
-#include "ui/sync/SyncRules.h"
+#include "ui/sync/SyncFeed.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -59,6 +59,10 @@ FirstSyncScreen::FirstSyncScreen(QWidget* parent) : QWidget(parent) {
   lay->addWidget(small);
   outer->addWidget(col, 0, Qt::AlignHCenter);
   outer->addStretch(1);
+  // Follows the program's sync feed, so the root view only decides whether it is shown.
+  SyncFeed* feed = &SyncFeed::instance();
+  setStatus(feed->status());
+  connect(feed, &SyncFeed::statusChanged, this, [this, feed] { setStatus(feed->status()); });
 }
 
 void FirstSyncScreen::setStatus(const std::optional<SyncStatus>& status) {
@@ -66,10 +70,5 @@ void FirstSyncScreen::setStatus(const std::optional<SyncStatus>& status) {
 }
 
 QString FirstSyncScreen::title() const { return title_->text(); }
-
-bool showFirstSyncScreen(bool hasSession, const std::optional<SyncStatus>& status) {
-  if (!hasSession || !status) return false;
-  return !isPristineSyncStatus(*status) && !status->lastSyncedAt && status->hasSynced != std::optional<bool>(true);
-}
 
 }  // namespace zanvo::features

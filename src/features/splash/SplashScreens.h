@@ -23,7 +23,4 @@ private:
   QLabel* title_;
 };
 
-// Whether the first-sync screen stands in place of the page.
-bool showFirstSyncScreen(bool hasSession, const std::optional<SyncStatus>& status);
-
 }  // namespace zanvo::features

@@ -1,13 +1,6 @@
 #include "ui/common/AuthActions.h"
 
-#include "data/auth/AppLock.h"
-#include "data/auth/SignIn.h"
-#include "data/auth/SignOut.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SyncLifecycle.h"
 #include "platform/state/State.h"
-#include "platform/backend/BackendClient.h"
-#include "platform/host/HostBridge.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -22,46 +15,6 @@
 #include <QVBoxLayout>
 
 namespace zanvo::ui {
-
-namespace {
-void restartQuietly() {
-  try {
-    hostBridge().restartApp();
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "Restart not available:" << e.what();
-  }
-}
-
-QCoro::Task<void> wipeAndSignOutDefault() {
-  if (hasPowerSync()) co_await SyncLifecycle::instance().disconnectAndClearAndVacuum();
-  co_await backend().signOut();
-  restartQuietly();
-}
-
-QCoro::Task<void> performSignOutDefault() {
-  SignOutDeps deps;
-  deps.clearAppLock = [] { state::providers().read(appLockProvider).clearForCurrentUser(); };
-  co_await zanvo::performSignOut(deps);
-}
-}  // namespace
-
-AuthActions& authActions() {
-  static AuthActions actions = [] {
-    AuthActions a;
-    a.pendingUploadCount = []() -> qint64 { return hasPowerSync() ? powerSync().pendingUploadCount() : 0; };
-    a.wipeAndSignOut = [] { return wipeAndSignOutDefault(); };
-    a.performSignOut = [] { return performSignOutDefault(); };
-    a.signInAndAwaitData = [](std::function<QCoro::Task<void>()> signIn) -> QCoro::Task<bool> {
-      auto userIdOf = []() -> QString {
-        auto s = backend().currentSession();
-        return s ? s->user.id : QString();
-      };
-      co_return co_await zanvo::signInAndAwaitData(std::move(signIn), userIdOf);
-    };
-    return a;
-  }();
-  return actions;
-}
 
 QString notSentYetText(qint64 n) {
   const bool one = n == 1;

@@ -79,26 +79,6 @@ Tappable* navRow(const QString& icon, const QString& label, bool current, bool d
 }
 }  // namespace
 
-nav::GuardRole toGuardRole(AppRole r) {
-  switch (r) {
-    case AppRole::owner: return nav::GuardRole::owner;
-    case AppRole::admin: return nav::GuardRole::admin;
-    case AppRole::accountant: return nav::GuardRole::accountant;
-    case AppRole::salesperson: break;
-  }
-  return nav::GuardRole::salesperson;
-}
-
-AppRole toAppRole(nav::GuardRole r) {
-  switch (r) {
-    case nav::GuardRole::owner: return AppRole::owner;
-    case nav::GuardRole::admin: return AppRole::admin;
-    case nav::GuardRole::accountant: return AppRole::accountant;
-    case nav::GuardRole::salesperson: break;
-  }
-  return AppRole::salesperson;
-}
-
 AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed& feed, ShellActions actions,
                    QWidget* parent)
     : QWidget(parent), container_(container), router_(router), feed_(feed), actions_(std::move(actions)) {
@@ -156,10 +136,10 @@ AppShell::~AppShell() = default;
 nav::NavContext AppShell::navContext() {
   nav::NavContext ctx;
   ctx.roleLoaded = container_.read(currentUserRoleLoadedProvider);
-  ctx.role = toGuardRole(container_.read(currentUserRoleProvider));
+  ctx.role = container_.read(currentUserRoleProvider);
   ctx.vertical = toNavVertical(container_.read(businessVerticalProvider));
   ctx.dealsEnabled = container_.read(dealsVisibleProvider);
-  ctx.hasPermission = [](nav::GuardRole r, const QString& p) { return roleHasPermission(toAppRole(r), p); };
+  ctx.hasPermission = roleHasPermission;
   return ctx;
 }
 

@@ -19,10 +19,6 @@ class QStackedLayout;
 
 namespace zanvo::ui {
 
-// The guards' role and the program's role, one for one.
-nav::GuardRole toGuardRole(AppRole r);
-AppRole toAppRole(nav::GuardRole r);
-
 class Router;
 class SyncFeed;
 

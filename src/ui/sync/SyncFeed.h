@@ -3,7 +3,7 @@
 // status stream delivers), the silent flag, the connector's dropped writes and last upload
 // issues, and a reader of the pending upload queue. The root view feeds it from the
 // providers and the connector; tests set it directly.
-#include "data/powersync/SupabaseConnector.h"
+#include "data/sync/SupabaseConnector.h"
 #include "platform/db/SyncStatus.h"
 
 #include <QObject>

@@ -61,4 +61,9 @@ QString lastSyncedText(const std::optional<SyncStatus>& status) {
   return "Last synced: " + text;
 }
 
+bool showFirstSyncScreen(bool hasSession, const std::optional<SyncStatus>& status) {
+  if (!hasSession || !status) return false;
+  return !isPristineSyncStatus(*status) && !status->lastSyncedAt && status->hasSynced != std::optional<bool>(true);
+}
+
 }  // namespace zanvo::ui

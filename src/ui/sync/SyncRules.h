@@ -39,4 +39,7 @@ std::optional<QString> droppedWritesBannerText(const QStringList& tables);
 // when not zero).
 QString lastSyncedText(const std::optional<SyncStatus>& status);
 
+// Whether the first-sync screen stands in place of the page.
+bool showFirstSyncScreen(bool hasSession, const std::optional<SyncStatus>& status);
+
 }  // namespace zanvo::ui

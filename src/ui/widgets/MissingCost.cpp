@@ -2,7 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "i18n/Strings.h"
@@ -160,7 +160,7 @@ MissingCostSheet* MissingCostSheet::open(state::ProviderContainer& container) {
 void MissingCostSheet::load(const QString& shopId) {
   // A failing query is not caught: the sheet stays in its loading state.
   try {
-    rows_ = loadMissingCostRows(powerSync(), shopId);
+    rows_ = loadMissingCostRows(localStore(), shopId);
   } catch (const std::exception&) {
     return;
   }
@@ -259,7 +259,7 @@ void MissingCostSheet::save() {
   save_->setEnabled(false);
   errorLabel_->hide();
   try {
-    saveMissingCosts(powerSync(), *shop.value(), entries.costs, nowTimestamp());
+    saveMissingCosts(localStore(), *shop.value(), entries.costs, nowTimestamp());
   } catch (const std::exception& e) {
     reportOperationFailure(e, QString(), QStringLiteral("ui.missing_cost"));
     saving_ = false;

@@ -1,9 +1,9 @@
-#include "data/powersync/SyncLifecycle.h"
+#include "data/sync/SyncLifecycle.h"
 
 #include "core/crash/CrashReporting.h"
-#include "data/powersync/AppSchema.h"
-#include "data/powersync/PowerSync.h"
-#include "data/powersync/SupabaseConnector.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
+#include "data/sync/SupabaseConnector.h"
 #include "platform/log/Console.h"
 #include "platform/paths/AppPaths.h"
 
@@ -40,18 +40,18 @@ std::optional<qint64> SyncLifecycle::fileBytes(const QString& path) {
 }
 
 QCoro::Task<void> SyncLifecycle::initPowerSync(QString syncUrl, BackendClient& backend, QString dbFolder) {
-  if (hasPowerSync()) throw InvalidStateError("The local database is already open");
+  if (hasLocalStore()) throw InvalidStateError("The local database is already open");
   if (dbFolder.isEmpty()) dbFolder = applicationSupportDir();
   dbPath_ = QDir(dbFolder).filePath("pos_app.db");
   consoleLine("PowerSync: opening local DB at " + dbPath_);
-  setPowerSync(LocalStore::open(dbPath_, appSchema()));
+  setLocalStore(LocalStore::open(dbPath_, appSchema()));
   consoleLine("PowerSync: local DB initialized");
 
   if (isSyncUrlUnset(syncUrl)) {
     consoleLine("⚠ PowerSync: URL not configured - running in local-only mode (no cloud sync).");
     co_return;
   }
-  LocalStore& db = powerSync();
+  LocalStore& db = localStore();
   statusConn_ = QObject::connect(&db, &LocalStore::statusChanged, this, [this](const SyncStatus& s) { onStatus(s); });
   connector_ = std::make_shared<SupabaseConnector>(backend, syncUrl);
   authConn_ = QObject::connect(&backend, &BackendClient::authStateChanged, this,
@@ -71,7 +71,7 @@ QCoro::Task<void> SyncLifecycle::initPowerSync(QString syncUrl, BackendClient& b
 
 QCoro::Task<void> SyncLifecycle::connectSync() {
   if (!connector_) co_return;
-  LocalStore& db = powerSync();
+  LocalStore& db = localStore();
   if (downloaderFactory_) db.setDownloader(downloaderFactory_());
   co_await db.connect(connector_);
 }
@@ -136,7 +136,7 @@ QCoro::Task<void> SyncLifecycle::resumeConnect() {
 
 QCoro::Task<void> SyncLifecycle::backgroundDisconnect() {
   try {
-    co_await powerSync().disconnect();
+    co_await localStore().disconnect();
   } catch (const std::exception& e) {
     reportOperationFailure(e, {}, "sync.lifecycle");
     consoleLine("PowerSync: background disconnect failed (ignoring): " + errorText(e));
@@ -155,7 +155,7 @@ void SyncLifecycle::onStatus(const SyncStatus& status) {
 }
 
 QCoro::Task<void> SyncLifecycle::disconnectAndClearAndVacuum() {
-  co_await powerSync().disconnectAndClear();
+  co_await localStore().disconnectAndClear();
   co_await vacuum();
   setCrashContext(std::nullopt, std::nullopt, std::nullopt);
 }
@@ -163,9 +163,9 @@ QCoro::Task<void> SyncLifecycle::disconnectAndClearAndVacuum() {
 QCoro::Task<void> SyncLifecycle::vacuum() {
   try {
     const auto before = fileBytes(dbPath_);
-    powerSync().execute("VACUUM");
+    localStore().execute("VACUUM");
     // In WAL mode the freed pages leave the main file only after a checkpoint.
-    powerSync().getAll("PRAGMA wal_checkpoint(TRUNCATE)");
+    localStore().getAll("PRAGMA wal_checkpoint(TRUNCATE)");
     const auto after = fileBytes(dbPath_);
     if (before && after && *after < *before) {
       const double mb = double(*before - *after) / 1048576.0;

@@ -1,4 +1,4 @@
-#include "ui/search/GlobalSearchSheet.h"
+#include "features/search/GlobalSearchSheet.h"
 
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
@@ -18,7 +18,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace zanvo::ui {
+namespace zanvo::features {
+
+using namespace zanvo::ui;
 
 QString searchHitIcon(SearchHitKind kind) {
   switch (kind) {
@@ -258,4 +260,4 @@ void showGlobalSearch(state::ProviderContainer& container, GlobalSearchSheet::Op
   content->field()->setFocus();
 }
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

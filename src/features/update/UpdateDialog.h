@@ -1,7 +1,7 @@
 #pragma once
 // The offer of a newer release, with download progress, cancel and the browser fallback;
 // and the gate that checks the feed once per run after the first frame.
-#include "ui/update/Update.h"
+#include "data/update/Update.h"
 
 #include <QDialog>
 #include <memory>
@@ -12,7 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
-namespace zanvo::ui {
+namespace zanvo::features {
 
 // Opens a trusted installer address in the browser; false (and a report) otherwise.
 bool launchApkDownload(const QString& url);
@@ -43,4 +43,4 @@ private:
 // release exists; a failed check is reported and shows nothing.
 void runUpdateCheckOnce(QWidget* anchor, QString installedVersion);
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

@@ -1,4 +1,4 @@
-#include "ui/update/UpdateDialog.h"
+#include "features/update/UpdateDialog.h"
 
 #include "core/crash/CrashReporting.h"
 #include "i18n/Strings.h"
@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace zanvo::ui {
+namespace zanvo::features {
+
+using namespace zanvo::ui;
 
 bool launchApkDownload(const QString& url) {
   const auto trusted = trustedReleaseUri(url);
@@ -198,4 +200,4 @@ void runUpdateCheckOnce(QWidget* anchor, QString installedVersion) {
   });
 }
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

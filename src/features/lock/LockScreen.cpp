@@ -1,4 +1,4 @@
-#include "ui/lock/LockScreen.h"
+#include "features/lock/LockScreen.h"
 
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace zanvo::ui {
+namespace zanvo::features {
+
+using namespace zanvo::ui;
 
 namespace {
 bool isDigitKey(QKeyEvent* e) {
@@ -338,4 +340,4 @@ void lockAppNow(state::ProviderContainer& container) {
   });
 }
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

@@ -1,4 +1,4 @@
-#include "ui/update/Update.h"
+#include "data/update/Update.h"
 
 #include "core/crash/CrashReporting.h"
 #include "platform/errors/Errors.h"
@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QCoreApplication>
 
-namespace zanvo::ui {
+namespace zanvo {
 
 namespace {
 QString g_host;
@@ -331,4 +331,4 @@ QCoro::Task<WindowsUpdateResult> WindowsUpdater::downloadAndInstall(
   co_return WindowsUpdateResult::failed;
 }
 
-}  // namespace zanvo::ui
+}  // namespace zanvo

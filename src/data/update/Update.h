@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace zanvo::ui {
+namespace zanvo {
 
 struct AppUpdateInfo {
   QString currentVersion;
@@ -105,4 +105,4 @@ private:
   QString lastPath_;
 };
 
-}  // namespace zanvo::ui
+}  // namespace zanvo

@@ -13,9 +13,9 @@
 
 namespace zanvo {
 
-LocalStore& powerSync();  // throws InvalidStateError when no database was installed
-bool hasPowerSync();
-void setPowerSync(std::unique_ptr<LocalStore> store);
+LocalStore& localStore();  // throws InvalidStateError when no database was installed
+bool hasLocalStore();
+void setLocalStore(std::unique_ptr<LocalStore> store);
 
 // Opens a live query on the process-wide store for a stream provider's build: the mapped
 // result goes to `sink` at once and after each committed change to a table the statement

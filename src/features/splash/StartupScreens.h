@@ -8,7 +8,7 @@
 class QPushButton;
 class QLabel;
 
-namespace zanvo::app {
+namespace zanvo::features {
 
 class LocalDbErrorScreen : public QWidget {
   Q_OBJECT
@@ -37,4 +37,4 @@ private:
   QPushButton* button_ = nullptr;
 };
 
-}  // namespace zanvo::app
+}  // namespace zanvo::features

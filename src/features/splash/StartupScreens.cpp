@@ -1,4 +1,4 @@
-#include "app/StartupScreens.h"
+#include "features/splash/StartupScreens.h"
 
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace zanvo::app {
+namespace zanvo::features {
+
+using namespace zanvo::ui;
 
 namespace {
 
@@ -135,4 +137,4 @@ AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* pare
   col->addWidget(button_);
 }
 
-}  // namespace zanvo::app
+}  // namespace zanvo::features

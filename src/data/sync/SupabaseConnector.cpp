@@ -1,5 +1,5 @@
-#include "data/powersync/SupabaseConnector.h"
-#include "data/powersync/SyncReporting.h"
+#include "data/sync/SupabaseConnector.h"
+#include "data/sync/SyncReporting.h"
 #include "platform/errors/Errors.h"
 #include "platform/log/Console.h"
 

@@ -1,4 +1,4 @@
-#include "data/powersync/LocalDataReset.h"
+#include "data/sync/LocalDataReset.h"
 #include "platform/errors/Errors.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "data/powersync/PowerSync.h"
+#include "data/store/Store.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -25,7 +25,7 @@ QString describe(std::exception_ptr e) {
 }
 }  // namespace
 
-LocalStore& powerSync() {
+LocalStore& localStore() {
   auto& s = storeSlot();
   if (!s) throw InvalidStateError(QStringLiteral("The local database is not open"));
   return *s;
@@ -33,9 +33,9 @@ LocalStore& powerSync() {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
-bool hasPowerSync() { return storeSlot() != nullptr; }
+bool hasLocalStore() { return storeSlot() != nullptr; }
 
-void setPowerSync(std::unique_ptr<LocalStore> store) { storeSlot() = std::move(store); }
+void setLocalStore(std::unique_ptr<LocalStore> store) { storeSlot() = std::move(store); }
 
 void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, const SqlArgs& args,
                   std::function<void(const Rows&)> onRows,
@@ -50,7 +50,7 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
     container->reportFailure(label, e, text);
     if (onError) onError(e, text);
   };
-  auto watch = powerSync().watch(
+  auto watch = localStore().watch(
       sql, args,
       [ended, onRows, fail](const Rows& rows) {
         if (*ended) return;

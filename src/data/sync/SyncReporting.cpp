@@ -1,4 +1,4 @@
-#include "data/powersync/SyncReporting.h"
+#include "data/sync/SyncReporting.h"
 #include "core/crash/CrashReporting.h"
 
 namespace zanvo {

@@ -13,8 +13,12 @@ class QLabel;
 class QPushButton;
 
 namespace zanvo::ui {
-
 class TimerHandle;
+}
+
+namespace zanvo::features {
+
+using ui::TimerHandle;
 
 class PinPad : public QWidget {
   Q_OBJECT
@@ -103,4 +107,4 @@ private:
 // Locks at once; a user without a PIN first picks one (dismissing the sheet locks nothing).
 void lockAppNow(state::ProviderContainer& container);
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

@@ -15,7 +15,7 @@ class QAction;
 class QLineEdit;
 class QVBoxLayout;
 
-namespace zanvo::ui {
+namespace zanvo::features {
 
 // The icon name and the label of a hit kind.
 QString searchHitIcon(SearchHitKind kind);
@@ -64,7 +64,7 @@ private:
   bool loading_ = false;
   bool closed_ = false;
   std::vector<SearchHit> hits_;
-  std::unique_ptr<TimerHandle> debounce_;
+  std::unique_ptr<ui::TimerHandle> debounce_;
   state::Subscription sub_;
 };
 
@@ -72,4 +72,4 @@ private:
 // and returns at once. `openRoute` pushes a hit's location.
 void showGlobalSearch(state::ProviderContainer& container, GlobalSearchSheet::OpenRoute openRoute);
 
-}  // namespace zanvo::ui
+}  // namespace zanvo::features

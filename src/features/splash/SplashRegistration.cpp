@@ -1,0 +1,19 @@
+// The screens shown instead of a page: the splash, the first sync, and the two start-up
+// screens shown when the program cannot run (they get their one action from start-up).
+#include "features/splash/SplashScreens.h"
+#include "features/splash/StartupScreens.h"
+#include "ui/screens/ScreenRegistry.h"
+
+namespace zanvo::features {
+
+ZANVO_REGISTER_SCREENS(splash) {
+  registry.addScreen("SplashScreen", [](ui::ScreenContext&) -> QWidget* { return new SplashScreen; });
+  registry.addScreen("FirstSyncScreen", [](ui::ScreenContext&) -> QWidget* { return new FirstSyncScreen; });
+  registry.addScreen("LocalDbErrorScreen", [](ui::ScreenContext& ctx) -> QWidget* {
+    return new LocalDbErrorScreen(ctx.args.value("errorText").toString(), ctx.onAction);
+  });
+  registry.addScreen("AlreadyOpenScreen",
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new AlreadyOpenScreen(ctx.onAction); });
+}
+
+}  // namespace zanvo::features

@@ -1,0 +1,49 @@
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QWidget>
+#include <stdexcept>
+
+namespace zanvo::ui {
+
+ScreenRegistry& ScreenRegistry::instance() {
+  static ScreenRegistry registry;
+  return registry;
+}
+
+void ScreenRegistry::addScreen(const QString& name, ScreenFactory make) {
+  auto it = screens_.find(name);
+  if (it != screens_.end() && !it->second.placeholder)
+    throw std::logic_error("screen registered twice: " + name.toStdString());
+  screens_[name] = Entry{std::move(make), false};
+}
+
+void ScreenRegistry::addPlaceholder(const QString& name, ScreenFactory make) {
+  if (!screens_.count(name)) screens_[name] = Entry{std::move(make), true};
+}
+
+bool ScreenRegistry::isPlaceholder(const QString& name) const {
+  auto it = screens_.find(name);
+  return it != screens_.end() && it->second.placeholder;
+}
+
+void ScreenRegistry::addAction(const QString& name, ScreenAction run) { actions_[name] = std::move(run); }
+
+QWidget* ScreenRegistry::create(const QString& name, ScreenContext& ctx) const {
+  auto it = screens_.find(name);
+  return it == screens_.end() ? nullptr : it->second.make(ctx);
+}
+
+bool ScreenRegistry::run(const QString& name, ScreenContext& ctx) const {
+  auto it = actions_.find(name);
+  if (it == actions_.end()) return false;
+  it->second(ctx);
+  return true;
+}
+
+QStringList ScreenRegistry::screenNames() const {
+  QStringList out;
+  for (const auto& [name, make] : screens_) out << name;
+  return out;
+}
+
+}  // namespace zanvo::ui
