@@ -253,6 +253,20 @@ void Auth::revokeSession(const QString& sessionId) {
   Stmt s(store_.db().handle(), "UPDATE auth_sessions SET revoked = 1 WHERE id = ?");
   s.bind(1, sessionId);
   s.run();
+  store_.notify();  // open sync streams of the session look again and close
+}
+
+void Auth::revokeUserSessions(const QString& userId, const QString& keep) {
+  std::lock_guard lock(store_.db().mutex());
+  Stmt s(store_.db().handle(), "UPDATE auth_sessions SET revoked = 1 WHERE user_id = ? AND id <> ?");
+  s.bind(1, userId).bind(2, keep);
+  s.run();
+  store_.notify();
+}
+
+bool Auth::sessionLive(const QString& sessionId) {
+  std::lock_guard lock(store_.db().mutex());
+  return store_.db().scalar("SELECT revoked FROM auth_sessions WHERE id = ?", {sessionId}).toInteger(1) == 0;
 }
 
 }  // namespace zanvo::ls

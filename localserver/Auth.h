@@ -42,6 +42,11 @@ public:
   QJsonObject newSession(const QString& userId, const QString& existingSession = {});
   std::optional<QJsonObject> refresh(const QString& refreshToken, QString* errorCode);
   void revokeSession(const QString& sessionId);
+  // Ends every session of a user but `keep` (none when empty): their access and refresh
+  // tokens stop at once.
+  void revokeUserSessions(const QString& userId, const QString& keep = {});
+  // The session of a token is still open (not signed out, not revoked).
+  bool sessionLive(const QString& sessionId);
 
   QJsonObject userJson(const QJsonObject& authRow) const;
 

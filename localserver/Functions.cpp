@@ -302,6 +302,8 @@ Reply Functions::edge(const Actor& actor, const QString& name, const QJsonObject
       throw edgeError(403, "forbidden", "Only the owner can reset the owner's password");
     if (password.size() < 8) throw edgeError(400, "weak_password", "The password must be at least 8 characters");
     auth_.setPassword(userId, password);
+    // Whoever held the old password is signed out everywhere, refresh tokens included.
+    auth_.revokeUserSessions(userId);
     return jsonReply(200, QJsonObject{{"ok", true}});
   }
   throw edgeError(404, "not_found", QStringLiteral("Function %1 not found").arg(name));

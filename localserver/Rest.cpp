@@ -1,7 +1,11 @@
 #include "Rest.h"
 
+#include "Negotiate.h"
+#include "WriteRules.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <set>
 
 namespace zanvo::ls {
@@ -133,6 +137,11 @@ Sql condition(const TableInfo& t, const QString& colName, QString opValue) {
       }
     }
     s.text = marks.isEmpty() ? QStringLiteral("0") : col + " IN (" + marks.join(",") + ")";
+  } else if (QRegularExpression(QStringLiteral("^(fts|plfts|phfts|wfts)(\\([A-Za-z_]+\\))?\\z")).match(op).hasMatch()) {
+    // Full-text search needs the database's text-search dictionaries; refused in the shape
+    // the hosted data API gives for a feature the database does not support.
+    throw pgError(501, "0A000", "full-text search is not supported by the local backend",
+                  QStringLiteral("operator %1 on column %2").arg(op, col), "Filter with like or ilike instead");
   } else {
     throw pgError(400, "PGRST100", QStringLiteral("unknown operator \"%1\"").arg(op));
   }
@@ -204,6 +213,12 @@ Sql whereOf(const TableInfo& t, const Params& params) {
 
 // Row-level read rule: which rows of a table the actor sees.
 Sql visibility(const TableInfo& t, const Actor& a) {
+  if (!a.anon() && !a.active && (t.scope == Scope::Shop || t.scope == Scope::ShopRow)) {
+    // A deactivated or removed user sees their own users row, for the account-disabled
+    // screen, and nothing else of the shop.
+    if (t.name == "users") return {"id = ?", {a.userId}};
+    return {"0", {}};
+  }
   switch (t.scope) {
     case Scope::Global:
     case Scope::Catalogue: return {};
@@ -302,6 +317,34 @@ QJsonArray fetch(Store& store, const Actor& actor, const TableInfo& t, const Sql
   return out;
 }
 
+// The number of rows the actor sees that match `where`, whatever the limit and offset.
+qint64 countVisible(Store& store, const Actor& actor, const TableInfo& t, const Sql& where) {
+  QStringList conds;
+  std::vector<QJsonValue> args;
+  for (const Sql& s : {visibility(t, actor), where}) {
+    if (s.text.isEmpty()) continue;
+    conds << s.text;
+    args.insert(args.end(), s.args.begin(), s.args.end());
+  }
+  QString sql = "SELECT COUNT(*) FROM " + t.name;
+  if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
+  return store.db().scalar(sql, args).toInteger();
+}
+
+// 406 for a request of one object that found none or several.
+ApiError notSingular(qsizetype rows) {
+  return pgError(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+                 QStringLiteral("The result contains %1 rows").arg(rows));
+}
+
+// The bare object of a one-row answer.
+Reply singleObject(int status, const QJsonArray& rows) {
+  if (rows.size() != 1) throw notSingular(rows.size());
+  Reply r = jsonReply(status, rows.first());
+  r.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
+  return r;
+}
+
 QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJsonObject& row,
                   const std::vector<SelectItem>& items) {
   QJsonObject o;
@@ -387,10 +430,6 @@ QJsonDocument parseBody(const QByteArray& body) {
   return doc;
 }
 
-ApiError rlsError(const Actor& a, const QString& table) {
-  return pgError(a.anon() ? 401 : 403, "42501",
-                 QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
-}
 
 }  // namespace
 
@@ -400,75 +439,53 @@ const TableInfo& Rest::tableOr404(const QString& name) const {
   return *t;
 }
 
-Reply Rest::get(const Actor& actor, const QString& table, const Params& params) {
+Reply Rest::get(const Actor& actor, const QString& table, const Params& params, const QString& prefer, bool single) {
   const TableInfo& t = tableOr404(table);
   std::lock_guard lock(store_.db().mutex());
   const auto items = parseSelect(param(params, "select"));
   const Sql where = whereOf(t, params);
   const QJsonArray rows = fetch(store_, actor, t, where, items, orderOf(t, param(params, "order")),
                                 intParam(params, "limit"), intParam(params, "offset"));
-  Reply r = jsonReply(200, rows);
-  const int off = intParam(params, "offset").value_or(0);
-  r.headers.push_back({"Content-Range", rows.isEmpty() ? std::string("*/*")
-                                                       : QStringLiteral("%1-%2/*").arg(off).arg(off + rows.size() - 1).toStdString()});
+  const qint64 off = intParam(params, "offset").value_or(0);
+  const qint64 n = rows.size();
+  std::optional<qint64> total;
+  if (prefersCount(prefer)) total = countVisible(store_, actor, t, where);
+  // As the hosted data API: "first-last/total", "*" for the range when nothing is in it
+  // (or the total is 0), "*" for an unknown total; 206 for a part of the rows, 416 for an
+  // offset past the end.
+  int status = 200;
+  if (total) {
+    if (off > *total)
+      throw pgError(416, "PGRST103", "Requested range not satisfiable",
+                    QStringLiteral("An offset of %1 was requested, but there are only %2 rows.").arg(off).arg(*total));
+    if (n < *total) status = 206;
+  }
+  const QString range = n > 0 && total != qint64(0) ? QStringLiteral("%1-%2").arg(off).arg(off + n - 1) : QStringLiteral("*");
+  Reply r = single ? singleObject(status, rows) : jsonReply(status, rows);
+  r.headers.push_back({"Content-Range", (range + "/" + (total ? QString::number(*total) : QStringLiteral("*"))).toStdString()});
+  return r;
+}
+
+// The Content-Range of a write: "*/<rows written>" when a count was asked for.
+static void writeRange(Reply& r, const QString& prefer, qsizetype written) {
+  r.headers.push_back({"Content-Range", prefersCount(prefer) ? "*/" + std::to_string(written) : std::string("*/*")});
+}
+
+Reply Rest::written(int status, int statusWithoutBody, const QJsonArray& rows, const QString& prefer, bool single) {
+  Reply r;
+  if (prefer.contains("return=representation")) r = single ? singleObject(status, rows) : jsonReply(status, rows);
+  else r.status = statusWithoutBody;
+  writeRange(r, prefer, rows.size());
   return r;
 }
 
 void Rest::checkWrite(const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
                       const std::optional<QJsonObject>& after, const QJsonObject& changes) {
-  if (a.anon() || a.shopId.isEmpty()) throw rlsError(a, t.name);
-  if (!a.active) {
-    // A disabled account may still record its own login time, so signing in reaches the
-    // account-disabled screen instead of failing; nothing else.
-    const bool ownLoginTime = t.name == "users" && before && after && (*before)["id"].toString() == a.userId &&
-                              [&] {
-                                for (auto it = changes.begin(); it != changes.end(); ++it)
-                                  if (it.key() != "last_login_at" && it.key() != "updated_at" && it.key() != "id") return false;
-                                return true;
-                              }();
-    if (!ownLoginTime) throw rlsError(a, t.name);
-    return;
-  }
-  switch (t.scope) {
-    case Scope::Global:
-    case Scope::Catalogue: throw rlsError(a, t.name);
-    case Scope::ShopRow:
-      if (!before || (*before)["id"].toString() != a.shopId) throw rlsError(a, t.name);
-      if (!after) throw rlsError(a, t.name);  // a shop is never deleted through the data API
-      if (a.role != "owner" && a.role != "admin") throw rlsError(a, t.name);
-      return;
-    case Scope::Shop:
-      if (before && (*before)["shop_id"].toString() != a.shopId) throw rlsError(a, t.name);
-      if (after && (*after)["shop_id"].toString() != a.shopId) throw rlsError(a, t.name);
-      break;
-  }
-  if (t.name != "users") return;
-  const bool self = (before ? (*before)["id"] : (*after)["id"]).toString() == a.userId;
-  auto changed = [&](const char* col) {
-    if (!changes.contains(col)) return false;
-    return !before || (*before)[col] != changes[col];
-  };
-  if (!before) {
-    // New accounts come from sign-up and staff creation; an owner may still add a row.
-    if (a.role != "owner" || (*after)["role"].toString() == "owner") throw rlsError(a, t.name);
-    return;
-  }
-  if (!after) {
-    if (self || a.role != "owner") throw rlsError(a, t.name);
-    return;
-  }
-  if (self) {
-    if (changed("role") && roleRank((*after)["role"].toString()) > roleRank((*before)["role"].toString()))
-      throw rlsError(a, t.name);
-    if ((changed("is_active") || changed("deleted_at")) && a.role != "owner") throw rlsError(a, t.name);
-    return;
-  }
-  if ((changed("role") || changed("is_active") || changed("deleted_at")) && a.role != "owner")
-    throw rlsError(a, t.name);
+  ls::checkWrite(store_, a, t, before, after, changes);
 }
 
 Reply Rest::post(const Actor& actor, const QString& table, const Params& params, const QByteArray& body,
-                 const QString& prefer) {
+                 const QString& prefer, bool single) {
   const TableInfo& t = tableOr404(table);
   const QJsonDocument doc = parseBody(body);
   std::vector<QJsonObject> rows;
@@ -482,7 +499,6 @@ Reply Rest::post(const Actor& actor, const QString& table, const Params& params,
   }
   const bool merge = prefer.contains("resolution=merge-duplicates");
   const bool ignore = prefer.contains("resolution=ignore-duplicates");
-  const bool representation = prefer.contains("return=representation");
   std::lock_guard lock(store_.db().mutex());
   QJsonArray out;
   try {
@@ -501,33 +517,41 @@ Reply Rest::post(const Actor& actor, const QString& table, const Params& params,
           QJsonObject merged = *before;
           for (auto it = row.begin(); it != row.end(); ++it) merged[it.key()] = it.value();
           checkWrite(actor, t, before, merged, row);
-          out.append(store_.updateRow(t, id, row));
+          const QJsonObject after = store_.updateRow(t, id, row);
+          applyAccountEffects(store_, t, before, after);
+          out.append(after);
         } else {
           checkWrite(actor, t, std::nullopt, row, row);
           out.append(store_.insertRow(t, row));
         }
       }
+      if (single && out.size() != 1) throw notSingular(out.size());  // and nothing is kept
     });
   } catch (const DbError& e) {
     throw pgErrorFromDb(e, t.name);
   }
-  if (representation) return jsonReply(201, out);
-  Reply r;
-  r.status = 201;
-  return r;
+  return written(201, 201, out, prefer, single);
 }
 
-std::vector<QString> Rest::matchingIds(const TableInfo& t, const Params& params) {
+std::vector<QString> Rest::matchingIds(const Actor& actor, const TableInfo& t, const Params& params) {
   const Sql where = whereOf(t, params);
   if (where.text.isEmpty()) throw pgError(400, "21000", "UPDATE and DELETE require a WHERE clause");
+  // Only rows the caller sees can match: another shop's row is never "found", so the answer
+  // tells nothing about it.
+  const Sql vis = visibility(t, actor);
+  QString sql = "SELECT id FROM " + t.name + " WHERE (" + where.text + ")";
+  std::vector<QJsonValue> args = where.args;
+  if (!vis.text.isEmpty()) {
+    sql += " AND " + vis.text;
+    args.insert(args.end(), vis.args.begin(), vis.args.end());
+  }
   std::vector<QString> ids;
-  for (const auto& row : store_.db().all("SELECT id FROM " + t.name + " WHERE " + where.text, where.args))
-    ids.push_back(row["id"].toString());
+  for (const auto& row : store_.db().all(sql, args)) ids.push_back(row["id"].toString());
   return ids;
 }
 
 Reply Rest::patch(const Actor& actor, const QString& table, const Params& params, const QByteArray& body,
-                  const QString& prefer) {
+                  const QString& prefer, bool single) {
   const TableInfo& t = tableOr404(table);
   const QJsonDocument doc = parseBody(body);
   if (!doc.isObject()) throw pgError(400, "PGRST102", "Empty or invalid json");
@@ -537,44 +561,43 @@ Reply Rest::patch(const Actor& actor, const QString& table, const Params& params
   try {
     store_.db().transaction([&] {
       for (auto it = values.begin(); it != values.end(); ++it) store_.coerce(t, it.key(), it.value());
-      for (const QString& id : matchingIds(t, params)) {
+      for (const QString& id : matchingIds(actor, t, params)) {
         auto before = store_.getRow(t, id);
         QJsonObject merged = *before;
         for (auto it = values.begin(); it != values.end(); ++it)
           if (it.key() != "id") merged[it.key()] = it.value();
         checkWrite(actor, t, before, merged, values);
-        out.append(store_.updateRow(t, id, values));
+        const QJsonObject after = store_.updateRow(t, id, values);
+        applyAccountEffects(store_, t, before, after);
+        out.append(after);
       }
+      if (single && out.size() != 1) throw notSingular(out.size());
     });
   } catch (const DbError& e) {
     throw pgErrorFromDb(e, t.name);
   }
-  if (prefer.contains("return=representation")) return jsonReply(200, out);
-  Reply r;
-  r.status = 204;
-  return r;
+  return written(200, 204, out, prefer, single);
 }
 
-Reply Rest::remove(const Actor& actor, const QString& table, const Params& params, const QString& prefer) {
+Reply Rest::remove(const Actor& actor, const QString& table, const Params& params, const QString& prefer, bool single) {
   const TableInfo& t = tableOr404(table);
   std::lock_guard lock(store_.db().mutex());
   QJsonArray out;
   try {
     store_.db().transaction([&] {
-      for (const QString& id : matchingIds(t, params)) {
+      for (const QString& id : matchingIds(actor, t, params)) {
         auto before = store_.getRow(t, id);
         checkWrite(actor, t, before, std::nullopt, {});
         store_.deleteRow(t, id);
+        applyAccountEffects(store_, t, before, std::nullopt);
         out.append(*before);
       }
+      if (single && out.size() != 1) throw notSingular(out.size());
     });
   } catch (const DbError& e) {
     throw pgErrorFromDb(e, t.name);
   }
-  if (prefer.contains("return=representation")) return jsonReply(200, out);
-  Reply r;
-  r.status = 204;
-  return r;
+  return written(200, 204, out, prefer, single);
 }
 
 }  // namespace zanvo::ls

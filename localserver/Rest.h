@@ -27,20 +27,27 @@ class Rest {
 public:
   explicit Rest(Store& store) : store_(store) {}
 
-  Reply get(const Actor& actor, const QString& table, const Params& params);
+  // `prefer` is the Prefer header; `single` asks for one bare object (406 PGRST116 unless
+  // exactly one row is read or written; a write is then not kept).
+  Reply get(const Actor& actor, const QString& table, const Params& params, const QString& prefer = {},
+            bool single = false);
   Reply post(const Actor& actor, const QString& table, const Params& params, const QByteArray& body,
-             const QString& prefer);
+             const QString& prefer, bool single = false);
   Reply patch(const Actor& actor, const QString& table, const Params& params, const QByteArray& body,
-              const QString& prefer);
-  Reply remove(const Actor& actor, const QString& table, const Params& params, const QString& prefer);
+              const QString& prefer, bool single = false);
+  Reply remove(const Actor& actor, const QString& table, const Params& params, const QString& prefer,
+               bool single = false);
 
-  // Row-level rules for a write: throws 42501 when the actor may not make it.
+  // Row-level and permission rules for a write (WriteRules): throws 42501 when the actor
+  // may not make it.
   void checkWrite(const Actor& actor, const TableInfo& t, const std::optional<QJsonObject>& before,
                   const std::optional<QJsonObject>& after, const QJsonObject& changes);
 
 private:
   const TableInfo& tableOr404(const QString& name) const;
-  std::vector<QString> matchingIds(const TableInfo& t, const Params& params);
+  // The ids of the rows the actor sees that the filters match.
+  std::vector<QString> matchingIds(const Actor& actor, const TableInfo& t, const Params& params);
+  Reply written(int status, int statusWithoutBody, const QJsonArray& rows, const QString& prefer, bool single);
 
   Store& store_;
 };

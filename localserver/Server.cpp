@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "Negotiate.h"
 #include "Seed.h"
 
 #include <QDateTime>
@@ -170,7 +171,12 @@ void Server::routes() {
       Reply err;
       auto claims = sessionOf(req, &err);
       if (!claims) return send(res, err);
-      auth_.revokeSession(claims->sessionId);
+      // The auth service's scopes: every session of the user (the default), this one, or the others.
+      const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "global";
+      if (scope == "local") auth_.revokeSession(claims->sessionId);
+      else if (scope == "others") auth_.revokeUserSessions(claims->sub, claims->sessionId);
+      else if (scope == "global") auth_.revokeUserSessions(claims->sub);
+      else return send(res, authError(400, "validation_failed", "Unsupported logout scope"));
       res.status = 204;
     });
   });
@@ -191,10 +197,17 @@ void Server::routes() {
         }
         if (body.contains("password")) {
           const QString password = body.value("password").toString();
-          if (password.size() < 6) return send(res, authError(422, "weak_password", "Password should be at least 6 characters."));
+          if (password.size() < 6) {
+            Reply weak = authError(422, "weak_password", "Password should be at least 6 characters.");
+            QJsonObject b = QJsonDocument::fromJson(weak.body).object();
+            b["weak_password"] = QJsonObject{{"reasons", QJsonArray{"length"}}};
+            return send(res, jsonReply(422, b));
+          }
           if (auth_.checkPassword(claims->sub, password))
             return send(res, authError(422, "same_password", "New password should be different from the old password."));
           auth_.setPassword(claims->sub, password);
+          // A new password signs out every other session of the account.
+          auth_.revokeUserSessions(claims->sub, claims->sessionId);
           user = auth_.userById(claims->sub);
         }
       }
@@ -208,6 +221,7 @@ void Server::routes() {
   h.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
+      checkProfile(header(req, "Content-Profile"));
       send(res, functions_.rpc(actor, QString::fromStdString(req.matches[1]), bodyObject(req)));
     });
   });
@@ -236,27 +250,36 @@ void Server::routes() {
   h.Get(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
-      send(res, rest_.get(actor, QString::fromStdString(req.matches[1]), req.params));
+      checkProfile(header(req, "Accept-Profile"));
+      send(res, rest_.get(actor, QString::fromStdString(req.matches[1]), queryParams(req.target), header(req, "Prefer"),
+                          acceptsSingleObject(header(req, "Accept"))));
     });
   });
   h.Post(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
-      send(res, rest_.post(actor, QString::fromStdString(req.matches[1]), req.params, QByteArray::fromStdString(req.body),
-                           header(req, "Prefer")));
+      checkProfile(header(req, "Content-Profile"));
+      send(res, rest_.post(actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
+                           QByteArray::fromStdString(req.body), header(req, "Prefer"),
+                           acceptsSingleObject(header(req, "Accept"))));
     });
   });
   h.Patch(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
-      send(res, rest_.patch(actor, QString::fromStdString(req.matches[1]), req.params, QByteArray::fromStdString(req.body),
-                            header(req, "Prefer")));
+      checkProfile(header(req, "Content-Profile"));
+      send(res, rest_.patch(actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
+                            QByteArray::fromStdString(req.body), header(req, "Prefer"),
+                            acceptsSingleObject(header(req, "Accept"))));
     });
   });
   h.Delete(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
-      send(res, rest_.remove(actor, QString::fromStdString(req.matches[1]), req.params, header(req, "Prefer")));
+      checkProfile(header(req, "Content-Profile"));
+      // Filters come from the query string only: a form-encoded body is never a filter.
+      send(res, rest_.remove(actor, QString::fromStdString(req.matches[1]), queryParams(req.target), header(req, "Prefer"),
+                             acceptsSingleObject(header(req, "Accept"))));
     });
   });
 
@@ -281,6 +304,7 @@ namespace {
 
 struct StreamState {
   QString userId;
+  QString sessionId;
   QString clientId;
   qint64 exp = 0;
   std::map<QString, qint64> after;  // per bucket: the last op id the client holds
@@ -305,6 +329,7 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
   }
   auto st = std::make_shared<StreamState>();
   st->userId = claims->sub;
+  st->sessionId = claims->sessionId;
   st->exp = claims->exp;
   const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
   st->clientId = body.value("client_id").toString();
@@ -332,6 +357,15 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     }
     const quint64 version = store_.version();
     const QStringList buckets = store_.bucketsFor(st->userId);
+    // Signed out, or the account was deactivated, removed or turned back on since the
+    // stream began: end it before anything more goes out. A deactivated user's program
+    // reconnects and gets only their own row (the account-disabled screen); a revoked
+    // session gets 401.
+    if (!auth_.sessionLive(st->sessionId) || (st->started && buckets != st->sentBuckets)) {
+      st->finished = true;
+      sink.done();
+      return true;
+    }
     const qint64 lastOp = store_.lastOpId();
     const qint64 wcp = st->clientId.isEmpty() ? -1 : store_.currentWriteCheckpoint(st->userId, st->clientId);
     if (!st->started || lastOp != st->sentLastOp || wcp != st->sentWriteCheckpoint || buckets != st->sentBuckets) {

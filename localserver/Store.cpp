@@ -1,5 +1,7 @@
 #include "Store.h"
 
+#include "WriteRules.h"
+
 #include "data/store/AppSchema.h"
 
 #include <QCryptographicHash>
@@ -49,6 +51,7 @@ int roleRank(const QString& role) {
 
 QString shopBucket(const QString& shopId) { return QStringLiteral("shop_data[\"%1\"]").arg(shopId); }
 QString globalBucket() { return QStringLiteral("global_data[]"); }
+QString userBucket(const QString& userId) { return QStringLiteral("user_data[\"%1\"]").arg(userId); }
 
 const ColInfo* TableInfo::col(const QString& n) const {
   for (const auto& c : cols)
@@ -196,7 +199,7 @@ Actor Store::actorFor(const QString& userId) {
   if (!row) return a;
   a.shopId = (*row)["shop_id"].toString();
   a.role = (*row)["role"].toString();
-  a.active = (*row)["deleted_at"].isNull() && ((*row)["is_active"].toInteger(1) == 1 || a.role == "owner");
+  a.active = userRowActive(*row);
   return a;
 }
 
@@ -416,24 +419,51 @@ void Store::applyStockEffect(const QJsonObject& line) {
 QStringList Store::bucketsFor(const QString& userId) {
   QStringList out{globalBucket()};
   const Actor a = actorFor(userId);
-  if (!a.shopId.isEmpty()) out << shopBucket(a.shopId);
+  // A deactivated or removed user gets only their own users row, so the program shows the
+  // account-disabled screen (and moves on when the owner turns the account back on).
+  if (!a.shopId.isEmpty()) out << (a.active ? shopBucket(a.shopId) : userBucket(userId));
   return out;
 }
 
-Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
+Store::OpSource Store::opSource(const QString& bucket) {
+  static const QString prefix = QStringLiteral("user_data[\""), suffix = QStringLiteral("\"]");
+  if (!bucket.startsWith(prefix) || !bucket.endsWith(suffix)) return {bucket, {}};
+  // A user's bucket is the ops of their row in their shop's bucket, checksums included.
+  const QString userId = bucket.mid(prefix.size(), bucket.size() - prefix.size() - suffix.size());
   std::lock_guard lock(db_.mutex());
-  auto row = db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id <= ?",
-                     {bucket, upTo});
+  const QString shop = db_.scalar("SELECT shop_id FROM users WHERE id = ?", {userId}).toString();
+  if (shop.isEmpty()) return {QString(), {}};
+  return {shopBucket(shop), userId};
+}
+
+void Store::revokeRefreshTokens(const QString& userId) {
+  std::lock_guard lock(db_.mutex());
+  Stmt st(db_.handle(), "DELETE FROM auth_refresh_tokens WHERE user_id = ?");
+  st.bind(1, userId);
+  st.run();
+  notify();
+}
+
+Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
+  const OpSource src = opSource(bucket);
+  std::lock_guard lock(db_.mutex());
+  auto row = src.userId.isEmpty()
+                 ? db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id <= ?",
+                           {src.bucket, upTo})
+                 : db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND "
+                           "object_type = 'users' AND object_id = ? AND op_id <= ?",
+                           {src.bucket, src.userId, upTo});
   const quint64 sum = quint64(row->value("s").toInteger());
   return BucketState{qint64(qint32(quint32(sum & 0xffffffffu))), row->value("n").toInteger()};
 }
 
 std::vector<QJsonObject> Store::opsAfter(const QString& bucket, qint64 after, qint64 upTo, int limit) {
+  const OpSource src = opSource(bucket);
   std::lock_guard lock(db_.mutex());
-  Stmt st(db_.handle(),
-          "SELECT op_id, op, object_type, object_id, data, checksum, superseded FROM oplog "
-          "WHERE bucket = ? AND op_id > ? AND op_id <= ? ORDER BY op_id LIMIT ?");
-  st.bind(1, bucket).bind(2, after).bind(3, upTo).bind(4, qint64(limit));
+  Stmt st(db_.handle(), QStringLiteral("SELECT op_id, op, object_type, object_id, data, checksum, superseded FROM oplog "
+                                       "WHERE bucket = ? AND op_id > ? AND op_id <= ? %1 ORDER BY op_id LIMIT ?")
+                            .arg(src.userId.isEmpty() ? "AND ? = ''" : "AND object_type = 'users' AND object_id = ?"));
+  st.bind(1, src.bucket).bind(2, after).bind(3, upTo).bind(4, src.userId).bind(5, qint64(limit));
   std::vector<QJsonObject> ops;
   while (st.step()) {
     QJsonObject o{{"op_id", QString::number(st.integer(0))}, {"checksum", st.integer(5)}};

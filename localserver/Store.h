@@ -68,6 +68,8 @@ public:
   const std::vector<TableInfo>& tables() const { return tables_; }
 
   Actor actorFor(const QString& userId);
+  // Ends every refresh token of an account (deactivation, removal, password reset).
+  void revokeRefreshTokens(const QString& userId);
 
   // Checks a JSON value against a column and gives the value to bind (22P02 when it does not fit).
   QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
@@ -96,6 +98,12 @@ public:
   void notify();
 
 private:
+  // Where a bucket's ops live: a user's bucket reads their row's ops in the shop's bucket.
+  struct OpSource {
+    QString bucket;
+    QString userId;  // empty: the whole bucket
+  };
+  OpSource opSource(const QString& bucket);
   void createSchema();
   void recordChange(const TableInfo& t, const QString& id, const std::optional<QJsonObject>& before,
                     const std::optional<QJsonObject>& after);
@@ -115,5 +123,6 @@ private:
 
 QString shopBucket(const QString& shopId);
 QString globalBucket();
+QString userBucket(const QString& userId);
 
 }  // namespace zanvo::ls

@@ -177,10 +177,6 @@ TEST_F(LocalServerTest, RowRulesKeepShopsApart) {
        [&] { return server.upsert("products", {{"id", pid}, {"shop_id", shopOf(b.accessToken)["id"]}, {"name", "Mine"}}, b.accessToken); }},
       {"insert into another shop",
        [&] { return server.upsert("categories", {{"shop_id", shopA}, {"name", "Sneaky"}}, b.accessToken); }},
-      {"update of another shop's row",
-       [&] { return server.request("PATCH", "/rest/v1/products?id=eq." + pid, R"({"name":"Hacked"})", b.accessToken); }},
-      {"delete of another shop's row",
-       [&] { return server.request("DELETE", "/rest/v1/products?id=eq." + pid, {}, b.accessToken); }},
       {"anonymous write", [&] { return server.upsert("categories", {{"shop_id", shopA}, {"name", "Anon"}}, {}); }},
   };
   for (const auto& c : cases) {
@@ -188,6 +184,9 @@ TEST_F(LocalServerTest, RowRulesKeepShopsApart) {
     EXPECT_TRUE(r.status == 401 || r.status == 403) << c.what << ": " << r.status;
     EXPECT_EQ(r.object().value("code").toString(), "42501") << c.what << ": " << r.body.toStdString();
   }
+  // An update or delete by filter never finds another shop's row: nothing matches.
+  EXPECT_EQ(server.request("PATCH", "/rest/v1/products?id=eq." + pid, R"({"name":"Hacked"})", b.accessToken).status, 204);
+  EXPECT_EQ(server.request("DELETE", "/rest/v1/products?id=eq." + pid, {}, b.accessToken).status, 204);
   EXPECT_EQ(rows("/rest/v1/products?select=name&id=eq." + pid, a.accessToken).at(0).toObject()["name"],
             productA["name"]);
 }
