@@ -1,5 +1,7 @@
 #include "Functions.h"
 
+#include "core/auth/Roles.h"
+
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -134,7 +136,7 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
 QJsonObject Functions::seedProducts(const Actor& actor, const QJsonArray& templateIds) {
   if (actor.anon() || actor.shopId.isEmpty() || !actor.active)
     throw pgError(actor.anon() ? 401 : 403, "42501", "permission denied for function seed_shop_products");
-  if (actor.role != "owner" && actor.role != "admin")
+  if (!roleHasPermission(roleFromString(actor.role), QStringLiteral("products.manage")))
     throw pgError(403, "42501", "Only the shop owner or an admin can add starter products");
   std::lock_guard lock(store_.db().mutex());
   Db& db = store_.db();
@@ -284,8 +286,10 @@ Reply Functions::edge(const Actor& actor, const QString& name, const QJsonObject
   }
   if (name == "create-staff-user" || name == "reset-staff-password") {
     if (actor.anon()) throw edgeError(401, "unauthorized", "Sign in first");
-    if (actor.shopId.isEmpty() || !actor.active || (actor.role != "owner" && actor.role != "admin"))
-      throw edgeError(403, "forbidden", "Only the shop owner or an admin can manage staff");
+    // Staff are managed from the owner's staff screen: the program's "users.manage".
+    if (actor.shopId.isEmpty() || !actor.active ||
+        !roleHasPermission(roleFromString(actor.role), QStringLiteral("users.manage")))
+      throw edgeError(403, "forbidden", "Only the shop owner can manage staff");
     if (name == "create-staff-user")
       return jsonReply(200, createStaff(actor.shopId, text(body, "full_name"), text(body, "phone"), text(body, "role"),
                                         body.value("password").toString()));
