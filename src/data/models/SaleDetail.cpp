@@ -24,6 +24,7 @@ SaleLineDetail SaleLineDetail::fromRow(const Row& row, bool withDealLink) {
   l.variantLabel = optText(row, QStringLiteral("variant_label_snapshot"));
   l.quantity = optIntOf(row, QStringLiteral("quantity"));
   l.quantityGrams = optIntOf(row, QStringLiteral("quantity_grams"));
+  l.weighedUnit = optText(row, QStringLiteral("weighed_unit"));
   l.unitPrice = optReal(row, QStringLiteral("unit_price")).value_or(0);
   l.rateAtSale = optReal(row, QStringLiteral("rate_at_sale")).value_or(0);
   l.lineTotal = optReal(row, QStringLiteral("line_total")).value_or(0);

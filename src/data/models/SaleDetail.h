@@ -25,6 +25,9 @@ struct SaleLineDetail {
   std::optional<QString> variantLabel;
   std::optional<int> quantity;
   std::optional<int> quantityGrams;
+  // The product's unit for weighed lines (none counts as kg); read with the line when the
+  // query joins the product.
+  std::optional<QString> weighedUnit;
   double unitPrice = 0;
   double rateAtSale = 0;
   double lineTotal = 0;

@@ -36,7 +36,11 @@ SaleDetail completeDetail(SqlExecutor& db, const Row& head) {
   SaleDetail detail = SaleDetail::fromRow(head);
   const QString itemsTable = detail.isArchived ? QStringLiteral("archived_sale_items") : QStringLiteral("sale_items");
   const Rows items = db.getAll(
-      QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY created_at ASC").arg(itemsTable), {detail.id});
+      QStringLiteral("SELECT i.*, p.weighed_unit AS weighed_unit FROM %1 i "
+                     "LEFT JOIN products p ON p.id = i.product_id "
+                     "WHERE i.sale_id = ? ORDER BY i.created_at ASC")
+          .arg(itemsTable),
+      {detail.id});
   // There is no archived copy of sale_deals; archived sales read it too.
   const Rows dealRows =
       db.getAll(QStringLiteral("SELECT * FROM sale_deals WHERE sale_id = ? ORDER BY created_at ASC"), {detail.id});
