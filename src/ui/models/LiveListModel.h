@@ -1,0 +1,330 @@
+#pragma once
+// A list model over a stream provider of rows. Each delivery is compared with the rows the
+// model holds, by a key per row, and turned into the smallest set of row signals: removed
+// runs, moved rows, inserted runs and changed runs. A one-row change in a long list is one
+// dataChanged; a reset is never sent for a delivery. Only rows that are new or changed are
+// copied out of the provider's value.
+//
+// The model also carries what a screen shows instead of the rows: `loading` until the
+// first value (a skeleton), `error` when the source fails (an error card; the rows are
+// emptied), and paging: with setPageLimit the model raises the source's limit notifier by a
+// page when a view asks for more (canFetchMore/fetchMore, which QListView calls on reaching
+// the end).
+//
+//   auto* model = new LiveListModel<Customer>(container, [](const Customer& c) { return c.id; }, this);
+//   model->setPageLimit(customersLimitProvider, 50);
+//   model->setSource(customersPagedProvider);
+//   view->setModel(model);
+//
+// Slots connected to the row signals must not change, synchronously, a provider the source
+// watches (the model is reading the source's value while it signals); fetchMore asked during
+// an update is deferred to the next event-loop turn for that reason.
+#include "platform/state/State.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace zanvo::ui {
+
+enum class ListStatus { loading, ready, error };
+
+// The longest run of rows that may stay where they are: flags the members of one longest
+// strictly increasing subsequence of `seq`.
+std::vector<char> longestIncreasing(const std::vector<int>& seq);
+
+class LiveListModelBase : public QAbstractListModel {
+  Q_OBJECT
+public:
+  // The row's key as text.
+  static constexpr int KeyRole = Qt::UserRole + 1;
+
+  ListStatus status() const { return status_; }
+  bool isLoading() const { return status_ == ListStatus::loading; }
+  bool hasError() const { return status_ == ListStatus::error; }
+  const QString& errorText() const { return errorText_; }
+  std::exception_ptr error() const { return error_; }
+
+  // Paging. `limit` holds the number of rows the source asks for; each fetchMore raises it by
+  // `pageSize`. More is offered while the source filled its limit.
+  template <class N>
+  void setPageLimit(const state::NotifierProvider<N>& limit, int pageSize);
+  // The source's limit now (0 without paging).
+  int pageLimit() const { return readLimit_ ? readLimit_() : 0; }
+  bool canFetchMore(const QModelIndex& parent = {}) const override;
+  void fetchMore(const QModelIndex& parent = {}) override;
+
+  QHash<int, QByteArray> roleNames() const override;
+
+signals:
+  void statusChanged();
+  // After each delivery was applied (rows or status), for views that size themselves to it.
+  void refreshed();
+
+protected:
+  LiveListModelBase(state::ProviderContainer& container, QObject* parent);
+  void setStatus(ListStatus status, const QString& errorText = {}, std::exception_ptr error = nullptr);
+  void deliveryApplied();
+
+  state::ProviderContainer& container_;
+  bool applying_ = false;
+
+private:
+  ListStatus status_ = ListStatus::loading;
+  QString errorText_;
+  std::exception_ptr error_;
+  std::function<int()> readLimit_;
+  std::function<void(int)> writeLimit_;
+  int pageSize_ = 0;
+  bool fetching_ = false;
+  bool fetchQueued_ = false;
+  state::Subscription limitSub_;
+};
+
+template <class T>
+class LiveListModel : public LiveListModelBase {
+public:
+  using KeyFn = std::function<QString(const T&)>;
+  using Source = state::StreamProvider<std::vector<T>>;
+
+  LiveListModel(state::ProviderContainer& container, KeyFn key, QObject* parent = nullptr)
+      : LiveListModelBase(container, parent), key_(std::move(key)) {}
+  ~LiveListModel() override { sub_.cancel(); }
+
+  // Follows `source` (replacing the previous one; rows the two share stay and are diffed).
+  // The source stays alive while the model follows it.
+  void setSource(const Source& source) {
+    sub_.cancel();
+    source_ = &source;
+    sub_ = container_.listen(source, [this] { refresh(); });
+    refresh();
+  }
+  // Rows given directly, for lists that no provider feeds.
+  void setRows(const std::vector<T>& rows) {
+    sub_.cancel();
+    source_ = nullptr;
+    apply(rows);
+    setStatus(ListStatus::ready);
+    deliveryApplied();
+  }
+  // The text of a row for Qt::DisplayRole (accessibility, keyboard search).
+  void setText(std::function<QString(const T&)> text) { text_ = std::move(text); }
+
+  const T& at(int row) const { return rows_.at(size_t(row)); }
+  const std::vector<T>& rows() const { return rows_; }
+  QString keyOf(int row) const { return key_(at(row)); }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.parent().isValid() || index.row() >= int(rows_.size())) return {};
+    const T& row = rows_[size_t(index.row())];
+    if (role == KeyRole) return key_(row);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return text_ ? text_(row) : key_(row);
+    return {};
+  }
+
+  // Brings the rows to `next` with row signals (exposed for the benchmarks and tests).
+  void apply(const std::vector<T>& next);
+
+private:
+  void refresh() {
+    if (!source_) return;
+    const auto& value = container_.read(*source_);
+    if (value.hasValue()) {
+      apply(value.value());
+      setStatus(ListStatus::ready);
+    } else if (value.hasError()) {
+      apply({});
+      setStatus(ListStatus::error, value.errorText(), value.errorPtr());
+    } else {
+      // A source that starts over keeps its rows until it delivers.
+      setStatus(ListStatus::loading);
+    }
+    deliveryApplied();
+  }
+  static bool same(const T& a, const T& b) {
+    if constexpr (requires(const T& x, const T& y) { x == y; }) return a == b;
+    else return false;  // rows without == always count as changed
+  }
+  void applyMiddle(const std::vector<T>& next, int a, int oldEnd, int newEnd);
+  void moveRow(int from, int to);
+
+  KeyFn key_;
+  std::function<QString(const T&)> text_;
+  const Source* source_ = nullptr;
+  std::vector<T> rows_;
+  state::Subscription sub_;  // last: released first
+};
+
+// ----- template bodies -----
+
+template <class N>
+void LiveListModelBase::setPageLimit(const state::NotifierProvider<N>& limit, int pageSize) {
+  const auto* p = &limit;
+  readLimit_ = [this, p] { return int(container_.read(*p).state()); };
+  writeLimit_ = [this, p](int n) { container_.read(*p).setState(n); };
+  pageSize_ = pageSize;
+  // Held so the limit is not released (and reset) between two pages.
+  limitSub_ = container_.listen(limit, [] {});
+}
+
+template <class T>
+void LiveListModel<T>::apply(const std::vector<T>& next) {
+  applying_ = true;
+  const int oldCount = int(rows_.size());
+  const int newCount = int(next.size());
+  // Rows that are equal at both ends are left alone; only the middle is compared by key.
+  int a = 0;
+  while (a < oldCount && a < newCount && same(rows_[size_t(a)], next[size_t(a)])) ++a;
+  int oldEnd = oldCount, newEnd = newCount;
+  while (oldEnd > a && newEnd > a && same(rows_[size_t(oldEnd - 1)], next[size_t(newEnd - 1)])) {
+    --oldEnd;
+    --newEnd;
+  }
+  if (a < oldEnd || a < newEnd) applyMiddle(next, a, oldEnd, newEnd);
+  applying_ = false;
+}
+
+template <class T>
+void LiveListModel<T>::moveRow(int from, int to) {
+  // `to` is the row's index after the move.
+  if (from == to) return;
+  beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+  auto first = rows_.begin();
+  if (to > from) std::rotate(first + from, first + from + 1, first + to + 1);
+  else std::rotate(first + to, first + from, first + from + 1);
+  endMoveRows();
+}
+
+template <class T>
+void LiveListModel<T>::applyMiddle(const std::vector<T>& next, int a, int oldEnd, int newEnd) {
+  // Key -> position in `next` for the new middle; a repeated key counts once.
+  if (oldEnd == a) {  // only new rows
+    beginInsertRows(QModelIndex(), a, newEnd - 1);
+    rows_.insert(rows_.begin() + a, next.begin() + a, next.begin() + newEnd);
+    endInsertRows();
+    return;
+  }
+  if (newEnd == a) {  // only removed rows
+    beginRemoveRows(QModelIndex(), a, oldEnd - 1);
+    rows_.erase(rows_.begin() + a, rows_.begin() + oldEnd);
+    endRemoveRows();
+    return;
+  }
+  QHash<QString, int> newAt;
+  newAt.reserve(newEnd - a);
+  for (int j = newEnd - 1; j >= a; --j) newAt.insert(key_(next[size_t(j)]), j);  // the first occurrence wins
+  std::vector<char> claimed(static_cast<size_t>(newEnd - a), 0);
+  std::vector<int> target(static_cast<size_t>(oldEnd - a), -1);  // old middle row -> its index in `next`, or -1
+  for (int i = a; i < oldEnd; ++i) {
+    auto it = newAt.constFind(key_(rows_[size_t(i)]));
+    if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
+    claimed[size_t(*it - a)] = 1;
+    target[size_t(i - a)] = *it;
+  }
+
+  // 1. Removed rows, in runs, from the end so earlier indexes stay valid.
+  for (int i = oldEnd - 1; i >= a;) {
+    if (target[size_t(i - a)] >= 0) {
+      --i;
+      continue;
+    }
+    int first = i;
+    while (first - 1 >= a && target[size_t(first - 1 - a)] < 0) --first;
+    beginRemoveRows(QModelIndex(), first, i);
+    rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
+    target.erase(target.begin() + (first - a), target.begin() + (i - a) + 1);
+    endRemoveRows();
+    i = first - 1;
+  }
+
+  // 2. Moves: rows outside one longest in-order run go next to their predecessor.
+  const int kept = int(target.size());
+  std::vector<char> placed = longestIncreasing(target);
+  std::vector<int> order;  // positions (in the middle) of rows to move, by target
+  for (int k = 0; k < kept; ++k)
+    if (!placed[size_t(k)]) order.push_back(target[size_t(k)]);
+  std::sort(order.begin(), order.end());
+  constexpr int kMaxSingleMoves = 64;
+  if (int(order.size()) > kMaxSingleMoves) {
+    // A new order (a re-sort): one layout change instead of thousands of moves.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> perm(static_cast<size_t>(kept));
+    for (int k = 0; k < kept; ++k) perm[size_t(k)] = k;
+    std::sort(perm.begin(), perm.end(), [&](int x, int y) { return target[size_t(x)] < target[size_t(y)]; });
+    std::vector<int> newPos(static_cast<size_t>(kept));
+    for (int k = 0; k < kept; ++k) newPos[size_t(perm[size_t(k)])] = k;
+    std::vector<T> sorted;
+    sorted.reserve(size_t(kept));
+    for (int k = 0; k < kept; ++k) sorted.push_back(std::move(rows_[size_t(a + perm[size_t(k)])]));
+    std::move(sorted.begin(), sorted.end(), rows_.begin() + a);
+    std::vector<int> sortedTarget(static_cast<size_t>(kept));
+    for (int k = 0; k < kept; ++k) sortedTarget[size_t(k)] = target[size_t(perm[size_t(k)])];
+    target = std::move(sortedTarget);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+      const int r = i.row();
+      to << (r >= a && r < a + kept ? index(a + newPos[size_t(r - a)]) : i);
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  } else {
+    for (int t : order) {
+      int from = -1, pred = -1;
+      for (int k = 0; k < kept; ++k) {
+        const int tk = target[size_t(k)];
+        if (tk == t) from = k;
+        else if (placed[size_t(k)] && tk < t) pred = k;
+      }
+      // Right after its predecessor among the rows already in order.
+      int to = pred < 0 ? 0 : (pred < from ? pred + 1 : pred);
+      moveRow(a + from, a + to);
+      auto tb = target.begin();
+      auto pb = placed.begin();
+      if (to > from) {
+        std::rotate(tb + from, tb + from + 1, tb + to + 1);
+        std::rotate(pb + from, pb + from + 1, pb + to + 1);
+      } else if (to < from) {
+        std::rotate(tb + to, tb + from, tb + from + 1);
+        std::rotate(pb + to, pb + from, pb + from + 1);
+      }
+      placed[size_t(to)] = 1;
+    }
+  }
+
+  // 3. New rows, in runs, at their place (every row before them is already there).
+  for (int j = a; j < newEnd;) {
+    if (claimed[size_t(j - a)]) {
+      ++j;
+      continue;
+    }
+    int last = j;
+    while (last + 1 < newEnd && !claimed[size_t(last + 1 - a)]) ++last;
+    beginInsertRows(QModelIndex(), j, last);
+    rows_.insert(rows_.begin() + j, next.begin() + j, next.begin() + last + 1);
+    endInsertRows();
+    j = last + 1;
+  }
+
+  // 4. Changed rows among those that stayed, in runs.
+  for (int j = a; j < newEnd;) {
+    if (!claimed[size_t(j - a)] || same(rows_[size_t(j)], next[size_t(j)])) {
+      ++j;
+      continue;
+    }
+    int last = j;
+    rows_[size_t(j)] = next[size_t(j)];
+    while (last + 1 < newEnd && claimed[size_t(last + 1 - a)] && !same(rows_[size_t(last + 1)], next[size_t(last + 1)])) {
+      ++last;
+      rows_[size_t(last)] = next[size_t(last)];
+    }
+    emit dataChanged(index(j), index(last));
+    j = last + 1;
+  }
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,251 @@
+// The live list model: each delivery becomes the row signals that take the old rows to the
+// new ones (checked by QAbstractItemModelTester on every step), status and paging.
+#include "ui/models/LiveListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <utility>
+
+using namespace zanvo;
+using namespace zanvo::ui;
+
+namespace {
+
+struct Item {
+  QString id;
+  QString name;
+  bool operator==(const Item&) const = default;
+};
+
+// "a b c" -> rows a, b, c named after their id; "b=x" gives row b the name x.
+std::vector<Item> items(const QString& spec) {
+  std::vector<Item> out;
+  for (const QString& part : spec.split(' ', Qt::SkipEmptyParts)) {
+    const QStringList kv = part.split('=');
+    out.push_back({kv[0], kv.size() > 1 ? kv[1] : kv[0]});
+  }
+  return out;
+}
+
+QString spec(const std::vector<Item>& rows) {
+  QStringList parts;
+  for (const auto& r : rows) parts << (r.name == r.id ? r.id : r.id + "=" + r.name);
+  return parts.join(' ');
+}
+
+const state::StreamProvider<std::vector<Item>> itemsProvider{
+    "itemsProvider", [](state::Ref&, state::StreamSink<std::vector<Item>>) {}};
+
+// The signals a model sent, as short texts.
+class SignalLog : public QObject {
+public:
+  explicit SignalLog(QAbstractItemModel* m) {
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int f, int l) { add("insert", f, l); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int f, int l) { add("remove", f, l); });
+    connect(m, &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int f, int l, const QModelIndex&, int to) {
+      log << QString("move %1..%2 before %3").arg(f).arg(l).arg(to);
+    });
+    connect(m, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& a, const QModelIndex& b) { add("change", a.row(), b.row()); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { log << "reset"; });
+    connect(m, &QAbstractItemModel::layoutChanged, this, [this] { log << "layout"; });
+  }
+  QStringList take() { return std::exchange(log, {}); }
+  QStringList log;
+private:
+  void add(const char* what, int f, int l) { log << QString("%1 %2..%3").arg(what).arg(f).arg(l); }
+};
+
+struct Fixture {
+  state::ProviderContainer container;
+  state::StreamSink<std::vector<Item>> sink;
+  std::unique_ptr<LiveListModel<Item>> model;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+  std::unique_ptr<SignalLog> log;
+
+  Fixture() {
+    container.overrideWith(itemsProvider, std::function<void(state::Ref&, state::StreamSink<std::vector<Item>>)>(
+                                              [this](state::Ref&, state::StreamSink<std::vector<Item>> s) { sink = s; }));
+    model = std::make_unique<LiveListModel<Item>>(container, [](const Item& i) { return i.id; });
+    tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    log = std::make_unique<SignalLog>(model.get());
+    model->setSource(itemsProvider);
+  }
+};
+
+}  // namespace
+
+TEST(LiveListModel, EachDeliveryBecomesTheSmallestRowSignals) {
+  struct Case {
+    const char* what;
+    QString before, after;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"same list", "a b c", "a b c", {}},
+      {"first rows", "", "a b c", {"insert 0..2"}},
+      {"insert in the middle", "a b c", "a x b c", {"insert 1..1"}},
+      {"insert a run at the end", "a b", "a b x y", {"insert 2..3"}},
+      {"remove one", "a b c d", "a c d", {"remove 1..1"}},
+      {"remove two apart", "a b c d e", "a c e", {"remove 3..3", "remove 1..1"}},
+      {"remove all", "a b c", "", {"remove 0..2"}},
+      {"change of one field", "a b c", "a b=x c", {"change 1..1"}},
+      {"change of two neighbours", "a b c d", "a b=x c=y d", {"change 1..2"}},
+      {"move down", "a b c d", "a c d b", {"move 1..1 before 4"}},
+      {"move up", "a b c d", "d a b c", {"move 3..3 before 0"}},
+      {"swap", "a b c d", "a c b d", {"move 1..1 before 3"}},
+      {"moved and changed", "a b c", "c=x a b", {"move 2..2 before 0", "change 0..0"}},
+      {"other row at the same place", "a b c", "a x c", {"remove 1..1", "insert 1..1"}},
+      {"remove, insert and change", "a b c d", "a c=z e d", {"remove 1..1", "insert 2..2", "change 1..1"}},
+      {"repeated key counts once", "a b", "a b b", {"insert 2..2"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.sink.data(items(c.before));
+    f.log->take();
+    f.sink.data(items(c.after));
+    EXPECT_EQ(f.log->take(), c.expected) << c.what;
+    EXPECT_EQ(spec(f.model->rows()), c.after) << c.what;
+    EXPECT_EQ(f.model->rowCount(), int(items(c.after).size())) << c.what;
+  }
+}
+
+TEST(LiveListModel, ANewSortOrderIsOneLayoutChangeNotAReset) {
+  Fixture f;
+  std::vector<Item> rows;
+  for (int i = 0; i < 200; ++i) rows.push_back({QString::number(i), QString("n%1").arg(i)});
+  f.sink.data(rows);
+  const QPersistentModelIndex held = f.model->index(10);
+  f.log->take();
+  std::reverse(rows.begin(), rows.end());
+  f.sink.data(rows);
+  EXPECT_EQ(f.log->take(), QStringList{"layout"});
+  EXPECT_EQ(spec(f.model->rows()), spec(rows));
+  // A view's current row follows its row.
+  EXPECT_EQ(held.row(), 189);
+  EXPECT_EQ(held.data(LiveListModelBase::KeyRole).toString(), "10");
+}
+
+TEST(LiveListModel, RandomDeliveriesAlwaysEndAtTheDeliveredRows) {
+  Fixture f;
+  QRandomGenerator rnd(7);
+  std::vector<Item> rows;
+  for (int step = 0; step < 300; ++step) {
+    std::vector<Item> next = rows;
+    const int edits = 1 + int(rnd.bounded(4));
+    for (int e = 0; e < edits; ++e) {
+      const int n = int(next.size());
+      switch (rnd.bounded(4)) {
+        case 0: next.insert(next.begin() + (n ? rnd.bounded(n + 1) : 0), {QString("k%1").arg(rnd.bounded(60)), "v"}); break;
+        case 1: if (n) next.erase(next.begin() + rnd.bounded(n)); break;
+        case 2: if (n > 1) { auto it = next.begin() + rnd.bounded(n); Item x = *it; next.erase(it); next.insert(next.begin() + rnd.bounded(n), x); } break;
+        case 3: if (n) next[size_t(rnd.bounded(n))].name = QString("v%1").arg(step); break;
+      }
+    }
+    f.sink.data(next);
+    ASSERT_EQ(spec(f.model->rows()), spec(next)) << "step " << step;
+    EXPECT_FALSE(f.log->take().contains("reset"));
+    rows = next;
+  }
+}
+
+TEST(LiveListModel, StatusFollowsTheSource) {
+  Fixture f;
+  EXPECT_TRUE(f.model->isLoading());
+  EXPECT_EQ(f.model->rowCount(), 0);
+  f.sink.data(items("a b"));
+  EXPECT_EQ(f.model->status(), ListStatus::ready);
+  f.sink.error(std::make_exception_ptr(std::runtime_error("disk")), "The list could not be read");
+  EXPECT_TRUE(f.model->hasError());
+  EXPECT_EQ(f.model->errorText(), "The list could not be read");
+  EXPECT_EQ(f.model->rowCount(), 0);  // the error card replaces the rows
+  f.sink.data(items("a"));
+  EXPECT_EQ(f.model->status(), ListStatus::ready);
+  EXPECT_EQ(spec(f.model->rows()), "a");
+  // Starting over keeps the rows until the next value.
+  f.sink.loading();
+  EXPECT_TRUE(f.model->isLoading());
+  EXPECT_EQ(spec(f.model->rows()), "a");
+}
+
+TEST(LiveListModel, ASwitchedSourceDiffsTheSharedRowsAndReleasesTheOldOne) {
+  state::ProviderContainer container;
+  static const state::Family<QString, state::StreamProvider<std::vector<Item>>> byPrefix{
+      "byPrefix", [](const QString& prefix) {
+        return state::StreamProvider<std::vector<Item>>{"byPrefix", [prefix](state::Ref&, state::StreamSink<std::vector<Item>> sink) {
+          std::vector<Item> out;
+          for (const auto& i : items("apple apricot avocado banana"))
+            if (i.id.startsWith(prefix)) out.push_back(i);
+          sink.data(out);
+        }};
+      }};
+  LiveListModel<Item> model(container, [](const Item& i) { return i.id; });
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  SignalLog log(&model);
+  model.setSource(byPrefix("a"));
+  model.setSource(byPrefix("ap"));
+  EXPECT_EQ(log.take(), (QStringList{"insert 0..2", "remove 2..2"}));
+  EXPECT_EQ(spec(model.rows()), "apple apricot");
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(byPrefix.memberCount(), 1u);  // only the followed source is held
+}
+
+namespace {
+
+const state::NotifierProvider<state::Notifier<int>> pageLimitProvider{"pageLimitProvider", [](state::Ref&) {
+  struct N : state::Notifier<int> { N() : Notifier(50) {} };
+  return std::unique_ptr<state::Notifier<int>>(new N);
+}};
+int tableRows = 120;
+const state::StreamProvider<std::vector<Item>> pagedProvider{
+    "pagedProvider", [](state::Ref& ref, state::StreamSink<std::vector<Item>> sink) {
+      const int limit = ref.watch(pageLimitProvider).state();
+      std::vector<Item> out;
+      for (int i = 0; i < std::min(limit, tableRows); ++i) out.push_back({QString("r%1").arg(i, 3, 10, QChar('0')), "x"});
+      sink.data(out);
+    }};
+
+}  // namespace
+
+TEST(LiveListModel, FetchMoreRaisesTheLimitByAPageWhileTheSourceFillsIt) {
+  state::ProviderContainer container;
+  LiveListModel<Item> model(container, [](const Item& i) { return i.id; });
+  // No QAbstractItemModelTester here: it calls fetchMore on its own.
+  SignalLog log(&model);
+  model.setPageLimit(pageLimitProvider, 50);
+  model.setSource(pagedProvider);
+  EXPECT_EQ(model.rowCount(), 50);
+  EXPECT_TRUE(model.canFetchMore({}));
+  log.take();
+  model.fetchMore({});
+  EXPECT_EQ(model.pageLimit(), 100);
+  EXPECT_EQ(log.take(), QStringList{"insert 50..99"});
+  EXPECT_TRUE(model.canFetchMore({}));
+  model.fetchMore({});
+  EXPECT_EQ(model.rowCount(), 120);
+  // The source gave less than its limit: nothing more to ask for.
+  EXPECT_FALSE(model.canFetchMore({}));
+  model.fetchMore({});
+  EXPECT_EQ(model.pageLimit(), 150);
+  // The limit lives as long as the model pages with it, across event-loop turns.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(pageLimitProvider).state(), 150);
+}
+
+TEST(LiveListModel, RowsGivenDirectlyAreDiffedToo) {
+  state::ProviderContainer container;
+  LiveListModel<Item> model(container, [](const Item& i) { return i.id; });
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  SignalLog log(&model);
+  model.setRows(items("a b c"));
+  model.setRows(items("a c"));
+  EXPECT_EQ(log.take(), (QStringList{"insert 0..2", "remove 1..1"}));
+  EXPECT_EQ(model.status(), ListStatus::ready);
+  EXPECT_FALSE(model.canFetchMore({}));
+  model.setText([](const Item& i) { return "Item " + i.name; });
+  EXPECT_EQ(model.index(1).data().toString(), "Item c");
+  EXPECT_EQ(model.index(1).data(LiveListModelBase::KeyRole).toString(), "c");
+}
