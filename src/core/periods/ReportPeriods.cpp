@@ -102,7 +102,7 @@ LocalDaySpan reportPeriodDays(ReportPeriod period, const QDateTime& now,
 
 const state::NotifierProvider<CustomReportRangeNotifier> customReportRangeProvider{
     QStringLiteral("customReportRangeProvider"),
-    [](state::Ref&) { return std::make_unique<CustomReportRangeNotifier>(); }};
+    [](state::Ref&) { return std::make_unique<CustomReportRangeNotifier>(); }, state::keepAlive};
 
 QString reportFilter(state::Ref& ref, ReportPeriod period) {
   if (period != ReportPeriod::custom) return effFilter(period);

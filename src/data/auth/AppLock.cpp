@@ -159,7 +159,8 @@ const state::StreamProvider<std::optional<QString>> authUserIdProvider{
                                                                         : std::nullopt);
       });
       ref.onDispose([connection] { QObject::disconnect(connection); });
-    }};
+    },
+    state::keepAlive};
 
 std::unique_ptr<AppLock> createAppLock(state::Ref& ref, AppLock::Deps deps) {
   auto lock = std::make_unique<AppLock>(std::move(deps));
@@ -175,6 +176,7 @@ std::unique_ptr<AppLock> createAppLock(state::Ref& ref, AppLock::Deps deps) {
 }
 
 const state::NotifierProvider<AppLock> appLockProvider{QStringLiteral("appLockProvider"),
-                                                       [](state::Ref& ref) { return createAppLock(ref); }};
+                                                       [](state::Ref& ref) { return createAppLock(ref); },
+                                                       state::keepAlive};
 
 }  // namespace zanvo

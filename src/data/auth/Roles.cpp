@@ -17,14 +17,14 @@ const Provider<AppRole> currentUserRoleProvider{"currentUserRoleProvider", [](Re
   const QVariant v = row->value(QStringLiteral("role"));
   if (v.isNull() || v.typeId() != QMetaType::QString) return AppRole::salesperson;
   return roleFromString(v.toString());
-}};
+}, keepAlive};
 
 const Provider<bool> currentUserRoleLoadedProvider{"currentUserRoleLoadedProvider", [](Ref& ref) {
   if (watchUserRow(ref)) return true;
   const auto& status = ref.watch(syncStatusProvider);
   if (!status.hasValue()) return false;
   return status.value().hasSynced.value_or(false);
-}};
+}, keepAlive};
 
 QDate karachiDay(const QDateTime& instant) {
   return instant.toUTC().addSecs(5 * 3600).date();

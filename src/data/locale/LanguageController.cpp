@@ -76,7 +76,7 @@ void LanguageNotifier::set(AppLanguage language) {
 
 const state::NotifierProvider<LanguageNotifier> languageProvider{
     QStringLiteral("languageProvider"),
-    [](state::Ref&) { return std::make_unique<LanguageNotifier>(AppLanguage::romanUrdu); }};
+    [](state::Ref&) { return std::make_unique<LanguageNotifier>(AppLanguage::romanUrdu); }, state::keepAlive};
 
 void overrideLanguage(state::ProviderContainer& container, AppLanguage initial) {
   container.overrideWith(languageProvider, std::function<std::unique_ptr<LanguageNotifier>(state::Ref&)>(

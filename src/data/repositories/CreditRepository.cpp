@@ -170,7 +170,8 @@ const state::Family<QString, state::StreamProvider<std::vector<CreditLedgerEntry
     }};
 
 const state::NotifierProvider<ValueNotifier<LedgerQuery>> ledgerQueryProvider{
-    "ledgerQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<LedgerQuery>>(LedgerQuery{}); }};
+    "ledgerQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<LedgerQuery>>(LedgerQuery{}); },
+    state::keepAlive};
 
 // ----- writes -----
 

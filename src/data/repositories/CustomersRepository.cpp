@@ -50,10 +50,11 @@ SqlWithArgs customersWithCreditSql(const QString& shopId, const QString& search)
 }
 
 const state::NotifierProvider<ValueNotifier<QString>> customersQueryProvider{
-    "customersQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<QString>>(QString()); }};
+    "customersQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<QString>>(QString()); },
+    state::keepAlive};
 
 const state::NotifierProvider<ValueNotifier<int>> customersLimitProvider{
-    "customersLimitProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<int>>(50); }};
+    "customersLimitProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<int>>(50); }, state::keepAlive};
 
 const state::StreamProvider<std::vector<Customer>> customersPagedProvider{
     "customersPagedProvider", [](state::Ref& ref, state::StreamSink<std::vector<Customer>> sink) {

@@ -75,7 +75,7 @@ const Family<QString, StreamProvider<std::vector<SaleLineDetail>>> refundableIte
       return StreamProvider<std::vector<SaleLineDetail>>{
           "refundableItemsProvider", [saleId](Ref& ref, StreamSink<std::vector<SaleLineDetail>> sink) {
             liveQueryRaw(
-                ref, QStringLiteral("refundableItemsProvider"),
+                ref, QString(),  // reported under the member's identity
                 QStringLiteral("SELECT si.product_variant_id AS vid, si.product_id AS pid, si.quantity AS qty, "
                                "si.quantity_grams AS grams FROM sale_items si JOIN sales s ON s.id = si.sale_id "
                                "WHERE s.is_return = 1 AND s.original_sale_id = ?"),

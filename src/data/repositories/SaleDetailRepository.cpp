@@ -111,7 +111,7 @@ const Family<QString, StreamProvider<std::optional<SaleDetail>>> saleDetailProvi
       return StreamProvider<std::optional<SaleDetail>>{
           "saleDetailProvider", [saleId](Ref& ref, StreamSink<std::optional<SaleDetail>> sink) {
             liveQueryRaw(
-                ref, QStringLiteral("saleDetailProvider"), saleHeadSql(), {saleId},
+                ref, QString(), saleHeadSql(), {saleId},  // reported under the member's identity
                 [sink](const Rows& rows) {
                   if (rows.empty()) {
                     sink.data(std::nullopt);

@@ -34,7 +34,9 @@ QString salesSortOrderBy(SalesSort sort) {
 namespace {
 template <class T>
 NotifierProvider<SalesFilterNotifier<T>> filterProvider(const char* name, T initial) {
-  return {QString::fromLatin1(name), [initial](Ref&) { return std::make_unique<SalesFilterNotifier<T>>(initial); }};
+  // The filters keep their values for the whole run; leaving the history screen keeps them.
+  return {QString::fromLatin1(name), [initial](Ref&) { return std::make_unique<SalesFilterNotifier<T>>(initial); },
+          keepAlive};
 }
 
 // The local wall-clock text of a chosen day, so date() in SQL gives that local day.
@@ -155,6 +157,7 @@ const StreamProvider<bool> salesArchiveSearchProvider{
       }
       sink.loading();
       searchArchive(text, *shop, sink);
-    }};
+    },
+    keepAlive};  // asks the backend once per shop and text, not once per visit of the screen
 
 }  // namespace zanvo

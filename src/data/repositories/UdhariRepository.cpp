@@ -92,7 +92,8 @@ QString udhariTotalsSql() {
 }
 
 const state::NotifierProvider<ValueNotifier<UdhariQuery>> udhariQueryProvider{
-    "udhariQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<UdhariQuery>>(UdhariQuery{}); }};
+    "udhariQueryProvider", [](state::Ref&) { return std::make_unique<ValueNotifier<UdhariQuery>>(UdhariQuery{}); },
+    state::keepAlive};
 
 const state::StreamProvider<std::vector<UdhariCustomer>> udhariCustomersProvider{
     "udhariCustomersProvider", [](state::Ref& ref, state::StreamSink<std::vector<UdhariCustomer>> sink) {

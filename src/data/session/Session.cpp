@@ -12,14 +12,16 @@ const StreamProvider<AuthStateChange> authStateChangesProvider{
       auto conn = QObject::connect(&backend(), &BackendClient::authStateChanged, &backend(),
                                    [sink](const AuthStateChange& change) { sink.data(change); });
       ref.onDispose([conn] { QObject::disconnect(conn); });
-    }};
+    },
+    keepAlive};
 
 const Provider<std::optional<AuthSession>> currentSessionProvider{
     "currentSessionProvider", [](Ref& ref) -> std::optional<AuthSession> {
       ref.watch(authStateChangesProvider);
       if (!hasBackend()) return std::nullopt;
       return backend().currentSession();
-    }};
+    },
+    keepAlive};
 
 const StreamProvider<std::optional<QString>> currentShopIdProvider{
     "currentShopIdProvider", [](Ref& ref, StreamSink<std::optional<QString>> sink) {
@@ -34,7 +36,8 @@ const StreamProvider<std::optional<QString>> currentShopIdProvider{
             if (rows.empty()) return std::nullopt;
             return rows.front().textOrNull(QStringLiteral("shop_id"));
           });
-    }};
+    },
+    keepAlive};
 
 const StreamProvider<std::optional<QVariantMap>> currentUserRowProvider{
     "currentUserRowProvider", [](Ref& ref, StreamSink<std::optional<QVariantMap>> sink) {
@@ -50,7 +53,8 @@ const StreamProvider<std::optional<QVariantMap>> currentUserRowProvider{
             if (rows.empty()) return std::nullopt;
             return rows.front().toMap();
           });
-    }};
+    },
+    keepAlive};
 
 std::optional<QString> watchShopId(Ref& ref) {
   const auto& v = ref.watch(currentShopIdProvider);

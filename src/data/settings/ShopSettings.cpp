@@ -64,20 +64,20 @@ const StreamProvider<std::optional<ShopSettings>> shopSettingsProvider{
 const Provider<BusinessVertical> businessVerticalProvider{"businessVerticalProvider", [](Ref& ref) {
   auto s = watchSettings(ref);
   return businessVerticalOf(s ? s->businessType : std::nullopt);
-}};
+}, keepAlive};
 
 const Provider<bool> isRestaurantProvider{"isRestaurantProvider", [](Ref& ref) {
   return ref.watch(businessVerticalProvider) == BusinessVertical::restaurant;
-}};
+}, keepAlive};
 
 const Provider<bool> isWholesalerProvider{"isWholesalerProvider", [](Ref& ref) {
   auto s = watchSettings(ref);
   return s && s->businessType == QStringLiteral("wholesaler");
-}};
+}, keepAlive};
 
 const Provider<bool> dealsAvailableProvider{"dealsAvailableProvider", [](Ref& ref) {
   return ref.watch(businessVerticalProvider) != BusinessVertical::pharmacy;
-}};
+}, keepAlive};
 
 namespace {
 const QString kDealsEnabledKey = QStringLiteral("deals_enabled");
@@ -93,12 +93,12 @@ void DealsEnabledNotifier::set(bool value) {
 }
 
 const NotifierProvider<DealsEnabledNotifier> dealsEnabledProvider{
-    "dealsEnabledProvider", [](Ref&) { return std::make_unique<DealsEnabledNotifier>(); }};
+    "dealsEnabledProvider", [](Ref&) { return std::make_unique<DealsEnabledNotifier>(); }, keepAlive};
 
 const Provider<bool> dealsVisibleProvider{"dealsVisibleProvider", [](Ref& ref) {
   if (!ref.watch(dealsAvailableProvider)) return false;
   return ref.watch(dealsEnabledProvider).state();
-}};
+}, keepAlive};
 
 void updateShopSettings(const QString& shopId, const QString& businessName,
                         const std::optional<QString>& addressLine, const std::optional<QString>& city,

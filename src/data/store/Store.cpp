@@ -43,7 +43,8 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
                   const QStringList& extraTables) {
   auto ended = std::make_shared<bool>(false);
   state::ProviderContainer* container = &ref.container();
-  const QString label = name.isEmpty() ? QStringLiteral("live query") : name;
+  // Failures are reported, and throttled, per provider: a family member under "<family>(<key>)".
+  const QString label = name.isEmpty() ? ref.identity() : name;
   auto fail = [ended, container, label, onError](std::exception_ptr e, const QString& text) {
     if (*ended) return;
     *ended = true;

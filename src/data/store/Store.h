@@ -21,13 +21,15 @@ void setLocalStore(std::unique_ptr<LocalStore> store);
 // result goes to `sink` at once and after each committed change to a table the statement
 // reads. A failed statement or a failed mapping ends the stream with that error (later
 // results are ignored until the provider rebuilds) and is reported to the container's
-// failure observer. The query stops when the provider rebuilds.
+// failure observer under the provider's identity. The query stops when the provider rebuilds
+// or is released.
 template <class T>
 void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, const SqlArgs& args,
                std::function<T(const Rows&)> map, const QStringList& extraTables = {});
 
 // Same, with each result handed to `onRows`, which delivers to the sink itself (for
-// providers that read more rows per result before they emit).
+// providers that read more rows per result before they emit). A non-empty `name` replaces
+// the provider's identity in failure reports.
 void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, const SqlArgs& args,
                   std::function<void(const Rows&)> onRows,
                   std::function<void(std::exception_ptr, const QString&)> onError,

@@ -29,7 +29,8 @@ const state::StreamProvider<SyncStatus> syncStatusProvider{
       sink.data(db.status());
       auto conn = QObject::connect(&db, &LocalStore::statusChanged, &db, [sink](const SyncStatus& s) { sink.data(s); });
       ref.onDispose([conn] { QObject::disconnect(conn); });
-    }};
+    },
+    state::keepAlive};
 
 const state::StreamProvider<bool> syncSilentProvider{
     "syncSilentProvider", [](state::Ref& ref, state::StreamSink<bool> sink) {
@@ -43,6 +44,7 @@ const state::StreamProvider<bool> syncSilentProvider{
       QObject::connect(timer, &QTimer::timeout, [sink] { sink.data(true); });
       timer->start(silenceDelay());
       ref.onDispose([timer] { timer->deleteLater(); timer->stop(); });
-    }};
+    },
+    state::keepAlive};
 
 }  // namespace zanvo

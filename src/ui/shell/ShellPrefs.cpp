@@ -49,16 +49,18 @@ const state::NotifierProvider<SidebarCollapsedNotifier> sidebarCollapsedProvider
       auto n = std::make_unique<SidebarCollapsedNotifier>();
       n->restore();
       return n;
-    }};
+    },
+    state::keepAlive};
 
 const state::NotifierProvider<CollapsedNavSectionsNotifier> collapsedNavSectionsProvider{
     "collapsedNavSectionsProvider", [](state::Ref&) {
       auto n = std::make_unique<CollapsedNavSectionsNotifier>();
       n->restore();
       return n;
-    }};
+    },
+    state::keepAlive};
 
 const state::NotifierProvider<BackClaimNotifier> backHandledByScreenProvider{
-    "backHandledByScreenProvider", [](state::Ref&) { return std::make_unique<BackClaimNotifier>(); }};
+    "backHandledByScreenProvider", [](state::Ref&) { return std::make_unique<BackClaimNotifier>(); }, state::keepAlive};
 
 }  // namespace zanvo::ui

@@ -200,7 +200,8 @@ const state::NotifierProvider<ThemeModeNotifier> themeModeProvider{
       // The saved mode follows right after the first read, as it does when the store answers later.
       n->restore();
       return n;
-    }};
+    },
+    state::keepAlive};
 
 QWidget* makeScrollBody(QWidget* owner) {
   auto* outer = new QVBoxLayout(owner);
