@@ -4,7 +4,7 @@
 // bare sqlite3 handle beside it, so the store's own cost is visible.
 //
 // The shop is generated once into a file in the temporary folder and reused by later runs
-// (delete it, or set ZANVO_BENCH_REGENERATE=1, to build it again).
+// (delete it, or set ZANVO_BENCH_REGENERATE=1, to build it again; ZANVO_BENCH_DB chooses the file).
 #include "data/models/Product.h"
 #include "data/models/SaleHistoryEntry.h"
 #include "data/store/AppSchema.h"
@@ -40,7 +40,10 @@ constexpr int kSchemaVersion = 1;  // bump when the generated data changes
 const char* kExtraIndex =
     "CREATE INDEX IF NOT EXISTS sale_items_shop_id_created_at ON sale_items (shop_id, created_at)";
 
+// ZANVO_BENCH_DB names another file (so runs beside each other do not share one).
 QString benchPath() {
+  const QString chosen = qEnvironmentVariable("ZANVO_BENCH_DB");
+  if (!chosen.isEmpty()) return chosen;
   return QDir::temp().filePath(QStringLiteral("zanvopos-bench-shop-v%1.db").arg(kSchemaVersion));
 }
 
@@ -311,6 +314,18 @@ void BM_ProductList_Bare(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_ProductList_Bare)->Unit(benchmark::kMillisecond);
+
+// The plan SQLite takes without statistics (a device never runs ANALYZE): the shop index,
+// then one table look-up per row.
+void BM_ProductList_Bare_ShopIndex(benchmark::State& state) {
+  shop();
+  QString sql = kProductsSql;
+  sql.replace(QStringLiteral("FROM products "), QStringLiteral("FROM products INDEXED BY products_shop_id "));
+  int64_t n = 0;
+  for (auto _ : state) n = bareRun(sql, {kShop});
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_Bare_ShopIndex)->Unit(benchmark::kMillisecond);
 
 void BM_SalesHistorySearchFirstPage_Store(benchmark::State& state) {
   auto& db = *shop().store;

@@ -97,14 +97,22 @@ bool isNumber(const QVariant& v) {
 }  // namespace
 
 QString requireText(const Row& row, const QString& column) {
-  const QVariant& v = row.value(column);
-  if (v.isNull()) wrongType(column, QStringLiteral("is NULL"));
-  if (!isText(v)) wrongType(column, QStringLiteral("is not text"));
-  return v.toString();
+  auto v = optText(row, column);
+  if (!v) wrongType(column, QStringLiteral("is NULL"));
+  return *v;
 }
 
 std::optional<QString> optText(const Row& row, const QString& column) {
-  const QVariant& v = row.value(column);
+  // SQLite's own kinds are read straight from the row; values made by hand go through QVariant.
+  const int i = row.indexOf(column);
+  switch (row.kindAt(i)) {
+    case CellKind::null: return std::nullopt;
+    case CellKind::text: return row.textAt(i);
+    case CellKind::integer:
+    case CellKind::real: wrongType(column, QStringLiteral("is not text"));
+    default: break;
+  }
+  const QVariant v = row.at(i);
   if (v.isNull()) return std::nullopt;
   if (!isText(v)) wrongType(column, QStringLiteral("is not text"));
   return v.toString();
@@ -119,14 +127,30 @@ double requireReal(const Row& row, const QString& column) {
 }
 
 std::optional<double> optReal(const Row& row, const QString& column) {
-  const QVariant& v = row.value(column);
+  const int i = row.indexOf(column);
+  switch (row.kindAt(i)) {
+    case CellKind::null: return std::nullopt;
+    case CellKind::integer:
+    case CellKind::real: return row.realAt(i);
+    case CellKind::text: wrongType(column, QStringLiteral("is not a number"));
+    default: break;
+  }
+  const QVariant v = row.at(i);
   if (v.isNull()) return std::nullopt;
   if (!isNumber(v)) wrongType(column, QStringLiteral("is not a number"));
   return v.toDouble();
 }
 
 std::optional<qint64> optInt(const Row& row, const QString& column) {
-  const QVariant& v = row.value(column);
+  const int i = row.indexOf(column);
+  switch (row.kindAt(i)) {
+    case CellKind::null: return std::nullopt;
+    case CellKind::integer:
+    case CellKind::real: return row.integerAt(i);  // a real truncates toward zero
+    case CellKind::text: wrongType(column, QStringLiteral("is not a number"));
+    default: break;
+  }
+  const QVariant v = row.at(i);
   if (v.isNull()) return std::nullopt;
   if (!isNumber(v)) wrongType(column, QStringLiteral("is not a number"));
   if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) return qint64(v.toDouble());
@@ -156,7 +180,15 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
 }
 
 std::optional<QDateTime> optDateTime(const Row& row, const QString& column) {
-  const QVariant& v = row.value(column);
+  const int i = row.indexOf(column);
+  switch (row.kindAt(i)) {
+    case CellKind::null:
+    case CellKind::integer:
+    case CellKind::real: return std::nullopt;
+    case CellKind::text: return parseIsoDateTime(row.textAt(i));
+    default: break;
+  }
+  const QVariant v = row.at(i);
   if (v.isNull() || !isText(v)) return std::nullopt;
   return parseIsoDateTime(v.toString());
 }

@@ -69,15 +69,18 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QS
   if (rc != SQLITE_OK) throwSqlite(db, rc, sql, "binding value " + QString::number(i));
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i) {
+// Adds column `i` of the current row of `st` to `out`.
+void addColumn(RowsBuilder& out, sqlite3_stmt* st, int i) {
   switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, i)); break;
+    case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, i)); break;
     case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+      out.addText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+      break;
     case SQLITE_BLOB:
-      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default: return QVariant();
+      out.addBlob(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+      break;
+    default: out.addNull();
   }
 }
 
@@ -94,6 +97,8 @@ struct LocalStore::WatchEntry {
 struct CachedStatement {
   sqlite3_stmt* stmt = nullptr;
   std::shared_ptr<const ColumnIndex> columns;
+  qsizetype lastRows = 0;   // the size of the last result, to size the next one
+  qsizetype lastBytes = 0;
 };
 
 struct LocalStore::Impl {
@@ -386,20 +391,23 @@ Rows LocalStore::getAll(const QString& sql, const SqlArgs& args) {
   CachedStatement* cs = statementFor(sql, nullptr);
   if (!cs) return {};
   sqlite3_stmt* st = cs->stmt;
-  const std::shared_ptr<const ColumnIndex> cols = cs->columns;
   StatementLease lease{st};
   bindAll(db_, st, args, sql);
-  Rows rows;
+  // One result buffer, sized as the statement's last result was.
+  RowsBuilder out(cs->columns);
+  out.reserve(cs->lastRows, cs->lastBytes);
   const int n = sqlite3_column_count(st);
+  qsizetype rows = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    std::vector<QVariant> values;
-    values.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) values.push_back(columnValue(st, i));
-    rows.emplace_back(cols, std::move(values));
+    for (int i = 0; i < n; ++i) addColumn(out, st, i);
+    out.endRow();
+    ++rows;
   }
   if (rc != SQLITE_DONE) throwSqlite(db_, rc, sql);
-  return rows;
+  cs->lastRows = rows;
+  cs->lastBytes = out.byteCount();
+  return out.finish();
 }
 
 // ---------------------------------------------------------------- transactions
