@@ -141,8 +141,11 @@ bool Auth::checkPassword(const QString& userId, const QString& password) {
     std::lock_guard lock(store_.db().mutex());
     row = store_.db().one("SELECT password_hash, salt FROM auth_users WHERE id = ?", {userId});
   }
+  // An unknown account costs the same key derivation as a known one, so the time of the
+  // answer does not tell whether an account exists.
+  static const QByteArray unknownSalt = randomBytes(16);
+  const QString got = hashPassword(password, row ? QByteArray::fromHex((*row)["salt"].toString().toLatin1()) : unknownSalt);
   if (!row) return false;
-  const QString got = hashPassword(password, QByteArray::fromHex((*row)["salt"].toString().toLatin1()));
   const QString want = (*row)["password_hash"].toString();
   if (got.size() != want.size()) return false;
   unsigned diff = 0;

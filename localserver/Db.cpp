@@ -142,7 +142,10 @@ std::vector<QJsonObject> Db::all(const QString& sql, const std::vector<QJsonValu
   Stmt st(db_, sql);
   st.bindAll(args);
   std::vector<QJsonObject> rows;
-  while (st.step()) rows.push_back(st.rowObject());
+  while (st.step()) {
+    if (budget_) budget_->countRow();
+    rows.push_back(st.rowObject());
+  }
   return rows;
 }
 
@@ -161,5 +164,31 @@ QJsonValue Db::scalar(const QString& sql, const std::vector<QJsonValue>& args) {
 }
 
 qint64 Db::changes() const { return sqlite3_changes64(db_); }
+
+namespace {
+constexpr int kStepsPerTick = 1000;
+}
+
+WorkBudget::WorkBudget(Db& db, qint64 maxSteps, qint64 maxRows)
+    : db_(db), outer_(db.budget_), maxSteps_(maxSteps), maxRows_(maxRows) {
+  db_.budget_ = this;
+  sqlite3_progress_handler(db_.handle(), kStepsPerTick, &WorkBudget::tick, this);
+}
+
+WorkBudget::~WorkBudget() {
+  db_.budget_ = outer_;
+  if (outer_) sqlite3_progress_handler(db_.handle(), kStepsPerTick, &WorkBudget::tick, outer_);
+  else sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+}
+
+int WorkBudget::tick(void* self) {
+  auto* b = static_cast<WorkBudget*>(self);
+  b->steps_ += kStepsPerTick;
+  return b->exhausted() ? 1 : 0;
+}
+
+void WorkBudget::countRow() {
+  if (++rows_ > maxRows_) throw DbError(SQLITE_INTERRUPT, QStringLiteral("row budget exhausted"));
+}
 
 }  // namespace zanvo::ls

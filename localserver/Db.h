@@ -51,6 +51,8 @@ private:
   sqlite3_stmt* st_ = nullptr;
 };
 
+class WorkBudget;
+
 class Db {
 public:
   ~Db();
@@ -82,17 +84,48 @@ public:
         return r;
       }
     } catch (...) {
-      exec(QStringLiteral("ROLLBACK TO ") + name);
-      exec(QStringLiteral("RELEASE ") + name);
+      // After some failures (a full disk) SQLite has already rolled the whole transaction
+      // back, and there is no savepoint left to return to.
+      if (!sqlite3_get_autocommit(db_)) {
+        exec(QStringLiteral("ROLLBACK TO ") + name);
+        exec(QStringLiteral("RELEASE ") + name);
+      }
       --depth_;
       throw;
     }
   }
 
 private:
+  friend class WorkBudget;
   sqlite3* db_ = nullptr;
   std::recursive_mutex mu_;
   int depth_ = 0;
+  WorkBudget* budget_ = nullptr;
+};
+
+// Bounds the work of the statements run while it lives (with Db::mutex() held): past
+// `maxSteps` steps of SQLite's virtual machine, or past `maxRows` rows read through all(),
+// the running statement stops with a DbError (SQLITE_INTERRUPT); exhausted() and
+// rowsExhausted() tell why.
+class WorkBudget {
+public:
+  WorkBudget(Db& db, qint64 maxSteps, qint64 maxRows);
+  ~WorkBudget();
+  WorkBudget(const WorkBudget&) = delete;
+  WorkBudget& operator=(const WorkBudget&) = delete;
+  bool exhausted() const { return steps_ > maxSteps_ || rowsExhausted(); }
+  bool rowsExhausted() const { return rows_ > maxRows_; }
+
+private:
+  friend class Db;
+  static int tick(void* self);
+  void countRow();
+  Db& db_;
+  WorkBudget* outer_;
+  qint64 maxSteps_;
+  qint64 maxRows_;
+  qint64 steps_ = 0;
+  qint64 rows_ = 0;
 };
 
 }  // namespace zanvo::ls

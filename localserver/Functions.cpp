@@ -8,21 +8,6 @@
 
 namespace zanvo::ls {
 
-bool RateLimiter::hit(const QString& key, int* retryAfter) {
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  std::lock_guard lock(mu_);
-  auto& q = hits_[key];
-  while (!q.empty() && now - q.front() >= seconds(window_)) q.pop_front();
-  if (int(q.size()) >= max_) {
-    if (retryAfter)
-      *retryAfter = int(std::max<qint64>(1, duration_cast<seconds>(seconds(window_) - (now - q.front())).count()));
-    return false;
-  }
-  q.push_back(now);
-  return true;
-}
-
 namespace {
 
 ApiError edgeError(int status, const QString& code, const QString& message, int retryAfter = 0) {
@@ -30,6 +15,9 @@ ApiError edgeError(int status, const QString& code, const QString& message, int 
   if (retryAfter > 0) b["retry_after"] = retryAfter;
   return ApiError{status, b};
 }
+
+// A full disk, said in the edge functions' shape.
+ApiError diskFull() { return edgeError(507, "disk_full", "disk full"); }
 
 QString digitsOf(const QString& s) {
   QString d = s;
@@ -58,9 +46,8 @@ Functions::Functions(Store& store, Auth& auth, Rest& rest, Limits limits)
     : store_(store),
       auth_(auth),
       rest_(rest),
-      loginLimiter_(limits.loginLookupsPerMinute, 60),
-      signupLimiter_(limits.signupsPer10Minutes, 600),
-      passwordLimiter_(limits.passwordSignInsPerMinute, 60) {}
+      signInLimiter_(limits),
+      signupLimiter_(limits.signupsPer10Minutes, 600) {}
 
 bool Functions::phoneTaken(const QString& phone) {
   std::lock_guard lock(store_.db().mutex());
@@ -92,10 +79,10 @@ QString Functions::uniqueBusinessCode() {
   throw edgeError(500, "code_allocation_failed", "No free business code");
 }
 
-Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject& args) {
+Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject& args, const QString& clientAddr) {
   if (name == "resolve_login_identity") {
     const QString id = text(args, "p_identifier");
-    if (!loginLimiter_.hit(id)) throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
+    if (!signInLimiter_.tryLookup(id, clientAddr)) throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
     std::lock_guard lock(store_.db().mutex());
     QJsonValue email(QJsonValue::Null);
     if (id.contains('@')) {
@@ -244,8 +231,10 @@ QJsonObject Functions::createShop(const QJsonObject& body) {
       }
     });
   } catch (const DbError& e) {
+    if (e.sqliteCode == SQLITE_FULL) throw diskFull();
     throw edgeError(500, "shop_creation_failed", QString::fromUtf8(e.what()));
-  } catch (const ApiError&) {
+  } catch (const ApiError& e) {
+    if (e.body.value("code").toString() == "53100") throw diskFull();
     throw edgeError(500, "account_creation_failed", "The account could not be created");
   }
   return QJsonObject{{"login_email", loginEmail}, {"business_code", code}, {"shop_id", shopId}, {"user_id", userId}};
@@ -272,6 +261,7 @@ QJsonObject Functions::createStaff(const QString& shopId, const QString& fullNam
                         {"phone", phone}, {"is_active", 1}, {"created_at", now}, {"updated_at", now}});
     });
   } catch (const DbError& e) {
+    if (e.sqliteCode == SQLITE_FULL) throw diskFull();
     throw edgeError(500, "account_creation_failed", QString::fromUtf8(e.what()));
   }
   return QJsonObject{{"user_id", userId}, {"email", email}};

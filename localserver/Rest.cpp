@@ -149,9 +149,20 @@ Sql condition(const TableInfo& t, const QString& colName, QString opValue) {
   return s;
 }
 
-Sql logic(const TableInfo& t, const QString& list, const QString& joiner);
+// How far or=/and= trees may nest and how many conditions they may hold in all: SQLite
+// refuses deep expressions with a bare "parser stack overflow", so they are refused here
+// with a clear answer first.
+const int kMaxLogicDepth = 10;
+const int kMaxLogicTerms = 200;
 
-Sql logicItem(const TableInfo& t, QString item) {
+struct LogicCount {
+  int depth = 0;
+  int terms = 0;
+};
+
+Sql logic(const TableInfo& t, const QString& list, const QString& joiner, LogicCount& count);
+
+Sql logicItem(const TableInfo& t, QString item, LogicCount& count) {
   item = item.trimmed();
   bool negate = false;
   if (item.startsWith("not.and(") || item.startsWith("not.or(")) {
@@ -161,7 +172,9 @@ Sql logicItem(const TableInfo& t, QString item) {
   for (const char* kwc : {"and", "or"}) {
     const QString kw = QString::fromLatin1(kwc);
     if (item.startsWith(kw + "(") && item.endsWith(')')) {
-      Sql s = logic(t, item.mid(kw.size() + 1, item.size() - kw.size() - 2), kw == "and" ? " AND " : " OR ");
+      ++count.depth;
+      Sql s = logic(t, item.mid(kw.size() + 1, item.size() - kw.size() - 2), kw == "and" ? " AND " : " OR ", count);
+      --count.depth;
       if (negate) s.text = "NOT " + s.text;
       return s;
     }
@@ -171,11 +184,15 @@ Sql logicItem(const TableInfo& t, QString item) {
   return condition(t, item.left(dot), item.mid(dot + 1));
 }
 
-Sql logic(const TableInfo& t, const QString& list, const QString& joiner) {
+Sql logic(const TableInfo& t, const QString& list, const QString& joiner, LogicCount& count) {
+  if (count.depth >= kMaxLogicDepth)
+    throw pgError(400, "PGRST100", QStringLiteral("failed to parse logic tree: nested deeper than %1 levels").arg(kMaxLogicDepth));
   Sql out;
   QStringList parts;
   for (const QString& item : splitTop(list)) {
-    Sql s = logicItem(t, item);
+    if (++count.terms > kMaxLogicTerms)
+      throw pgError(400, "PGRST100", QStringLiteral("failed to parse logic tree: more than %1 conditions").arg(kMaxLogicTerms));
+    Sql s = logicItem(t, item, count);
     parts << s.text;
     out.args.insert(out.args.end(), s.args.begin(), s.args.end());
   }
@@ -189,6 +206,7 @@ const std::set<std::string> kReserved = {"select", "order", "limit", "offset", "
 Sql whereOf(const TableInfo& t, const Params& params) {
   Sql w;
   QStringList parts;
+  LogicCount count;
   for (const auto& [k, v] : params) {
     if (kReserved.count(k)) continue;
     const QString key = QString::fromStdString(k);
@@ -198,7 +216,7 @@ Sql whereOf(const TableInfo& t, const Params& params) {
       QString inner = val.trimmed();
       if (!inner.startsWith('(') || !inner.endsWith(')'))
         throw pgError(400, "PGRST100", QStringLiteral("failed to parse logic tree (%1)").arg(val));
-      s = logic(t, inner.mid(1, inner.size() - 2), key == "or" ? " OR " : " AND ");
+      s = logic(t, inner.mid(1, inner.size() - 2), key == "or" ? " OR " : " AND ", count);
     } else if (key.contains('.')) {
       continue;  // filters on embedded rows are not used by the program
     } else {
@@ -266,6 +284,28 @@ std::vector<SelectItem> parseSelect(const QString& select) {
     items.push_back(it);
   }
   return items;
+}
+
+// One read may embed this many levels of related rows, and reads at most so many rows (the
+// embedded ones included) with so much work of SQLite's machine; past that it is refused
+// (54001) instead of holding the database for everyone else.
+const int kMaxEmbedDepth = 3;
+const int kMaxReadRows = 20000;
+const qint64 kMaxReadSteps = 50'000'000;
+
+ApiError tooMuchWork(const QString& why) {
+  return pgError(400, "54001", QStringLiteral("The request needs too much work: %1").arg(why),
+                 {}, QStringLiteral("Ask for fewer rows, filter more narrowly or embed fewer levels"));
+}
+
+// Refuses a select that embeds deeper than kMaxEmbedDepth, before any query runs.
+void checkEmbedding(const std::vector<SelectItem>& items, int depth = 0) {
+  for (const auto& it : items) {
+    if (!it.embed) continue;
+    if (depth + 1 > kMaxEmbedDepth)
+      throw tooMuchWork(QStringLiteral("embedding goes deeper than %1 levels").arg(kMaxEmbedDepth));
+    checkEmbedding(parseSelect(it.inner), depth + 1);
+  }
 }
 
 QString singular(const QString& table) {
@@ -443,9 +483,20 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params, 
   const TableInfo& t = tableOr404(table);
   std::lock_guard lock(store_.db().mutex());
   const auto items = parseSelect(param(params, "select"));
+  checkEmbedding(items);
   const Sql where = whereOf(t, params);
-  const QJsonArray rows = fetch(store_, actor, t, where, items, orderOf(t, param(params, "order")),
-                                intParam(params, "limit"), intParam(params, "offset"));
+  QJsonArray rows;
+  {
+    WorkBudget budget(store_.db(), kMaxReadSteps, kMaxReadRows);
+    try {
+      rows = fetch(store_, actor, t, where, items, orderOf(t, param(params, "order")), intParam(params, "limit"),
+                   intParam(params, "offset"));
+    } catch (const DbError&) {
+      if (budget.rowsExhausted()) throw tooMuchWork(QStringLiteral("more than %1 rows").arg(kMaxReadRows));
+      if (budget.exhausted()) throw tooMuchWork(QStringLiteral("it reads too much of the database"));
+      throw;
+    }
+  }
   const qint64 off = intParam(params, "offset").value_or(0);
   const qint64 n = rows.size();
   std::optional<qint64> total;

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "HttpFront.h"
 #include "Negotiate.h"
 #include "Seed.h"
 
@@ -68,7 +69,8 @@ Server::Server(ServerOptions options)
       auth_(store_, options_.tokenTtlSeconds),
       rest_(store_),
       functions_(store_, auth_, rest_, options_.limits),
-      http_(std::make_unique<httplib::Server>()) {}
+      http_(std::make_unique<HttpFront>(options_.http)),
+      streams_(options_.http.maxStreamsPerUser, options_.http.maxStreams) {}
 
 Server::~Server() = default;
 
@@ -76,14 +78,44 @@ int Server::start() {
   store_.open(options_.dataDir);
   auth_.init(options_.dataDir);
   loadSeed(store_, functions_, auth_, options_.demo);
-  // Every open sync stream holds a worker, so keep plenty of them.
-  http_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  if (options_.maxDbPages > 0) {
+    std::lock_guard lock(store_.db().mutex());
+    store_.db().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(options_.maxDbPages));
+  }
   http_->set_keep_alive_timeout(5);
   routes();
+  // A failure of the store (a full disk, anything unexpected) leaves the shared handler
+  // wrapper in the data API's shape; the other APIs say it in their own.
+  http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+    const Api api = apiOf(req.path);
+    if (api == Api::Data || api == Api::Other || res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(res.body)).object();
+    const QString code = o.value("code").toString();
+    if (code != "53100" && code != "XX000") return httplib::Server::HandlerResponse::Unhandled;
+    const QJsonObject reshaped = errorBody(api, res.status, code == "53100" ? "disk_full" : "unexpected_failure", code,
+                                           o.value("message").toString());
+    res.set_content(QJsonDocument(reshaped).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+    return httplib::Server::HandlerResponse::Unhandled;
+  }));
+  // A handler without the wrapper (the sync service's) that throws.
+  http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    bool full = false;
+    try {
+      std::rethrow_exception(ep);
+    } catch (const DbError& e) {
+      full = e.sqliteCode == SQLITE_FULL;
+    } catch (...) {
+    }
+    res.status = full ? 507 : 500;
+    const QJsonObject body = errorBody(apiOf(req.path), res.status, full ? "disk_full" : "unexpected_failure",
+                                       full ? "53100" : "XX000", full ? "disk full" : "internal error");
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+  });
   // With --log, one line per request on stderr: method, path (no query string, no bodies)
   // and status.
   if (options_.logRequests) http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    const int refused = HttpFront::refusedStatus();
+    std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), refused ? refused : res.status);
   });
   if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
   return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
@@ -135,11 +167,16 @@ void Server::routes() {
         if ((email.isEmpty() && phone.isEmpty()) || password.isEmpty())
           return send(res, authError(400, "validation_failed", "An email or phone number and a password are required"));
         const QString key = email.isEmpty() ? Auth::normalizePhone(phone) : email.toLower();
-        if (!functions_.passwordLimiter().hit(key))
+        SignInLimiter& limiter = functions_.signInLimiter();
+        if (!limiter.tryPassword(key, QString::fromStdString(req.remote_addr)))
           return send(res, authError(429, "over_request_rate_limit", "Request rate limit reached"));
         auto userId = email.isEmpty() ? auth_.userIdByPhone(phone) : auth_.userIdByEmail(email);
-        if (!userId || !auth_.checkPassword(*userId, password))
+        // Known account or not, the password check costs the same.
+        const bool passwordOk = auth_.checkPassword(userId.value_or(QString()), password);
+        if (!userId || !passwordOk) {
+          limiter.failedPassword(key);
           return send(res, authError(400, "invalid_credentials", "Invalid login credentials"));
+        }
         return send(res, jsonReply(200, auth_.newSession(*userId)));
       }
       if (grant == "refresh_token") {
@@ -222,7 +259,8 @@ void Server::routes() {
     guarded(res, [&] {
       const Actor actor = requireApiCaller(req);
       checkProfile(header(req, "Content-Profile"));
-      send(res, functions_.rpc(actor, QString::fromStdString(req.matches[1]), bodyObject(req)));
+      send(res, functions_.rpc(actor, QString::fromStdString(req.matches[1]), bodyObject(req),
+                               QString::fromStdString(req.remote_addr)));
     });
   });
 
@@ -339,12 +377,34 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     st->after[o.value("name").toString()] = after.isDouble() ? after.toInteger() : after.toString().toLongLong();
   }
 
+  // Open streams are capped per account and in all; each runs on a thread of its own, outside
+  // the workers that answer requests, until its releaser gives the slot back.
+  const StreamSlots::Result slot = streams_.acquire(st->userId);
+  if (slot != StreamSlots::Result::Granted) {
+    const bool mine = slot == StreamSlots::Result::UserFull;
+    res.status = mine ? 429 : 503;
+    const QString message = mine ? QStringLiteral("Too many open sync streams for this account (at most %1)")
+                                       .arg(options_.http.maxStreamsPerUser)
+                                 : QStringLiteral("The sync service is busy; try again shortly");
+    res.set_content(QJsonDocument(errorBody(Api::Sync, res.status, mine ? "too_many_streams" : "busy", {}, message))
+                        .toJson(QJsonDocument::Compact)
+                        .toStdString(),
+                    "application/json");
+    HttpFront::closeAfterResponse(res);
+    return;
+  }
+  auto rejoinWorkers = http_->detachFromWorkers();
+  auto releaser = [this, user = st->userId, rejoinWorkers](bool) {
+    streams_.release(user);
+    rejoinWorkers();
+  };
+
   res.set_chunked_content_provider("application/x-ndjson", [this, st](size_t, httplib::DataSink& sink) {
     auto write = [&](const QJsonObject& o) {
       const QByteArray b = line(o).toUtf8();
       return sink.write(b.constData(), size_t(b.size()));
     };
-    if (stopping_ || st->finished || !sink.is_writable()) {
+    if (stopping_ || st->finished || !sink.is_writable() || HttpFront::peerClosed()) {
       sink.done();
       return true;
     }
@@ -411,7 +471,7 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     // Woken at once by a change; the timeout also catches dropped connections and expiry.
     store_.waitForChange(version, 100);
     return true;
-  });
+  }, releaser);
 }
 
 }  // namespace zanvo::ls

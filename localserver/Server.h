@@ -3,17 +3,12 @@
 // sync service's /sync/stream and /write-checkpoint2.json on one port of 127.0.0.1.
 #include "Auth.h"
 #include "Functions.h"
+#include "HttpFront.h"
 #include "Rest.h"
 #include "Store.h"
 
 #include <atomic>
 #include <memory>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace zanvo::ls {
 
@@ -25,6 +20,8 @@ struct ServerOptions {
   int keepAliveSeconds = 20;
   bool logRequests = false;
   Limits limits;
+  HttpLimits http;
+  int maxDbPages = 0;  // for tests: caps the database (PRAGMA max_page_count) to try a full disk
 };
 
 class Server {
@@ -47,7 +44,8 @@ private:
   Auth auth_;
   Rest rest_;
   Functions functions_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<HttpFront> http_;
+  StreamSlots streams_;
   std::atomic<bool> stopping_{false};
 };
 

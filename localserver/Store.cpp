@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 #include <chrono>
@@ -34,6 +35,8 @@ ApiError pgErrorFromDb(const DbError& e, const QString& table) {
       return pgError(400, "23514", QStringLiteral("new row for relation \"%1\" violates check constraint").arg(table), msg);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
       return pgError(409, "23503", QStringLiteral("insert or update on table \"%1\" violates foreign key constraint").arg(table), msg);
+    case SQLITE_FULL:
+      return pgError(507, "53100", QStringLiteral("disk full"), QStringLiteral("The server's disk is full; nothing was written."));
     default:
       return pgError(500, "XX000", QStringLiteral("internal error"), msg);
   }
@@ -205,7 +208,14 @@ Actor Store::actorFor(const QString& userId) {
 
 QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const {
   const ColInfo* c = t.col(column);
+  // A text of the data API holds at most kMaxTextLength characters: a name, a note or an
+  // address needs far less, and a huge one would then cost every device of the shop to sync.
+  auto tooLong = [&] {
+    return pgError(400, "23514",
+                   QStringLiteral("value too long for column \"%1\" of \"%2\" (at most %3 characters)").arg(column, t.name).arg(kMaxTextLength));
+  };
   if (column == "id") {
+    if (v.isString() && v.toString().size() > kMaxTextLength) throw tooLong();
     if (v.isString()) return v;
     if (v.isDouble()) return QString::number(v.toInteger());
     throw pgError(400, "22P02", QStringLiteral("invalid input syntax for column \"id\""));
@@ -217,10 +227,18 @@ QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonV
   };
   switch (c->kind) {
     case Kind::Text:
-      if (v.isString()) return v;
+      if (v.isString()) {
+        if (v.toString().size() > kMaxTextLength) throw tooLong();
+        return v;
+      }
       if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
       if (v.isBool()) return QString(v.toBool() ? "true" : "false");
-      if (v.isObject() || v.isArray()) return v;  // bound as JSON text
+      if (v.isObject() || v.isArray()) {  // bound as JSON text
+        const qsizetype size = v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact).size()
+                                            : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).size();
+        if (size > kMaxTextLength) throw tooLong();
+        return v;
+      }
       throw bad();
     case Kind::Integer:
     case Kind::Bool:

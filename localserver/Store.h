@@ -71,7 +71,9 @@ public:
   // Ends every refresh token of an account (deactivation, removal, password reset).
   void revokeRefreshTokens(const QString& userId);
 
-  // Checks a JSON value against a column and gives the value to bind (22P02 when it does not fit).
+  // Checks a JSON value against a column and gives the value to bind (22P02 when it does not
+  // fit, 23514 for a text longer than kMaxTextLength).
+  static constexpr int kMaxTextLength = 4096;
   QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
 
   std::optional<QJsonObject> getRow(const TableInfo& t, const QString& id);

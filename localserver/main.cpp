@@ -1,5 +1,6 @@
 // zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS]
-//   [--signup-limit N] [--login-limit N] [--log]
+//   [--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N]
+//   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 int usage(const char* msg) {
   std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS] "
-                       "[--signup-limit N] [--login-limit N] [--log]\n", msg);
+                       "[--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
+                       "[--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]\n", msg);
   return 2;
 }
 }  // namespace
@@ -47,6 +49,18 @@ int main(int argc, char** argv) {
       if (!next(&opt.limits.signupsPer10Minutes) || opt.limits.signupsPer10Minutes < 1) return usage("--signup-limit needs a positive number");
     } else if (a == "--login-limit") {
       if (!next(&opt.limits.loginLookupsPerMinute) || opt.limits.loginLookupsPerMinute < 1) return usage("--login-limit needs a positive number");
+    } else if (a == "--signin-limit") {
+      if (!next(&opt.limits.passwordSignInsPerMinute) || opt.limits.passwordSignInsPerMinute < 1) return usage("--signin-limit needs a positive number");
+    } else if (a == "--source-limit") {
+      if (!next(&opt.limits.sourceTriesPerMinute) || opt.limits.sourceTriesPerMinute < 1) return usage("--source-limit needs a positive number");
+    } else if (a == "--workers") {
+      if (!next(&opt.http.workers) || opt.http.workers < 1) return usage("--workers needs a positive number");
+    } else if (a == "--max-streams") {
+      if (!next(&opt.http.maxStreams) || opt.http.maxStreams < 1) return usage("--max-streams needs a positive number");
+    } else if (a == "--max-streams-per-user") {
+      if (!next(&opt.http.maxStreamsPerUser) || opt.http.maxStreamsPerUser < 1) return usage("--max-streams-per-user needs a positive number");
+    } else if (a == "--max-db-pages") {
+      if (!next(&opt.maxDbPages) || opt.maxDbPages < 1) return usage("--max-db-pages needs a positive number");
     } else {
       return usage(qPrintable("unknown argument: " + a));
     }

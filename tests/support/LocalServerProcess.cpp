@@ -67,6 +67,14 @@ void LocalServerProcess::stop() {
   process_.reset();
 }
 
+void LocalServerProcess::kill() {
+  if (!process_) return;
+  process_->kill();
+  process_->waitForFinished(5000);
+  output_ += process_->readAll();
+  process_.reset();
+}
+
 bool LocalServerProcess::running() const { return process_ && process_->state() == QProcess::Running; }
 
 QString LocalServerProcess::log() const {

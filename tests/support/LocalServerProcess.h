@@ -73,6 +73,8 @@ public:
   bool start(const Options& options);
   bool start() { return start(Options{}); }
   void stop();
+  // Ends the server at once (SIGKILL), as a crash or a power cut would; the data folder stays.
+  void kill();
   bool running() const;
 
   QString baseUrl() const { return baseUrl_; }  // "http://127.0.0.1:<port>"; also the sync endpoint

@@ -1,0 +1,108 @@
+#include "RateLimiter.h"
+
+#include <algorithm>
+
+namespace zanvo::ls {
+
+RateLimiter::RateLimiter(int maxHits, int windowSeconds, size_t maxKeys, Now now)
+    : max_(std::max(1, maxHits)),
+      window_(std::chrono::seconds(std::max(1, windowSeconds))),
+      maxKeys_(std::max<size_t>(1, maxKeys)),
+      now_(now ? std::move(now) : Now([] { return Clock::now(); })) {}
+
+void RateLimiter::forgetOld(Clock::time_point now) {
+  // The least recently touched key has the oldest last attempt of all.
+  while (!lru_.empty() && (lru_.back().hits.empty() || now - lru_.back().hits.back() >= window_)) {
+    index_.remove(lru_.back().key);
+    lru_.pop_back();
+  }
+}
+
+RateLimiter::Entry* RateLimiter::find(const QString& key, Clock::time_point now) {
+  forgetOld(now);
+  auto it = index_.find(key);
+  if (it == index_.end()) return nullptr;
+  auto& hits = (*it)->hits;
+  hits.erase(hits.begin(), std::find_if(hits.begin(), hits.end(), [&](auto t) { return now - t < window_; }));
+  return &**it;
+}
+
+RateLimiter::Entry& RateLimiter::touch(const QString& key, Clock::time_point now) {
+  if (find(key, now)) {
+    auto it = index_.value(key);
+    lru_.splice(lru_.begin(), lru_, it);
+    return lru_.front();
+  }
+  while (lru_.size() >= maxKeys_) {
+    index_.remove(lru_.back().key);
+    lru_.pop_back();
+  }
+  lru_.push_front(Entry{key, {}});
+  index_.insert(key, lru_.begin());
+  return lru_.front();
+}
+
+bool RateLimiter::over(const Entry* e, Clock::time_point now, int* retryAfter) const {
+  if (!e || int(e->hits.size()) < max_) return false;
+  if (retryAfter) {
+    using namespace std::chrono;
+    *retryAfter = int(std::max<long long>(1, duration_cast<seconds>(window_ - (now - e->hits.front())).count()));
+  }
+  return true;
+}
+
+bool RateLimiter::hit(const QString& key, int* retryAfter) {
+  std::lock_guard lock(mu_);
+  const auto now = now_();
+  if (over(find(key, now), now, retryAfter)) return false;
+  touch(key, now).hits.push_back(now);
+  return true;
+}
+
+bool RateLimiter::allows(const QString& key, int* retryAfter) {
+  std::lock_guard lock(mu_);
+  const auto now = now_();
+  return !over(find(key, now), now, retryAfter);
+}
+
+void RateLimiter::record(const QString& key) {
+  std::lock_guard lock(mu_);
+  const auto now = now_();
+  auto& hits = touch(key, now).hits;
+  if (int(hits.size()) >= max_) hits.erase(hits.begin());  // the window keeps the newest
+  hits.push_back(now);
+}
+
+size_t RateLimiter::keyCount() {
+  std::lock_guard lock(mu_);
+  forgetOld(now_());
+  return lru_.size();
+}
+
+// ---------------------------------------------------------------- sign-in limits
+
+namespace {
+
+// One address's tries of one identifier; long identifiers are cut, they match no account.
+QString pairKey(const QString& identifier, const QString& source) { return identifier.left(320) + QChar(0) + source; }
+
+}  // namespace
+
+SignInLimiter::SignInLimiter(const Limits& limits, RateLimiter::Now now)
+    : perSource_(limits.sourceTriesPerMinute, 60, 20000, now),
+      passwordPerIdentifier_(limits.passwordSignInsPerMinute, 60, 20000, now),
+      lookupPerIdentifier_(limits.loginLookupsPerMinute, 60, 20000, now),
+      failuresPerIdentifier_(limits.identifierFailuresPerMinute(), 60, 20000, now) {}
+
+bool SignInLimiter::tryPassword(const QString& identifier, const QString& source) {
+  return perSource_.hit(source) && passwordPerIdentifier_.hit(pairKey(identifier, source)) &&
+         failuresPerIdentifier_.allows(identifier.left(320));
+}
+
+bool SignInLimiter::tryLookup(const QString& identifier, const QString& source) {
+  return perSource_.hit(source) && lookupPerIdentifier_.hit(pairKey(identifier, source));
+}
+
+void SignInLimiter::failedPassword(const QString& identifier) { failuresPerIdentifier_.record(identifier.left(320)); }
+
+}  // namespace zanvo::ls

@@ -1,0 +1,80 @@
+#pragma once
+// Sliding-window attempt counter per key (an identifier, a client address, or both) with
+// bounded memory: a key whose window has passed is forgotten, and past `maxKeys` the key
+// touched longest ago goes first.
+#include <QHash>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <vector>
+
+namespace zanvo::ls {
+
+class RateLimiter {
+public:
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+
+  RateLimiter(int maxHits, int windowSeconds, size_t maxKeys = 20000, Now now = {});
+
+  // Records an attempt; false (nothing recorded) when the key is over its limit, and then
+  // `retryAfter` tells the seconds to wait.
+  bool hit(const QString& key, int* retryAfter = nullptr);
+  // Whether an attempt would pass, without recording one.
+  bool allows(const QString& key, int* retryAfter = nullptr);
+  // Records an attempt that already happened (a failed password), limit or not.
+  void record(const QString& key);
+
+  size_t keyCount();
+
+private:
+  struct Entry {
+    QString key;
+    std::vector<Clock::time_point> hits;  // oldest first, at most maxHits
+  };
+  using Lru = std::list<Entry>;  // most recently touched first
+
+  Entry* find(const QString& key, Clock::time_point now);  // requires mu_
+  Entry& touch(const QString& key, Clock::time_point now);  // requires mu_
+  void forgetOld(Clock::time_point now);                     // requires mu_
+  bool over(const Entry* e, Clock::time_point now, int* retryAfter) const;
+
+  const int max_;
+  const Clock::duration window_;
+  const size_t maxKeys_;
+  const Now now_;
+  std::mutex mu_;
+  Lru lru_;
+  QHash<QString, Lru::iterator> index_;
+};
+
+struct Limits {
+  int loginLookupsPerMinute = 20;     // "resolve_login_identity" per identifier and client address
+  int signupsPer10Minutes = 30;       // "signup-shop" per client address
+  int passwordSignInsPerMinute = 30;  // password sign-ins per identifier and client address
+  int sourceTriesPerMinute = 60;      // sign-ins and identity look-ups per client address
+  // Failed sign-ins of one identifier from every address together, so many addresses cannot
+  // guess without end, yet one address cannot lock the owner out.
+  int identifierFailuresPerMinute() const { return passwordSignInsPerMinute * 5; }
+};
+
+// The sign-in limits: per client address, per identifier from one address, and failures per
+// identifier from all addresses.
+class SignInLimiter {
+public:
+  explicit SignInLimiter(const Limits& limits, RateLimiter::Now now = {});
+  // Counts a try of `identifier` from `source`; false when any limit is reached.
+  bool tryPassword(const QString& identifier, const QString& source);
+  bool tryLookup(const QString& identifier, const QString& source);
+  void failedPassword(const QString& identifier);
+
+private:
+  RateLimiter perSource_;
+  RateLimiter passwordPerIdentifier_;
+  RateLimiter lookupPerIdentifier_;
+  RateLimiter failuresPerIdentifier_;
+};
+
+}  // namespace zanvo::ls

@@ -1,0 +1,429 @@
+// The local backend under heavy or hostile use: a refusal comes at once, in the error shape of
+// the API asked, and no single caller can take the server away from everyone else.
+#include "RawHttp.h"
+#include "support/LocalServerProcess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace zanvo::test;
+
+namespace {
+
+QString enc(const QString& v) { return QString::fromUtf8(QUrl::toPercentEncoding(v)); }
+QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QByteArray json(const QJsonValue& v) {
+  return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                     : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+}
+
+class HardeningAvailabilityTest : public ::testing::Test {
+protected:
+  void start(const QStringList& extra = {}) {
+    ASSERT_TRUE(server.start({.demo = true, .extraArgs = extra})) << server.log().toStdString();
+  }
+  RawHeaders api(const QString& token = {}) const {
+    const QByteArray key = server.anonKey().toUtf8();
+    return {{"apikey", key}, {"Authorization", "Bearer " + (token.isEmpty() ? key : token.toUtf8())},
+            {"Content-Type", "application/json"}};
+  }
+  QByteArray signInRequest(const QString& phone, const QString& password) const {
+    return rawRequest("POST", "/auth/v1/token?grant_type=password", api(),
+                      json(QJsonObject{{"phone", phone}, {"password", password}}));
+  }
+  QByteArray streamRequest(const QString& token) const {
+    return rawRequest("POST", "/sync/stream", {{"Authorization", "Token " + token.toUtf8()}, {"Content-Type", "application/json"}},
+                      json(QJsonObject{{"buckets", QJsonArray{}}, {"client_id", uuid()}}));
+  }
+  LocalServerProcess::Session owner() {
+    auto s = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+    EXPECT_TRUE(s.ok()) << server.log().toStdString();
+    return s;
+  }
+  QString shopId(const QString& token) {
+    return server.get("/rest/v1/shops?select=id", token).json().array().at(0).toObject()["id"].toString();
+  }
+  // Opens a sync stream on a connection of its own and answers its status (the connection stays open).
+  int openStream(std::vector<std::unique_ptr<RawConnection>>& held, const QString& token) {
+    auto c = std::make_unique<RawConnection>(server.port());
+    c->send(streamRequest(token));
+    const int status = c->read(5000).status;
+    held.push_back(std::move(c));
+    return status;
+  }
+
+  LocalServerProcess server;
+};
+
+// ---------------------------------------------------------------- reads that cost too much
+
+TEST_F(HardeningAvailabilityTest, AnEmbeddedSelectThatCyclesBetweenTwoTablesIsRefusedBeforeItRuns) {
+  start();
+  const auto s = owner();
+  // products -> product_variants -> products ... ten levels down.
+  QString select = "id";
+  for (int level = 10; level >= 1; --level) select = QString(level % 2 ? "product_variants(id,%1)" : "products(id,%1)").arg(select);
+  const auto refused = server.get("/rest/v1/products?select=id," + enc(select), s.accessToken);
+  EXPECT_EQ(refused.status, 400) << refused.body.toStdString();
+  EXPECT_EQ(refused.object()["code"].toString(), "54001");
+  EXPECT_TRUE(refused.object()["message"].toString().contains("3 levels")) << refused.body.toStdString();
+
+  const auto threeLevels =
+      server.get("/rest/v1/products?limit=5&select=" + enc("id,product_variants(id,products(id,product_variants(id)))"), s.accessToken);
+  EXPECT_EQ(threeLevels.status, 200) << threeLevels.body.toStdString();
+  EXPECT_EQ(server.get("/health").status, 200);
+}
+
+TEST_F(HardeningAvailabilityTest, AReadThatWouldTouchTooManyRowsIsRefused) {
+  start();
+  const auto s = owner();
+  const QString shop = shopId(s.accessToken);
+  const QString product = uuid();
+  ASSERT_EQ(server.upsert("products", {{"id", product}, {"shop_id", shop}, {"name", "Many sizes"}}, s.accessToken).status, 201);
+  QJsonArray sizes;
+  for (int i = 0; i < 150; ++i)
+    sizes.append(QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"product_id", product}, {"size_label", QString("S%1").arg(i)},
+                             {"selling_price", 10}});
+  ASSERT_EQ(server.request("POST", "/rest/v1/product_variants", json(sizes), s.accessToken).status, 201);
+
+  // Each of the 150 sizes embeds its product, which embeds all 150 sizes again: 22,801 rows.
+  const QString base = "/rest/v1/products?id=eq." + product + "&select=";
+  const auto refused = server.get(base + enc("id,product_variants(id,products(id,product_variants(id)))"), s.accessToken);
+  EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+  EXPECT_EQ(refused.object()["code"].toString(), "54001");
+  EXPECT_TRUE(refused.object()["message"].toString().contains("rows")) << refused.body.toStdString();
+
+  const auto fine = server.get(base + enc("id,product_variants(id,products(id))"), s.accessToken);
+  ASSERT_EQ(fine.status, 200);
+  EXPECT_EQ(fine.json().array().at(0).toObject()["product_variants"].toArray().size(), 150);
+}
+
+TEST_F(HardeningAvailabilityTest, LogicTreesTooDeepOrTooWideAreRefusedWithAClearAnswer) {
+  start();
+  const auto s = owner();
+  auto nested = [](int depth) { return QString("or(").repeated(depth) + "name.eq.x" + QString(")").repeated(depth); };
+  QStringList wide;
+  for (int i = 0; i < 201; ++i) wide << QString("name.eq.n%1").arg(i);
+  struct Case {
+    const char* what;
+    QString filter;
+    int status;
+  };
+  const Case cases[] = {
+      {"1,300 levels (SQLite's parser overflows)", "or=(" + nested(1300) + ")", 400},
+      {"eleven levels", "or=(" + nested(11) + ")", 400},
+      {"201 conditions", "or=(" + wide.join(',') + ")", 400},
+      {"nine levels", "or=(" + nested(9) + ")", 200},
+      {"200 conditions", "or=(" + wide.mid(1).join(',') + ")", 200},
+  };
+  for (const auto& c : cases) {
+    const auto r = server.get("/rest/v1/products?select=id&" + c.filter, s.accessToken);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.left(300).toStdString();
+    if (c.status == 400) EXPECT_EQ(r.object()["code"].toString(), "PGRST100") << c.what;
+  }
+}
+
+// ---------------------------------------------------------------- request size
+
+TEST_F(HardeningAvailabilityTest, ABodyAnnouncedPastTheCapIsRefusedUnreadInEachApisShape) {
+  start();
+  struct Case {
+    QByteArray target;
+    std::function<bool(const QJsonObject&)> shaped;
+  };
+  const Case cases[] = {
+      {"/rest/v1/products", [](const QJsonObject& o) { return o["code"].toString() == "54000" && o.contains("hint"); }},
+      {"/auth/v1/token?grant_type=password",
+       [](const QJsonObject& o) { return o["code"].toInt() == 413 && o["error_code"].toString() == "request_too_large"; }},
+      {"/functions/v1/signup-shop", [](const QJsonObject& o) { return o["code"].toString() == "request_too_large" && o.contains("error"); }},
+      {"/sync/stream", [](const QJsonObject& o) { return o["error"].toObject()["code"].toString() == "request_too_large"; }},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(server.port());
+    // 200 MB announced, none of it sent: the answer must come without waiting for the body.
+    ASSERT_TRUE(conn.send(rawRequest("POST", c.target, api() + RawHeaders{{"Content-Length", "200000000"}}, {}, false)));
+    const RawAnswer a = conn.read(3000);
+    EXPECT_EQ(a.status, 413) << c.target.toStdString() << " " << a.head.toStdString();
+    EXPECT_TRUE(c.shaped(a.object())) << c.target.toStdString() << " " << a.body.toStdString();
+    EXPECT_TRUE(conn.closedByServer(3000)) << c.target.toStdString();
+  }
+  EXPECT_TRUE(owner().ok());
+}
+
+TEST_F(HardeningAvailabilityTest, AChunkedBodyIsCountedAsItArrives) {
+  start();
+  RawConnection big(server.port());
+  ASSERT_TRUE(big.send(rawRequest("POST", "/rest/v1/products", api() + RawHeaders{{"Transfer-Encoding", "chunked"}}, {}, false)));
+  const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'a') + "\r\n";
+  for (int sent = 0; sent < 200 && !big.readable(0) && big.send(chunk); ++sent) {
+  }  // up to 3.2 MB, until the answer comes
+  const RawAnswer refused = big.read(3000);
+  EXPECT_EQ(refused.status, 413) << refused.head.toStdString();
+  EXPECT_EQ(refused.object()["code"].toString(), "54000");
+
+  // A chunked body under the cap is read as any other.
+  const QByteArray body = json(QJsonObject{{"email", LocalServerProcess::kDemoOwnerEmail}, {"password", LocalServerProcess::kDemoOwnerPassword}});
+  const QByteArray chunked = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+  const RawAnswer ok = rawCall(server.port(), rawRequest("POST", "/auth/v1/token?grant_type=password",
+                                                         api() + RawHeaders{{"Transfer-Encoding", "chunked"}}, chunked, false));
+  EXPECT_EQ(ok.status, 200) << ok.body.toStdString();
+}
+
+TEST_F(HardeningAvailabilityTest, TooManyOrTooLargeHeadersAreRefused) {
+  start();
+  RawHeaders many = api();
+  for (int i = 0; i < 150; ++i) many.append({"X-Filler-" + QByteArray::number(i), "x"});
+  RawHeaders large = api();
+  for (int i = 0; i < 6; ++i) large.append({"X-Large-" + QByteArray::number(i), QByteArray(7000, 'y')});
+  RawHeaders fine = api();
+  for (int i = 0; i < 60; ++i) fine.append({"X-Filler-" + QByteArray::number(i), "x"});
+  const QByteArray body = json(QJsonObject{{"email", LocalServerProcess::kDemoOwnerEmail}, {"password", LocalServerProcess::kDemoOwnerPassword}});
+  const QByteArray target = "/auth/v1/token?grant_type=password";
+
+  for (const auto& [what, headers] : {std::pair{"150 headers", many}, std::pair{"42 KB of headers", large}}) {
+    const RawAnswer a = rawCall(server.port(), rawRequest("POST", target, headers, body));
+    EXPECT_EQ(a.status, 431) << what << " " << a.head.toStdString();
+    EXPECT_EQ(a.object()["error_code"].toString(), "request_headers_too_large") << what;
+  }
+  EXPECT_EQ(rawCall(server.port(), rawRequest("POST", target, fine, body)).status, 200);
+}
+
+TEST_F(HardeningAvailabilityTest, TextsPastTheCapAreRefusedAndNothingIsStored) {
+  start();
+  const auto s = owner();
+  const QString shop = shopId(s.accessToken);
+  const QString tooLong = uuid();
+  const auto refused = server.upsert("products", {{"id", tooLong}, {"shop_id", shop}, {"name", QString(5000, 'n')}}, s.accessToken);
+  EXPECT_EQ(refused.status, 400) << refused.body.left(300).toStdString();
+  EXPECT_EQ(refused.object()["code"].toString(), "23514");
+  EXPECT_TRUE(refused.object()["message"].toString().contains("\"name\"")) << refused.body.left(300).toStdString();
+  EXPECT_TRUE(server.get("/rest/v1/products?select=id&id=eq." + tooLong, s.accessToken).json().array().isEmpty());
+
+  const QString fits = uuid();
+  ASSERT_EQ(server.upsert("products", {{"id", fits}, {"shop_id", shop}, {"name", QString(4000, 'n')}}, s.accessToken).status, 201);
+  const auto patch = server.request("PATCH", "/rest/v1/products?id=eq." + fits, json(QJsonObject{{"brand", QString(4097, 'x')}}),
+                                    s.accessToken);
+  EXPECT_EQ(patch.status, 400) << patch.body.left(300).toStdString();
+  EXPECT_EQ(patch.object()["code"].toString(), "23514");
+}
+
+// ---------------------------------------------------------------- sync streams
+
+TEST_F(HardeningAvailabilityTest, SixtyFourStreamsOfOneUserLeaveSignInAnswering) {
+  start();
+  const auto s = owner();
+  std::vector<std::unique_ptr<RawConnection>> held;
+  std::vector<int> statuses;
+  for (int i = 0; i < 64; ++i) statuses.push_back(openStream(held, s.accessToken));
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 8);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 56);
+
+  auto extra = std::make_unique<RawConnection>(server.port());
+  extra->send(streamRequest(s.accessToken));
+  const RawAnswer refused = extra->read(5000);
+  EXPECT_EQ(refused.object()["error"].toObject()["code"].toString(), "too_many_streams") << refused.body.toStdString();
+
+  EXPECT_EQ(server.get("/health").status, 200);
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword).ok());
+  EXPECT_EQ(server.get("/rest/v1/products?select=id&limit=1", s.accessToken).status, 200);
+}
+
+TEST_F(HardeningAvailabilityTest, OpenStreamsDoNotTakeTheRequestWorkers) {
+  start({"--workers", "2", "--max-streams-per-user", "6"});
+  const auto s = owner();
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(openStream(held, s.accessToken), 200) << i;
+  // Six streams, two workers: requests still answer, one after another and side by side.
+  EXPECT_EQ(server.get("/health").status, 200);
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword).ok());
+  std::vector<std::unique_ptr<RawConnection>> side;
+  for (int i = 0; i < 4; ++i) {
+    side.push_back(std::make_unique<RawConnection>(server.port()));
+    side.back()->send(rawRequest("GET", "/rest/v1/products?select=id&limit=1", api(s.accessToken) + RawHeaders{{"Connection", "close"}}));
+  }
+  for (auto& c : side) EXPECT_EQ(c->read(5000).status, 200);
+}
+
+TEST_F(HardeningAvailabilityTest, TheStreamCapCoversEveryAccountAndAClosedStreamGivesItsPlaceBack) {
+  start({"--max-streams", "2"});
+  const auto s = owner();
+  const auto sales = server.signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  ASSERT_EQ(openStream(held, s.accessToken), 200);
+  ASSERT_EQ(openStream(held, s.accessToken), 200);
+  auto busy = std::make_unique<RawConnection>(server.port());
+  busy->send(streamRequest(sales.accessToken));
+  const RawAnswer refused = busy->read(5000);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.object()["error"].toObject()["code"].toString(), "busy");
+
+  held.front()->close();  // the client goes away; its stream ends and frees the place
+  int status = 0;
+  for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+    std::vector<std::unique_ptr<RawConnection>> probe;
+    status = openStream(probe, sales.accessToken);
+    if (status != 200) QThread::msleep(100);
+  }
+  EXPECT_EQ(status, 200);
+}
+
+// ---------------------------------------------------------------- sign-in limits
+
+TEST_F(HardeningAvailabilityTest, WrongPasswordsFromOneAddressDoNotLockTheOwnerOut) {
+  start();
+  std::vector<int> statuses;
+  for (int i = 0; i < 32; ++i)
+    statuses.push_back(rawCall(server.port(), signInRequest(LocalServerProcess::kDemoOwnerPhone, "wrong-guess"), "127.0.0.2").status);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), 30);
+  EXPECT_EQ(statuses.back(), 429);
+  // The owner, from their own address, still signs in.
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword).ok());
+}
+
+TEST_F(HardeningAvailabilityTest, OneAddressIsLimitedAcrossAccountsForSignInsAndLookUps) {
+  start({"--source-limit", "5"});
+  for (int i = 0; i < 5; ++i) {
+    const RawAnswer a = rawCall(server.port(), signInRequest(QString("0312%1").arg(1000000 + i), "guess"), "127.0.0.3");
+    EXPECT_EQ(a.status, 400) << i << " " << a.body.toStdString();
+  }
+  const RawAnswer limited = rawCall(server.port(), signInRequest("03129999999", "guess"), "127.0.0.3");
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.object()["error_code"].toString(), "over_request_rate_limit");
+  auto lookUp = [&](const char* source, const QString& id) {
+    return rawCall(server.port(), rawRequest("POST", "/rest/v1/rpc/resolve_login_identity", api(), json(QJsonObject{{"p_identifier", id}})),
+                   source);
+  };
+  EXPECT_EQ(lookUp("127.0.0.3", "03001112222").object()["code"].toString(), "P0429");
+  // Look-ups alone count too.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lookUp("127.0.0.4", QString("0313%1").arg(1000000 + i)).status, 200) << i;
+  EXPECT_EQ(lookUp("127.0.0.4", "03001112222").object()["code"].toString(), "P0429");
+  // Other addresses are not touched.
+  EXPECT_EQ(lookUp("127.0.0.5", "03001112222").status, 200);
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword).ok());
+}
+
+// ---------------------------------------------------------------- a full disk
+
+TEST_F(HardeningAvailabilityTest, OnAFullDiskEachApiSaysDiskFullInItsOwnShape) {
+  // The database may not grow past its size after the demo shop: the next pages are "the disk".
+  start({"--max-db-pages", "1", "--signin-limit", "1000", "--source-limit", "1000"});
+  const auto s = owner();
+  ASSERT_TRUE(s.ok());
+  const QString shop = shopId(s.accessToken);
+
+  int stored = 0;
+  LocalServerProcess::Response full;
+  for (int i = 0; i < 400; ++i) {
+    full = server.upsert("products", {{"id", uuid()}, {"shop_id", shop}, {"name", QString("Fill %1 ").arg(i) + QString(3000, 'f')}},
+                         s.accessToken);
+    if (full.status != 201) break;
+    ++stored;
+  }
+  EXPECT_EQ(full.status, 507) << full.body.toStdString();
+  EXPECT_EQ(full.object()["code"].toString(), "53100");
+  EXPECT_EQ(full.object()["message"].toString(), "disk full");
+  // The refused write left nothing half-written, and reads still answer.
+  const auto filled = server.get("/rest/v1/products?select=id&name=like.Fill*", s.accessToken);
+  ASSERT_EQ(filled.status, 200);
+  EXPECT_EQ(filled.json().array().size(), stored);
+
+  LocalServerProcess::Response edge;
+  for (int i = 0; i < 60; ++i) {
+    edge = server.function("create-staff-user", {{"full_name", QString("Staff %1").arg(i)}, {"phone", QString("0345%1").arg(2000000 + i)},
+                                                 {"role", "salesperson"}, {"password", "staffpass1"}},
+                           s.accessToken);
+    if (edge.status != 200) break;
+  }
+  EXPECT_EQ(edge.status, 507) << edge.body.toStdString();
+  EXPECT_EQ(edge.object(), (QJsonObject{{"code", "disk_full"}, {"error", "disk full"}}));
+
+  LocalServerProcess::Response auth;
+  for (int i = 0; i < 100; ++i) {
+    auth = server.post("/auth/v1/token?grant_type=password",
+                       {{"email", LocalServerProcess::kDemoOwnerEmail}, {"password", LocalServerProcess::kDemoOwnerPassword}});
+    if (auth.status != 200) break;
+  }
+  EXPECT_EQ(auth.status, 507) << auth.body.toStdString();
+  EXPECT_EQ(auth.object(), (QJsonObject{{"code", 507}, {"error_code", "disk_full"}, {"msg", "disk full"}}));
+  EXPECT_EQ(server.get("/health").status, 200);
+}
+
+// ---------------------------------------------------------------- kill -9 under writers
+
+// Six writers upsert new customers while the server is killed (SIGKILL) three times; after
+// each restart every acknowledged row is there exactly once and the file passes SQLite's
+// integrity check.
+TEST(HardeningKillTest, KillNineUnderWritersLosesNothingAcknowledged) {
+  QTemporaryDir dir;
+  LocalServerProcess server;
+  std::set<QString> acked;  // names of acknowledged rows
+  std::mutex mu;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(server.start({.demo = round == 0, .dataDir = dir.path()})) << server.log().toStdString();
+    const auto s = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+    ASSERT_TRUE(s.ok());
+    const QString shop = server.get("/rest/v1/shops?select=id", s.accessToken).json().array().at(0).toObject()["id"].toString();
+    const QByteArray key = server.anonKey().toUtf8();
+    const RawHeaders headers{{"apikey", key},
+                             {"Authorization", "Bearer " + s.accessToken.toUtf8()},
+                             {"Content-Type", "application/json"},
+                             {"Prefer", "resolution=merge-duplicates,return=minimal"}};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ackedThisRound{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 6; ++w)
+      writers.emplace_back([&, w] {
+        for (int n = 0; !stop; ++n) {
+          const QString name = QString("kill-%1-%2-%3").arg(round).arg(w).arg(n);
+          const QJsonObject row{{"id", uuid()}, {"shop_id", shop}, {"name", name}, {"customer_type", "individual"}};
+          const RawAnswer a = rawCall(server.port(), rawRequest("POST", "/rest/v1/customers", headers, json(row)), nullptr, 5000);
+          if (a.status == 201) {
+            std::lock_guard lock(mu);
+            acked.insert(name);
+            ++ackedThisRound;
+          }
+        }
+      });
+    for (int waited = 0; ackedThisRound < 60 && waited < 300; ++waited) QThread::msleep(20);
+    server.kill();
+    stop = true;
+    for (auto& t : writers) t.join();
+    EXPECT_GE(ackedThisRound.load(), 60) << "round " << round;
+  }
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath("backend.db").toUtf8().constData(), &db), SQLITE_OK);
+  std::map<QString, int> seen;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM customers WHERE name LIKE 'kill-%'", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) ++seen[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))];
+  sqlite3_finalize(st);
+  QString integrity;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+  if (sqlite3_step(st) == SQLITE_ROW) integrity = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  EXPECT_EQ(integrity, "ok");
+  int missing = 0;
+  for (const QString& name : acked) missing += seen.count(name) ? 0 : 1;
+  EXPECT_EQ(missing, 0) << "of " << acked.size() << " acknowledged";
+  for (const auto& [name, n] : seen) EXPECT_EQ(n, 1) << name.toStdString();
+}
+
+}  // namespace

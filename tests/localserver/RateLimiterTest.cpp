@@ -1,0 +1,101 @@
+// The local backend's attempt limits as units, on a clock the test moves.
+#include "RateLimiter.h"
+
+#include <gtest/gtest.h>
+
+using zanvo::ls::Limits;
+using zanvo::ls::RateLimiter;
+using zanvo::ls::SignInLimiter;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct FakeClock {
+  RateLimiter::Clock::time_point t{};
+  RateLimiter::Now now() {
+    return [this] { return t; };
+  }
+};
+
+TEST(RateLimiterTest, AKeyGetsItsHitsPerWindowAndTheWindowSlides) {
+  FakeClock clock;
+  RateLimiter limiter(3, 60, 100, clock.now());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(limiter.hit("a")) << i;
+    clock.t += 10s;
+  }
+  int retry = 0;
+  EXPECT_FALSE(limiter.hit("a", &retry));
+  EXPECT_EQ(retry, 30);  // the first hit (at 0 s) leaves the window at 60 s; it is now 30 s
+  EXPECT_TRUE(limiter.hit("b"));
+  clock.t += 30s;
+  EXPECT_TRUE(limiter.hit("a"));
+  EXPECT_FALSE(limiter.hit("a"));
+}
+
+TEST(RateLimiterTest, KeysWhoseWindowHasPassedAreForgotten) {
+  FakeClock clock;
+  RateLimiter limiter(5, 60, 100000, clock.now());
+  for (int i = 0; i < 50000; ++i) limiter.hit(QString("name-%1").arg(i));
+  EXPECT_EQ(limiter.keyCount(), 50000u);
+  clock.t += 61s;
+  EXPECT_TRUE(limiter.hit("fresh"));
+  EXPECT_EQ(limiter.keyCount(), 1u);
+}
+
+TEST(RateLimiterTest, PastItsKeyLimitTheKeyTouchedLongestAgoGoesFirst) {
+  FakeClock clock;
+  RateLimiter limiter(1, 60, 3, clock.now());
+  for (const char* k : {"a", "b", "c"}) {
+    EXPECT_TRUE(limiter.hit(k));
+    clock.t += 1s;
+  }
+  EXPECT_TRUE(limiter.hit("d"));  // "a" makes room
+  EXPECT_EQ(limiter.keyCount(), 3u);
+  EXPECT_FALSE(limiter.hit("b"));
+  EXPECT_FALSE(limiter.hit("d"));
+  EXPECT_TRUE(limiter.hit("a"));
+}
+
+TEST(RateLimiterTest, RecordedFailuresCountWithoutGrowingPastTheLimit) {
+  FakeClock clock;
+  RateLimiter limiter(2, 60, 100, clock.now());
+  for (int i = 0; i < 1000; ++i) limiter.record("x");
+  EXPECT_FALSE(limiter.allows("x"));
+  clock.t += 60s;
+  EXPECT_TRUE(limiter.allows("x"));
+}
+
+TEST(SignInLimiterTest, OneAddressNeitherLocksOthersOutNorGuessesWithoutEnd) {
+  FakeClock clock;
+  Limits limits;
+  limits.passwordSignInsPerMinute = 3;
+  limits.sourceTriesPerMinute = 10;
+  limits.loginLookupsPerMinute = 2;
+  SignInLimiter limiter(limits, clock.now());
+
+  // Three tries of the owner from the attacker's address, then no more from there...
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(limiter.tryPassword("owner", "10.0.0.9")) << i;
+    limiter.failedPassword("owner");
+  }
+  EXPECT_FALSE(limiter.tryPassword("owner", "10.0.0.9"));
+  // ... while the owner's own address still gets in.
+  EXPECT_TRUE(limiter.tryPassword("owner", "10.0.0.1"));
+
+  // One address across many accounts: the address limit.
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(limiter.tryPassword(QString("user%1").arg(i), "10.0.0.7")) << i;
+  EXPECT_FALSE(limiter.tryPassword("user-next", "10.0.0.7"));
+  EXPECT_FALSE(limiter.tryLookup("user-next", "10.0.0.7"));
+
+  // Many addresses against one account: failures from all of them together (5x per address).
+  for (int i = 0; i < 15; ++i) {
+    EXPECT_TRUE(limiter.tryPassword("cashier", QString("10.1.0.%1").arg(i))) << i;
+    limiter.failedPassword("cashier");
+  }
+  EXPECT_FALSE(limiter.tryPassword("cashier", "10.1.1.1"));
+  clock.t += 60s;
+  EXPECT_TRUE(limiter.tryPassword("cashier", "10.1.1.1"));
+}
+
+}  // namespace
