@@ -402,7 +402,8 @@ BENCHMARK(BM_TopSellers_Bare)->Unit(benchmark::kMillisecond);
 void BM_TopSellers_Bare_WithoutIndex(benchmark::State& state) {
   shop();
   QString sql = topSellersSql();
-  sql.replace(QStringLiteral("FROM sale_items "), QStringLiteral("FROM sale_items NOT INDEXED "));
+  sql.replace(QStringLiteral("FROM sale_items INDEXED BY sale_items_shop_id_created_at "),
+              QStringLiteral("FROM sale_items NOT INDEXED "));
   int64_t n = 0;
   for (auto _ : state) n = bareRun(sql, {kShop});
   state.counters["rows"] = double(n);
