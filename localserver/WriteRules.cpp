@@ -35,7 +35,12 @@ bool within(const QStringList& changed, const QSet<QString>& allowed) {
 // A value as stored, so `true`, 1 and "1" sent for an integer column compare equal to 1.
 QJsonValue stored(const Store& store, const TableInfo& t, const QString& col, const QJsonValue& v) {
   if (v.isUndefined() || v.isNull()) return QJsonValue(QJsonValue::Null);
-  QJsonValue c = store.coerce(t, col, v);
+  QJsonValue c = v;
+  try {
+    c = store.coerce(t, col, v);
+  } catch (const ApiError&) {
+    // A stored value today's checks would refuse (written before them) still compares as is.
+  }
   if (c.isBool()) c = qint64(c.toBool() ? 1 : 0);
   return c;
 }
