@@ -500,7 +500,16 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params, 
   const qint64 off = intParam(params, "offset").value_or(0);
   const qint64 n = rows.size();
   std::optional<qint64> total;
-  if (prefersCount(prefer)) total = countVisible(store_, actor, t, where);
+  if (prefersCount(prefer)) {
+    // Counting is bounded like the read itself.
+    WorkBudget budget(store_.db(), kMaxReadSteps, kMaxReadRows);
+    try {
+      total = countVisible(store_, actor, t, where);
+    } catch (const DbError&) {
+      if (budget.exhausted()) throw tooMuchWork(QStringLiteral("counting reads too much of the database"));
+      throw;
+    }
+  }
   // As the hosted data API: "first-last/total", "*" for the range when nothing is in it
   // (or the total is 0), "*" for an unknown total; 206 for a part of the rows, 416 for an
   // offset past the end.
