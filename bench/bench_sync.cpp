@@ -1,7 +1,7 @@
 // Sync throughput: downloading 100,000 rows into an empty store (the streaming client over
 // HTTP from a local stream on 127.0.0.1) and uploading 10,000 queued changes to the local
 // backend (zanvopos-localserver, started here on a free port). Reported as rows per second.
-#include "../tests/backend/FakeHttpServer.h"
+#include "../tests/support/FakeHttpServer.h"
 #include "data/store/AppSchema.h"
 #include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"

@@ -1,25 +1,44 @@
 #pragma once
-// A backend client for tests: a settable session, auth events on demand, and data calls
-// that fail as if offline unless a test scripts them.
+// A backend client for tests: a settable session, auth events on demand, and a record of every
+// data write. Data calls fail as if offline unless a test scripts them (onSelect, onUpsert) or
+// sets `offline` to false, where reads answer nothing and writes succeed.
 #include "platform/backend/BackendClient.h"
 #include "platform/errors/Errors.h"
 
+#include <QJsonDocument>
 #include <functional>
+#include <vector>
 
 namespace zanvo::test {
 
+struct BackendCall {
+  QString op;  // "upsert", "update", "remove"
+  QString table;
+  QString id;
+  QJsonObject values;
+};
+
 class FakeBackend : public BackendClient {
-  Q_OBJECT
 public:
   std::optional<AuthSession> session;
+  bool configured = true;
+  bool offline = true;
+  std::vector<BackendCall> calls;  // every write, in order, failed ones included
+  int refreshCalls = 0;
+
   std::function<QCoro::Task<QJsonArray>(QString, Query)> onSelect;
   std::function<void(const QString& table, const QJsonObject& row)> onUpsert;
+  std::function<QCoro::Task<AuthSession>(QString, QString)> onSignIn;
+  std::function<std::optional<AuthSession>()> onRefresh;  // default: same session, new token and expiry
+  // Return a non-null exception to make that write fail.
+  std::function<std::exception_ptr(const BackendCall&)> failWith;
 
-  bool isConfigured() const override { return true; }
-  QString url() const override { return "http://fake.invalid"; }
+  bool isConfigured() const override { return configured; }
+  QString url() const override { return "http://127.0.0.1:1"; }
   QString anonKey() const override { return "anon"; }
   std::optional<AuthSession> currentSession() const override { return session; }
 
+  // Sets the session without telling anyone, as a session restored from disk.
   void signInAs(const QString& userId, qint64 expiresAt = 4102444800) {
     AuthSession s;
     s.accessToken = "token-" + userId;
@@ -28,32 +47,79 @@ public:
     s.user.id = userId;
     session = s;
   }
+  // Sets the session and announces the sign-in, as a fresh password sign-in does.
+  void signInNow(const QString& userId) {
+    signInAs(userId);
+    emitEvent(AuthEvent::signedIn);
+  }
+  void signOutNow() {
+    session.reset();
+    emitEvent(AuthEvent::signedOut);
+  }
   void emitEvent(AuthEvent e) { emit authStateChanged(AuthStateChange{e, session}); }
 
-  QCoro::Task<AuthSession> signInWithPassword(QString, QString) override {
+  QCoro::Task<AuthSession> signInWithPassword(QString identifier, QString password) override {
+    if (onSignIn) co_return co_await onSignIn(identifier, password);
     if (!session) throw AuthError("Invalid login credentials", "invalid_credentials", 400);
     co_return *session;
   }
-  QCoro::Task<std::optional<AuthSession>> refreshSession() override { co_return session; }
+  QCoro::Task<std::optional<AuthSession>> refreshSession() override {
+    ++refreshCalls;
+    if (onRefresh) {
+      session = onRefresh();
+    } else if (session) {
+      session->accessToken += "+";
+      if (session->expiresAt) *session->expiresAt += 3600;
+    }
+    co_return session;
+  }
   QCoro::Task<void> signOut() override {
-    session.reset();
-    emitEvent(AuthEvent::signedOut);
+    signOutNow();
     co_return;
   }
   QCoro::Task<AuthUser> updatePassword(QString) override { co_return session ? session->user : AuthUser{}; }
+
   QCoro::Task<QJsonArray> select(QString table, Query q) override {
     if (onSelect) co_return co_await onSelect(table, q);
-    throw SocketError("offline");
+    failIfOffline();
+    co_return QJsonArray{};
   }
   QCoro::Task<void> upsert(QString table, QJsonObject row) override {
-    if (!onUpsert) throw SocketError("offline");
-    onUpsert(table, row);
+    record({"upsert", table, row.value("id").toString(), row});
+    if (onUpsert) {
+      onUpsert(table, row);
+      co_return;
+    }
+    failIfOffline();
+  }
+  QCoro::Task<void> update(QString table, QString id, QJsonObject values) override {
+    record({"update", table, id, values});
+    failIfOffline();
     co_return;
   }
-  QCoro::Task<void> update(QString, QString, QJsonObject) override { throw SocketError("offline"); co_return; }
-  QCoro::Task<void> remove(QString, QString) override { throw SocketError("offline"); co_return; }
-  QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override { throw SocketError("offline"); co_return {}; }
-  QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override { throw SocketError("offline"); co_return {}; }
+  QCoro::Task<void> remove(QString table, QString id) override {
+    record({"remove", table, id, {}});
+    failIfOffline();
+    co_return;
+  }
+  QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override {
+    failIfOffline();
+    co_return QJsonValue();
+  }
+  QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override {
+    failIfOffline();
+    co_return QJsonValue();
+  }
+
+private:
+  void failIfOffline() const {
+    if (offline) throw SocketError("offline");
+  }
+  void record(BackendCall c) {
+    calls.push_back(c);
+    if (failWith)
+      if (auto e = failWith(c)) std::rethrow_exception(e);
+  }
 };
 
 }  // namespace zanvo::test

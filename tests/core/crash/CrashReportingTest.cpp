@@ -1,4 +1,4 @@
-#include "CrashTestSupport.h"
+#include "support/CrashTestSupport.h"
 
 #include "core/crash/CrashScrubbing.h"
 #include "core/crash/ErrorReportingObserver.h"

@@ -1,7 +1,7 @@
 // The helpers that show words: relative times, payment methods, phone messages, period labels.
 #include <gtest/gtest.h>
 
-#include "TimeZoneGuard.h"
+#include "support/TimeZoneGuard.h"
 #include "core/format/Format.h"
 #include "core/input/PkIdentity.h"
 #include "core/periods/ReportPeriods.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TimeZoneGuard.h"
+#include "support/TimeZoneGuard.h"
 
 using namespace zanvo;
 

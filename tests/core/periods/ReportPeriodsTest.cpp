@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 
-#include "TimeZoneGuard.h"
+#include "support/TimeZoneGuard.h"
 
 using namespace zanvo;
 

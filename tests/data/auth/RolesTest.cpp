@@ -1,8 +1,8 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/auth/Roles.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 namespace {
 constexpr AppRole O = AppRole::owner, A = AppRole::admin, C = AppRole::accountant, S = AppRole::salesperson;
@@ -112,7 +112,7 @@ TEST_F(RepoTest, CurrentRoleComesFromTheUserRow) {
   EXPECT_EQ(c->read(currentUserRoleProvider), AppRole::salesperson);
   EXPECT_FALSE(c->read(currentUserRoleLoadedProvider));
   insert("users", {{"id", "u1"}, {"shop_id", "shop1"}, {"role", "admin"}, {"is_active", 1}});
-  backendPtr->signInAs("u1");
+  backend_->signInNow("u1");
   pump();
   EXPECT_EQ(c->read(currentUserRoleProvider), AppRole::admin);
   EXPECT_TRUE(c->read(currentUserRoleLoadedProvider));

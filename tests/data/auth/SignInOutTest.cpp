@@ -1,4 +1,4 @@
-#include "Await.h"
+#include "support/Await.h"
 #include "data/auth/SignIn.h"
 #include "data/auth/SignOut.h"
 #include "data/sync/SyncReporting.h"

@@ -1,11 +1,11 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/models/CartItem.h"
 #include "data/models/DayRange.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "i18n/Strings.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 namespace {
 void product(const QString& id, const QString& name, QVariantMap extra = {}) {
@@ -144,7 +144,7 @@ TEST_F(RepoTest, ArchiveAndRestoreBringBackOnlySizesArchivedTogether) {
 
   // Meanwhile a live size with the label of an archived one (case aside) appears.
   size("v3", "p1", "1KG");
-  clockPtr->advanceMs(1000);
+  clock_->advanceMs(1000);
   restoreProduct("p1");
   auto after = localStore().getAll("SELECT id, deleted_at, is_active, barcode FROM product_variants ORDER BY id");
   EXPECT_FALSE(after[0].isNull("deleted_at"));  // v0 stays archived

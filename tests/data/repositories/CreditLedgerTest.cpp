@@ -1,4 +1,4 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/CreditRepository.h"
 
 using namespace zanvo;

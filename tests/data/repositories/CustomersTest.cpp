@@ -1,4 +1,4 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/CustomersRepository.h"
 #include "i18n/LocaleSettings.h"
 

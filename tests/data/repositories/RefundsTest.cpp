@@ -1,9 +1,9 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/RefundsRepository.h"
 #include "data/repositories/SaleDetailRepository.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 namespace {
 struct SaleSpec {

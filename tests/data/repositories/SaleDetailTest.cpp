@@ -1,10 +1,10 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/DealsRepository.h"
 #include "data/repositories/RawItemsRepository.h"
 #include "data/repositories/SaleDetailRepository.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 namespace {
 void item(const QString& id, const QString& saleId, QVariantMap extra, const QString& table = "sale_items") {
@@ -62,7 +62,7 @@ TEST_F(RepoTest, ArchivedSaleDetailAndPrintCounts) {
   EXPECT_EQ(valueOf(salePrintCountProvider("a1")), 0);
 
   insert("sales", {{"id", "s1"}, {"shop_id", "shop1"}, {"receipt_number", 4}});
-  backendPtr->signInAs("u7");
+  backend_->signInNow("u7");
   EXPECT_EQ(recordSalePrint("s1"), 1);
   EXPECT_EQ(recordSalePrint("s1"), 2);
   EXPECT_EQ(recordSalePrint("s1"), 3);
@@ -88,7 +88,7 @@ TEST_F(RepoTest, DealsSaveReplacesItemsAndListsByLowerName) {
   EXPECT_DOUBLE_EQ(parts[0].sellingPrice, 150);
 
   softDeleteDeal(meal);
-  clockPtr->advanceMs(5);
+  clock_->advanceMs(5);
   saveDeal(meal, {{1, "v1"}}, "Burger Meal", "shop1", 450);
   EXPECT_EQ(valueOf(dealsProvider).size(), 1u);  // still archived
   auto items = localStore().getAll("SELECT created_at FROM deal_items WHERE deal_id = ?", {meal});

@@ -1,10 +1,10 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/SalesHistoryRepository.h"
 
 #include <ctime>
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 namespace {
 // Pins the process time zone for one test (both Qt and SQLite read TZ).

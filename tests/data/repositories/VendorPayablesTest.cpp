@@ -1,4 +1,4 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/VendorPayablesRepository.h"
 
 using namespace zanvo;

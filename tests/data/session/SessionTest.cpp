@@ -1,15 +1,15 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/staff/Staff.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 TEST_F(RepoTest, ShopIdIsNullSignedOutAndArrivesWithTheUserRow) {
   EXPECT_EQ(valueOf(currentShopIdProvider), std::nullopt);
   EXPECT_EQ(valueOf(currentUserRowProvider), std::nullopt);
 
-  backendPtr->signInAs("u1");  // fresh device: the row has not synced yet
+  backend_->signInNow("u1");  // fresh device: the row has not synced yet
   pump();
   EXPECT_EQ(valueOf(currentShopIdProvider), std::nullopt);
 
@@ -22,7 +22,7 @@ TEST_F(RepoTest, ShopIdIsNullSignedOutAndArrivesWithTheUserRow) {
   EXPECT_EQ(row->keys(), QStringList({"deleted_at", "full_name", "id", "is_active", "role", "shop_id"}));
   EXPECT_EQ(row->value("is_active").toInt(), 0);
 
-  backendPtr->signOutNow();
+  backend_->signOutNow();
   pump();
   EXPECT_EQ(valueOf(currentShopIdProvider), std::nullopt);
   EXPECT_EQ(valueOf(currentUserRowProvider), std::nullopt);
@@ -30,7 +30,7 @@ TEST_F(RepoTest, ShopIdIsNullSignedOutAndArrivesWithTheUserRow) {
 
 TEST_F(RepoTest, NullShopIdInUserRowGivesNoShop) {
   insert("users", {{"id", "u1"}, {"role", "owner"}});
-  backendPtr->signInAs("u1");
+  backend_->signInNow("u1");
   EXPECT_EQ(valueOf(currentShopIdProvider), std::nullopt);
   EXPECT_TRUE(valueOf(productsProvider).empty());
 }
@@ -60,7 +60,7 @@ TEST_F(RepoTest, StaffListOrderAndWrites) {
   EXPECT_EQ(ids, QStringList({"u2", "u1", "u3", "u4"}));
   EXPECT_FALSE(staff[3].active);
 
-  clockPtr->set(utc("2025-03-02T10:00:00.456Z"));
+  clock_->set(utc("2025-03-02T10:00:00.456Z"));
   deleteStaffPermanently("u2");
   auto r = localStore().get("SELECT is_active, deleted_at, updated_at FROM users WHERE id = 'u2'");
   EXPECT_EQ(r.integer("is_active"), 0);
@@ -71,7 +71,7 @@ TEST_F(RepoTest, StaffListOrderAndWrites) {
 
 TEST_F(RepoTest, MyProfileReadsTrimmedAndTreatsNullActiveAsActive) {
   insert("users", {{"id", "u1"}, {"shop_id", "shop1"}, {"full_name", "  Sana  "}, {"last_login_at", "yesterday"}});
-  backendPtr->signInAs("u1");
+  backend_->signInNow("u1");
   auto p = valueOf(myProfileProvider);
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->fullName, QString("Sana"));

@@ -1,9 +1,9 @@
-#include "RepoFixture.h"
+#include "support/RepoFixture.h"
 #include "data/settings/ShopSettings.h"
 #include "platform/prefs/Preferences.h"
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 
 TEST_F(RepoTest, ShopSettingsDefaultsAndConversions) {
   insert("shops", {{"id", "shop1"}, {"refund_window_days", 2.0}});

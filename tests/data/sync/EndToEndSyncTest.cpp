@@ -1,6 +1,6 @@
 // Two or three "devices" (each its own database, backend client, connector and download
 // stream) against the local backend on 127.0.0.1.
-#include "../backend/Await.h"
+#include "support/Await.h"
 #include "data/auth/SignIn.h"
 #include "data/store/AppSchema.h"
 #include "data/sync/SupabaseConnector.h"

@@ -1,9 +1,9 @@
-#include "FakeBackend.h"
+#include "support/FakeBackend.h"
 #include "data/sync/SupabaseConnector.h"
 #include "data/sync/SyncReporting.h"
 #include "platform/db/LocalStore.h"
 #include "support/TestUtil.h"
-#include "Await.h"
+#include "support/Await.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -29,6 +29,7 @@ struct ConnectorFixture : ::testing::Test {
   std::vector<std::pair<QString, QString>> reports;  // (kind, context)
 
   void SetUp() override {
+    backend.offline = false;
     store = LocalStore::open(dir.filePath("t.db"), customersSchema());
     connector = std::make_unique<SupabaseConnector>(backend, "http://127.0.0.1:8080");
     connector->setNowSeconds([] { return qint64(1'000'000); });

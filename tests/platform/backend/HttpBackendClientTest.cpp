@@ -1,7 +1,7 @@
-#include "FakeHttpServer.h"
+#include "support/FakeHttpServer.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "support/TestUtil.h"
-#include "Await.h"
+#include "support/Await.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "../backend/Await.h"
-#include "../backend/FakeHttpServer.h"
+#include "support/Await.h"
+#include "support/FakeHttpServer.h"
 #include "platform/db/LocalStore.h"
 #include "platform/sync/StreamingSyncDownloader.h"
 #include "support/TestUtil.h"

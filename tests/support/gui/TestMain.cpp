@@ -1,5 +1,5 @@
-// Every test program starts a QApplication (offscreen) so widgets, timers and
-// queued signals work as they do in the program.
+// The entry point of the widget test programs (ui, features, app): an offscreen QApplication,
+// so widgets, timers and queued signals work as they do in the program.
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <ctime>
