@@ -2,20 +2,17 @@
 
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
+#include "ui/models/LiveListView.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
-#include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
-#include "ui/widgets/Tappable.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -43,6 +40,21 @@ QString searchHitLabel(SearchHitKind kind) {
   return {};
 }
 
+RowView searchHitView(const SearchHit& hit) {
+  RowView v;
+  v.icon = searchHitIcon(hit.kind);
+  v.iconTone = Tone::primary;
+  v.title = hit.title;
+  v.subtitle = hit.subtitle;
+  v.trailing = searchHitLabel(hit.kind);
+  v.chevron = true;
+  return v;
+}
+
+QString searchHitKey(const SearchHit& hit) {
+  return QString::number(int(hit.kind)) + QLatin1Char('\n') + hit.route + QLatin1Char('\n') + hit.title;
+}
+
 GlobalSearchSheet::GlobalSearchSheet(state::ProviderContainer& container, OpenRoute openRoute, QWidget* parent)
     : QWidget(parent), container_(container), openRoute_(std::move(openRoute)) {
   setObjectName("globalSearchSheet");
@@ -67,17 +79,20 @@ GlobalSearchSheet::GlobalSearchSheet(state::ProviderContainer& container, OpenRo
   // Enter opens nothing.
   lay->addWidget(field_);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  results_ = new QWidget;
+  model_ = new LiveListModel<SearchHit>(container_, searchHitKey, this);
+  model_->setText([](const SearchHit& h) { return h.title; });
+  delegate_ = new RowDelegate([this](const QModelIndex& i) { return searchHitView(model_->at(i.row())); }, RowStyle{}, this);
+  results_ = new LiveListView(model_, delegate_, this);
   results_->setObjectName("globalSearchResults");
-  resultsLayout_ = new QVBoxLayout(results_);
-  resultsLayout_->setContentsMargins(0, 0, 0, 0);
-  resultsLayout_->setSpacing(0);
-  scroll->setWidget(results_);
-  lay->addWidget(scroll, 1);
+  auto* spinnerBox = new QWidget;
+  auto* sl = new QVBoxLayout(spinnerBox);
+  sl->setContentsMargins(24, 24, 24, 24);
+  sl->addWidget(new Spinner(28, spinnerBox), 0, Qt::AlignHCenter);
+  sl->addStretch(1);
+  results_->setPlaceholder(spinnerBox);
+  connect(results_, &LiveListView::rowTapped, this, &GlobalSearchSheet::tapHit);
+  connect(model_, &LiveListModelBase::refreshed, this, &GlobalSearchSheet::refreshed);
+  lay->addWidget(results_, 1);
 
   setFocusProxy(field_);
   setQuery(QString());
@@ -94,84 +109,35 @@ void GlobalSearchSheet::onTextChanged(const QString& text) {
   });
 }
 
+QString GlobalSearchSheet::emptyText() const {
+  const QString trimmed = query_.trimmed();
+  if (trimmed.size() < kGlobalSearchMinChars) return t().common.search.typeMore;
+  return t().common.search.noResults({.q = trimmed});
+}
+
 void GlobalSearchSheet::setQuery(const QString& q) {
   query_ = q;
-  const auto& provider = globalSearchProvider(q);
-  QPointer<GlobalSearchSheet> self(this);
-  sub_ = container_.listen(provider, [self] {
-    if (self) self->rebuild();
-  });
-  rebuild();
+  results_->setEmptyText(emptyText());
+  // Hits that the new search shares with the last one stay in place.
+  model_->setSource(globalSearchProvider(q));
 }
 
-void GlobalSearchSheet::clearResults() {
-  while (auto* item = resultsLayout_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+QString GlobalSearchSheet::hintText() const {
+  if (model_->hasError()) return model_->errorText();
+  if (model_->isLoading() || model_->rowCount() > 0) return {};
+  return emptyText();
 }
 
-void GlobalSearchSheet::rebuild() {
-  const auto& c = appColors();
-  // The clear button follows the text as it stood at this rebuild.
+void GlobalSearchSheet::refreshed() {
+  // The clear button follows the text as it stood at this delivery.
   clear_->setVisible(!field_->text().isEmpty());
-  clearResults();
-  hits_.clear();
-  hint_.clear();
-  loading_ = false;
-  const auto& value = container_.read(globalSearchProvider(query_));
-  auto addHint = [&](const QString& text) {
-    hint_ = text;
-    auto* l = new QLabel(text, results_);
-    l->setObjectName("globalSearchHint");
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setStyleSheet(QString("color: %1; font-size: 14px; padding: 24px;").arg(c.textSecondary.name()));
-    resultsLayout_->addWidget(l);
-    resultsLayout_->addStretch(1);
-  };
-  if (value.isLoading()) {
-    loading_ = true;
-    auto* box = new QWidget(results_);
-    auto* bl = new QHBoxLayout(box);
-    bl->setContentsMargins(24, 24, 24, 24);
-    bl->addWidget(new Spinner(28, box), 0, Qt::AlignCenter);
-    resultsLayout_->addWidget(box);
-    resultsLayout_->addStretch(1);
-    return;
-  }
-  if (value.hasError()) {
-    addHint(value.errorText());
-    return;
-  }
-  const QString trimmed = query_.trimmed();
-  if (trimmed.size() < kGlobalSearchMinChars) {
-    addHint(t().common.search.typeMore);
-    return;
-  }
-  hits_ = value.value();
-  if (hits_.empty()) {
-    addHint(t().common.search.noResults({.q = trimmed}));
-    return;
-  }
-  for (int i = 0; i < int(hits_.size()); ++i) {
-    if (i > 0) {
-      auto* d = new QFrame(results_);
-      d->setFixedHeight(1);
-      d->setStyleSheet(QString("background: %1; border: none;").arg(c.border.name()));
-      resultsLayout_->addWidget(d);
-    }
-    resultsLayout_->addWidget(makeRow(hits_[size_t(i)], i));
-  }
-  resultsLayout_->addSpacing(20);
-  resultsLayout_->addStretch(1);
-  // New rows show on the next turn of the event loop; size the sheet to them after that.
+  updateGeometry();
+  // The sheet takes the height of its rows.
   QPointer<GlobalSearchSheet> self(this);
   QMetaObject::invokeMethod(
       this,
       [self] {
         if (!self) return;
-        self->updateGeometry();
         if (auto* sheet = BottomSheet::of(self)) {
           sheet->panel()->layout()->invalidate();
           sheet->relayout();
@@ -182,60 +148,18 @@ void GlobalSearchSheet::rebuild() {
 
 QSize GlobalSearchSheet::sizeHint() const {
   const QMargins m = layout()->contentsMargins();
-  const int h = m.top() + m.bottom() + field_->sizeHint().height() + layout()->spacing() +
-                results_->sizeHint().height() + 8;
+  int body = 0;
+  if (results_->shown() == LiveListView::Shown::list)
+    body = model_->rowCount() * delegate_->rowHeight(results_->list()->font()) + 20;
+  else
+    body = results_->sizeHint().height();
+  const int h = m.top() + m.bottom() + field_->sizeHint().height() + layout()->spacing() + body + 8;
   return {640, h};
 }
 
-QWidget* GlobalSearchSheet::makeRow(const SearchHit& hit, int index) {
-  const auto& c = appColors();
-  const QColor primary = primaryColor();
-  auto* row = new Tappable(results_, 10);
-  row->setObjectName("globalSearchHit");
-  row->setOnTap([this, index] { tapHit(index); });
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(8, 10, 8, 10);
-  lay->setSpacing(0);
-
-  auto* square = new QFrame(row);
-  square->setObjectName("hitIcon");
-  square->setFixedSize(38, 38);
-  square->setStyleSheet(QString("QFrame#hitIcon { background: %1; border-radius: 10px; border: none; }")
-                            .arg(withOpacity(primary, 0.10).name(QColor::HexArgb)));
-  auto* sq = new QHBoxLayout(square);
-  sq->setContentsMargins(0, 0, 0, 0);
-  sq->addWidget(new IconLabel(searchHitIcon(hit.kind), primary, 20, square), 0, Qt::AlignCenter);
-  lay->addWidget(square, 0, Qt::AlignVCenter);
-  lay->addSpacing(12);
-
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* title = new ElidedLabel(hit.title, row);
-  title->setObjectName("hitTitle");
-  title->setStyleSheet(QString("color: %1; font-size: 14px; font-weight: 600;").arg(c.text.name()));
-  texts->addWidget(title);
-  if (!hit.subtitle.isEmpty()) {
-    auto* sub = new ElidedLabel(hit.subtitle, row);
-    sub->setObjectName("hitSubtitle");
-    sub->setStyleSheet(QString("color: %1; font-size: 12px;").arg(c.textSecondary.name()));
-    texts->addWidget(sub);
-  }
-  lay->addLayout(texts, 1);
-  lay->addSpacing(8);
-
-  auto* kind = new QLabel(searchHitLabel(hit.kind), row);
-  kind->setObjectName("hitKind");
-  kind->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textMuted.name()));
-  lay->addWidget(kind, 0, Qt::AlignVCenter);
-  lay->addSpacing(8);
-  const bool rtl = layoutDirection() == Qt::RightToLeft || QGuiApplication::layoutDirection() == Qt::RightToLeft;
-  lay->addWidget(new IconLabel(rtl ? "chevron_left" : "chevron_right", c.textMuted, 18, row), 0, Qt::AlignVCenter);
-  return row;
-}
-
 void GlobalSearchSheet::tapHit(int index) {
-  if (index < 0 || index >= int(hits_.size())) return;
-  const QString route = hits_[size_t(index)].route;
+  if (closed_ || index < 0 || index >= model_->rowCount()) return;
+  const QString route = model_->at(index).route;
   OpenRoute open = openRoute_;
   cancelPending();
   if (auto* sheet = BottomSheet::of(this)) sheet->close();

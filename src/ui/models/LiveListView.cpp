@@ -81,6 +81,11 @@ void LiveListView::setPlaceholder(QWidget* placeholder) {
   update();
 }
 
+QSize LiveListView::sizeHint() const {
+  const QWidget* page = stack_->currentWidget();
+  return page ? page->sizeHint() : QWidget::sizeHint();
+}
+
 void LiveListView::setEmptyText(const QString& text) { emptyLabel_->setText(text); }
 
 void LiveListView::setEmptyWidget(QWidget* empty) {

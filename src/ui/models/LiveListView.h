@@ -28,6 +28,8 @@ public:
 
   QListView* list() const { return list_; }
   Shown shown() const { return shown_; }
+  // The size of what shows now (not of the largest page).
+  QSize sizeHint() const override;
   // What shows while the source has no value yet (default: seven skeleton rows).
   void setPlaceholder(QWidget* placeholder);
   void setEmptyText(const QString& text);

@@ -92,7 +92,7 @@ ProductCardDelegate::Layout ProductCardDelegate::layout(const QRect& rect, const
     l.pill = QRect(in.left(), y + (sh - ph) / 2, rowpaint::pillWidth(text, f), ph);
   }
   if (v.showStatus && v.state.addAction) {
-    const int w = 6 + 14 + 3 + QFontMetrics(rowfont::pill(f)).horizontalAdvance(t().stock.refill) + 6;
+    const int w = 6 + 14 + 3 + QFontMetrics(rowfont::pill(f)).horizontalAdvance(t().stock.refill) + 2 + 6;
     const int ah = addStockHeight(f);
     l.addStock = QRect(in.right() + 1 - w, y + (sh - ah) / 2, w, ah);
   }
@@ -115,7 +115,7 @@ ProductCardDelegate::Layout ProductCardDelegate::layout(const QRect& rect, const
   }
   int fr = in.right() + 1;
   if (!v.footerTrailing.isEmpty()) {
-    const int w = QFontMetrics(footerFont(f, false)).horizontalAdvance(v.footerTrailing) + 1;
+    const int w = QFontMetrics(footerFont(f, false)).horizontalAdvance(v.footerTrailing) + 2;
     l.footerTrailing = QRect(fr - w, footerTop, w, fh);
     fr -= w + 8;
   }

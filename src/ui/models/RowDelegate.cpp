@@ -50,9 +50,11 @@ void text(QPainter& p, const QRect& r, const QString& text, const QFont& font, c
   const QString shown = fm.elidedText(text, Qt::ElideRight, r.width());
   QTextOption o;
   o.setWrapMode(QTextOption::NoWrap);
-  o.setTextDirection(dir);
-  // Leading/trailing follow the text direction, so a mirrored rect keeps its reading side.
-  o.setAlignment((alignEnd ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
+  // Each text keeps its own direction (a Latin name or "+Rs 1,250" in an Urdu row reads left
+  // to right); the side it sits on follows the row's direction.
+  o.setTextDirection(Qt::LayoutDirectionAuto);
+  const bool right = (dir == Qt::RightToLeft) != alignEnd;
+  o.setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
   p.setFont(font);
   p.setPen(color);
   p.drawText(QRectF(r), shown, o);
@@ -125,14 +127,14 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   }
   if (!v.trailing.isEmpty()) {
     const QFontMetrics fm(rowfont::small(font));
-    const int w = fm.horizontalAdvance(v.trailing);
+    const int w = fm.horizontalAdvance(v.trailing) + 2;
     l.trailing = QRect(right - w, cy - fm.height() / 2, w, fm.height());
     right -= w + 8;
   }
   if (!v.amount.isEmpty()) {
     const QFontMetrics fa(rowfont::amount(font));
     const QFontMetrics fn(rowfont::small(font));
-    const int w = std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote));
+    const int w = std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote)) + 2;
     const int h = fa.height() + (v.amountNote.isEmpty() ? 0 : 2 + fn.height());
     const int top = cy - h / 2;
     l.amount = QRect(right - w, top, w, fa.height());
@@ -148,7 +150,7 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   int extras = v.titleIcon.isEmpty() ? 0 : kTitleIcon + 6;
   for (const Pill& p : v.pills) extras += rowpaint::pillWidth(p.text, font) + 6;
   const int avail = std::max(0, right - x);
-  const int titleW = std::min(ft.horizontalAdvance(v.title) + 1, std::max(0, avail - extras));
+  const int titleW = std::min(ft.horizontalAdvance(v.title) + 2, std::max(0, avail - extras));
   l.title = QRect(x, top, titleW, titleLine);
   int px = x + titleW + 6;
   if (!v.titleIcon.isEmpty()) {
