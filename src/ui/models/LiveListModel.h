@@ -25,6 +25,7 @@
 #include <QHash>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zanvo::ui {
@@ -97,14 +98,14 @@ public:
   // The source stays alive while the model follows it.
   void setSource(const Source& source) {
     sub_.cancel();
-    source_ = &source;
+    source_ = source;  // a copy: a family member is often a temporary
     sub_ = container_.listen(source, [this] { refresh(); });
     refresh();
   }
   // Rows given directly, for lists that no provider feeds.
   void setRows(const std::vector<T>& rows) {
     sub_.cancel();
-    source_ = nullptr;
+    source_.reset();
     apply(rows);
     setStatus(ListStatus::ready);
     deliveryApplied();
@@ -153,7 +154,7 @@ private:
 
   KeyFn key_;
   std::function<QString(const T&)> text_;
-  const Source* source_ = nullptr;
+  std::optional<Source> source_;
   std::vector<T> rows_;
   state::Subscription sub_;  // last: released first
 };
@@ -162,9 +163,8 @@ private:
 
 template <class N>
 void LiveListModelBase::setPageLimit(const state::NotifierProvider<N>& limit, int pageSize) {
-  const auto* p = &limit;
-  readLimit_ = [this, p] { return int(container_.read(*p).state()); };
-  writeLimit_ = [this, p](int n) { container_.read(*p).setState(n); };
+  readLimit_ = [this, limit] { return int(container_.read(limit).state()); };
+  writeLimit_ = [this, limit](int n) { container_.read(limit).setState(n); };
   pageSize_ = pageSize;
   // Held so the limit is not released (and reset) between two pages.
   limitSub_ = container_.listen(limit, [] {});
