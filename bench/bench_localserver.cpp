@@ -1,9 +1,11 @@
 // Throughput of the local backend (zanvopos-localserver, started here on a free port) with 50
 // clients at once, each on its own kept-alive connection: reads of the product list with its
 // sizes, upserts of new customers, and password sign-ins. Reported as requests per second;
-// every answer must be a success, so a refusal shows up as an error, not as speed.
+// every answer must be a success, so a refusal shows up as an error, not as speed. Then the
+// time of one refused sign-in, for an existing account and for an unknown one.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -117,6 +120,7 @@ struct Backend {
   std::unique_ptr<httplib::Client> client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
     c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);  // as the program's HTTP stack; else each call waits on a delayed ACK
     c->set_read_timeout(30, 0);
     return c;
   }
@@ -135,6 +139,17 @@ struct Backend {
 Backend& backend() {
   static Backend b;
   return b;
+}
+
+// CPU seconds the server process has used so far (user and system), from /proc: on a shared
+// machine this moves far less than wall time.
+double serverCpuSeconds() {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(backend().process.processId()));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = f.readAll();
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  // After the name: state is field 3, utime 14 and stime 15 (counted from 1 with pid and name).
+  return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // Runs `perClient` requests on each of the 50 clients at once; answers the failed ones.
@@ -163,11 +178,13 @@ void throughput(benchmark::State& state, int perClient, Fn&& one) {
   for (int i = 0; i < kClients; ++i) clients.push_back(b.client());
   int failed = 0;
   int64_t requests = 0;
+  const double cpuBefore = serverCpuSeconds();
   for (auto _ : state) {
     failed += runClients(clients, perClient, one);
     requests += int64_t(kClients) * perClient;
   }
   state.counters["req/s"] = benchmark::Counter(double(requests), benchmark::Counter::kIsRate);
+  state.counters["server_cpu_ms/req"] = (serverCpuSeconds() - cpuBefore) * 1000.0 / double(std::max<int64_t>(1, requests));
   state.counters["failed"] = failed;
   if (failed > 0) {
     static std::string message;
@@ -219,9 +236,35 @@ void BM_SignIns(benchmark::State& state) {
   });
 }
 
+// One client's refused sign-in: a wrong password for an existing account and any password for
+// an account that does not exist should cost the same, so the time does not tell them apart.
+void wrongPassword(benchmark::State& state, bool known) {
+  Backend& b = backend();
+  if (!b.error.empty()) return state.SkipWithError(b.error.c_str());
+  auto c = b.client();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string phone = known ? b.staffPhones[size_t(n % int(b.staffPhones.size()))]
+                                    : QStringLiteral("0355%1").arg(1000000 + n).toStdString();
+    ++n;
+    auto r = send([&] {
+      return c->Post("/auth/v1/token?grant_type=password", b.headers({}), "{\"phone\":\"" + phone + "\",\"password\":\"not-it\"}",
+                     "application/json");
+    });
+    if (!r || r->status != 400) {
+      state.SkipWithError("a wrong password was not refused with 400");
+      break;
+    }
+  }
+}
+void BM_WrongPasswordKnownUser(benchmark::State& state) { wrongPassword(state, true); }
+void BM_WrongPasswordUnknownUser(benchmark::State& state) { wrongPassword(state, false); }
+
 BENCHMARK(BM_Reads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Writes)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SignIns)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WrongPasswordKnownUser)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_WrongPasswordUnknownUser)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

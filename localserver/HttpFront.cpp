@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -217,7 +218,10 @@ public:
   ssize_t write(const char* ptr, size_t size) override {
     if (refusal_ != Refusal::None) return ssize_t(size);  // the refusal is answered instead
     if (!waitFor(sock_, POLLOUT, writeSec_, writeUsec_)) return -1;
-    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    ssize_t n;
+    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -279,7 +283,9 @@ public:
 private:
   bool fill() {
     if (!waitFor(sock_, POLLIN, readSec_, readUsec_)) return false;
-    const ssize_t n = ::recv(sock_, buf_, sizeof buf_, 0);
+    ssize_t n;
+    do n = ::recv(sock_, buf_, sizeof buf_, 0);
+    while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     pos_ = 0;
     len_ = size_t(n);
@@ -381,6 +387,14 @@ HttpFront::HttpFront(const HttpLimits& limits) : limits_(limits) {
   };
 }
 
+int HttpFront::bindLoopback(int port) {
+  const int bound = port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
+  // httplib listens with a backlog of 5: fifty clients connecting at once overflowed it and
+  // some of them waited a second and then failed. Listening again only widens the queue.
+  if (bound > 0) ::listen(svr_sock_, 1024);
+  return bound;
+}
+
 std::function<void()> HttpFront::detachFromWorkers() {
   WorkerPool* pool = pool_;
   if (!pool) return [] {};
@@ -405,6 +419,10 @@ void HttpFront::closeAfterResponse(httplib::Response& res) {
 int HttpFront::refusedStatus() { return tlsStream ? tlsStream->refusedStatus() : 0; }
 
 bool HttpFront::process_and_close_socket(socket_t sock) {
+  // An answer's head and body go out as two writes; without this the body waits for the
+  // client's delayed acknowledgement of the head (tens of milliseconds per call).
+  const int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   GuardedStream strm(sock, limits_, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
   tlsStream = &strm;
   // Waits for the next request of a kept-alive connection, watching for the server's stop.

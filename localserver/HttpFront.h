@@ -86,6 +86,9 @@ class HttpFront : public httplib::Server {
 public:
   explicit HttpFront(const HttpLimits& limits);
   const HttpLimits& limits() const { return limits_; }
+  // Binds 127.0.0.1:`port` (0: a free one) with room for a burst of new connections; answers
+  // the port, or -1.
+  int bindLoopback(int port);
 
   // For a handler on the current connection: the long answer it sets up (a stream) runs
   // outside the request workers until the answer is done (the returned function, to be

@@ -117,8 +117,7 @@ int Server::start() {
     const int refused = HttpFront::refusedStatus();
     std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), refused ? refused : res.status);
   });
-  if (options_.port == 0) return http_->bind_to_any_port("127.0.0.1");
-  return http_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1;
+  return http_->bindLoopback(options_.port);
 }
 
 void Server::run() { http_->listen_after_bind(); }

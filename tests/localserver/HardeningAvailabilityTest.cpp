@@ -282,6 +282,16 @@ TEST_F(HardeningAvailabilityTest, TheStreamCapCoversEveryAccountAndAClosedStream
   EXPECT_EQ(status, 200);
 }
 
+TEST_F(HardeningAvailabilityTest, AHundredClientsConnectingAtOnceAreAllAnswered) {
+  start();
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 100; ++i) clients.push_back(std::make_unique<RawConnection>(server.port()));
+  for (auto& c : clients) c->send(rawRequest("GET", "/health", {{"Connection", "close"}}));
+  int answered = 0;
+  for (auto& c : clients) answered += c->read(10000).status == 200 ? 1 : 0;
+  EXPECT_EQ(answered, 100);
+}
+
 // ---------------------------------------------------------------- sign-in limits
 
 TEST_F(HardeningAvailabilityTest, WrongPasswordsFromOneAddressDoNotLockTheOwnerOut) {
