@@ -21,7 +21,7 @@ std::vector<char> longestIncreasing(const std::vector<int>& seq) {
   return in;
 }
 
-LiveListModelBase::LiveListModelBase(state::ProviderContainer& container, QObject* parent)
+LiveListModelBase::LiveListModelBase(state::ProviderContainer* container, QObject* parent)
     : QAbstractListModel(parent), container_(container) {}
 
 QHash<int, QByteArray> LiveListModelBase::roleNames() const {

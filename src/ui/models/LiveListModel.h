@@ -65,11 +65,11 @@ signals:
   void refreshed();
 
 protected:
-  LiveListModelBase(state::ProviderContainer& container, QObject* parent);
+  LiveListModelBase(state::ProviderContainer* container, QObject* parent);
   void setStatus(ListStatus status, const QString& errorText = {}, std::exception_ptr error = nullptr);
   void deliveryApplied();
 
-  state::ProviderContainer& container_;
+  state::ProviderContainer* container_;  // none for a model given its rows directly
   bool applying_ = false;
 
 private:
@@ -91,15 +91,18 @@ public:
   using Source = state::StreamProvider<std::vector<T>>;
 
   LiveListModel(state::ProviderContainer& container, KeyFn key, QObject* parent = nullptr)
-      : LiveListModelBase(container, parent), key_(std::move(key)) {}
+      : LiveListModelBase(&container, parent), key_(std::move(key)) {}
+  // A model given its rows with setRows only (no provider, no paging).
+  explicit LiveListModel(KeyFn key, QObject* parent = nullptr) : LiveListModelBase(nullptr, parent), key_(std::move(key)) {}
   ~LiveListModel() override { sub_.cancel(); }
 
   // Follows `source` (replacing the previous one; rows the two share stay and are diffed).
   // The source stays alive while the model follows it.
   void setSource(const Source& source) {
+    Q_ASSERT(container_);
     sub_.cancel();
     source_ = source;  // a copy: a family member is often a temporary
-    sub_ = container_.listen(source, [this] { refresh(); });
+    sub_ = container_->listen(source, [this] { refresh(); });
     refresh();
   }
   // Rows given directly, for lists that no provider feeds.
@@ -132,7 +135,7 @@ public:
 private:
   void refresh() {
     if (!source_) return;
-    const auto& value = container_.read(*source_);
+    const auto& value = container_->read(*source_);
     if (value.hasValue()) {
       apply(value.value());
       setStatus(ListStatus::ready);
@@ -163,11 +166,12 @@ private:
 
 template <class N>
 void LiveListModelBase::setPageLimit(const state::NotifierProvider<N>& limit, int pageSize) {
-  readLimit_ = [this, limit] { return int(container_.read(limit).state()); };
-  writeLimit_ = [this, limit](int n) { container_.read(limit).setState(n); };
+  Q_ASSERT(container_);
+  readLimit_ = [this, limit] { return int(container_->read(limit).state()); };
+  writeLimit_ = [this, limit](int n) { container_->read(limit).setState(n); };
   pageSize_ = pageSize;
   // Held so the limit is not released (and reset) between two pages.
-  limitSub_ = container_.listen(limit, [] {});
+  limitSub_ = container_->listen(limit, [] {});
 }
 
 template <class T>

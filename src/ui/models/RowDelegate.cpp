@@ -121,9 +121,10 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
     l.icon = QRect(x, cy - style_.iconSide / 2, style_.iconSide, style_.iconSide);
     x += style_.iconSide + 12;
   }
-  if (v.chevron) {
-    l.chevron = QRect(right - kChevron, cy - kChevron / 2, kChevron, kChevron);
-    right -= kChevron + 4;
+  if (v.chevron || !v.endIcon.isEmpty()) {
+    const int side = v.endIcon.isEmpty() ? kChevron : 20;
+    l.chevron = QRect(right - side, cy - side / 2, side, side);
+    right -= side + 4;
   }
   if (!v.trailing.isEmpty()) {
     const QFontMetrics fm(rowfont::small(font));
@@ -211,7 +212,9 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
                  dir, true);
   rowpaint::text(*p, l.amountNote, v.amountNote, rowfont::small(f), c.textMuted, dir, true);
   rowpaint::text(*p, l.trailing, v.trailing, rowfont::small(f), c.textMuted, dir, true);
-  if (v.chevron)
+  if (!v.endIcon.isEmpty())
+    paintIcon(*p, QRectF(l.chevron), v.endIcon, toneColor(v.endIconTone), l.chevron.width());
+  else if (v.chevron)
     paintIcon(*p, QRectF(l.chevron), dir == Qt::RightToLeft ? "chevron_left" : "chevron_right", c.textMuted, kChevron);
   p->restore();
 }

@@ -39,6 +39,8 @@ struct RowView {
   QString amountNote;  // small muted line under the amount
   QString trailing;    // a small muted label before the chevron
   bool chevron = false;
+  QString endIcon;  // an icon in the chevron's place (e.g. "check" on the chosen option)
+  Tone endIconTone = Tone::primary;
   bool operator==(const RowView&) const = default;
 };
 

@@ -1,6 +1,9 @@
 #include "ui/widgets/SearchablePickerField.h"
 
 #include "core/search/FuzzySearch.h"
+#include "ui/models/LiveListModel.h"
+#include "ui/models/LiveListView.h"
+#include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/widgets/ElidedLabel.h"
@@ -58,16 +61,22 @@ PickerSheet::PickerSheet(QStringList options, std::optional<QString> current, co
     if (const auto first = pickerSubmitChoice(listed_)) choose(*first);
   });
   lay->addWidget(search_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_ = new QWidget;
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(0, 0, 0, 8);
-  listLayout_->setSpacing(0);
-  scroll->setWidget(list_);
-  lay->addWidget(scroll, 1);
+  // Option lists (cities, categories) can be long: painted rows over a list model.
+  model_ = new LiveListModel<QString>([](const QString& o) { return o; }, this);
+  model_->setText([](const QString& o) { return o; });
+  auto* delegate = new RowDelegate(
+      [this](const QModelIndex& i) {
+        RowView v;
+        v.title = model_->at(i.row());
+        if (current_ && *current_ == v.title) v.endIcon = QStringLiteral("check");
+        return v;
+      },
+      RowStyle{.iconSide = 24}, this);
+  list_ = new LiveListView(model_, delegate, this);
+  list_->setObjectName("pickerList");
+  list_->setEmptyText(emptyMessage_);
+  connect(list_, &LiveListView::rowTapped, this, [this](int row) { choose(model_->at(row)); });
+  lay->addWidget(list_, 1);
   setFocusProxy(search_);
   relist();
 }
@@ -80,36 +89,8 @@ void PickerSheet::choose(const QString& option) {
 }
 
 void PickerSheet::relist() {
-  const auto& c = appColors();
-  while (auto* item = listLayout_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
   listed_ = pickerOptionsFor(options_, search_->text());
-  if (listed_.isEmpty()) {
-    auto* l = new QLabel(emptyMessage_, list_);
-    l->setObjectName("pickerEmpty");
-    l->setAlignment(Qt::AlignCenter);
-    l->setContentsMargins(16, 32, 16, 32);
-    l->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.textMuted.name()));
-    listLayout_->addWidget(l);
-    listLayout_->addStretch(1);
-    return;
-  }
-  for (const QString& option : listed_) {
-    auto* row = new Tappable(list_, 8);
-    row->setObjectName("pickerOption");
-    row->setProperty("option", option);
-    row->setOnTap([this, option] { choose(option); });
-    auto* rl = new QHBoxLayout(row);
-    rl->setContentsMargins(12, 12, 12, 12);
-    auto* text = new ElidedLabel(option, row);
-    text->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
-    rl->addWidget(text, 1);
-    if (current_ && *current_ == option) rl->addWidget(new IconLabel("check", primaryColor(), 20, row));
-    listLayout_->addWidget(row);
-  }
-  listLayout_->addStretch(1);
+  model_->setRows(std::vector<QString>(listed_.cbegin(), listed_.cend()));
 }
 
 // ----- the field -----

@@ -9,11 +9,12 @@
 #include <optional>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace zanvo::ui {
 
 class ElidedLabel;
+class LiveListView;
+template <class T> class LiveListModel;
 
 // A label of one rich line: `text` followed by " *" in bold in the error colour.
 QLabel* requiredLabel(const QString& text, QWidget* parent = nullptr);
@@ -45,8 +46,8 @@ private:
   std::optional<QString> current_;
   QString emptyMessage_;
   QLineEdit* search_;
-  QWidget* list_;
-  QVBoxLayout* listLayout_;
+  LiveListModel<QString>* model_;
+  LiveListView* list_;
   QStringList listed_;
 };
 

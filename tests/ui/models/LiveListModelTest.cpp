@@ -236,8 +236,7 @@ TEST(LiveListModel, FetchMoreRaisesTheLimitByAPageWhileTheSourceFillsIt) {
 }
 
 TEST(LiveListModel, RowsGivenDirectlyAreDiffedToo) {
-  state::ProviderContainer container;
-  LiveListModel<Item> model(container, [](const Item& i) { return i.id; });
+  LiveListModel<Item> model([](const Item& i) { return i.id; });
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   SignalLog log(&model);
   model.setRows(items("a b c"));
