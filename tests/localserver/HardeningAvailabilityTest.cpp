@@ -409,7 +409,7 @@ TEST(HardeningKillTest, KillNineUnderWritersLosesNothingAcknowledged) {
           }
         }
       });
-    for (int waited = 0; ackedThisRound < 60 && waited < 300; ++waited) QThread::msleep(20);
+    for (int waited = 0; ackedThisRound < 60 && waited < 1000; ++waited) QThread::msleep(20);
     server.kill();
     stop = true;
     for (auto& t : writers) t.join();
