@@ -31,6 +31,8 @@ TEST(State, DerivedProviderReRunsWhenWatchedNotifierChanges) {
   c.read(counterProvider).increment();
   EXPECT_EQ(c.read(plusFamily(10)), 14);
   EXPECT_EQ(&c.read(plusFamily(10)), &c.read(plusFamily(10)));  // every copy of a member reaches one node
+  const Provider<int> kept = doubledProvider;                    // a kept copy is the same provider
+  EXPECT_EQ(&c.read(kept), &c.read(doubledProvider));
 }
 
 TEST(State, OverrideReplacesBuilderAndStreamCarriesLoadingDataError) {

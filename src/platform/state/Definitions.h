@@ -21,10 +21,13 @@ enum class Lifetime { releasedWhenUnused, keptForTheRun };
 inline constexpr Lifetime keepAlive = Lifetime::keptForTheRun;
 
 namespace detail {
-// Set by a family on the definitions it hands out; empty for a plain global definition.
-struct MemberOf {
-  QString identity;                       // "<family>(<key>)"
-  std::shared_ptr<const void> canonical;  // the family's own definition of the key, kept alive by each copy
+// Who a definition is. A copy of a definition is the same provider: it keeps the original's
+// `origin` (the container knows a plain definition by it), and a family member's copy keeps
+// the family's own definition of the key alive and is known by that.
+struct DefinitionId {
+  const void* origin = this;
+  QString identity;                       // "<family>(<key>)" for a family member
+  std::shared_ptr<const void> canonical;  // the family's own definition of the key
 };
 // "<family>(<key>)" for a short printable key, else "<family>#<hash of the key>".
 QString memberIdentity(const QString& family, const QString& keyText);
@@ -36,7 +39,7 @@ struct Provider {
   QString name;
   std::function<T(Ref&)> build;
   Lifetime lifetime = Lifetime::releasedWhenUnused;
-  detail::MemberOf member = {};
+  detail::DefinitionId id = {};
 };
 
 // A value that arrives later (live queries, signals, timers). A copy of the sink may be kept
@@ -61,7 +64,7 @@ struct StreamProvider {
   // Starts the source; values go to `sink`. Stop work with ref.onDispose.
   std::function<void(Ref&, StreamSink<T>)> build;
   Lifetime lifetime = Lifetime::releasedWhenUnused;
-  detail::MemberOf member = {};
+  detail::DefinitionId id = {};
 };
 
 // Mutable state owned by a notifier object with methods. setState tells the container,
@@ -90,12 +93,11 @@ struct NotifierProvider {
   QString name;
   std::function<std::unique_ptr<N>(Ref&)> create;
   Lifetime lifetime = Lifetime::releasedWhenUnused;
-  detail::MemberOf member = {};
+  detail::DefinitionId id = {};
 };
 
 // A provider per key. Each call gives a copy of the key's definition that keeps the family's
-// own definition alive; the container knows the member by that one, so every copy reaches
-// the same node. The family holds its definitions weakly: once no container holds the
+// own definition alive; every copy reaches the same node, and a copy may be kept. The family holds its definitions weakly: once no container holds the
 // member's node and no copy is left, the key leaves the family, so a family keyed by typed
 // text does not grow with every key.
 template <class K, class Def>
@@ -109,11 +111,11 @@ public:
     if (!def) {
       std::erase_if(members_, [](const auto& e) { return e.second.expired(); });
       def = std::make_shared<Def>(make_(key));
-      def->member.identity = identityFor(key);
+      def->id.identity = identityFor(key);
       members_[key] = def;
     }
     Def copy = *def;
-    copy.member.canonical = std::move(def);
+    copy.id.canonical = std::move(def);
     return copy;
   }
   const QString& name() const { return name_; }

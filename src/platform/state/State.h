@@ -248,17 +248,15 @@ private:
   template <class N> std::shared_ptr<NotifierNode<N>> node(const NotifierProvider<N>& p) {
     return get<NotifierNode<N>>(p, overrideFor<std::function<std::unique_ptr<N>(Ref&)>>(keyOf(p), p.create));
   }
-  // A plain definition is known by its address, a family member by the family's own copy.
-  template <class Def> static const void* keyOf(const Def& p) {
-    return p.member.canonical ? p.member.canonical.get() : static_cast<const void*>(&p);
-  }
+  // A plain definition is known by its original, a family member by the family's own copy.
+  template <class Def> static const void* keyOf(const Def& p) { return p.id.canonical ? p.id.canonical.get() : p.id.origin; }
   template <class NodeT, class Def, class F> std::shared_ptr<NodeT> get(const Def& p, F fn) {
     const void* key = keyOf(p);
     auto it = nodes_.find(key);
     if (it != nodes_.end()) return std::static_pointer_cast<NodeT>(it->second);
-    const QString& identity = p.member.identity.isEmpty() ? p.name : p.member.identity;
+    const QString& identity = p.id.identity.isEmpty() ? p.name : p.id.identity;
     auto n = std::make_shared<NodeT>(*this, key, p.name, identity, p.lifetime == Lifetime::keptForTheRun, std::move(fn));
-    adopt(*n, key, p.member.canonical);
+    adopt(*n, key, p.id.canonical);
     return n;
   }
   template <class F> F overrideFor(const void* key, const F& fallback) {
@@ -267,7 +265,7 @@ private:
   }
   template <class Def, class F> void addOverride(const Def& p, F fn) {
     overrides_[keyOf(p)] = std::move(fn);
-    if (p.member.canonical) overrideHolds_.push_back(p.member.canonical);
+    if (p.id.canonical) overrideHolds_.push_back(p.id.canonical);
   }
   template <class F> void batched(F&& fn) {
     beginBatch();
