@@ -101,6 +101,13 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
     }
     return jsonReply(200, email);
   }
+  // The availability checks tell whether a phone, e-mail or CNIC has an account: they count
+  // as identity look-ups of the caller's address.
+  if (name == "check_phone_available" || name == "check_email_available" || name == "check_cnic_available") {
+    const QString value = text(args, name == "check_phone_available" ? "p_phone" : name == "check_email_available" ? "p_email" : "p_cnic");
+    if (!signInLimiter_.tryLookup(name + ":" + value, clientAddr))
+      throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
+  }
   if (name == "check_phone_available") return jsonReply(200, !phoneTaken(digitsOf(text(args, "p_phone"))));
   if (name == "check_email_available") return jsonReply(200, !emailTaken(text(args, "p_email")));
   if (name == "check_cnic_available") return jsonReply(200, !cnicTaken(text(args, "p_cnic")));

@@ -319,8 +319,14 @@ TEST_F(HardeningAvailabilityTest, OneAddressIsLimitedAcrossAccountsForSignInsAnd
                    source);
   };
   EXPECT_EQ(lookUp("127.0.0.3", "03001112222").object()["code"].toString(), "P0429");
-  // Look-ups alone count too.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(lookUp("127.0.0.4", QString("0313%1").arg(1000000 + i)).status, 200) << i;
+  // Look-ups alone count too, the availability checks of sign-up among them.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lookUp("127.0.0.4", QString("0313%1").arg(1000000 + i)).status, 200) << i;
+  const auto check = [&](const QString& phone) {
+    return rawCall(server.port(), rawRequest("POST", "/rest/v1/rpc/check_phone_available", api(), json(QJsonObject{{"p_phone", phone}})),
+                   "127.0.0.4");
+  };
+  EXPECT_EQ(check("03139999999").status, 200);
+  EXPECT_EQ(check("03138888888").object()["code"].toString(), "P0429");
   EXPECT_EQ(lookUp("127.0.0.4", "03001112222").object()["code"].toString(), "P0429");
   // Other addresses are not touched.
   EXPECT_EQ(lookUp("127.0.0.5", "03001112222").status, 200);
