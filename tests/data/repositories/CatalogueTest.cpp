@@ -226,6 +226,7 @@ TEST_F(RepoTest, ARowThatFailsConversionFailsTheWholeListAndIsReported) {
   c->setFailureObserver([&](const QString& name, std::exception_ptr, const QString& text) { reported << text; });
   signInToShop();
   size("v1", "p1", "1kg");
+  auto followed = c->listen(variantsProvider, [] {});  // as a screen does: an unused provider would start over
   EXPECT_EQ(valueOf(variantsProvider).size(), 1u);
   size("v2", "p1", "2kg", {{"selling_price", QVariant()}});
   pump();
