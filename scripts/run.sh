@@ -30,6 +30,11 @@ ENV
 chmod 600 "$run/zanvopos.env"
 echo "Local backend at $url (demo owner 03001112222 / owner123, salesperson 03003334444 / sales123)"
 export ZANVOPOS_ENV_FILE="$run/zanvopos.env"
+# The X server and its authority file still come from the real home; only the program's data moves.
+real_xauthority="${XAUTHORITY:-$HOME/.Xauthority}"
+source "$root/scripts/trial-env.sh" "$run"
+[ -f "$real_xauthority" ] && export XAUTHORITY="$real_xauthority"
+echo "This trial's data (database, preferences, cache) is in $HOME; the backend's in $run/server."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting ZanvoPOS in a virtual X server (xvfb-run)."
   xvfb-run -a -s "-screen 0 1280x800x24" "$bin/zanvopos" "$@"
