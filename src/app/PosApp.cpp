@@ -94,12 +94,8 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
     if (shell_) shell_ = nullptr;
     render();
   }));
-  subs_.push_back(container_.listen(themeModeProvider, [this] {
-    applyLanguageAndTheme();
-    gateKey_.clear();
-    shell_ = nullptr;
-    render();
-  }));
+  // A theme switch re-styles the widgets in place (Theme.cpp); the page keeps what it holds.
+  subs_.push_back(container_.listen(themeModeProvider, [this] { applyLanguageAndTheme(); }));
   connect(feed_, &SyncFeed::statusChanged, this, [this] { render(); });
   connect(router_.get(), &Router::changed, this, [this] { render(); });
 

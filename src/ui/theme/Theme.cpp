@@ -5,6 +5,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -21,6 +22,40 @@ QString rgba(const QColor& c, double a) {
   return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(a * 255));
 }
 
+// Surfaces: plain kinds, then the tinted kinds once per tone, then corner radii (last, so a
+// radius given to one widget wins over its kind's usual corners).
+QString surfaceRules(const AppColorExtension& c, const QColor& primary) {
+  QString s;
+  auto rule = [&s](const QString& selector, const QString& body) { s += selector + " { " + body + " }\n"; };
+  auto kind = [](const char* k) { return QString("QWidget[surface=\"%1\"]").arg(k); };
+  rule("QWidget#page, " + kind("page") + ", QWidget[surface=\"background\"]", "background: " + hex(c.background) + ";");
+  rule(kind("raised") + ", QWidget[surface=\"surface\"]", "background: " + hex(c.surface) + "; border: none;");
+  rule(kind("card") + ", QFrame[card=\"true\"]",
+       QString("background: %1; border: 1px solid %2; border-radius: 12px;").arg(hex(c.surface), hex(c.border)));
+  rule(kind("sheet"), QString("background: %1; border: 1px solid %2; border-bottom: none; border-top-left-radius: 16px;"
+                              " border-top-right-radius: 16px;")
+                          .arg(hex(c.surface), hex(c.border)));
+  rule(kind("sunken"), QString("background: %1; border: none; border-radius: 10px;").arg(hex(c.surfaceAlt)));
+  rule(kind("field"),
+       QString("background: %1; border: 1px solid %2; border-radius: 10px;").arg(hex(c.background), hex(c.border)));
+  rule(kind("divider") + ", QFrame[divider=\"true\"]", QString("background: %1; border: none;").arg(hex(c.border)));
+  rule(kind("accent"), QString("background: %1; border: none; border-radius: 10px;").arg(hex(primary)));
+  rule(kind("scrim"), "background: rgba(0,0,0,90); border: none;");
+  for (ColorRole tone : kAllColorRoles) {
+    const QColor col = roleColor(tone, c);
+    const QString name = colorRoleName(tone);
+    rule(kind(qPrintable("banner-" + name)),
+         QString("background: %1; border: 1px solid %2; border-radius: 10px;").arg(rgba(col, 0.08), rgba(col, 0.5)));
+    rule(kind(qPrintable("strip-" + name)),
+         QString("background: %1; border: none; border-bottom: 1px solid %2;").arg(rgba(col, 0.15), rgba(col, 0.4)));
+    rule(kind(qPrintable("chip-" + name)),
+         QString("background: %1; color: %2; border: none; border-radius: 10px;").arg(rgba(col, 0.12), hex(col)));
+    rule(kind(qPrintable("tint-" + name)), QString("background: %1; border: none; border-radius: 8px;").arg(rgba(col, 0.10)));
+  }
+  for (int r : kRadii) rule(QString("QWidget[radius=\"%1\"]").arg(r), QString("border-radius: %1px;").arg(r));
+  return s;
+}
+
 const char* roleName(TextRole r) {
   switch (r) {
     case TextRole::displayLarge: return "displayLarge";
@@ -35,6 +70,9 @@ const char* roleName(TextRole r) {
     case TextRole::labelSmall: return "labelSmall";
     case TextRole::muted: return "muted";
     case TextRole::error: return "error";
+    case TextRole::titleSmall: return "titleSmall";
+    case TextRole::overline: return "overline";
+    case TextRole::code: return "code";
   }
   return "bodyLarge";
 }
@@ -47,11 +85,7 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   QString s;
   s += QString("* { font-family: \"%1\"; }\n").arg(fam);
   s += QString("QWidget { color: %1; font-size: 14px; }\n").arg(hex(c.text));
-  s += QString("QWidget#page, QWidget[surface=\"background\"] { background: %1; }\n").arg(hex(c.background));
-  s += QString("QWidget[surface=\"surface\"] { background: %1; }\n").arg(hex(c.surface));
-  s += QString("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n")
-           .arg(hex(c.surface), hex(c.border));
-  s += QString("QFrame[divider=\"true\"] { background: %1; border: none; }\n").arg(hex(c.border));
+  s += surfaceRules(c, primary);
   // Text styles.
   struct R { const char* n; QColor col; int size; int weight; };
   const R roles[] = {{"displayLarge", c.text, 28, 600}, {"displayMedium", c.text, 22, 600},
@@ -59,10 +93,15 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                      {"titleMedium", c.text, 16, 500}, {"bodyLarge", c.text, 14, 400},
                      {"bodyMedium", c.text, 13, 400}, {"bodySmall", c.textSecondary, 12, 400},
                      {"labelLarge", c.text, 14, 500}, {"labelSmall", c.textSecondary, 11, 500},
-                     {"muted", c.textMuted, 12, 400}, {"error", c.error, 13, 500}};
+                     {"muted", c.textMuted, 12, 400}, {"error", c.error, 13, 500},
+                     {"titleSmall", c.text, 13, 600}, {"overline", c.textSecondary, 11, 700},
+                     {"code", c.text, 12, 400}};
   for (const R& r : roles)
     s += QString("QLabel[textRole=\"%1\"] { color: %2; font-size: %3px; font-weight: %4; background: transparent; }\n")
              .arg(r.n, hex(r.col)).arg(r.size).arg(r.weight);
+  s += "QLabel[textRole=\"overline\"] { letter-spacing: 0.6px; }\n";
+  s += QString("QLabel[textRole=\"code\"] { font-family: \"%1\"; }\n")
+           .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   s += "QLabel { background: transparent; }\n";
   // Buttons.
   s += QString(
@@ -122,6 +161,18 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
+  s += QString(
+           "QPushButton[variant=\"chip\"] { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+           " min-height: 32px; padding: 0 12px; font-size: 13px; font-weight: 500; }\n"
+           "QPushButton[variant=\"chip\"]:hover { background: %4; }\n"
+           "QPushButton[variant=\"chip\"][selected=\"true\"] { background: %5; color: %6; border: 1px solid %5; }\n"
+           "QPushButton[variant=\"chip\"]:disabled { color: %7; }\n")
+           .arg(hex(c.surface), hex(c.text), hex(c.border), rgba(primary, 0.08), hex(primary), hex(onPrimary),
+                hex(c.textMuted));
+  // Colour roles come last so they win over a text style's usual colour.
+  for (ColorRole role : kAllColorRoles)
+    s += QString("QWidget[textColor=\"%1\"] { color: %2; }\n").arg(colorRoleName(role), hex(roleColor(role, c)));
+  s += "QWidget[textColor=\"money\"] { font-weight: 600; }\n";
   return s;
 }
 
@@ -155,7 +206,10 @@ void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
   f.setPixelSize(14);
   f.setHintingPreference(QFont::PreferNoHinting);
   QApplication::setFont(f);
+  // Replacing the application's sheet re-polishes every widget in place; painters read the
+  // colours when they paint, so a repaint of each window finishes the switch.
   qApp->setStyleSheet(buildStyleSheet(c, dark, fam));
+  for (QWidget* w : QApplication::topLevelWidgets()) w->update();
 }
 
 void setTextRole(QWidget* w, TextRole role) {
@@ -179,6 +233,12 @@ void repolish(QWidget* w) {
   if (!w->style()) return;
   w->style()->unpolish(w);
   w->style()->polish(w);
+}
+
+void repolishTree(QWidget* root) {
+  repolish(root);
+  for (QWidget* w : root->findChildren<QWidget*>()) repolish(w);
+  root->update();
 }
 
 ThemeModeNotifier::ThemeModeNotifier() : Notifier(ThemeMode::light) {}

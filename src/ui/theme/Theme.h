@@ -3,6 +3,7 @@
 // through QPalette and a style sheet so every widget looks right without local styling.
 #include "platform/state/State.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Roles.h"
 
 #include <QFont>
 #include <QString>
@@ -20,20 +21,27 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
 // An empty font family means "Inter".
 void applyAppTheme(ThemeMode mode, const QString& fontFamily = {});
 
-// Text styles of the theme. setTextRole tags a widget so the style sheet sizes and colours it.
+// Text styles of the theme (typography: size and weight, with each style's usual colour).
+// setTextRole tags a widget so the style sheet sizes it; setTextColor (Roles.h) changes only
+// the colour. titleSmall is 13 px semibold, overline the 11 px capitals of section headers,
+// code the fixed-width font for ids and technical messages.
 enum class TextRole {
   displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium, bodyLarge, bodyMedium, bodySmall,
-  labelLarge, labelSmall, muted, error
+  labelLarge, labelSmall, muted, error, titleSmall, overline, code
 };
 void setTextRole(QWidget* w, TextRole role);
 QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent = nullptr);
 // Fills `owner` with a borderless vertical scroll area and returns the widget inside it.
 QWidget* makeScrollBody(QWidget* owner);
 
-// Button variants: "filled", "outlined", "text", "icon", "danger".
+// Button variants: "filled", "outlined", "text", "chip" (with property "selected"); tool
+// buttons: "circle".
 void setVariant(QWidget* w, const char* variant);
 // Re-polishes a widget after one of its style properties changed.
 void repolish(QWidget* w);
+// Re-polishes `root` and everything under it and repaints it, so painters that read the
+// colours at paint time follow the theme in force.
+void repolishTree(QWidget* root);
 
 class ThemeModeNotifier : public state::Notifier<ThemeMode> {
 public:

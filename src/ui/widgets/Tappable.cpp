@@ -1,6 +1,7 @@
 #include "ui/widgets/Tappable.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,13 +72,16 @@ QColor Tappable::currentHighlight() const {
   return highlight_.isValid() ? highlight_ : withOpacity(primaryColor(), pressed_ ? 0.12 : 0.06);
 }
 
+QColor Tappable::fill() const { return fillRole_ ? withOpacity(roleColor(*fillRole_), fillOpacity_) : fill_; }
+
 void Tappable::paintEvent(QPaintEvent* e) {
-  if (fill_.isValid() || (onTap_ && (hover_ || pressed_))) {
+  const QColor fill = this->fill();
+  if (fill.isValid() || (onTap_ && (hover_ || pressed_))) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius_, radius_);
-    if (fill_.isValid()) p.fillPath(path, fill_);
+    if (fill.isValid()) p.fillPath(path, fill);
     if (onTap_ && (hover_ || pressed_)) {
       QColor h = highlight_.isValid() ? highlight_ : withOpacity(primaryColor(), pressed_ ? 0.12 : 0.06);
       p.fillPath(path, h);
@@ -102,16 +106,10 @@ void AppChip::setSelectedState(bool selected) {
 }
 
 void AppChip::restyle() {
-  const auto& c = appColors();
-  const QColor primary = primaryColor();
-  const QString fill = selected_ ? primary.name() : c.surface.name();
-  const QString fg = selected_ ? onPrimaryColor().name() : c.text.name();
-  setStyleSheet(QString("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                        " min-height: 32px; padding: 0 12px; font-size: 13px; font-weight: 500; }"
-                        "QPushButton:hover { background: %4; }"
-                        "QPushButton:disabled { color: %5; }")
-                    .arg(fill, fg, selected_ ? primary.name() : c.border.name(),
-                         selected_ ? fill : withOpacity(primary, 0.08).name(QColor::HexArgb), c.textMuted.name()));
+  // The look is the style sheet's "chip" variant; selection is a property it reads.
+  setProperty("variant", "chip");
+  setProperty("selected", selected_);
+  repolish(this);
 }
 
 }  // namespace zanvo::ui

@@ -1,9 +1,12 @@
 #pragma once
 // The standard tap target: a frame that reacts to a click with a hover tint, showing the hand
 // cursor only when it has something to do; and the selectable chip of filter bars.
+#include "ui/theme/Roles.h"
+
 #include <QFrame>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 namespace zanvo::ui {
 
@@ -16,7 +19,10 @@ public:
   void setRadius(int r) { radius_ = r; update(); }
   // Draws `color` under the content while the pointer is over it (default: primary at 6 %).
   void setHighlight(const QColor& color) { highlight_ = color; }
-  void setFill(const QColor& color) { fill_ = color; update(); }
+  void setFill(const QColor& color) { fill_ = color; fillRole_.reset(); update(); }
+  // A fill in a role's colour at `opacity`, resolved when painted (follows a theme switch).
+  void setFill(ColorRole role, double opacity) { fillRole_ = role; fillOpacity_ = opacity; update(); }
+  QColor fill() const;
   bool hovered() const { return hover_; }
   bool pressed() const { return pressed_; }
   // The hover or press tint to draw over the content's background, or an invalid colour.
@@ -40,6 +46,8 @@ private:
   bool pressed_ = false;
   QColor highlight_;
   QColor fill_;
+  std::optional<ColorRole> fillRole_;
+  double fillOpacity_ = 1.0;
 };
 
 class AppChip : public QPushButton {
