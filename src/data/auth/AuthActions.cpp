@@ -31,6 +31,8 @@ QCoro::Task<void> wipeAndSignOutDefault() {
 QCoro::Task<void> performSignOutDefault() {
   SignOutDeps deps;
   deps.clearAppLock = [] { state::providers().read(appLockProvider).clearForCurrentUser(); };
+  // The wiped program must start afresh; without the restart it runs on half signed out.
+  deps.restart = restartQuietly;
   co_await zanvo::performSignOut(deps);
 }
 }  // namespace

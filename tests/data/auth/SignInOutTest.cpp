@@ -1,8 +1,14 @@
 #include "support/Await.h"
+#include "support/FakeBackend.h"
+#include "data/auth/AuthActions.h"
 #include "data/auth/SignIn.h"
 #include "data/auth/SignOut.h"
 #include "data/sync/SyncReporting.h"
+#include "data/store/Store.h"
+#include "data/sync/SyncLifecycle.h"
 #include "platform/db/LocalStore.h"
+#include "platform/host/HostBridge.h"
+#include "platform/state/State.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -252,4 +258,34 @@ TEST(SignOut, ConfirmedRunsTheStepsInOrderThenGoesToLogin) {
   zanvo::test::await(signOutSafely(view, rec.deps(), [&] { rec.steps << "before"; }));
   EXPECT_EQ(rec.steps, (QStringList{"before", "lock", "wipe", "signOut", "restart"}));
   EXPECT_EQ(view.logins, 1);
+}
+
+// The account actions' own sign-out (Forgot PIN?, the error screen's Sign out) must end in a
+// restart, or the program runs on with an emptied database and no account.
+TEST(SignOut, DefaultActionEmptiesSignsOutAndAsksTheHostToRestart) {
+  QTemporaryDir dir;
+  setLocalStore(LocalStore::open(dir.filePath("s.db"), smallSchema()));
+  localStore().execute("INSERT INTO customers(id, name) VALUES ('c1', 'Ali')");
+  auto host = std::make_shared<FakeHostBridge>();
+  setHostBridge(host);
+  auto server = std::make_shared<zanvo::test::FakeBackend>();
+  server->session = AuthSession{};
+  setBackend(server);
+  state::ProviderContainer container;
+  state::setProviders(&container);
+  struct Restore {
+    ~Restore() {
+      state::setProviders(nullptr);
+      setBackend(nullptr);
+      setHostBridge(nullptr);
+      setLocalStore(nullptr);
+      SyncLifecycle::resetForTests();
+    }
+  } restore;
+
+  zanvo::test::await(authActions().performSignOut());
+
+  EXPECT_EQ(host->restarts, 1);
+  EXPECT_FALSE(server->session.has_value());
+  EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM customers").integer("n"), 0);
 }
