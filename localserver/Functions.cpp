@@ -26,7 +26,7 @@ QString digitsOf(const QString& s) {
 }
 
 bool validPkMobile(const QString& phone) {
-  static const QRegularExpression re("^03[0-7][0-9]{8}$");
+  static const QRegularExpression re("^03[0-7][0-9]{8}\\z");
   return re.match(phone).hasMatch();
 }
 

@@ -101,7 +101,7 @@ std::optional<QString> operationFailureSummary(const std::exception& error) {
   } else if (auto* platform = dynamic_cast<const PlatformCallError*>(&error)) {
     code = platform->code();
   }
-  static const QRegularExpression usable(QStringLiteral("^[a-zA-Z0-9_]{1,64}$"));
+  static const QRegularExpression usable(QStringLiteral("^[a-zA-Z0-9_]{1,64}\\z"));
   QString summary = QStringLiteral("Operation failed: ") + errorTypeName(error);
   if (code && usable.match(*code).hasMatch()) summary += QStringLiteral(" [") + *code + QStringLiteral("]");
   return summary;

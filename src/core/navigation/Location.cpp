@@ -37,7 +37,7 @@ std::optional<QString> safeBackOrigin(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
   static const QStringList fixed = {"/udhari", "/customers", "/sales", "/home", "/vendors", "/stock"};
   if (fixed.contains(*value)) return value;
-  static const QRegularExpression ledger("^/udhari/[A-Za-z0-9-]+(\\?from=/customers)?$");
+  static const QRegularExpression ledger("^/udhari/[A-Za-z0-9-]+(\\?from=/customers)?\\z");
   if (ledger.match(*value).hasMatch()) return value;
   return std::nullopt;
 }

@@ -19,7 +19,7 @@ QString failCountKey(const QString& userId) { return QStringLiteral("lock_fail_c
 QString waitUntilKey(const QString& userId) { return QStringLiteral("lock_wait_until_") + userId; }
 
 bool isValidPin(const QString& pin) {
-  static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}$"));
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}\\z"));
   return pattern.match(pin).hasMatch();
 }
 

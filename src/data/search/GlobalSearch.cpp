@@ -22,7 +22,7 @@ QString joinPresent(const QStringList& parts) {
 }
 
 bool allAsciiDigits(const QString& q) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+\\z"));
   return digits.match(q).hasMatch();
 }
 

@@ -166,7 +166,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
   if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
   if (!dt.isValid()) {
     // Six fractional digits (microseconds) as other clients write them.
-    static const QRegularExpression micro(QStringLiteral("^(.*\\.\\d{3})\\d+(.*)$"));
+    static const QRegularExpression micro(QStringLiteral("^(.*\\.\\d{3})\\d+(.*)\\z"));
     auto m = micro.match(t);
     if (m.hasMatch()) dt = QDateTime::fromString(m.captured(1) + m.captured(2), Qt::ISODateWithMs);
   }

@@ -61,18 +61,30 @@ bool isNewerVersion(const QString& a, const QString& b) {
   return false;
 }
 
+namespace {
+// The authority of "scheme://authority/path?query#fragment" as written (before decoding):
+// user information hides there, while an "@" in the path or a signed query is harmless.
+QString authorityOf(const QString& text) {
+  const qsizetype start = text.indexOf(QStringLiteral("//"));
+  if (start < 0) return QString();
+  qsizetype end = start + 2;
+  while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#') ++end;
+  return text.mid(start + 2, end - start - 2);
+}
+}  // namespace
+
 std::optional<QUrl> trustedReleaseUri(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.isRelative()) return std::nullopt;
   if (url.scheme().toLower() != "https") return std::nullopt;
   if (url.host().toLower() != releaseStorageHost()) return std::nullopt;
   if (url.port(443) != 443) return std::nullopt;
-  if (!url.userInfo().isEmpty() || text.contains('@')) return std::nullopt;
+  if (!url.userInfo().isEmpty() || authorityOf(text).contains('@')) return std::nullopt;
   if (url.hasFragment()) return std::nullopt;
   const QString path = url.path(QUrl::FullyEncoded);
   if (!path.startsWith(kReleasePathPrefix)) return std::nullopt;
   const QString file = path.mid(qsizetype(strlen(kReleasePathPrefix)));
-  static const QRegularExpression name("^zanvopos[-a-zA-Z0-9.+]*$");
+  static const QRegularExpression name("^zanvopos[-a-zA-Z0-9.+]*\\z");
   if (!name.match(file).hasMatch()) return std::nullopt;
   if (!file.endsWith(".exe") || file.contains("..")) return std::nullopt;
   return url;
@@ -243,7 +255,7 @@ QCoro::Task<WindowsUpdateResult> WindowsUpdater::downloadAndInstall(
   std::unique_ptr<UpdateTransport> transport;
   std::exception_ptr failure;
   try {
-    static const QRegularExpression hex64("^[a-fA-F0-9]{64}$");
+    static const QRegularExpression hex64("^[a-fA-F0-9]{64}\\z");
     if (!trustedReleaseUri(url) || !sha256 || !hex64.match(*sha256).hasMatch())
       throw InvalidStateError("Invalid update metadata");
     const QString address = url + (url.contains('?') ? "&t=" : "?t=") + QString::number(deps_.nowMs());

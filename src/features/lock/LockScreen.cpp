@@ -21,7 +21,7 @@ using namespace zanvo::ui;
 
 namespace {
 bool isDigitKey(QKeyEvent* e) {
-  static const QRegularExpression re("^\\d$");
+  static const QRegularExpression re("^\\d\\z");
   return e->type() == QEvent::KeyPress && !e->isAutoRepeat() && re.match(e->text()).hasMatch() &&
          e->text().at(0).unicode() < 128;
 }
@@ -260,7 +260,7 @@ SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
 }
 
 bool SetPinSheet::isTooEasy(const QString& pin) {
-  static const QRegularExpression same("^(\\d)\\1{3}$");
+  static const QRegularExpression same("^(\\d)\\1{3}\\z");
   static const QStringList easy = {"1234", "4321", "0123", "9876"};
   return same.match(pin).hasMatch() || easy.contains(pin);
 }

@@ -93,6 +93,8 @@ TEST(CrashSummary, OperationFailedSummaries) {
   const std::vector<Case> cases = {
       {[] { throw DataApiError("dup", "23505", 409); }, "Operation failed: DataApiError [23505]"},
       {[] { throw DataApiError("odd", "23 505"); }, "Operation failed: DataApiError"},
+      {[] { throw DataApiError("odd", "23505\n"); }, "Operation failed: DataApiError"},
+      {[] { throw PlatformCallError("odd", "DENIED\n"); }, "Operation failed: PlatformCallError"},
       {[&] { throw DataApiError("long", code64); }, "Operation failed: DataApiError [" + code64 + "]"},
       {[&] { throw DataApiError("long", code65); }, "Operation failed: DataApiError"},
       {[] { throw FormatError("bad json"); }, "Operation failed: FormatError"},

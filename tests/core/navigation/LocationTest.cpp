@@ -21,6 +21,10 @@ TEST(BackOrigin, SafeBackOriginTable) {
       {QString("/home/"), std::nullopt},
       {QString("/settings"), std::nullopt},
       {QString(""), std::nullopt},
+      // The whole text must match: a final line break is not ignored.
+      {QString("/udhari/c1\n"), std::nullopt},
+      {QString("/udhari/c1?from=/customers\n"), std::nullopt},
+      {QString("/home\n"), std::nullopt},
   };
   for (const C& c : cases) EXPECT_EQ(safeBackOrigin(c.in), c.out) << c.in.value_or("<none>").toStdString();
 }
@@ -28,6 +32,7 @@ TEST(BackOrigin, SafeBackOriginTable) {
 TEST(BackOrigin, BackOriginAndWithOrigin) {
   EXPECT_EQ(backOrigin(Location::parse("/sale/x/detail"), "/sales"), "/sales");
   EXPECT_EQ(backOrigin(Location::parse("/udhari/c1?from=%2Fcustomers"), "/udhari"), "/customers");
+  EXPECT_EQ(backOrigin(Location::parse("/sale/x/detail?from=%2Fudhari%2Fc1%0A"), "/sales"), "/sales");
   EXPECT_EQ(withOrigin("/udhari/c1", QString("/customers")), "/udhari/c1?from=%2Fcustomers");
   EXPECT_EQ(withOrigin("/udhari/c1", QString("/udhari/c1?from=/customers")),
             "/udhari/c1?from=%2Fudhari%2Fc1%3Ffrom%3D%2Fcustomers");

@@ -49,6 +49,14 @@ TEST(AppLockHash, LockoutTable) {
   for (auto [failures, seconds] : cases) EXPECT_EQ(lockoutSecondsFor(failures), seconds) << failures;
 }
 
+TEST(AppLockHash, ValidPinIsExactlyFourAsciiDigits) {
+  const std::vector<std::pair<QString, bool>> cases = {
+      {"1234", true},  {"0000", true},   {"123", false},  {"12345", false}, {"1234\n", false},
+      {"\n1234", false}, {"12\n34", false}, {"1234 ", false}, {"", false},      {QString::fromUtf8("١٢٣٤"), false},
+  };
+  for (const auto& [pin, ok] : cases) EXPECT_EQ(applock::isValidPin(pin), ok) << pin.toStdString();
+}
+
 TEST(AppLockHash, ConstantTimeEquals) {
   EXPECT_TRUE(applock::constantTimeEquals("abc", "abc"));
   EXPECT_FALSE(applock::constantTimeEquals("abc", "abd"));
@@ -65,7 +73,7 @@ TEST_F(AppLockTest, SetPinStoresSaltAndHashUnderTheUsersKeys) {
 
 TEST_F(AppLockTest, MalformedPinsChangeNothing) {
   auto lock = makeLock();
-  for (const QString& pin : QStringList{"123", "12345", "12a4", "", " 1234", QString::fromUtf8("١٢٣٤")}) {
+  for (const QString& pin : QStringList{"123", "12345", "12a4", "", " 1234", QString::fromUtf8("١٢٣٤"), "1234\n"}) {
     lock->setPin(pin);
     EXPECT_TRUE(prefs.values().isEmpty()) << pin.toStdString();
   }

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
-using namespace zanvo::features;
-using namespace zanvo::ui;
 
 namespace {
 const QString kHost = "releases.example.test";
@@ -49,6 +47,12 @@ TEST(UpdateRules, TrustedReleaseUri) {
       {"https://evil.test/storage/v1/object/public/app-releases/zanvopos-setup.exe", false},
       {"https://" + kHost + ":8443/storage/v1/object/public/app-releases/zanvopos-setup.exe", false},
       {"https://user@" + kHost + "/storage/v1/object/public/app-releases/zanvopos-setup.exe", false},
+      {"https://user:pw@" + kHost + "/storage/v1/object/public/app-releases/zanvopos-setup.exe", false},
+      {"https://" + kHost + "@evil.test/storage/v1/object/public/app-releases/zanvopos-setup.exe", false},
+      // An "@" after the authority (a signed query, an encoded path) is not user information.
+      {base + "zanvopos-setup.exe?sig=a@b", true},
+      {base + "zanvopos-setup.exe?token=x&sig=a%40b", true},
+      {base + "zanvopos-setup.exe%0A", false},
       {base + "zanvopos-setup.exe#", false},
       {base + "other.exe", false},
       {base + "zanvopos-setup.EXE", false},
@@ -163,6 +167,14 @@ TEST(WindowsUpdater, RefusesUntrustedMetadataAndOversize) {
   EXPECT_FALSE(requested);
   EXPECT_EQ(errors, QStringList{"Update information is incomplete. Check for updates again."});
   errors.clear();
+  // A digest is exactly 64 hex digits: a trailing line break or a short one is not one.
+  for (const QString& digest : {QString(64, 'a') + "\n", QString(63, 'a'), QString(63, 'a') + "g", QString()}) {
+    r = QCoro::waitFor(updater.downloadAndInstall(goodUrl(), token, digest, [&](const QString& m) { errors << m; }, {}));
+    EXPECT_EQ(r, WindowsUpdateResult::failed);
+    EXPECT_FALSE(requested) << digest.toStdString();
+    EXPECT_EQ(errors, QStringList{"Update information is incomplete. Check for updates again."});
+    errors.clear();
+  }
   r = QCoro::waitFor(updater.downloadAndInstall(goodUrl(), token, QString(64, 'a'), [&](const QString& m) { errors << m; }, {}));
   EXPECT_EQ(r, WindowsUpdateResult::failed);
   EXPECT_EQ(errors, QStringList{"The download did not finish. Try again, or use Open in browser."});
