@@ -1,9 +1,9 @@
 #include "features/auth/LoginScreen.h"
 
 #include "core/crash/CrashReporting.h"
-#include "data/session/Clock.h"
+#include "data/auth/PasswordLogin.h"
+#include "data/auth/SignIn.h"
 #include "i18n/Strings.h"
-#include "platform/backend/BackendClient.h"
 #include "platform/errors/Errors.h"
 #include "ui/common/AuthActions.h"
 #include "ui/theme/AppColors.h"
@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -42,15 +41,6 @@ QString loginErrorMessage(const AuthError& error) {
 }
 
 namespace {
-QJsonObject identityArgs(const QString& identifier) { return QJsonObject{{"p_identifier", identifier}}; }
-QJsonObject lastLoginValues() { return QJsonObject{{"last_login_at", nowTimestamp()}}; }
-
-// The sign-in action as a plain coroutine over its own copies (not a capturing coroutine
-// lambda, whose captures would die with the closure while the sign-in still runs).
-QCoro::Task<void> passwordSignIn(QString email, QString password) {
-  co_await backend().signInWithPassword(email, password);
-}
-
 QLabel* fieldError(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().error.name()));
@@ -213,9 +203,8 @@ QCoro::Task<void> LoginScreen::submit() {
   try {
     // Each call is made in its own statement and awaited as a named task, so no temporary of
     // the call lives inside the co_await expression.
-    QCoro::Task<QJsonValue> resolving = backend().rpc(QStringLiteral("resolve_login_identity"), identityArgs(identifier));
-    const QJsonValue answer = co_await std::move(resolving);
-    const QString email = answer.isString() ? answer.toString().trimmed() : QString();
+    QCoro::Task<QString> resolving = resolveLoginEmail(identifier);
+    const QString email = co_await std::move(resolving);
     if (email.isEmpty()) {
       failureText = t().auth.invalidCredentials;
       report = false;
@@ -226,12 +215,14 @@ QCoro::Task<void> LoginScreen::submit() {
       const bool arrived = co_await std::move(signingIn);
       if (!arrived) qDebug() << QStringLiteral("Login: account data did not arrive before navigating");
       tag = QStringLiteral("auth.login.last_login");
-      if (const auto session = backend().currentSession()) {
-        auto recording = backend().update(QStringLiteral("users"), session->user.id, lastLoginValues());
-        co_await std::move(recording);
-      }
+      QCoro::Task<void> recording = recordLastLogin();
+      co_await std::move(recording);
       if (self && self->onSignedIn_) self->onSignedIn_();
     }
+  } catch (const SignInBlockedError& e) {
+    // Another account's unsent changes: an expected refusal whose text says what to do.
+    failureText = e.message();
+    report = false;
   } catch (const DataApiError& e) {
     failure = std::current_exception();
     report = e.code() != QStringLiteral("P0429");

@@ -1,6 +1,6 @@
 #pragma once
 // The small screens outside the normal page flow: the splash of "/" and the first-sync screen.
-#include "platform/db/SyncStatus.h"
+#include "data/sync/SyncStatusProviders.h"
 
 #include <QWidget>
 #include <optional>

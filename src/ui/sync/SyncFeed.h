@@ -4,7 +4,7 @@
 // issues, and a reader of the pending upload queue. The root view feeds it from the
 // providers and the connector; tests set it directly.
 #include "data/sync/SupabaseConnector.h"
-#include "platform/db/SyncStatus.h"
+#include "data/sync/SyncStatusProviders.h"
 
 #include <QObject>
 #include <functional>

@@ -2,7 +2,6 @@
 // What the sync indicators show, decided from the status alone so it can be checked
 // without widgets. The widgets call these and draw the result.
 #include "data/sync/SyncStatusProviders.h"
-#include "platform/db/SyncStatus.h"
 
 #include <QString>
 #include <QStringList>

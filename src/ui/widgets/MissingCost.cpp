@@ -2,7 +2,6 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "i18n/Strings.h"
@@ -31,35 +30,6 @@ QString missingCostNoticeText(double amount) {
 
 bool missingCostCanAddCosts(AppRole role) { return roleHasPermission(role, QStringLiteral("products.manage")); }
 
-QString missingCostRowLabel(const std::optional<QString>& productName, const std::optional<QString>& sizeLabel) {
-  QString label = productName.value_or(QString());
-  if (sizeLabel && !sizeLabel->isEmpty() && *sizeLabel != QLatin1String("Default"))
-    label += QStringLiteral(" (") + *sizeLabel + QLatin1Char(')');
-  return label;
-}
-
-std::vector<MissingCostRow> loadMissingCostRows(SqlExecutor& db, const QString& shopId) {
-  const Rows rows = db.getAll(
-      QStringLiteral(
-          "SELECT pv.id, p.name, pv.size_label, pv.selling_price,"
-          " (SELECT COUNT(*) FROM sale_items si WHERE si.product_variant_id = pv.id) AS sold"
-          " FROM product_variants pv JOIN products p ON p.id = pv.product_id"
-          " WHERE pv.shop_id = ? AND p.shop_id = ?"
-          "  AND pv.deleted_at IS NULL AND p.deleted_at IS NULL"
-          "  AND COALESCE(pv.is_active, 1) = 1 AND COALESCE(p.is_weighed, 0) = 0"
-          "  AND (pv.cost_price IS NULL OR pv.cost_price = 0)"
-          " ORDER BY sold DESC, p.name ASC LIMIT %1")
-          .arg(kMissingCostRowLimit),
-      {shopId, shopId});
-  std::vector<MissingCostRow> out;
-  out.reserve(rows.size());
-  for (const Row& r : rows)
-    out.push_back({r.text(QStringLiteral("id")),
-                   missingCostRowLabel(r.textOrNull(QStringLiteral("name")), r.textOrNull(QStringLiteral("size_label"))),
-                   r.realOrNull(QStringLiteral("selling_price"))});
-  return out;
-}
-
 MissingCostEntries parseMissingCosts(const std::vector<MissingCostRow>& rows, const QStringList& texts) {
   MissingCostEntries e;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -75,15 +45,6 @@ MissingCostEntries parseMissingCosts(const std::vector<MissingCostRow>& rows, co
     e.costs.emplace_back(rows[i].variantId, v);
   }
   return e;
-}
-
-void saveMissingCosts(LocalStore& db, const QString& shopId, const std::vector<std::pair<QString, double>>& costs,
-                      const QString& nowIso) {
-  db.writeTransaction([&](SqlExecutor& tx) {
-    for (const auto& [id, cost] : costs)
-      tx.execute(QStringLiteral("UPDATE product_variants SET cost_price = ?, updated_at = ? WHERE id = ? AND shop_id = ?"),
-                 {cost, nowIso, id, shopId});
-  });
 }
 
 // ----- the sheet -----
@@ -160,7 +121,7 @@ MissingCostSheet* MissingCostSheet::open(state::ProviderContainer& container) {
 void MissingCostSheet::load(const QString& shopId) {
   // A failing query is not caught: the sheet stays in its loading state.
   try {
-    rows_ = loadMissingCostRows(localStore(), shopId);
+    rows_ = loadMissingCostRows(shopId);
   } catch (const std::exception&) {
     return;
   }
@@ -259,7 +220,7 @@ void MissingCostSheet::save() {
   save_->setEnabled(false);
   errorLabel_->hide();
   try {
-    saveMissingCosts(localStore(), *shop.value(), entries.costs, nowTimestamp());
+    saveMissingCosts(*shop.value(), entries.costs, nowTimestamp());
   } catch (const std::exception& e) {
     reportOperationFailure(e, QString(), QStringLiteral("ui.missing_cost"));
     saving_ = false;

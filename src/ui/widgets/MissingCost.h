@@ -2,7 +2,7 @@
 // The warning shown under profit figures when part of the period's sales was of sizes without
 // a cost price, and the sheet in which the people who may edit products fill those prices in.
 #include "data/auth/Roles.h"
-#include "platform/db/LocalStore.h"
+#include "data/repositories/MissingCostRepository.h"
 #include "platform/state/State.h"
 
 #include <QFrame>
@@ -18,8 +18,6 @@ class QVBoxLayout;
 
 namespace zanvo::ui {
 
-// Sizes listed by the sheet at most, most sold first.
-inline constexpr int kMissingCostRowLimit = 300;
 // The highest cost the sheet accepts.
 inline constexpr double kMaxCostPrice = 10'000'000.0;
 
@@ -30,18 +28,7 @@ QString missingCostNoticeText(double amount);
 // Only roles that may manage products get the "Add cost prices" button.
 bool missingCostCanAddCosts(AppRole role);
 
-struct MissingCostRow {
-  QString variantId;
-  QString label;
-  std::optional<double> sellingPrice;
-  bool operator==(const MissingCostRow&) const = default;
-};
-
-// The product name, with " (size)" unless the size label is missing, empty or "Default".
-QString missingCostRowLabel(const std::optional<QString>& productName, const std::optional<QString>& sizeLabel);
-// The shop's live sizes of products sold in sizes whose cost price is missing or 0: the most
-// sold first (by sale lines), then by product name; at most 300.
-std::vector<MissingCostRow> loadMissingCostRows(SqlExecutor& db, const QString& shopId);
+// The rows and the write live in data/repositories/MissingCostRepository.h.
 
 // What the entered boxes amount to: the (size id, cost) pairs to write, or the error naming
 // the first row whose text is not a cost above 0 and at most 10,000,000. Empty boxes are skipped.
@@ -50,9 +37,6 @@ struct MissingCostEntries {
   std::optional<QString> error;
 };
 MissingCostEntries parseMissingCosts(const std::vector<MissingCostRow>& rows, const QStringList& texts);
-// Writes every cost with the same updated_at in one write transaction.
-void saveMissingCosts(LocalStore& db, const QString& shopId, const std::vector<std::pair<QString, double>>& costs,
-                      const QString& nowIso);
 
 class MissingCostSheet : public QWidget {
   Q_OBJECT

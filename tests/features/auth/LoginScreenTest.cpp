@@ -1,0 +1,114 @@
+// The login screen's answers to the ways a sign-in can end, with the backend and the account
+// actions replaced.
+#include "core/crash/CrashReporting.h"
+#include "data/auth/AuthActions.h"
+#include "data/auth/SignIn.h"
+#include "features/auth/LoginScreen.h"
+#include "support/FakeBackend.h"
+#include "i18n/Strings.h"
+#include "support/TestUtil.h"
+#include "ui/theme/Theme.h"
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+
+namespace {
+
+// Knows one account by its phone number.
+class LoginBackend : public test::FakeBackend {
+public:
+  QCoro::Task<QJsonValue> rpc(QString name, QJsonObject args) override {
+    if (name == "resolve_login_identity" && args.value("p_identifier").toString() == "03001234567")
+      co_return QJsonValue("owner@shop.test");
+    co_return QJsonValue();
+  }
+};
+
+class CountingTransport : public crash::CrashTransport {
+public:
+  int sent = 0;
+  void send(crash::EnvelopeRequest, std::function<void(bool)> done) override {
+    ++sent;
+    done(true);
+  }
+};
+
+struct LoginScreenTest : ::testing::Test {
+  std::shared_ptr<LoginBackend> server = std::make_shared<LoginBackend>();
+  std::shared_ptr<CountingTransport> transport = std::make_shared<CountingTransport>();
+  AuthActions saved = authActions();
+
+  void SetUp() override {
+    ui::applyAppTheme(ui::ThemeMode::light);
+    setBackend(server);
+    auto reporter = std::make_shared<CrashReporter>();
+    ASSERT_TRUE(reporter->start("https://key@crash.example.invalid/1", "zanvopos@test", transport));
+    setCrashReporter(reporter);
+  }
+  void TearDown() override {
+    authActions() = saved;
+    setCrashReporter(nullptr);
+    setBackend(nullptr);
+  }
+  std::optional<QString> submit(features::LoginScreen& screen) {
+    screen.identifierField()->setText("03001234567");
+    screen.passwordField()->setText("secret123");
+    QCoro::waitFor(screen.submit());
+    test::drainEvents();
+    return screen.errorText();
+  }
+};
+
+}  // namespace
+
+TEST_F(LoginScreenTest, AnotherAccountsUnsentChangesShowTheRefusalAndReportNothing) {
+  authActions().signInAndAwaitData = [](std::function<QCoro::Task<void>()>) -> QCoro::Task<bool> {
+    throw SignInBlockedError(signInBlockedMessage(3), 3);
+    co_return false;
+  };
+  bool signedIn = false;
+  features::LoginScreen screen([&] { signedIn = true; });
+  EXPECT_EQ(submit(screen), signInBlockedMessage(3));
+  EXPECT_FALSE(signedIn);
+  EXPECT_FALSE(screen.busy());
+  EXPECT_EQ(transport->sent, 0);
+}
+
+TEST_F(LoginScreenTest, AnUnexpectedFailureSaysCouldNotSignInAndIsReported) {
+  authActions().signInAndAwaitData = [](std::function<QCoro::Task<void>()>) -> QCoro::Task<bool> {
+    throw InvalidStateError("broken");
+    co_return false;
+  };
+  features::LoginScreen screen;
+  EXPECT_EQ(submit(screen), t().auth.couldNotSignIn);
+  EXPECT_EQ(transport->sent, 1);
+}
+
+// While the sign-in runs the button shows a turning spinner, not a lone ellipsis, and gets its
+// caption back afterwards.
+TEST_F(LoginScreenTest, BusySignInButtonShowsASpinner) {
+  features::LoginScreen* shown = nullptr;
+  QString busyText = "unset";
+  bool spinnerShown = false;
+  authActions().signInAndAwaitData = [&](std::function<QCoro::Task<void>()>) -> QCoro::Task<bool> {
+    auto* button = shown->findChild<QPushButton*>("signInButton");
+    auto* spinner = shown->findChild<QWidget*>("signInSpinner");
+    busyText = button ? button->text() : QString("no button");
+    spinnerShown = spinner && spinner->isVisibleTo(shown);
+    co_return false;
+  };
+  features::LoginScreen screen([] {});
+  shown = &screen;
+  screen.resize(800, 600);
+  screen.show();
+  submit(screen);
+  EXPECT_TRUE(spinnerShown);
+  EXPECT_FALSE(busyText.contains(QChar(0x2026))) << busyText.toStdString();
+  auto* spinner = screen.findChild<QWidget*>("signInSpinner");
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_FALSE(spinner->isVisibleTo(&screen));
+}
