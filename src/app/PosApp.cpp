@@ -1,4 +1,5 @@
 #include "app/PosApp.h"
+#include "app/LocalDbError.h"
 #include "ui/widgets/ErrorViews.h"
 #include "platform/log/Console.h"
 #include "core/crash/CrashReporting.h"
@@ -98,6 +99,18 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   subs_.push_back(container_.listen(themeModeProvider, [this] { applyLanguageAndTheme(); }));
   connect(feed_, &SyncFeed::statusChanged, this, [this] { render(); });
   connect(router_.get(), &Router::changed, this, [this] { render(); });
+
+  // A damaged or read-only file found by any statement ends the session on the screen that
+  // mends it; nothing else is shown over it.
+  if (hasLocalStore()) {
+    LocalStore& db = localStore();
+    connect(&db, &LocalStore::fileFailed, this, [this, path = db.path()](StoreFileFailure kind, const QString& message) {
+      consoleLine("Local database failed: " + message);
+      dbFailed_ = true;
+      gateKey_ = "localDbError";
+      setView(createLocalDbErrorScreen(kind, message, path));
+    });
+  }
 
   applyLanguageAndTheme();
   qApp->installEventFilter(this);
@@ -212,6 +225,7 @@ QWidget* PosApp::buildScreen(const QString& location) {
 }
 
 void PosApp::render() {
+  if (dbFailed_) return;
   const bool signedIn = backend().currentSession().has_value();
   // App-lock gate.
   if (signedIn) {

@@ -35,6 +35,8 @@ public:
   ui::Router& router() { return *router_; }
   ui::AppShell* shell() const { return shell_; }
   QWidget* currentView() const { return current_; }
+  // Whether the local database failed and the error screen replaced everything.
+  bool localDatabaseFailed() const { return dbFailed_; }
   ui::SyncFeed& feed() { return *feed_; }
   // Esc, Alt+Left and the mouse back button.
   void handleBack();
@@ -61,6 +63,7 @@ private:
   ui::AppShell* shell_ = nullptr;
   ui::SnackBarHost* snack_ = nullptr;
   QString gateKey_;
+  bool dbFailed_ = false;
   std::vector<state::Subscription> subs_;
 };
 

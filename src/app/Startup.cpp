@@ -1,11 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/LocalDbError.h"
 #include "app/PosApp.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "app/ZanvoApplication.h"
 #include "core/crash/CrashReporting.h"
 #include "core/crash/ErrorReportingObserver.h"
-#include "data/sync/LocalDataReset.h"
 #include "data/store/Store.h"
 #include "data/locale/LanguageController.h"
 #include "data/sync/SyncLifecycle.h"
@@ -114,13 +114,7 @@ QCoro::Task<void> Startup::run() {
     consoleLine("PowerSync init failed: " + errorText(e) + "\n");
     reportHandled(e, {}, "powersync_init");
     const QString dbPath = QDir(options_.dbFolder.isEmpty() ? applicationSupportDir() : options_.dbFolder).filePath("pos_app.db");
-    ui::ScreenContext ctx;
-    ctx.args["errorText"] = errorText(e);
-    ctx.onAction = [dbPath] {
-      moveLocalDatabaseAside(dbPath, QDateTime::currentDateTime());
-      hostBridge().restartApp();
-    };
-    showRoot(std::unique_ptr<QWidget>(ui::ScreenRegistry::instance().create("LocalDbErrorScreen", ctx)),
+    showRoot(std::unique_ptr<QWidget>(createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath)),
              RootKind::localDbError);
     co_return;
   }

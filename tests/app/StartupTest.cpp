@@ -1,4 +1,7 @@
+#include "app/LocalDbError.h"
+#include "app/PosApp.h"
 #include "app/Startup.h"
+#include "data/store/AppSchema.h"
 #include "features/splash/StartupScreens.h"
 #include "core/crash/CrashReporting.h"
 #include "data/sync/LocalDataReset.h"
@@ -8,8 +11,10 @@
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
 #include "platform/paths/AppPaths.h"
+#include "support/DamagedDatabase.h"
 #include "support/FakeBackend.h"
 #include "support/TestUtil.h"
+#include "ui/router/Router.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -124,6 +129,66 @@ TEST_F(StartupFixture, GarbageDatabaseShowsTheErrorScreenWhoseResetSetsTheFileAs
   EXPECT_FALSE(QFile::exists(db + "-wal"));
   const QStringList aside = QDir(dir.path()).entryList({"pos_app.db.unreadable-*"});
   EXPECT_EQ(aside.size(), 2) << aside.join(",").toStdString();
+}
+
+// Damage that opening does not see (the signed-in user's row lies on a broken page) is found
+// by the first statement that reads it; the root view then leaves for the error screen,
+// whose reset releases the open file, sets it aside and restarts.
+TEST_F(StartupFixture, DamagedPagesFoundWhileRunningLeaveForTheErrorScreen) {
+  const QString db = QDir(dir.path()).filePath("pos_app.db");
+  QStringList inserts;
+  for (int i = 0; i < 300; ++i)
+    inserts << QString("INSERT INTO users(id, shop_id, role, is_active) VALUES ('u%1', 's1', 'owner', 1)").arg(i);
+  test::writeDamagedDatabase(db, "users", inserts);
+  env->values = {{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_ANON_KEY", "key"}, {"POWERSYNC_URL", ""}};
+  auto fake = std::make_shared<test::FakeBackend>();
+  fake->signInAs("u1");
+  auto o = options();
+  o.makeBackend = [fake](const QString&, const QString&) { return fake; };
+  Startup s(o);
+  QCoro::waitFor(s.run());
+  ASSERT_EQ(s.root(), RootKind::posApp);
+  auto* app = qobject_cast<PosApp*>(s.window());
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(test::waitUntil([&] { return app->localDatabaseFailed(); }, 5000));
+  auto* screen = qobject_cast<LocalDbErrorScreen*>(app->currentView());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::damaged);
+  app->router().go("/home");  // nothing replaces the error screen
+  test::drainEvents();
+  EXPECT_EQ(app->currentView(), screen);
+  screen->resetButton()->click();
+  test::drainEvents();
+  EXPECT_EQ(screen->failureText(), QString());
+  EXPECT_EQ(host->restarts, 1);
+  EXPECT_FALSE(QFile::exists(db));
+  EXPECT_FALSE(QDir(dir.path()).entryList({"pos_app.db.unreadable-*"}).isEmpty());
+}
+
+// A file the program may not write is refused at start-up with its own screen, whose one
+// action restarts without moving anything.
+TEST_F(StartupFixture, AReadOnlyDatabaseSaysSoAndItsButtonOnlyRestarts) {
+  const QString db = QDir(dir.path()).filePath("pos_app.db");
+  LocalStore::open(db, appSchema())->execute("INSERT INTO customers(id, shop_id) VALUES ('c1', 's1')");
+  std::optional<StoreFileFailure> failure;
+  QString text;
+  try {
+    LocalStore::open(db, appSchema(), {.readOnly = true});
+  } catch (const SqliteError& e) {
+    failure = storeFileFailureOf(e);
+    text = e.toString();
+  }
+  ASSERT_EQ(failure, StoreFileFailure::readOnly);
+  std::unique_ptr<QWidget> w(createLocalDbErrorScreen(failure, text, db));
+  auto* screen = qobject_cast<LocalDbErrorScreen*>(w.get());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::readOnly);
+  EXPECT_EQ(screen->resetButton()->text(), "Dobara kholein");
+  screen->resetButton()->click();
+  test::drainEvents();
+  EXPECT_EQ(host->restarts, 1);
+  EXPECT_TRUE(QFile::exists(db));
+  EXPECT_TRUE(QDir(dir.path()).entryList({"pos_app.db.unreadable-*"}).isEmpty());
 }
 
 TEST_F(StartupFixture, ResetThatFailsLeavesTheButtonUsableAndSaysWhy) {

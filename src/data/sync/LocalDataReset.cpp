@@ -1,4 +1,5 @@
 #include "data/sync/LocalDataReset.h"
+#include "data/store/Store.h"
 #include "platform/errors/Errors.h"
 
 #include <QFile>
@@ -19,6 +20,11 @@ QStringList moveLocalDatabaseAside(const QString& dbPath, const QDateTime& nowLo
     moved << base + suffix;
   }
   return moved;
+}
+
+QStringList setProgramDatabaseAside(const QString& dbPath, const QDateTime& nowLocal) {
+  if (hasLocalStore() && localStore().path() == dbPath) localStore().releaseFile();
+  return moveLocalDatabaseAside(dbPath, nowLocal);
 }
 
 }  // namespace zanvo

@@ -13,4 +13,8 @@ namespace zanvo {
 // Throws FileSystemError when a rename fails; files already moved stay moved.
 QStringList moveLocalDatabaseAside(const QString& dbPath, const QDateTime& nowLocal);
 
+// The same for the program's database, whose file is first released when it is open (a file
+// in use cannot be renamed on every system); the program then needs a restart.
+QStringList setProgramDatabaseAside(const QString& dbPath, const QDateTime& nowLocal);
+
 }  // namespace zanvo

@@ -10,7 +10,9 @@ ZANVO_REGISTER_SCREENS(splash) {
   registry.addScreen("SplashScreen", [](ui::ScreenContext&) -> QWidget* { return new SplashScreen; });
   registry.addScreen("FirstSyncScreen", [](ui::ScreenContext&) -> QWidget* { return new FirstSyncScreen; });
   registry.addScreen("LocalDbErrorScreen", [](ui::ScreenContext& ctx) -> QWidget* {
-    return new LocalDbErrorScreen(ctx.args.value("errorText").toString(), ctx.onAction);
+    const auto variant = ctx.args.value("readOnly").toBool() ? LocalDbErrorScreen::Variant::readOnly
+                                                             : LocalDbErrorScreen::Variant::damaged;
+    return new LocalDbErrorScreen(variant, ctx.args.value("errorText").toString(), ctx.onAction);
   });
   registry.addScreen("AlreadyOpenScreen",
                      [](ui::ScreenContext& ctx) -> QWidget* { return new AlreadyOpenScreen(ctx.onAction); });

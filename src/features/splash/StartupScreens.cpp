@@ -65,16 +65,24 @@ QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LocalDbErrorScreen::LocalDbErrorScreen(QString errorText, std::function<void()> reset, QWidget* parent)
-    : QWidget(parent), reset_(std::move(reset)) {
+LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::function<void()> reset, QWidget* parent)
+    : QWidget(parent), variant_(variant), reset_(std::move(reset)) {
   const auto c = ui::AppColorExtension::light();
   auto* col = centredColumn(this);
   col->addWidget(new ui::IconLabel("storage", c.textSecondary, 44, this), 0, Qt::AlignHCenter);
-  col->addWidget(title("Is device ka local data kharab ho gaya hai", this));
-  col->addWidget(body("Aap ki sales aur stock server par mehfooz hain - sirf is browser ki local copy saaf karni hai. "
-                      "Neeche wala button dabayein, app dobara khul jayegi aur data phir se download ho jayega.",
-                      this));
-  button_ = fullWidthButton("Local data saaf karein aur dobara kholein", this);
+  if (variant_ == Variant::readOnly) {
+    col->addWidget(title("Local data ki file mein likha nahi ja sakta", this));
+    col->addWidget(body("pos_app.db sirf parhne ke liye (read-only) hai, is liye nayi sale ya koi tabdeeli mehfooz nahi "
+                        "ho sakti. File ki ijazat (permissions) theek karein ya computer ke admin se madad lein, phir "
+                        "dobara kholein. Kuch bhi delete nahi kiya gaya.",
+                        this));
+  } else {
+    col->addWidget(title("Is device ka local data kharab ho gaya hai", this));
+    col->addWidget(body("Aap ki sales aur stock server par mehfooz hain - sirf is browser ki local copy saaf karni hai. "
+                        "Neeche wala button dabayein, app dobara khul jayegi aur data phir se download ho jayega.",
+                        this));
+  }
+  button_ = fullWidthButton(idleButtonText(), this);
   connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
   col->addWidget(button_);
   failure_ = body(QString(), this);
@@ -97,12 +105,18 @@ LocalDbErrorScreen::LocalDbErrorScreen(QString errorText, std::function<void()> 
   col->addWidget(detail);
 }
 
+QString LocalDbErrorScreen::idleButtonText() const {
+  return variant_ == Variant::readOnly ? QStringLiteral("Dobara kholein")
+                                       : QStringLiteral("Local data saaf karein aur dobara kholein");
+}
+
 QString LocalDbErrorScreen::failureText() const { return failure_->isHidden() ? QString() : failure_->text(); }
 
 void LocalDbErrorScreen::setBusy(bool busy) {
   busy_ = busy;
   button_->setEnabled(!busy);
-  button_->setText(busy ? QStringLiteral("Saaf kiya ja raha hai…") : QStringLiteral("Local data saaf karein aur dobara kholein"));
+  if (variant_ == Variant::readOnly) button_->setText(busy ? QStringLiteral("Khola ja raha hai…") : idleButtonText());
+  else button_->setText(busy ? QStringLiteral("Saaf kiya ja raha hai…") : idleButtonText());
 }
 
 void LocalDbErrorScreen::onReset() {

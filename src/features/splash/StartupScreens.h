@@ -13,8 +13,15 @@ namespace zanvo::features {
 class LocalDbErrorScreen : public QWidget {
   Q_OBJECT
 public:
-  // `reset` sets the unreadable data aside and restarts the program; it throws on failure.
-  LocalDbErrorScreen(QString errorText, std::function<void()> reset, QWidget* parent = nullptr);
+  // damaged: the file cannot be read; its one action sets the data aside and restarts.
+  // readOnly: the file may not be written; its one action restarts (after the permissions
+  // are fixed), nothing is moved.
+  enum class Variant { damaged, readOnly };
+  // `reset` performs the action; it throws on failure.
+  LocalDbErrorScreen(QString errorText, std::function<void()> reset, QWidget* parent = nullptr)
+      : LocalDbErrorScreen(Variant::damaged, std::move(errorText), std::move(reset), parent) {}
+  LocalDbErrorScreen(Variant variant, QString errorText, std::function<void()> reset, QWidget* parent = nullptr);
+  Variant variant() const { return variant_; }
   bool busy() const { return busy_; }
   QPushButton* resetButton() const { return button_; }
   QString failureText() const;
@@ -22,6 +29,8 @@ public:
 private:
   void onReset();
   void setBusy(bool busy);
+  QString idleButtonText() const;
+  Variant variant_;
   std::function<void()> reset_;
   bool busy_ = false;
   QPushButton* button_ = nullptr;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace zanvo {
@@ -24,7 +25,19 @@ QString quoteLiteral(const QString& s) { return '\'' + QString(s).replace('\'', 
   const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
   QString text = (what.isEmpty() ? QString() : what + ": ") + msg;
   if (!sql.isEmpty()) text += " (in: " + sql.simplified().left(300) + ")";
-  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  LocalStore::noteFailure(db, code, text);
+  throw SqliteError(text, code, sql);
+}
+
+// The store of each open connection, so a failure found deep inside a statement reaches it.
+std::mutex& storesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<sqlite3*, LocalStore*>& storesByHandle() {
+  static std::unordered_map<sqlite3*, LocalStore*> stores;
+  return stores;
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
@@ -85,6 +98,31 @@ void addColumn(RowsBuilder& out, sqlite3_stmt* st, int i) {
 }
 
 }  // namespace
+
+std::optional<StoreFileFailure> storeFileFailureOf(int resultCode) {
+  switch (resultCode & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreFileFailure::damaged;
+    case SQLITE_READONLY: return StoreFileFailure::readOnly;
+    default: return std::nullopt;
+  }
+}
+
+void LocalStore::noteFailure(sqlite3* db, int resultCode, const QString& message) {
+  const auto kind = storeFileFailureOf(resultCode);
+  if (!kind || !db) return;
+  LocalStore* store = nullptr;
+  {
+    std::lock_guard lock(storesMutex());
+    auto it = storesByHandle().find(db);
+    if (it != storesByHandle().end()) store = it->second;
+  }
+  if (!store || store->fileFailure_) return;
+  store->fileFailure_ = kind;
+  // Queued: the failing statement is still unwinding, maybe inside a provider's build.
+  QMetaObject::invokeMethod(
+      store, [store, k = *kind, message] { emit store->fileFailed(k, message); }, Qt::QueuedConnection);
+}
 
 struct LocalStore::WatchEntry {
   QString sql;
@@ -152,14 +190,21 @@ Watch::~Watch() {
 
 // ---------------------------------------------------------------- opening
 
-std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& schema) {
+std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& schema, OpenOptions options) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
-  int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close(db);
     throw SqliteError("Could not open the local database at " + path + ": " + msg, rc);
+  }
+  // SQLite opens a file it may not write read-only and fails only at the first write, deep
+  // in a sale or a sync; refuse it here with the reason.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    sqlite3_close(db);
+    throw SqliteError("The local database at " + path + " is read-only: the program cannot save to it", SQLITE_READONLY);
   }
   std::unique_ptr<LocalStore> store(new LocalStore(path, schema, db));
   store->initialise();
@@ -169,12 +214,42 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& 
 LocalStore::LocalStore(QString path, const Schema& schema, sqlite3* db)
     : path_(std::move(path)), schema_(schema), db_(db), impl_(std::make_unique<Impl>()) {
   status_.hasSynced = false;
+  std::lock_guard lock(storesMutex());
+  storesByHandle()[db_] = this;
 }
 
 LocalStore::~LocalStore() {
   if (downloader_) downloader_->stop();
   impl_.reset();
+  {
+    std::lock_guard lock(storesMutex());
+    storesByHandle().erase(db_);
+  }
   sqlite3_close_v2(db_);
+}
+
+void LocalStore::releaseFile() {
+  if (downloader_) downloader_->stop();
+  connector_.reset();
+  for (auto& [sql, c] : impl_->statements) sqlite3_finalize(c.stmt);
+  impl_->statements.clear();
+  impl_->txDepth = 0;
+  impl_->txWrite = false;
+  sqlite3* memory = nullptr;
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(memory);
+    throw SqliteError("Could not release the local database file", SQLITE_CANTOPEN);
+  }
+  // Closing must not checkpoint: the -wal may hold what the main file lacks, and both are
+  // set aside as they are.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  {
+    std::lock_guard lock(storesMutex());
+    storesByHandle().erase(db_);
+    storesByHandle()[memory] = this;
+  }
+  sqlite3_close_v2(db_);
+  db_ = memory;
 }
 
 namespace {
@@ -184,7 +259,9 @@ void execBare(sqlite3* db, const QString& sql) {
   if (rc != SQLITE_OK) {
     QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(err);
-    throw SqliteError(msg + " (in: " + sql.simplified().left(300) + ")", sqlite3_extended_errcode(db), sql);
+    const QString text = msg + " (in: " + sql.simplified().left(300) + ")";
+    LocalStore::noteFailure(db, sqlite3_extended_errcode(db), text);
+    throw SqliteError(text, sqlite3_extended_errcode(db), sql);
   }
 }
 
@@ -699,12 +776,18 @@ QCoro::Task<void> LocalStore::disconnectAndClear() {
   impl_->recording = false;
   try {
     writeTransaction([&](SqlExecutor& tx) {
-      for (const auto& t : schema_.tables) tx.execute("DELETE FROM " + quoteIdent(t.name));
+      for (const auto& t : schema_.tables) {
+        tx.execute("DELETE FROM " + quoteIdent(t.name));
+        // A table without triggers is emptied by truncation, which skips the update hook:
+        // count it as changed so its live queries run again.
+        impl_->pendingChanged.insert(t.name);
+      }
       // Every table of the sync client's own (upload queue, buckets, memory) but the client id.
       for (const Row& r : tx.getAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'ps\\_%' ESCAPE '\\'")) {
         const QString name = r.text("name");
         if (name == "ps_kv") tx.execute("DELETE FROM ps_kv WHERE key <> 'client_id'");
         else tx.execute("DELETE FROM " + quoteIdent(name));
+        impl_->pendingChanged.insert(name);
       }
     });
   } catch (...) {

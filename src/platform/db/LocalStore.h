@@ -26,6 +26,12 @@ namespace zanvo {
 
 class TransactionScope;
 
+// Why the database file cannot be used any more: its pages are damaged or it is not a
+// database (SQLITE_CORRUPT, SQLITE_NOTADB), or it may not be written (SQLITE_READONLY).
+enum class StoreFileFailure { damaged, readOnly };
+// The failure an SQLite result code (primary or extended) stands for, if any.
+std::optional<StoreFileFailure> storeFileFailureOf(int resultCode);
+
 struct ExecResult {
   qint64 changes = 0;
   qint64 lastInsertRowId = 0;
@@ -62,9 +68,14 @@ private:
 class LocalStore : public QObject, public SqlExecutor {
   Q_OBJECT
 public:
+  struct OpenOptions {
+    // Open as SQLite does a file the system will not let it write (tests).
+    bool readOnly = false;
+  };
   // Opens (creating when missing) the database at `path` with `schema`. Throws SqliteError
-  // when the file is not a usable database.
-  static std::unique_ptr<LocalStore> open(const QString& path, const Schema& schema);
+  // when the file is not a usable database, or (SQLITE_READONLY) may not be written.
+  static std::unique_ptr<LocalStore> open(const QString& path, const Schema& schema, OpenOptions options);
+  static std::unique_ptr<LocalStore> open(const QString& path, const Schema& schema) { return open(path, schema, {}); }
   ~LocalStore() override;
 
   const QString& path() const { return path_; }
@@ -120,12 +131,23 @@ public:
   // A stable id of this database for the sync service.
   QString clientId();
 
+  // Closes the file (leaving its -wal as it is) so it can be moved; later statements run on
+  // an empty in-memory database and fail. For setting a failed file aside before a restart.
+  void releaseFile();
+  // The failure that was told through fileFailed, if any.
+  std::optional<StoreFileFailure> fileFailure() const { return fileFailure_; }
+
   // Internal: used by Watch and the transaction helpers.
   void removeWatch(quint64 id);
   sqlite3* handle() const { return db_; }
+  // Internal: every SQLite failure of the connection `db` passes here on its way out.
+  static void noteFailure(sqlite3* db, int resultCode, const QString& message);
 
 signals:
   void statusChanged(const zanvo::SyncStatus& status);
+  // The file failed (see StoreFileFailure). Told once, on the event-loop turn after the
+  // failing statement, so the program can leave for the local-database error screen.
+  void fileFailed(zanvo::StoreFileFailure kind, const QString& message);
 
 private:
   friend class TransactionScope;
@@ -155,6 +177,7 @@ private:
   std::shared_ptr<SyncConnector> connector_;
   std::shared_ptr<SyncDownloader> downloader_;
   int uploadRetryDelayMs_ = 5000;
+  std::optional<StoreFileFailure> fileFailure_;
 };
 
 // --- template bodies ---

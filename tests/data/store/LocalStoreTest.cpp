@@ -1,5 +1,6 @@
 #include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
+#include "support/DamagedDatabase.h"
 #include "support/TestUtil.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace zanvo;
 
@@ -213,6 +216,29 @@ TEST_F(LocalStoreTest, SyncMemorySurvivesReopenAndIsClearedWithTheData) {
   EXPECT_EQ(store->status().hasSynced, false);
 }
 
+// Tables without triggers are emptied by truncation, which never calls the update hook: the
+// clear must still re-run every watch on them (and on the synced tables).
+TEST_F(LocalStoreTest, ClearReRunsWatchesOnEveryTable) {
+  QStringList localOnly;
+  for (const auto& t : appSchema().tables)
+    if (t.localOnly) localOnly << t.name;
+  ASSERT_EQ(localOnly.size(), 3);
+  const QStringList watched = localOnly + QStringList{"customers"};
+  std::map<QString, std::vector<qint64>> seen;
+  std::vector<std::unique_ptr<Watch>> watches;
+  for (const QString& table : watched) store->execute("INSERT INTO \"" + table + "\"(id, shop_id) VALUES ('r1', 's1')");
+  test::drainEvents();
+  for (const QString& table : watched) {
+    watches.push_back(store->watch("SELECT count(*) AS n FROM \"" + table + "\"", {},
+                                   [&seen, table](const Rows& rows) { seen[table].push_back(rows.front().integer("n")); }));
+  }
+  test::drainEvents();
+  QCoro::waitFor(store->disconnectAndClear());
+  test::drainEvents();
+  for (const QString& table : watched)
+    EXPECT_EQ(seen[table], (std::vector<qint64>{1, 0})) << table.toStdString();
+}
+
 TEST_F(LocalStoreTest, CrudBatchesHoldAtMostTheLimitAndBatchDoneRemovesThem) {
   store->writeTransaction([](SqlExecutor& tx) {
     for (int i = 0; i < 150; ++i) tx.execute("INSERT INTO customers(id, shop_id) VALUES (?, 's')", {QString::number(i)});
@@ -250,6 +276,82 @@ TEST(LocalStoreOpen, GarbageFileIsRefusedWithAClearError) {
   } catch (const SqliteError& e) {
     EXPECT_TRUE(e.message().contains("not a database")) << e.message().toStdString();
   }
+}
+
+TEST(LocalStoreFailure, ResultCodesThatEndTheFile) {
+  const std::vector<std::pair<int, std::optional<StoreFileFailure>>> cases = {
+      {11, StoreFileFailure::damaged},     // SQLITE_CORRUPT
+      {267, StoreFileFailure::damaged},    // SQLITE_CORRUPT_VTAB
+      {779, StoreFileFailure::damaged},    // SQLITE_CORRUPT_INDEX
+      {26, StoreFileFailure::damaged},     // SQLITE_NOTADB
+      {8, StoreFileFailure::readOnly},     // SQLITE_READONLY
+      {1032, StoreFileFailure::readOnly},  // SQLITE_READONLY_DBMOVED
+      {0, std::nullopt},  {1, std::nullopt}, {5, std::nullopt}, {19, std::nullopt}, {2067, std::nullopt},
+  };
+  for (const auto& [code, failure] : cases) EXPECT_EQ(storeFileFailureOf(code), failure) << code;
+}
+
+// Damaged pages are found by the statements that read them; the store tells it once, after
+// the failing statement, and keeps answering with the error.
+TEST(LocalStoreFailure, DamagedPagesAreToldOnceAsDamaged) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pos_app.db");
+  QStringList inserts;
+  for (int i = 0; i < 300; ++i)
+    inserts << QString("INSERT INTO users(id, shop_id, role) VALUES ('u%1', 's1', 'owner')").arg(i);
+  test::writeDamagedDatabase(path, "users", inserts);
+
+  auto store = LocalStore::open(path, appSchema());
+  std::vector<StoreFileFailure> failed;
+  QObject::connect(store.get(), &LocalStore::fileFailed, [&](StoreFileFailure kind, const QString&) { failed.push_back(kind); });
+  QString watchError;
+  auto w = store->watch("SELECT role FROM users WHERE id = ?", {"u5"}, [](const Rows&) {},
+                        [&](const SqliteError& e) { watchError = e.message(); });
+  EXPECT_TRUE(watchError.contains("malformed")) << watchError.toStdString();
+  EXPECT_TRUE(failed.empty());  // told on the next turn, not inside the statement
+  try {
+    store->getAll("SELECT * FROM users WHERE id = 'u7'");
+    FAIL() << "expected an error";
+  } catch (const SqliteError& e) {
+    EXPECT_EQ(storeFileFailureOf(e.resultCode()), StoreFileFailure::damaged);
+  }
+  test::drainEvents();
+  EXPECT_EQ(failed, std::vector<StoreFileFailure>{StoreFileFailure::damaged});
+  EXPECT_EQ(store->fileFailure(), StoreFileFailure::damaged);
+  // Tables on sound pages still answer.
+  EXPECT_EQ(store->get("SELECT count(*) AS n FROM categories").integer("n"), 0);
+}
+
+TEST(LocalStoreFailure, AFileThatMayNotBeWrittenIsRefusedAtOpen) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pos_app.db");
+  LocalStore::open(path, appSchema())->execute("INSERT INTO customers(id, shop_id) VALUES ('c1', 's1')");
+  try {
+    LocalStore::open(path, appSchema(), {.readOnly = true});
+    FAIL() << "expected an error";
+  } catch (const SqliteError& e) {
+    EXPECT_EQ(storeFileFailureOf(e.resultCode()), StoreFileFailure::readOnly);
+    EXPECT_TRUE(e.message().contains("read-only")) << e.message().toStdString();
+  }
+}
+
+// Releasing the file lets it be moved while the program still holds the store; the WAL is
+// left as it is (nothing folded into the main file) and later statements fail cleanly.
+TEST(LocalStoreFailure, ReleasedFileCanBeMovedAndLaterStatementsFail) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pos_app.db");
+  auto store = LocalStore::open(path, appSchema());
+  store->execute("INSERT INTO customers(id, shop_id) VALUES ('c1', 's1')");
+  ASSERT_TRUE(QFile::exists(path + "-wal"));
+  store->releaseFile();
+  EXPECT_TRUE(QFile::exists(path + "-wal"));
+  EXPECT_TRUE(QFile::rename(path, path + ".aside"));
+  EXPECT_TRUE(QFile::rename(path + "-wal", path + ".aside-wal"));
+  EXPECT_THROW(store->getAll("SELECT * FROM customers"), SqliteError);
+  store.reset();
+  QFile::remove(path + "-shm");
+  auto again = LocalStore::open(path + ".aside", appSchema());
+  EXPECT_EQ(again->get("SELECT count(*) AS n FROM customers").integer("n"), 1);
 }
 
 // The upload loop hands the queue to the connector while connected, and keeps a batch that
