@@ -129,16 +129,15 @@ const state::Family<QString, state::StreamProvider<std::optional<CreditAccount>>
       return state::StreamProvider<std::optional<CreditAccount>>{
           "creditAccountForCustomerProvider",
           [customerId](state::Ref& ref, state::StreamSink<std::optional<CreditAccount>> sink) {
-            auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data(std::nullopt);
-              return;
-            }
-            liveQuery<std::optional<CreditAccount>>(
-                ref, sink,
-                QStringLiteral("SELECT id, shop_id, counterparty_id, current_balance, last_activity_at FROM credit_accounts "
-                               "WHERE shop_id = ? AND counterparty_type = 'customer' AND counterparty_id = ? LIMIT 1"),
-                {*shop, customerId}, [](const Rows& rows) -> std::optional<CreditAccount> {
+            shopQuery(
+                ref, sink, std::nullopt,
+                [&customerId](const QString& shop) {
+                  return SqlStatement{
+                      QStringLiteral("SELECT id, shop_id, counterparty_id, current_balance, last_activity_at FROM credit_accounts "
+                                     "WHERE shop_id = ? AND counterparty_type = 'customer' AND counterparty_id = ? LIMIT 1"),
+                      {shop, customerId}};
+                },
+                [](const Rows& rows) -> std::optional<CreditAccount> {
                   if (rows.empty()) return std::nullopt;
                   return CreditAccount::fromRow(rows.front());
                 });

@@ -58,15 +58,10 @@ const state::NotifierProvider<ValueNotifier<int>> customersLimitProvider{
 
 const state::StreamProvider<std::vector<Customer>> customersPagedProvider{
     "customersPagedProvider", [](state::Ref& ref, state::StreamSink<std::vector<Customer>> sink) {
-      auto shop = watchShopId(ref);
       const QString search = ref.watch(customersQueryProvider).state();
       const int limit = ref.watch(customersLimitProvider).state();
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      auto q = customersPagedSql(*shop, search, limit);
-      liveQuery<std::vector<Customer>>(ref, sink, q.sql, q.args, rowsAs<Customer>);
+      shopQuery(
+          ref, sink, {}, [&](const QString& shop) { return customersPagedSql(shop, search, limit); }, rowsAs<Customer>);
     }};
 
 const state::Family<QString, state::StreamProvider<std::optional<Customer>>> customerByIdProvider{
@@ -86,13 +81,8 @@ const state::Family<QString, state::StreamProvider<std::vector<CustomerWithCredi
       return state::StreamProvider<std::vector<CustomerWithCredit>>{
           "customersWithCreditProvider",
           [search](state::Ref& ref, state::StreamSink<std::vector<CustomerWithCredit>> sink) {
-            auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data({});
-              return;
-            }
-            auto q = customersWithCreditSql(*shop, search);
-            liveQuery<std::vector<CustomerWithCredit>>(ref, sink, q.sql, q.args, [](const Rows& rows) {
+            shopQuery(ref, sink, {}, [&search](const QString& shop) { return customersWithCreditSql(shop, search); },
+                      [](const Rows& rows) {
               std::vector<CustomerWithCredit> out;
               out.reserve(rows.size());
               for (const auto& r : rows)

@@ -31,10 +31,7 @@ extern const state::Family<QString, state::StreamProvider<std::optional<Customer
 extern const state::Family<QString, state::StreamProvider<std::vector<CustomerWithCredit>>> customersWithCreditProvider;
 
 // The statement and arguments of the customer list (exposed for the benchmarks).
-struct SqlWithArgs {
-  QString sql;
-  SqlArgs args;
-};
+using SqlWithArgs = SqlStatement;
 SqlWithArgs customersPagedSql(const QString& shopId, const QString& search, int limit);
 SqlWithArgs customersWithCreditSql(const QString& shopId, const QString& search);
 

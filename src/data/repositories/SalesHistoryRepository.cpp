@@ -119,7 +119,6 @@ SqlStatement salesHistoryQuery(const QString& shopId, const SalesHistoryFilters&
 
 const StreamProvider<std::vector<SaleHistoryEntry>> salesHistoryProvider{
     "salesHistoryProvider", [](Ref& ref, StreamSink<std::vector<SaleHistoryEntry>> sink) {
-      auto shop = watchShopId(ref);
       SalesHistoryFilters f;
       f.query = ref.watch(salesQueryProvider).state();
       f.staffId = ref.watch(salesStaffFilterProvider).state();
@@ -128,12 +127,8 @@ const StreamProvider<std::vector<SaleHistoryEntry>> salesHistoryProvider{
       f.toDate = ref.watch(salesToDateProvider).state();
       f.sort = ref.watch(salesSortProvider).state();
       f.limit = ref.watch(salesLimitProvider).state();
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      auto stmt = salesHistoryQuery(*shop, f);
-      liveQuery<std::vector<SaleHistoryEntry>>(ref, sink, stmt.sql, stmt.args, &rowsAs<SaleHistoryEntry>);
+      shopQuery(
+          ref, sink, {}, [&f](const QString& shop) { return salesHistoryQuery(shop, f); }, &rowsAs<SaleHistoryEntry>);
     }};
 
 namespace {

@@ -2,7 +2,7 @@
 // The sales history: one live, filtered, sorted and limited list of the shop's sales and
 // refunds, its filter state, and the search of older sales in the backend archive.
 #include "data/models/SaleHistoryEntry.h"
-#include "platform/db/Row.h"
+#include "data/store/Store.h"
 #include "platform/state/State.h"
 
 #include <QDateTime>
@@ -43,10 +43,6 @@ struct SalesHistoryFilters {
   int limit = 50;
 };
 
-struct SqlStatement {
-  QString sql;
-  SqlArgs args;
-};
 // The history statement for a shop and filters. Every value from the user is bound.
 SqlStatement salesHistoryQuery(const QString& shopId, const SalesHistoryFilters& filters);
 

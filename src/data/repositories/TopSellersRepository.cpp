@@ -20,12 +20,7 @@ QString topSellersSql() {
 
 const state::StreamProvider<std::vector<TopSeller>> topSellersProvider{
     "topSellersProvider", [](state::Ref& ref, state::StreamSink<std::vector<TopSeller>> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<std::vector<TopSeller>>(ref, sink, topSellersSql(), {*shop}, [](const Rows& rows) {
+      shopQuery(ref, sink, {}, [](const QString& shop) { return SqlStatement{topSellersSql(), {shop}}; }, [](const Rows& rows) {
         std::vector<TopSeller> out;
         out.reserve(rows.size());
         for (const auto& r : rows) out.push_back(TopSeller::fromRow(r));

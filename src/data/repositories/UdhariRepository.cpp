@@ -98,12 +98,8 @@ const state::NotifierProvider<ValueNotifier<UdhariQuery>> udhariQueryProvider{
 const state::StreamProvider<std::vector<UdhariCustomer>> udhariCustomersProvider{
     "udhariCustomersProvider", [](state::Ref& ref, state::StreamSink<std::vector<UdhariCustomer>> sink) {
       const UdhariQuery query = ref.watch(udhariQueryProvider).state();
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<std::vector<UdhariCustomer>>(ref, sink, udhariCustomersSql(), {*shop}, [query](const Rows& rows) {
+      shopQuery(ref, sink, {}, [](const QString& shop) { return SqlStatement{udhariCustomersSql(), {shop}}; },
+                [query](const Rows& rows) {
         std::vector<UdhariCustomer> debtors;
         debtors.reserve(rows.size());
         for (const auto& r : rows) debtors.push_back(UdhariCustomer::fromRow(r));
@@ -113,12 +109,7 @@ const state::StreamProvider<std::vector<UdhariCustomer>> udhariCustomersProvider
 
 const state::StreamProvider<UdhariTotals> udhariTotalsProvider{
     "udhariTotalsProvider", [](state::Ref& ref, state::StreamSink<UdhariTotals> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<UdhariTotals>(ref, sink, udhariTotalsSql(), {*shop}, [](const Rows& rows) {
+      shopQuery(ref, sink, {}, [](const QString& shop) { return SqlStatement{udhariTotalsSql(), {shop}}; }, [](const Rows& rows) {
         if (rows.empty()) return UdhariTotals{};
         return UdhariTotals{rowread::optReal(rows.front(), QStringLiteral("total")).value_or(0),
                             rowread::optInt(rows.front(), QStringLiteral("cnt")).value_or(0)};

@@ -26,16 +26,13 @@ const state::Family<QString, state::StreamProvider<std::optional<CreditAccount>>
       return state::StreamProvider<std::optional<CreditAccount>>{
           "vendorCreditAccountProvider",
           [vendorId](state::Ref& ref, state::StreamSink<std::optional<CreditAccount>> sink) {
-            auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data(std::nullopt);
-              return;
-            }
-            liveQuery<std::optional<CreditAccount>>(ref, sink, kVendorAccountSql, {*shop, vendorId},
-                                                    [](const Rows& rows) -> std::optional<CreditAccount> {
-                                                      if (rows.empty()) return std::nullopt;
-                                                      return CreditAccount::fromRow(rows.front());
-                                                    });
+            shopQuery(
+                ref, sink, std::nullopt,
+                [&vendorId](const QString& shop) { return SqlStatement{kVendorAccountSql, {shop, vendorId}}; },
+                [](const Rows& rows) -> std::optional<CreditAccount> {
+                  if (rows.empty()) return std::nullopt;
+                  return CreditAccount::fromRow(rows.front());
+                });
           }};
     }};
 
@@ -43,33 +40,30 @@ const state::Family<QString, state::StreamProvider<double>> vendorPayableProvide
     "vendorPayableProvider", [](const QString& vendorId) {
       return state::StreamProvider<double>{
           "vendorPayableProvider", [vendorId](state::Ref& ref, state::StreamSink<double> sink) {
-            auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data(0);
-              return;
-            }
-            liveQuery<double>(ref, sink,
-                              QStringLiteral("SELECT current_balance FROM credit_accounts WHERE shop_id = ? AND "
-                                             "counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1"),
-                              {*shop, vendorId}, [](const Rows& rows) {
-                                if (rows.empty()) return 0.0;
-                                return rowread::optReal(rows.front(), QStringLiteral("current_balance")).value_or(0);
-                              });
+            shopQuery(
+                ref, sink, 0.0,
+                [&vendorId](const QString& shop) {
+                  return SqlStatement{QStringLiteral("SELECT current_balance FROM credit_accounts WHERE shop_id = ? AND "
+                                                     "counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1"),
+                                      {shop, vendorId}};
+                },
+                [](const Rows& rows) {
+                  if (rows.empty()) return 0.0;
+                  return rowread::optReal(rows.front(), QStringLiteral("current_balance")).value_or(0);
+                });
           }};
     }};
 
 const state::StreamProvider<QMap<QString, double>> vendorPayablesMapProvider{
     "vendorPayablesMapProvider", [](state::Ref& ref, state::StreamSink<QMap<QString, double>> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<QMap<QString, double>>(
-          ref, sink,
-          QStringLiteral("SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? AND "
-                         "counterparty_type = 'vendor' AND current_balance > 0"),
-          {*shop}, [](const Rows& rows) {
+      shopQuery(
+          ref, sink, {},
+          [](const QString& shop) {
+            return SqlStatement{QStringLiteral("SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? "
+                                               "AND counterparty_type = 'vendor' AND current_balance > 0"),
+                                {shop}};
+          },
+          [](const Rows& rows) {
             QMap<QString, double> map;
             for (const auto& r : rows)
               map.insert(rowread::requireText(r, QStringLiteral("counterparty_id")),
@@ -80,16 +74,15 @@ const state::StreamProvider<QMap<QString, double>> vendorPayablesMapProvider{
 
 const state::StreamProvider<VendorPayableTotals> vendorPayableTotalsProvider{
     "vendorPayableTotalsProvider", [](state::Ref& ref, state::StreamSink<VendorPayableTotals> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<VendorPayableTotals>(
-          ref, sink,
-          QStringLiteral("SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM credit_accounts "
-                         "WHERE shop_id = ? AND counterparty_type = 'vendor' AND current_balance > 0"),
-          {*shop}, [](const Rows& rows) {
+      shopQuery(
+          ref, sink, {},
+          [](const QString& shop) {
+            return SqlStatement{QStringLiteral("SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM "
+                                               "credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND "
+                                               "current_balance > 0"),
+                                {shop}};
+          },
+          [](const Rows& rows) {
             if (rows.empty()) return VendorPayableTotals{};
             return VendorPayableTotals{rowread::optInt(rows.front(), QStringLiteral("cnt")).value_or(0),
                                        rowread::optReal(rows.front(), QStringLiteral("total")).value_or(0)};

@@ -20,12 +20,7 @@ QString v5(const QString& name) {
 template <class T>
 void shopList(state::Ref& ref, state::StreamSink<std::vector<T>> sink, const QString& sql,
               const std::function<SqlArgs(const QString& shop)>& args) {
-  auto shop = watchShopId(ref);
-  if (!shop) {
-    sink.data({});
-    return;
-  }
-  liveQuery<std::vector<T>>(ref, sink, sql, args(*shop), rowsAs<T>);
+  shopQuery(ref, sink, {}, [&](const QString& shop) { return SqlStatement{sql, args(shop)}; }, rowsAs<T>);
 }
 
 }  // namespace
@@ -103,18 +98,16 @@ const state::Family<QString, state::StreamProvider<std::optional<CustomerForVend
       return state::StreamProvider<std::optional<CustomerForVendor>>{
           "customerForVendorProvider",
           [vendorId](state::Ref& ref, state::StreamSink<std::optional<CustomerForVendor>> sink) {
-            auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data(std::nullopt);
-              return;
-            }
-            liveQuery<std::optional<CustomerForVendor>>(
-                ref, sink,
-                QStringLiteral("SELECT c.*, COALESCE(ca.current_balance, 0) AS _owes_us FROM customers c "
-                               "LEFT JOIN credit_accounts ca ON ca.counterparty_id = c.id "
-                               "AND ca.counterparty_type = 'customer' AND ca.shop_id = c.shop_id "
-                               "WHERE c.shop_id = ? AND c.deleted_at IS NULL AND c.vendor_id = ? LIMIT 1"),
-                {*shop, vendorId}, [](const Rows& rows) -> std::optional<CustomerForVendor> {
+            shopQuery(
+                ref, sink, std::nullopt,
+                [&vendorId](const QString& shop) {
+                  return SqlStatement{QStringLiteral("SELECT c.*, COALESCE(ca.current_balance, 0) AS _owes_us FROM customers c "
+                                                     "LEFT JOIN credit_accounts ca ON ca.counterparty_id = c.id "
+                                                     "AND ca.counterparty_type = 'customer' AND ca.shop_id = c.shop_id "
+                                                     "WHERE c.shop_id = ? AND c.deleted_at IS NULL AND c.vendor_id = ? LIMIT 1"),
+                                      {shop, vendorId}};
+                },
+                [](const Rows& rows) -> std::optional<CustomerForVendor> {
                   if (rows.empty()) return std::nullopt;
                   return CustomerForVendor{Customer::fromRow(rows.front()),
                                            rowread::optReal(rows.front(), QStringLiteral("_owes_us")).value_or(0)};

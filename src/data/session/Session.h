@@ -7,6 +7,7 @@
 #include "platform/state/State.h"
 
 #include <QVariantMap>
+#include <type_traits>
 #include <optional>
 
 namespace zanvo {
@@ -29,26 +30,27 @@ std::optional<QString> watchUserId(state::Ref& ref);
 // Without watching: for write operations that need the acting user.
 std::optional<QString> currentUserId();
 
-// The body of a shop-scoped live list: without a shop it delivers `empty` and runs no
-// query; with one it watches `sql` with the shop id as its first argument, then `args`.
+// The shop guard of every shop-scoped live query: without a current shop it delivers `empty`
+// and runs no query (no shop's rows can show); with one it watches the statement `build`
+// makes from the shop id, each result mapped by `map`.
 template <class T>
-void shopScopedQuery(state::Ref& ref, state::StreamSink<T> sink, T empty, const QString& sql,
-                     const SqlArgs& args, std::function<T(const Rows&)> map) {
-  auto shop = watchShopId(ref);
+void shopQuery(state::Ref& ref, state::StreamSink<T> sink, std::type_identity_t<T> empty,
+               const std::function<SqlStatement(const QString& shopId)>& build,
+               std::type_identity_t<std::function<T(const Rows&)>> map, const QStringList& extraTables = {}) {
+  const auto shop = watchShopId(ref);
   if (!shop) {
     sink.data(std::move(empty));
     return;
   }
-  SqlArgs all{*shop};
-  all.append(args);
-  liveQuery<T>(ref, sink, sql, all, std::move(map));
+  const SqlStatement statement = build(*shop);
+  liveQuery<T>(ref, sink, statement.sql, statement.args, std::move(map), extraTables);
 }
 
-// A shop-scoped list of models read with T::fromRow.
+// A shop-scoped list of models read with T::fromRow; `sql` takes the shop id as its one value.
 template <class T>
 state::StreamProvider<std::vector<T>> shopListProvider(const QString& name, const QString& sql) {
   return {name, [sql](state::Ref& ref, state::StreamSink<std::vector<T>> sink) {
-            shopScopedQuery<std::vector<T>>(ref, sink, {}, sql, {}, &rowsAs<T>);
+            shopQuery(ref, sink, {}, [&sql](const QString& shop) { return SqlStatement{sql, {shop}}; }, &rowsAs<T>);
           }};
 }
 

@@ -48,13 +48,9 @@ std::optional<ShopSettings> watchSettings(Ref& ref) {
 
 const StreamProvider<std::optional<ShopSettings>> shopSettingsProvider{
     "shopSettingsProvider", [](Ref& ref, StreamSink<std::optional<ShopSettings>> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data(std::nullopt);
-        return;
-      }
-      liveQuery<std::optional<ShopSettings>>(
-          ref, sink, QStringLiteral("SELECT * FROM shops WHERE id = ? LIMIT 1"), {*shop},
+      shopQuery(
+          ref, sink, std::nullopt,
+          [](const QString& shop) { return SqlStatement{QStringLiteral("SELECT * FROM shops WHERE id = ? LIMIT 1"), {shop}}; },
           [](const Rows& rows) -> std::optional<ShopSettings> {
             if (rows.empty()) return std::nullopt;
             return ShopSettings::fromRow(rows.front());

@@ -49,16 +49,14 @@ UserProfile UserProfile::fromRow(const Row& row) {
 
 const StreamProvider<std::vector<Salesperson>> salespersonsProvider{
     "salespersonsProvider", [](Ref& ref, StreamSink<std::vector<Salesperson>> sink) {
-      auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data({});
-        return;
-      }
-      liveQuery<std::vector<Salesperson>>(
-          ref, sink,
-          QStringLiteral("SELECT * FROM users WHERE shop_id = ? AND deleted_at IS NULL "
-                         "ORDER BY is_active DESC, lower(full_name) ASC"),
-          {*shop}, [](const Rows& rows) {
+      shopQuery(
+          ref, sink, {},
+          [](const QString& shop) {
+            return SqlStatement{QStringLiteral("SELECT * FROM users WHERE shop_id = ? AND deleted_at IS NULL "
+                                               "ORDER BY is_active DESC, lower(full_name) ASC"),
+                                {shop}};
+          },
+          [](const Rows& rows) {
             std::vector<Salesperson> out;
             out.reserve(rows.size());
             for (const auto& r : rows) out.push_back(Salesperson::fromRow(r));

@@ -35,6 +35,12 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
                   std::function<void(std::exception_ptr, const QString&)> onError,
                   const QStringList& extraTables = {});
 
+// A statement with its bound values.
+struct SqlStatement {
+  QString sql;
+  SqlArgs args;
+};
+
 // A new row id: random UUID v4, lower-case canonical text.
 QString newId();
 
