@@ -1,6 +1,8 @@
 #pragma once
 // What a provider is: a global definition that says how to make a value. The container
 // (State.h) turns a definition into a live node. Families make one definition per key.
+// Definitions live at namespace scope (or in an object that outlives the containers that use
+// them); copies of a definition may be kept anywhere.
 #include <QHash>
 #include <QString>
 #include <algorithm>
@@ -97,9 +99,10 @@ struct NotifierProvider {
 };
 
 // A provider per key. Each call gives a copy of the key's definition that keeps the family's
-// own definition alive; every copy reaches the same node, and a copy may be kept. The family holds its definitions weakly: once no container holds the
-// member's node and no copy is left, the key leaves the family, so a family keyed by typed
-// text does not grow with every key.
+// own definition alive; every copy reaches the same node, and a copy may be kept. The family
+// holds its definitions weakly: once no container holds the member's node and no copy is
+// left, the key leaves the family, so a family keyed by typed text does not grow with every
+// key.
 template <class K, class Def>
 class Family {
 public:
