@@ -1,7 +1,8 @@
 #pragma once
 // Reports the failures of providers (a live query that fails, a builder that throws) under
-// the context "provider.load". It keeps its own once-a-minute record per provider, ahead of
-// the one `reportOperationFailure` keeps.
+// the context "provider.load". It keeps its own once-a-minute record per provider identity
+// (each family member on its own, "<family>(<key>)"), ahead of the one
+// `reportOperationFailure` keeps.
 #include "core/crash/CrashReporting.h"
 #include "platform/state/State.h"
 
