@@ -35,7 +35,7 @@ int askDialog(QWidget* parent, const QString& icon, const QString& title, const 
   auto* lay = new QVBoxLayout(&dlg);
   lay->setContentsMargins(24, 24, 24, 16);
   lay->setSpacing(12);
-  if (!icon.isEmpty()) lay->addWidget(new IconLabel(icon, primaryColor(), 28, &dlg));
+  if (!icon.isEmpty()) lay->addWidget(new IconLabel(icon, ColorRole::primary, 28, &dlg));
   lay->addWidget(makeLabel(title, TextRole::titleLarge, &dlg));
   auto* body = makeLabel(text, TextRole::bodyLarge, &dlg);
   body->setWordWrap(true);
@@ -46,7 +46,7 @@ int askDialog(QWidget* parent, const QString& icon, const QString& title, const 
   for (int i = 0; i < buttons.size(); ++i) {
     auto* b = new QPushButton(buttons[i], &dlg);
     setVariant(b, i == emphasised ? "filled" : "text");
-    if (i == emphasised) b->setStyleSheet("min-height: 40px; font-size: 14px;");
+    if (i == emphasised) setCompact(b);
     QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, &chosen, i] {
       chosen = i;
       dlg.accept();

@@ -47,33 +47,26 @@ nav::NavVertical toNavVertical(BusinessVertical v) {
 
 QFrame* divider(QWidget* parent, bool vertical = false) {
   auto* d = new QFrame(parent);
-  d->setProperty("divider", true);
+  setSurface(d, Surface::divider);
   if (vertical) d->setFixedWidth(1);
   else d->setFixedHeight(1);
-  d->setStyleSheet(QString("background: %1;").arg(appColors().border.name()));
   return d;
 }
 
 // One row: icon and label, tinted when current.
 Tappable* navRow(const QString& icon, const QString& label, bool current, bool dense, bool indented,
                  std::function<void()> onTap, QWidget* parent) {
-  const auto& c = appColors();
-  const QColor primary = primaryColor();
   auto* row = new Tappable(parent, 10);
   row->setObjectName("navRow");
   row->setProperty("navLabel", label);
   row->setOnTap(std::move(onTap));
-  if (current) row->setFill(withOpacity(primary, 0.10));
+  if (current) row->setFill(ColorRole::primary, 0.10);
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(indented ? 24 + 10 : 10, dense ? 7 : 9, 10, dense ? 7 : 9);
-  lay->setSpacing(12);
-  const QColor fg = current ? primary : c.text;
-  lay->addWidget(new IconLabel(icon, current ? primary : c.textSecondary, dense ? 18 : 20, row));
-  auto* l = new QLabel(label, row);
-  l->setStyleSheet(QString("color: %1; font-size: %2px; font-weight: %3;")
-                       .arg(fg.name())
-                       .arg(dense ? 13 : 14)
-                       .arg(current ? 700 : 500));
+  lay->setSpacing(space::md);
+  lay->addWidget(new IconLabel(icon, current ? ColorRole::primary : ColorRole::secondary, dense ? 18 : 20, row));
+  auto* l = makeLabel(label, dense ? TextRole::bodyMedium : TextRole::labelLarge, row);
+  setTextWeight(l, current ? 700 : 500);
   lay->addWidget(l, 1);
   return row;
 }
@@ -99,8 +92,7 @@ AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed
   root->setSpacing(0);
   sidebar_ = new QWidget(this);
   sidebar_->setObjectName("sidebar");
-  sidebar_->setAttribute(Qt::WA_StyledBackground);
-  sidebar_->setStyleSheet(QString("QWidget#sidebar { background: %1; }").arg(appColors().surface.name()));
+  setSurface(sidebar_, Surface::raised);
   new QVBoxLayout(sidebar_);
   root->addWidget(sidebar_);
   sidebarDivider_ = divider(this, true);
@@ -121,7 +113,7 @@ AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed
   hamburger_ = new QToolButton(this);
   hamburger_->setObjectName("moreButton");
   hamburger_->setProperty("variant", "circle");
-  hamburger_->setIcon(materialIcon("menu", appColors().text, 22));
+  hamburger_->setIcon(materialIcon("menu", ColorRole::primary, 22));
   hamburger_->setIconSize(QSize(22, 22));
   hamburger_->setFixedSize(40, 40);
   hamburger_->setToolTip(t().nav.more);
@@ -153,14 +145,12 @@ void AppShell::go(const QString& path, bool fromDrawer) {
 }
 
 QWidget* AppShell::buildNav(bool inDrawer) {
-  const auto& c = appColors();
   const bool collapsed = container_.read(sidebarCollapsedProvider).state();
   const bool rail = collapsed;  // the rail form follows the flag wherever the list stands
   const bool showCollapsedHeader = collapsed && !inDrawer;
   const auto collapsedSections = container_.read(collapsedNavSectionsProvider).state();
   const nav::NavContext ctx = navContext();
   const nav::NavItem* current = nav::currentNavItem(path_);
-  const QColor primary = primaryColor();
 
   auto* panel = new QWidget;
   auto* lay = new QVBoxLayout(panel);
@@ -172,7 +162,8 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   header->setSpacing(8);
   auto* toggle = new QToolButton(panel);
   toggle->setObjectName("sidebarToggle");
-  toggle->setIcon(materialIcon(collapsed ? "keyboard_double_arrow_right" : "keyboard_double_arrow_left", c.textSecondary, 20));
+  toggle->setIcon(materialIcon(collapsed ? "keyboard_double_arrow_right" : "keyboard_double_arrow_left",
+                               ColorRole::secondary, 20));
   toggle->setIconSize(QSize(20, 20));
   toggle->setToolTip(collapsed ? t().nav.expandSidebar : t().nav.collapseSidebar);
   toggle->setCursor(Qt::PointingHandCursor);
@@ -184,13 +175,14 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   } else {
     auto* logo = new QFrame(panel);
     logo->setFixedSize(32, 32);
-    logo->setStyleSheet(QString("background: %1; border-radius: 9px;").arg(primary.name()));
+    setSurface(logo, Surface::accent);
+    setRadius(logo, 9);
     auto* ll = new QHBoxLayout(logo);
     ll->setContentsMargins(0, 0, 0, 0);
-    ll->addWidget(new IconLabel("storefront", onPrimaryColor(), 18, logo), 0, Qt::AlignCenter);
+    ll->addWidget(new IconLabel("storefront", ColorRole::onPrimary, 18, logo), 0, Qt::AlignCenter);
     header->addWidget(logo);
-    auto* name = new QLabel("ZanvoPOS", panel);
-    name->setStyleSheet("font-size: 16px; font-weight: 700;");
+    auto* name = makeLabel("ZanvoPOS", TextRole::titleMedium, panel);
+    setTextWeight(name, 700);
     header->addWidget(name, 1);
     if (!inDrawer) header->addWidget(toggle);
     else toggle->deleteLater();
@@ -215,35 +207,35 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     }
     auto* badge = new Tappable(panel, 12);
     badge->setObjectName("identityBadge");
-    badge->setStyleSheet(QString("QFrame#identityBadge { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(c.background.name(), c.border.name()));
+    setSurface(badge, Surface::field);
+    setRadius(badge, 12);
     badge->setOnTap([this, inDrawer] { go("/settings/profile", inDrawer); });
     auto* bl = new QHBoxLayout(badge);
     bl->setContentsMargins(10, 8, 8, 8);
     bl->setSpacing(10);
     auto* avatar = new QFrame(badge);
     avatar->setFixedSize(32, 32);
-    avatar->setStyleSheet(QString("background: %1; border-radius: 16px; border: none;")
-                              .arg(withOpacity(primary, 0.10).name(QColor::HexArgb)));
+    setSurface(avatar, Surface::tint, ColorRole::primary);
+    setRadius(avatar, 16);
     auto* al = new QHBoxLayout(avatar);
     al->setContentsMargins(0, 0, 0, 0);
-    al->addWidget(new IconLabel("person", primary, 18, avatar), 0, Qt::AlignCenter);
+    al->addWidget(new IconLabel("person", ColorRole::primary, 18, avatar), 0, Qt::AlignCenter);
     bl->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* l1 = new QLabel(first, badge);
     l1->setObjectName("badgeName");
-    l1->setStyleSheet("font-size: 13px; font-weight: 600; border: none;");
-    auto* l2 = new QLabel(badge);
+    setTextRole(l1, TextRole::titleSmall);
+    auto* l2 = makeLabel({}, TextRole::labelSmall, badge);
+    setTextWeight(l2, 400);
     l2->setText(l2->fontMetrics().elidedText(second, Qt::ElideRight, inDrawer ? 170 : 112));
     l2->setToolTip(second);
     l2->setObjectName("badgeRole");
-    l2->setStyleSheet(QString("font-size: 11px; color: %1; border: none;").arg(c.textSecondary.name()));
     texts->addWidget(l1);
     texts->addWidget(l2);
     bl->addLayout(texts, 1);
-    bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right", c.textMuted,
-                                18, badge));
+    bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right",
+                                ColorRole::muted, 18, badge));
     lay->addWidget(badge);
   }
 
@@ -253,7 +245,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     btn->setObjectName("newSaleButton");
     setVariant(btn, "filled");
     if (showCollapsedHeader) {
-      btn->setIcon(materialIcon("add", onPrimaryColor(), 20));
+      btn->setIcon(materialIcon("add", ColorRole::onPrimary, 20));
       btn->setIconSize(QSize(20, 20));
       btn->setToolTip(t().nav.newSale);
       btn->setStyleSheet("padding: 0; min-height: 44px;");
@@ -274,17 +266,16 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     });
     auto* sl = new QHBoxLayout(search);
     sl->setSpacing(8);
-    sl->addWidget(new IconLabel("search", c.textSecondary, 18, search));
+    sl->addWidget(new IconLabel("search", ColorRole::secondary, 18, search));
     if (showCollapsedHeader) {
       search->setToolTip(t().common.search.sidebar);
       sl->setContentsMargins(0, 8, 0, 8);
       sl->setAlignment(Qt::AlignCenter);
     } else {
-      search->setStyleSheet(QString("QFrame#sidebarSearch { border: 1px solid %1; border-radius: 10px; background: %2; }")
-                                .arg(c.border.name(), c.background.name()));
+      setSurface(search, Surface::field);
       sl->setContentsMargins(10, 8, 10, 8);
-      auto* st = new QLabel(t().common.search.sidebar, search);
-      st->setStyleSheet(QString("color: %1; font-size: 13px; border: none;").arg(c.textMuted.name()));
+      auto* st = makeLabel(t().common.search.sidebar, TextRole::bodyMedium, search);
+      setTextColor(st, ColorRole::muted);
       sl->addWidget(st, 1);
     }
     lay->addWidget(search);
@@ -310,20 +301,21 @@ QWidget* AppShell::buildNav(bool inDrawer) {
         for (auto* item : g.items) anyCurrent = anyCurrent || item == current;
         auto* b = new QToolButton(list);
         b->setObjectName("railGroup");
-        b->setIcon(materialIcon(nav::navSectionIcon(g.section), anyCurrent ? primary : c.textSecondary, 22));
+        b->setIcon(
+            materialIcon(nav::navSectionIcon(g.section), anyCurrent ? ColorRole::primary : ColorRole::secondary, 22));
         b->setIconSize(QSize(22, 22));
         b->setToolTip(tk(nav::navSectionLabelKey(g.section)));
         b->setFixedHeight(40);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setCursor(Qt::PointingHandCursor);
-        if (anyCurrent) b->setStyleSheet(QString("background: %1;").arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+        if (anyCurrent) setSurface(b, Surface::tint, ColorRole::primary);
         std::vector<std::pair<QString, QString>> entries;
         for (auto* item : g.items) entries.push_back({item->path, tk(item->labelKeyFor(ctx.vertical))});
         connect(b, &QToolButton::clicked, this, [this, b, g, ctx, current, inDrawer] {
           QMenu menu(b);
           for (auto* item : g.items) {
             const bool cur = item == current;
-            auto* a = menu.addAction(materialIcon(item->icon, cur ? primaryColor() : appColors().text, 20),
+            auto* a = menu.addAction(materialIcon(item->icon, ColorRole::primary, 20),
                                      tk(item->labelKeyFor(ctx.vertical)));
             QFont f = a->font();
             f.setBold(cur);
@@ -340,13 +332,13 @@ QWidget* AppShell::buildNav(bool inDrawer) {
           auto* b = new QToolButton(list);
           b->setObjectName("railTile");
           b->setProperty("navLabel", tk(item->labelKeyFor(ctx.vertical)));
-          b->setIcon(materialIcon(item->icon, cur ? primary : c.textSecondary, 22));
+          b->setIcon(materialIcon(item->icon, cur ? ColorRole::primary : ColorRole::secondary, 22));
           b->setIconSize(QSize(22, 22));
           b->setToolTip(tk(item->labelKeyFor(ctx.vertical)));
           b->setFixedHeight(40);
           b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
           b->setCursor(Qt::PointingHandCursor);
-          if (cur) b->setStyleSheet(QString("background: %1;").arg(withOpacity(primary, 0.12).name(QColor::HexArgb)));
+          if (cur) setSurface(b, Surface::tint, ColorRole::primary);
           const QString path = item->path;
           connect(b, &QToolButton::clicked, this, [this, path, inDrawer] { go(path, inDrawer); });
           ll->addWidget(b);
@@ -365,15 +357,13 @@ QWidget* AppShell::buildNav(bool inDrawer) {
       auto* hl = new QHBoxLayout(head);
       hl->setContentsMargins(10, 6, 8, 6);
       hl->setSpacing(10);
-      hl->addWidget(new IconLabel(nav::navSectionIcon(g.section), c.textSecondary, 18, head));
-      auto* hlabel = new QLabel(tk(nav::navSectionLabelKey(g.section)).toUpper(), head);
-      hlabel->setStyleSheet(QString("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px;")
-                                .arg(c.textSecondary.name()));
+      hl->addWidget(new IconLabel(nav::navSectionIcon(g.section), ColorRole::secondary, 18, head));
+      auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(g.section)).toUpper(), TextRole::overline, head);
       hl->addWidget(hlabel, 1);
       hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down" : (layoutDirection() == Qt::RightToLeft
                                                                           ? "keyboard_arrow_left"
                                                                           : "keyboard_arrow_right"),
-                                  c.textMuted, 18, head));
+                                  ColorRole::muted, 18, head));
       ll->addWidget(head);
     }
     if (!expanded) continue;
@@ -392,7 +382,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   if (showCollapsedHeader) {
     auto* b = new QToolButton(panel);
     b->setObjectName("lockTile");
-    b->setIcon(materialIcon("lock_outline", c.textSecondary, 22));
+    b->setIcon(materialIcon("lock_outline", ColorRole::secondary, 22));
     b->setIconSize(QSize(22, 22));
     b->setToolTip("Lock");
     b->setFixedHeight(40);
@@ -516,13 +506,11 @@ void AppShell::openDrawer() {
   if (drawerScrim_) return;
   auto* scrim = new QWidget(this);
   scrim->setObjectName("drawerScrim");
-  scrim->setAttribute(Qt::WA_StyledBackground);
-  scrim->setStyleSheet("QWidget#drawerScrim { background: rgba(0,0,0,90); }");
+  setSurface(scrim, Surface::scrim);
   scrim->setGeometry(rect());
   auto* panel = new QWidget(scrim);
   panel->setObjectName("drawer");
-  panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QString("QWidget#drawer { background: %1; }").arg(appColors().surface.name()));
+  setSurface(panel, Surface::raised);
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(buildNav(true));

@@ -8,7 +8,6 @@
 #include "ui/widgets/Overlay.h"
 
 #include <QEasingCurve>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,14 +30,6 @@ QColor colorOf(SyncColor c) {
   return a.success;
 }
 
-void styleStrip(QFrame* f, const QColor& color) {
-  f->setStyleSheet(QString("QFrame#%1 { background: %2; border: none; border-bottom: 1px solid %3; }")
-                       .arg(f->objectName(), withOpacity(color, 0.15).name(QColor::HexArgb),
-                            withOpacity(color, 0.40).name(QColor::HexArgb)));
-}
-
-QString mono() { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
-
 void clearLayout(QLayout* lay) {
   while (auto* item = lay->takeAt(0)) {
     if (auto* w = item->widget()) w->deleteLater();
@@ -55,12 +46,12 @@ OfflineBanner::OfflineBanner(SyncFeed& feed, QWidget* parent) : QFrame(parent), 
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(16, 7, 16, 7);
   lay->setSpacing(8);
-  icon_ = new IconLabel("wifi_off", appColors().warning, 14, this);
-  text_ = new QLabel(this);
-  text_->setStyleSheet(QString("color: %1; font-size: 12px; font-weight: 600;").arg(appColors().warning.name()));
+  icon_ = new IconLabel("wifi_off", ColorRole::warning, 14, this);
+  text_ = makeLabel({}, TextRole::labelMedium, this);
+  setTextColor(text_, ColorRole::warning);
   lay->addWidget(icon_);
   lay->addWidget(text_, 1);
-  styleStrip(this, appColors().warning);
+  setSurface(this, Surface::strip, ColorRole::warning);
   connect(&feed_, &SyncFeed::statusChanged, this, &OfflineBanner::refresh);
   refresh();
 }
@@ -69,31 +60,30 @@ void OfflineBanner::refresh() {
   const auto view = offlineBannerFor(feed_.status(), feed_.silent());
   setVisible(view.has_value());
   if (!view) return;
-  icon_->setIcon(view->icon, appColors().warning);
+  icon_->setIcon(view->icon, ColorRole::warning);
   text_->setText(view->text);
 }
 
 DroppedWritesBanner::DroppedWritesBanner(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed) {
   setObjectName("droppedBanner");
   setCursor(Qt::PointingHandCursor);
-  const QColor err = appColors().error;
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(16, 7, 8, 7);
-  lay->setSpacing(8);
-  lay->addWidget(new IconLabel("error_outline", err, 14, this));
-  text_ = new QLabel(this);
-  text_->setStyleSheet(QString("color: %1; font-size: 12px; font-weight: 600;").arg(err.name()));
+  lay->setSpacing(space::sm);
+  lay->addWidget(new IconLabel("error_outline", ColorRole::error, 14, this));
+  text_ = makeLabel({}, TextRole::labelMedium, this);
+  setTextColor(text_, ColorRole::error);
   lay->addWidget(text_, 1);
   auto* close = new QToolButton(this);
   close->setObjectName("droppedClose");
-  close->setIcon(materialIcon("close", err, 14));
+  close->setIcon(materialIcon("close", ColorRole::error, 14));
   close->setIconSize(QSize(14, 14));
   close->setCursor(Qt::PointingHandCursor);
   connect(close, &QToolButton::clicked, this, [this] {
     if (feed_.clearDroppedWrites) feed_.clearDroppedWrites();
   });
   lay->addWidget(close);
-  styleStrip(this, err);
+  setSurface(this, Surface::strip, ColorRole::error);
   connect(&feed_, &SyncFeed::droppedWritesChanged, this, &DroppedWritesBanner::refresh);
   refresh();
 }
@@ -117,8 +107,7 @@ SyncChip::SyncChip(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed
   setToolTip("Sync diagnostics");
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(4 + 16 + 8, 2, 8, 2);
-  label_ = new QLabel(this);
-  label_->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().textSecondary.name()));
+  label_ = makeLabel({}, TextRole::bodySmall, this);
   lay->addWidget(label_);
   pulse_ = new QVariantAnimation(this);
   pulse_->setStartValue(0.0);
@@ -189,36 +178,33 @@ void SyncChip::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace {
 QWidget* flagPill(const QString& label, bool on) {
-  const auto& c = appColors();
-  const QColor col = on ? c.success : c.textMuted;
+  const ColorRole tone = on ? ColorRole::success : ColorRole::muted;
   auto* pill = new QFrame;
   pill->setObjectName("flagPill");
-  pill->setStyleSheet(QString("QFrame#flagPill { background: %1; border-radius: 12px; }")
-                          .arg(withOpacity(col, 0.12).name(QColor::HexArgb)));
+  setSurface(pill, Surface::chip, tone);
+  setRadius(pill, 12);
   auto* lay = new QHBoxLayout(pill);
   lay->setContentsMargins(8, 4, 10, 4);
-  lay->setSpacing(4);
-  lay->addWidget(new IconLabel(on ? "check" : "remove", col, 12, pill));
-  auto* l = new QLabel(label, pill);
-  l->setStyleSheet(QString("color: %1; font-size: 11px; font-weight: 600;").arg(col.name()));
+  lay->setSpacing(space::xs);
+  lay->addWidget(new IconLabel(on ? "check" : "remove", tone, 12, pill));
+  auto* l = makeLabel(label, TextRole::labelSmall, pill);
+  setTextColor(l, tone);
   lay->addWidget(l);
   return pill;
 }
 
 QFrame* errorBox(const QString& icon, const QString& title, QWidget* trailing = nullptr) {
-  const auto& c = appColors();
   auto* box = new QFrame;
   box->setObjectName("errorBox");
-  box->setStyleSheet(QString("QFrame#errorBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                         .arg(withOpacity(c.error, 0.10).name(QColor::HexArgb), c.error.name()));
+  setSurface(box, Surface::banner, ColorRole::error);
   auto* lay = new QVBoxLayout(box);
-  lay->setContentsMargins(12, 12, 12, 12);
+  lay->setContentsMargins(space::md, space::md, space::md, space::md);
   lay->setSpacing(6);
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  head->addWidget(new IconLabel(icon, c.error, 16, box));
-  auto* t = new QLabel(title, box);
-  t->setStyleSheet(QString("color: %1; font-size: 13px; font-weight: 700;").arg(c.error.name()));
+  head->addWidget(new IconLabel(icon, ColorRole::error, 16, box));
+  auto* t = makeLabel(title, TextRole::titleSmall, box);
+  setTextColor(t, ColorRole::error);
   head->addWidget(t, 1);
   if (trailing) head->addWidget(trailing);
   lay->addLayout(head);
@@ -226,45 +212,39 @@ QFrame* errorBox(const QString& icon, const QString& title, QWidget* trailing = 
 }
 
 QLabel* monoText(const QString& text) {
-  auto* l = new QLabel(text);
+  auto* l = makeLabel(text, TextRole::code);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setWordWrap(true);
-  l->setStyleSheet(QString("color: %1; font-size: 12px; font-family: \"%2\";").arg(appColors().text.name(), mono()));
   return l;
 }
 
 QWidget* opRow(const PendingUploadOp& op) {
-  const auto& c = appColors();
   const QString name = op.op.toUpper();
-  QColor col = c.textSecondary;
-  if (name == "PUT") col = c.success;
-  else if (name == "PATCH") col = c.info;
-  else if (name == "DELETE") col = c.error;
+  ColorRole tone = ColorRole::secondary;
+  if (name == "PUT") tone = ColorRole::success;
+  else if (name == "PATCH") tone = ColorRole::info;
+  else if (name == "DELETE") tone = ColorRole::error;
   auto* row = new QWidget;
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
   auto* badge = new QLabel(name);
-  badge->setStyleSheet(QString("color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-size: 10px;"
-                               " font-weight: 700;")
-                           .arg(col.name(), withOpacity(col, 0.14).name(QColor::HexArgb)));
+  setSurface(badge, Surface::chip, tone);
   lay->addWidget(badge, 0, Qt::AlignTop);
   auto* col2 = new QVBoxLayout;
   col2->setSpacing(2);
-  auto* title = new QLabel(op.table + "/" + op.id);
+  auto* title = makeLabel(op.table + "/" + op.id, TextRole::code);
   title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  title->setStyleSheet(QString("font-size: 13px; font-weight: 600; font-family: \"%1\";").arg(mono()));
   col2->addWidget(title);
   if (!op.columns.isEmpty()) {
-    auto* cols = new QLabel(op.columns.join(", "));
+    auto* cols = makeLabel(op.columns.join(", "), TextRole::labelSmall);
     cols->setWordWrap(true);
-    cols->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textSecondary.name()));
     col2->addWidget(cols);
   }
   lay->addLayout(col2, 1);
   if (op.txId) {
-    auto* tx = new QLabel("tx " + QString::number(*op.txId));
-    tx->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textMuted.name()));
+    auto* tx = makeLabel("tx " + QString::number(*op.txId), TextRole::labelSmall);
+    setTextColor(tx, ColorRole::muted);
     lay->addWidget(tx, 0, Qt::AlignTop);
   }
   return row;
@@ -272,19 +252,17 @@ QWidget* opRow(const PendingUploadOp& op) {
 }  // namespace
 
 SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QWidget(parent), feed_(feed) {
-  const auto& c = appColors();
   auto* body = makeScrollBody(this);
   auto* lay = new QVBoxLayout(body);
   lay->setContentsMargins(20, 8, 20, 20);
   lay->setSpacing(0);
 
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel("Sync diagnostics");
-  title->setStyleSheet("font-size: 18px; font-weight: 700;");
+  auto* title = makeLabel("Sync diagnostics", TextRole::titleLarge);
   header->addWidget(title, 1);
   auto* refresh = new QToolButton;
   refresh->setObjectName("diagRefresh");
-  refresh->setIcon(materialIcon("refresh", c.text, 22));
+  refresh->setIcon(materialIcon("refresh", ColorRole::primary, 22));
   refresh->setIconSize(QSize(22, 22));
   refresh->setToolTip("Refresh");
   refresh->setCursor(Qt::PointingHandCursor);
@@ -295,8 +273,7 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
 
   stateGrid_ = new QFrame;
   stateGrid_->setObjectName("stateGrid");
-  stateGrid_->setStyleSheet(QString("QFrame#stateGrid { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(c.surface.name(), c.border.name()));
+  setSurface(stateGrid_, Surface::card);
   new QVBoxLayout(stateGrid_);
   lay->addWidget(stateGrid_);
   lay->addSpacing(16);
@@ -312,11 +289,9 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
 
   auto* sec = new QHBoxLayout;
   sec->setSpacing(8);
-  auto* pt = new QLabel("Pending uploads");
-  pt->setStyleSheet("font-size: 16px; font-weight: 700;");
+  auto* pt = makeLabel("Pending uploads", TextRole::titleMedium);
   sec->addWidget(pt);
-  auto* ps = new QLabel("(writes not yet on the server)");
-  ps->setStyleSheet(QString("color: %1; font-size: 12px;").arg(c.textSecondary.name()));
+  auto* ps = makeLabel("(writes not yet on the server)", TextRole::bodySmall);
   sec->addWidget(ps, 1, Qt::AlignBottom);
   lay->addLayout(sec);
   lay->addSpacing(8);
@@ -359,9 +334,8 @@ void SyncDiagnosticsSheet::refreshState() {
   flow->addWidget(flagPill("Uploading", st && st->uploading));
   flow->addWidget(flagPill("Has synced", st && st->hasSynced == std::optional<bool>(true)));
   lay->addWidget(pills);
-  auto* last = new QLabel(lastSyncedText(st));
+  auto* last = makeLabel(lastSyncedText(st), TextRole::bodySmall);
   last->setObjectName("lastSynced");
-  last->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().textSecondary.name()));
   lay->addWidget(last);
 }
 
@@ -388,9 +362,9 @@ void SyncDiagnosticsSheet::refreshDropped() {
     if (feed_.clearDroppedWrites) feed_.clearDroppedWrites();
   });
   auto* box = errorBox("warning", "Not saved to the server (" + QString::number(list.size()) + ")", dismiss);
-  auto* note = new QLabel("These records are on this device only. Re-enter them once the cause below is fixed.");
+  auto* note = makeLabel("These records are on this device only. Re-enter them once the cause below is fixed.",
+                         TextRole::bodySmall);
   note->setWordWrap(true);
-  note->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().textSecondary.name()));
   box->layout()->addWidget(note);
   QStringList lines;
   for (const auto& w : list) lines << w.table + "/" + w.id + " \u2192 " + w.code + ": " + w.message;
@@ -408,20 +382,19 @@ void SyncDiagnosticsSheet::reload() {
   } catch (...) {
     // A failed read shows no operations.
   }
-  const auto& c = appColors();
   if (ops.empty()) {
     auto* box = new QFrame;
     box->setObjectName("queueEmpty");
-    box->setStyleSheet(QString("QFrame#queueEmpty { background: %1; border-radius: 10px; }")
-                           .arg(withOpacity(c.success, 0.10).name(QColor::HexArgb)));
+    setSurface(box, Surface::tint, ColorRole::success);
+    setRadius(box, 10);
     auto* bl = new QHBoxLayout(box);
     bl->setContentsMargins(12, 12, 12, 12);
     bl->setSpacing(10);
-    bl->addWidget(new IconLabel("check_circle", c.success, 20, box), 0, Qt::AlignTop);
-    auto* text = new QLabel("Queue empty - every local write has reached the server. A stuck \"Syncing\u2026\" with an "
-                            "empty queue points to download, not upload.");
+    bl->addWidget(new IconLabel("check_circle", ColorRole::success, 20, box), 0, Qt::AlignTop);
+    auto* text = makeLabel("Queue empty - every local write has reached the server. A stuck \"Syncing\u2026\" with an "
+                           "empty queue points to download, not upload.",
+                           TextRole::bodyMedium);
     text->setWordWrap(true);
-    text->setStyleSheet(QString("color: %1; font-size: 13px;").arg(c.text.name()));
     bl->addWidget(text, 1);
     lay->addWidget(box);
     return;
@@ -431,7 +404,7 @@ void SyncDiagnosticsSheet::reload() {
     if (i > 0) {
       auto* div = new QFrame;
       div->setFixedHeight(1);
-      div->setStyleSheet(QString("background: %1;").arg(c.border.name()));
+      setSurface(div, Surface::divider);
       lay->addWidget(div);
     }
     lay->addWidget(opRow(ops[i]));

@@ -67,6 +67,7 @@ const char* surfaceName(Surface s) {
     case Surface::divider: return "divider";
     case Surface::accent: return "accent";
     case Surface::scrim: return "scrim";
+    case Surface::panel: return "panel";
     case Surface::banner: return "banner";
     case Surface::strip: return "strip";
     case Surface::chip: return "chip";

@@ -51,6 +51,7 @@ enum class Surface {
   divider,  // a 1 px line in the border colour
   accent,   // filled with the primary colour (logo boxes); put onPrimary content on it
   scrim,    // the dark veil behind drawers and sheets
+  panel,    // the muted panel colours with their border, 12 px corners (snack bars)
   banner,   // tone at 8 % with a tone border, 10 px corners (error and notice boxes)
   strip,    // tone at 15 % with a tone line under it (full-width sync banners)
   chip,     // tone at 12 %, text in the tone, rounded (pills, badges)
@@ -58,8 +59,8 @@ enum class Surface {
 };
 inline constexpr Surface kAllSurfaces[] = {Surface::page,    Surface::raised, Surface::card,   Surface::sheet,
                                            Surface::sunken,  Surface::field,  Surface::divider, Surface::accent,
-                                           Surface::scrim,   Surface::banner, Surface::strip,  Surface::chip,
-                                           Surface::tint};
+                                           Surface::scrim,   Surface::panel,  Surface::banner, Surface::strip,
+                                           Surface::chip,    Surface::tint};
 const char* surfaceName(Surface s);
 bool isTinted(Surface s);
 // The "surface" property's value: the kind, with "-tone" for the tinted kinds ("banner-error").

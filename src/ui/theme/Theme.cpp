@@ -41,6 +41,8 @@ QString surfaceRules(const AppColorExtension& c, const QColor& primary) {
   rule(kind("divider") + ", QFrame[divider=\"true\"]", QString("background: %1; border: none;").arg(hex(c.border)));
   rule(kind("accent"), QString("background: %1; border: none; border-radius: 10px;").arg(hex(primary)));
   rule(kind("scrim"), "background: rgba(0,0,0,90); border: none;");
+  rule(kind("panel"), QString("background: %1; border: 1px solid %2; border-radius: 12px;")
+                          .arg(hex(c.panelMuted), hex(c.panelBorder)));
   for (ColorRole tone : kAllColorRoles) {
     const QColor col = roleColor(tone, c);
     const QString name = colorRoleName(tone);
@@ -52,6 +54,10 @@ QString surfaceRules(const AppColorExtension& c, const QColor& primary) {
          QString("background: %1; color: %2; border: none; border-radius: 10px;").arg(rgba(col, 0.12), hex(col)));
     rule(kind(qPrintable("tint-" + name)), QString("background: %1; border: none; border-radius: 8px;").arg(rgba(col, 0.10)));
   }
+  // A chip that is itself a label is a badge: small bold capitals-sized text with room around it.
+  rule("QLabel[surface|=\"chip\"]", "font-size: 10px; font-weight: 700; padding: 2px 8px; border-radius: 8px;");
+  // A box whose content failed validation (a picker field, say) has an error border.
+  rule("QWidget[error=\"true\"]", QString("border: 1px solid %1;").arg(hex(c.error)));
   for (int r : kRadii) rule(QString("QWidget[radius=\"%1\"]").arg(r), QString("border-radius: %1px;").arg(r));
   return s;
 }
@@ -71,6 +77,7 @@ const char* roleName(TextRole r) {
     case TextRole::muted: return "muted";
     case TextRole::error: return "error";
     case TextRole::titleSmall: return "titleSmall";
+    case TextRole::labelMedium: return "labelMedium";
     case TextRole::overline: return "overline";
     case TextRole::code: return "code";
   }
@@ -94,7 +101,8 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                      {"bodyMedium", c.text, 13, 400}, {"bodySmall", c.textSecondary, 12, 400},
                      {"labelLarge", c.text, 14, 500}, {"labelSmall", c.textSecondary, 11, 500},
                      {"muted", c.textMuted, 12, 400}, {"error", c.error, 13, 500},
-                     {"titleSmall", c.text, 13, 600}, {"overline", c.textSecondary, 11, 700},
+                     {"titleSmall", c.text, 13, 600}, {"labelMedium", c.textSecondary, 12, 600},
+                     {"overline", c.textSecondary, 11, 700},
                      {"code", c.text, 12, 400}};
   for (const R& r : roles)
     s += QString("QLabel[textRole=\"%1\"] { color: %2; font-size: %3px; font-weight: %4; background: transparent; }\n")
@@ -161,6 +169,8 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
+  s += "QPushButton[compact=\"true\"] { min-height: 40px; font-size: 14px; }\n"
+       "QLineEdit[compact=\"true\"] { padding: 6px 10px; }\n";
   s += QString(
            "QPushButton[variant=\"chip\"] { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
            " min-height: 32px; padding: 0 12px; font-size: 13px; font-weight: 500; }\n"
@@ -173,6 +183,7 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   for (ColorRole role : kAllColorRoles)
     s += QString("QWidget[textColor=\"%1\"] { color: %2; }\n").arg(colorRoleName(role), hex(roleColor(role, c)));
   s += "QWidget[textColor=\"money\"] { font-weight: 600; }\n";
+  for (int w : {400, 500, 600, 700}) s += QString("QWidget[weight=\"%1\"] { font-weight: %1; }\n").arg(w);
   return s;
 }
 
@@ -214,6 +225,16 @@ void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
 
 void setTextRole(QWidget* w, TextRole role) {
   w->setProperty("textRole", roleName(role));
+  repolish(w);
+}
+
+void setCompact(QWidget* w) {
+  w->setProperty("compact", true);
+  repolish(w);
+}
+
+void setTextWeight(QWidget* w, int weight) {
+  w->setProperty("weight", weight);
   repolish(w);
 }
 

@@ -23,13 +23,17 @@ void applyAppTheme(ThemeMode mode, const QString& fontFamily = {});
 
 // Text styles of the theme (typography: size and weight, with each style's usual colour).
 // setTextRole tags a widget so the style sheet sizes it; setTextColor (Roles.h) changes only
-// the colour. titleSmall is 13 px semibold, overline the 11 px capitals of section headers,
-// code the fixed-width font for ids and technical messages.
+// the colour. titleSmall is 13 px semibold, labelMedium 12 px semibold (banner and pill texts),
+// overline the 11 px capitals of section headers, code the fixed-width font for ids and
+// technical messages.
 enum class TextRole {
   displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium, bodyLarge, bodyMedium, bodySmall,
-  labelLarge, labelSmall, muted, error, titleSmall, overline, code
+  labelLarge, labelSmall, muted, error, titleSmall, labelMedium, overline, code
 };
 void setTextRole(QWidget* w, TextRole role);
+// Property "weight": 400, 500, 600 or 700 over the text style's own weight (a current item in
+// bold, say).
+void setTextWeight(QWidget* w, int weight);
 QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent = nullptr);
 // Fills `owner` with a borderless vertical scroll area and returns the widget inside it.
 QWidget* makeScrollBody(QWidget* owner);
@@ -37,6 +41,9 @@ QWidget* makeScrollBody(QWidget* owner);
 // Button variants: "filled", "outlined", "text", "chip" (with property "selected"); tool
 // buttons: "circle".
 void setVariant(QWidget* w, const char* variant);
+// Property "compact": a 40 px button with 14 px text, or a field with less padding (for rows
+// and dialogs).
+void setCompact(QWidget* w);
 // Re-polishes a widget after one of its style properties changed.
 void repolish(QWidget* w);
 // Re-polishes `root` and everything under it and repaints it, so painters that read the

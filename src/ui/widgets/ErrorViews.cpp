@@ -26,40 +26,39 @@ void showErrorFor(const std::exception& error) {
 }
 
 ErrorCard::ErrorCard(UserFacingError error, QWidget* parent) : QFrame(parent), error_(std::move(error)) {
-  const auto& c = appColors();
   setObjectName("errorCard");
-  setStyleSheet(QString("QFrame#errorCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                    .arg(withOpacity(c.error, 0.06).name(QColor::HexArgb), withOpacity(c.error, 0.5).name(QColor::HexArgb)));
+  setSurface(this, Surface::banner, ColorRole::error);
+  setRadius(this, 12);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(14, 12, 14, 12);
   lay->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(new IconLabel("error_outline", c.error, 20, this), 0, Qt::AlignTop);
-  message_ = new QLabel(this);
+  head->addWidget(new IconLabel("error_outline", ColorRole::error, 20, this), 0, Qt::AlignTop);
+  message_ = makeLabel({}, TextRole::bodyLarge, this);
   message_->setWordWrap(true);
-  message_->setStyleSheet(QString("color: %1; font-weight: 600; border: none;").arg(c.error.name()));
+  setTextColor(message_, ColorRole::error);
+  setTextWeight(message_, 600);
   head->addWidget(message_, 1);
   lay->addLayout(head);
-  fate_ = new QLabel(this);
+  fate_ = makeLabel({}, TextRole::bodySmall, this);
   fate_->setWordWrap(true);
-  fate_->setStyleSheet(QString("color: %1; font-size: 12px; border: none;").arg(c.textSecondary.name()));
   lay->addWidget(fate_);
   countdownRow_ = new QWidget(this);
   auto* cr = new QHBoxLayout(countdownRow_);
   cr->setContentsMargins(0, 0, 0, 0);
-  cr->addWidget(new IconLabel("schedule", c.error, 16, countdownRow_));
-  countdown_ = new QLabel(countdownRow_);
-  countdown_->setStyleSheet(QString("color: %1; font-weight: 600; border: none;").arg(c.error.name()));
+  cr->addWidget(new IconLabel("schedule", ColorRole::error, 16, countdownRow_));
+  countdown_ = makeLabel({}, TextRole::bodyLarge, countdownRow_);
+  setTextColor(countdown_, ColorRole::error);
+  setTextWeight(countdown_, 600);
   cr->addWidget(countdown_, 1);
   lay->addWidget(countdownRow_);
   auto* toggle = new QPushButton(t().common.error.details, this);
   setVariant(toggle, "text");
   lay->addWidget(toggle, 0, Qt::AlignLeft);
-  details_ = new QLabel(this);
+  details_ = makeLabel({}, TextRole::code, this);
   details_->setWordWrap(true);
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  details_->setStyleSheet(QString("color: %1; font-size: 11px; font-family: \"%2\"; border: none;")
-                              .arg(c.textSecondary.name(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
+  setTextColor(details_, ColorRole::secondary);
   lay->addWidget(details_);
   connect(toggle, &QPushButton::clicked, this, [this] {
     detailsOpen_ = !detailsOpen_;
@@ -103,11 +102,12 @@ void ErrorCard::refresh() {
 }
 
 AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(parent) {
-  // Fixed colours: no theme may be in force when this shows.
+  // Always the light theme, carried by the screen itself: no theme may be in force when this
+  // shows, and it must read the same whatever broke.
   setLayoutDirection(Qt::LeftToRight);
-  setAttribute(Qt::WA_StyledBackground);
   setObjectName("appErrorScreen");
-  setStyleSheet("QWidget#appErrorScreen { background: #F6F3EA; }");
+  setStyleSheet(buildStyleSheet(AppColorExtension::light(), false, {}));
+  setSurface(this, Surface::page);
   auto* outer = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -119,22 +119,21 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   col->setMaximumWidth(420);
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(12);
-  lay->addWidget(new IconLabel("error_outline", QColor(0xB3, 0x26, 0x1E), 56, col), 0, Qt::AlignHCenter);
-  auto* title = new QLabel("Something went wrong", col);
+  lay->addWidget(new IconLabel("error_outline", AppColorExtension::light().error, 56, col), 0, Qt::AlignHCenter);
+  auto* title = makeLabel("Something went wrong", TextRole::headlineMedium, col);
   title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet("color: #172717; font-size: 20px; font-weight: 700;");
+  setTextWeight(title, 700);
   lay->addWidget(title);
   auto* text = new QLabel("The app hit an unexpected problem. Your sales and data are safe on this device - nothing has "
                           "been deleted.\n\nReload karein. Agar phir bhi na chale, sign out kar ke dobara login karein.",
                           col);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setStyleSheet("color: #4A544A; font-size: 14px;");
+  setTextRole(text, TextRole::bodyLarge);
+  setTextColor(text, ColorRole::secondary);
   lay->addWidget(text);
-  auto* reload = new QPushButton(materialIcon("refresh", QColor(0xF6, 0xF3, 0xEA), 20), t().ui.reload, col);
-  reload->setStyleSheet("QPushButton { background: #172717; color: #F6F3EA; border: none; border-radius: 10px;"
-                        " min-height: 48px; font-size: 15px; font-weight: 600; }");
-  reload->setCursor(Qt::PointingHandCursor);
+  auto* reload = new QPushButton(materialIcon("refresh", AppColorExtension::light().background, 20), t().ui.reload, col);
+  setVariant(reload, "filled");
   connect(reload, &QPushButton::clicked, this, [] {
     try {
       hostBridge().restartApp();
@@ -142,20 +141,18 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
     }
   });
   lay->addWidget(reload);
-  auto* signOut = new QPushButton(materialIcon("logout", QColor(0x17, 0x27, 0x17), 20), t().ui.signOut, col);
+  auto* signOut = new QPushButton(materialIcon("logout", AppColorExtension::light().text, 20), t().ui.signOut, col);
   signOut->setObjectName("errorSignOut");
-  signOut->setStyleSheet("QPushButton { background: transparent; color: #172717; border: 1px solid #C9C5B8;"
-                         " border-radius: 10px; min-height: 48px; font-size: 15px; }");
-  signOut->setCursor(Qt::PointingHandCursor);
+  setVariant(signOut, "outlined");
   connect(signOut, &QPushButton::clicked, this, [this] { signOutSafely(this); });
   lay->addWidget(signOut);
   auto* toggle = new QPushButton("Technical details", col);
-  toggle->setStyleSheet("QPushButton { background: transparent; border: none; color: #7A847A; }");
-  auto* det = new QLabel(details, col);
+  setVariant(toggle, "text");
+  setTextColor(toggle, ColorRole::muted);
+  auto* det = makeLabel(details, TextRole::code, col);
   det->setWordWrap(true);
   det->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  det->setStyleSheet(QString("color: #7A847A; font-size: 11px; font-family: \"%1\";")
-                         .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
+  setTextColor(det, ColorRole::muted);
   det->hide();
   connect(toggle, &QPushButton::clicked, det, [det] { det->setVisible(!det->isVisible()); });
   lay->addWidget(toggle);

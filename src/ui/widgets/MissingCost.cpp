@@ -52,17 +52,17 @@ MissingCostEntries parseMissingCosts(const std::vector<MissingCostRow>& rows, co
 MissingCostSheet::MissingCostSheet(state::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName("missingCostSheet");
-  const auto& c = appColors();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 8, 20, 16);
   lay->setSpacing(8);
   auto* title = makeLabel(t().ui.addCostPrices, TextRole::titleLarge, this);
-  title->setStyleSheet("font-weight: 700;");
+  setTextWeight(title, 700);
   lay->addWidget(title);
-  auto* intro = new QLabel(
-      "Enter what you pay for each item. Profit updates for past sales too. Leave a box empty to skip it.", this);
+  auto* intro = makeLabel(
+      "Enter what you pay for each item. Profit updates for past sales too. Leave a box empty to skip it.",
+      TextRole::bodyMedium, this);
   intro->setWordWrap(true);
-  intro->setStyleSheet(QString("color: %1; font-size: 13px;").arg(c.textSecondary.name()));
+  setTextColor(intro, ColorRole::secondary);
   lay->addWidget(intro);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -74,10 +74,10 @@ MissingCostSheet::MissingCostSheet(state::ProviderContainer& container, QWidget*
   body_->setSpacing(0);
   scroll->setWidget(bodyWidget);
   lay->addWidget(scroll, 1);
-  errorLabel_ = new QLabel(this);
+  errorLabel_ = makeLabel({}, TextRole::bodyMedium, this);
   errorLabel_->setObjectName("missingCostError");
   errorLabel_->setWordWrap(true);
-  errorLabel_->setStyleSheet(QString("color: %1; font-size: 13px;").arg(c.error.name()));
+  setTextColor(errorLabel_, ColorRole::error);
   lay->addWidget(errorLabel_);
   save_ = new QPushButton(t().ui.save, this);
   save_->setObjectName("missingCostSave");
@@ -129,7 +129,6 @@ void MissingCostSheet::load(const QString& shopId) {
 }
 
 void MissingCostSheet::render() {
-  const auto& c = appColors();
   while (auto* item = body_->takeAt(0)) {
     if (auto* w = item->widget()) w->deleteLater();
     delete item;
@@ -143,12 +142,12 @@ void MissingCostSheet::render() {
     bl->addWidget(new Spinner(28, box), 0, Qt::AlignCenter);
     body_->addWidget(box);
   } else if (rows_->empty()) {
-    auto* l = new QLabel("Every product has a cost price. Items sold by weight are not listed here.", host);
+    auto* l = makeLabel("Every product has a cost price. Items sold by weight are not listed here.",
+                        TextRole::bodyLarge, host);
     l->setObjectName("missingCostNone");
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     l->setContentsMargins(16, 32, 16, 32);
-    l->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
     body_->addWidget(l);
   } else {
     for (size_t i = 0; i < rows_->size(); ++i) {
@@ -156,7 +155,7 @@ void MissingCostSheet::render() {
       if (i > 0) {
         auto* d = new QFrame(host);
         d->setFixedHeight(1);
-        d->setStyleSheet(QString("background: %1; border: none;").arg(c.border.name()));
+        setSurface(d, Surface::divider);
         body_->addWidget(d);
       }
       auto* row = new QWidget(host);
@@ -166,11 +165,11 @@ void MissingCostSheet::render() {
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
       auto* label = new ElidedLabel(r.label, row);
-      label->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
+      setTextRole(label, TextRole::bodyLarge);
       texts->addWidget(label);
       if (r.sellingPrice) {
-        auto* sells = new QLabel(QStringLiteral("Sells for ") + formatPkr(*r.sellingPrice), row);
-        sells->setStyleSheet(QString("color: %1; font-size: 12px;").arg(c.textMuted.name()));
+        auto* sells = makeLabel(QStringLiteral("Sells for ") + formatPkr(*r.sellingPrice), TextRole::bodySmall, row);
+        setTextColor(sells, ColorRole::muted);
         texts->addWidget(sells);
       }
       rl->addLayout(texts, 1);
@@ -178,7 +177,7 @@ void MissingCostSheet::render() {
       field->setObjectName("costField");
       field->setPlaceholderText(t().ui.costRs);
       field->setFixedWidth(120);
-      field->setStyleSheet("padding: 6px 10px;");
+      setCompact(field);
       field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
       attachMoneyInput(field);
       rl->addWidget(field);
@@ -244,16 +243,13 @@ MissingCostNotice::MissingCostNotice(state::ProviderContainer& container, double
     setFixedHeight(0);
     return;
   }
-  const auto& c = appColors();
-  setStyleSheet(QString("QFrame#missingCostNotice { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                    .arg(withOpacity(c.warning, 0.12).name(QColor::HexArgb), withOpacity(c.warning, 0.40).name(QColor::HexArgb)));
+  setSurface(this, Surface::banner, ColorRole::warning);
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(12, 8, 8, 8);
   lay->setSpacing(10);
-  lay->addWidget(new IconLabel("info_outline", c.warning, 18, this), 0, Qt::AlignVCenter);
-  text_ = new QLabel(missingCostNoticeText(amount_), this);
+  lay->addWidget(new IconLabel("info_outline", ColorRole::warning, 18, this), 0, Qt::AlignVCenter);
+  text_ = makeLabel(missingCostNoticeText(amount_), TextRole::bodyMedium, this);
   text_->setWordWrap(true);
-  text_->setStyleSheet(QString("color: %1; font-size: 13px; border: none; background: transparent;").arg(c.text.name()));
   lay->addWidget(text_, 1);
   button_ = new QPushButton(t().ui.addCostPrices, this);
   button_->setObjectName("addCostPrices");

@@ -32,17 +32,15 @@ BottomSheet::BottomSheet(QWidget* root, QWidget* content, SheetOptions options)
   setFocusPolicy(Qt::StrongFocus);
   panel_ = new QFrame(this);
   panel_->setObjectName("sheetPanel");
-  const auto& c = appColors();
-  panel_->setStyleSheet(QString("QFrame#sheetPanel { background: %1; border-top-left-radius: 16px;"
-                                " border-top-right-radius: 16px; border: 1px solid %2; border-bottom: none; }")
-                            .arg(c.surface.name(), c.border.name()));
+  setSurface(panel_, Surface::sheet);
   auto* lay = new QVBoxLayout(panel_);
   lay->setContentsMargins(0, options.dragHandle ? 8 : 0, 0, 0);
   lay->setSpacing(0);
   if (options.dragHandle) {
     auto* handle = new QFrame(panel_);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QString("background: %1; border-radius: 2px; border: none;").arg(c.border.name()));
+    setSurface(handle, Surface::divider);
+    setRadius(handle, 2);
     lay->addWidget(handle, 0, Qt::AlignHCenter);
     lay->addSpacing(6);
   }
@@ -151,20 +149,18 @@ QString SnackBarHost::currentText() const {
 
 void SnackBarHost::showMessage(const QString& text, SnackKind kind) {
   clear();
-  const auto& c = appColors();
   bar_ = new QFrame(this);
   bar_->setObjectName("snackBar");
-  bar_->setStyleSheet(QString("QFrame#snackBar { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                          .arg(c.panelMuted.name(), c.panelBorder.name()));
+  setSurface(bar_, Surface::panel);
   auto* lay = new QHBoxLayout(bar_);
   lay->setContentsMargins(16, 12, 16, 12);
   lay->setSpacing(12);
   const bool ok = kind == SnackKind::success;
-  lay->addWidget(new IconLabel(ok ? "check_circle" : "error", ok ? c.success : c.error, 20, bar_), 0, Qt::AlignTop);
-  auto* label = new QLabel(text, bar_);
+  lay->addWidget(new IconLabel(ok ? "check_circle" : "error", ok ? ColorRole::success : ColorRole::error, 20, bar_), 0,
+                 Qt::AlignTop);
+  auto* label = makeLabel(text, TextRole::bodyLarge, bar_);
   label->setObjectName("snackText");
   label->setWordWrap(true);
-  label->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
   lay->addWidget(label, 1);
   place();
   show();

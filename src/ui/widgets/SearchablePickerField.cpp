@@ -6,6 +6,7 @@
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
 
@@ -18,13 +19,34 @@
 
 namespace zanvo::ui {
 
-QLabel* requiredLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setTextFormat(Qt::RichText);
-  l->setText(text.toHtmlEscaped() + QString("<span style=\"color:%1; font-weight:700;\"> *</span>").arg(appColors().error.name()));
-  l->setProperty("plainText", text + QStringLiteral(" *"));
-  return l;
-}
+namespace {
+// The star's colour lives in the label's rich text, so the text is written again when the
+// theme changes.
+class RequiredLabel : public QLabel {
+public:
+  RequiredLabel(const QString& text, QWidget* parent) : QLabel(parent), plain_(text) {
+    setTextFormat(Qt::RichText);
+    setProperty("plainText", text + QStringLiteral(" *"));
+    render();
+  }
+
+protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) render();
+    QLabel::changeEvent(e);
+  }
+
+private:
+  void render() {
+    const QString html = plain_.toHtmlEscaped() + QString("<span style=\"color:%1; font-weight:700;\"> *</span>")
+                                                      .arg(roleColor(ColorRole::error).name());
+    if (html != text()) setText(html);
+  }
+  QString plain_;
+};
+}  // namespace
+
+QLabel* requiredLabel(const QString& text, QWidget* parent) { return new RequiredLabel(text, parent); }
 
 QStringList pickerOptionsFor(const QStringList& options, const QString& search) {
   if (search.trimmed().isEmpty()) return options;
@@ -42,15 +64,14 @@ PickerSheet::PickerSheet(QStringList options, std::optional<QString> current, co
                          const QString& emptyMessage, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), current_(std::move(current)), emptyMessage_(emptyMessage) {
   setObjectName("pickerSheet");
-  const auto& c = appColors();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(16, 8, 16, 0);
   lay->setSpacing(8);
   search_ = new QLineEdit(this);
   search_->setObjectName("pickerSearch");
   search_->setPlaceholderText(searchHint);
-  search_->addAction(materialIcon("search", c.textSecondary, 20), QLineEdit::LeadingPosition);
-  auto* clear = search_->addAction(materialIcon("close", c.textSecondary, 20), QLineEdit::TrailingPosition);
+  search_->addAction(materialIcon("search", ColorRole::secondary, 20), QLineEdit::LeadingPosition);
+  auto* clear = search_->addAction(materialIcon("close", ColorRole::secondary, 20), QLineEdit::TrailingPosition);
   clear->setVisible(false);
   connect(clear, &QAction::triggered, this, [this] { search_->clear(); });
   connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
@@ -97,7 +118,6 @@ void PickerSheet::relist() {
 
 SearchablePickerField::SearchablePickerField(Args args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), value_(args_.initialValue) {
-  const auto& c = appColors();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(4);
@@ -105,34 +125,38 @@ SearchablePickerField::SearchablePickerField(Args args, QWidget* parent)
   box_->setObjectName("pickerBox");
   box_->setMinimumHeight(52);
   box_->setOnTap([this] { open(); });
+  setSurface(box_, Surface::card);
+  setRadius(box_, 10);
   auto* bl = new QHBoxLayout(box_);
   bl->setContentsMargins(12, 6, 12, 6);
   bl->setSpacing(10);
-  if (!args_.prefixIcon.isEmpty()) bl->addWidget(new IconLabel(args_.prefixIcon, c.textSecondary, 20, box_));
+  if (!args_.prefixIcon.isEmpty()) bl->addWidget(new IconLabel(args_.prefixIcon, ColorRole::secondary, 20, box_));
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
   floating_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
-  floating_->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textSecondary.name()));
+  setTextRole(floating_, TextRole::labelSmall);
+  setTextWeight(floating_, 400);
   inside_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
-  inside_->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.textSecondary.name()));
+  setTextRole(inside_, TextRole::bodyLarge);
+  setTextColor(inside_, ColorRole::secondary);
   valueText_ = new ElidedLabel(QString(), box_);
   valueText_->setObjectName("pickerValue");
-  valueText_->setStyleSheet(QString("color: %1; font-size: 14px;").arg(c.text.name()));
+  setTextRole(valueText_, TextRole::bodyLarge);
   col->addWidget(floating_);
   col->addWidget(inside_);
   col->addWidget(valueText_);
   bl->addLayout(col, 1);
-  bl->addWidget(new IconLabel("search", c.textSecondary, 20, box_));
+  bl->addWidget(new IconLabel("search", ColorRole::secondary, 20, box_));
   lay->addWidget(box_);
-  errorLabel_ = new QLabel(this);
+  errorLabel_ = makeLabel({}, TextRole::bodySmall, this);
   errorLabel_->setObjectName("pickerError");
-  errorLabel_->setStyleSheet(QString("color: %1; font-size: 12px; padding-left: 12px;").arg(c.error.name()));
+  errorLabel_->setIndent(space::md);
+  setTextColor(errorLabel_, ColorRole::error);
   lay->addWidget(errorLabel_);
   refresh();
 }
 
 void SearchablePickerField::refresh() {
-  const auto& c = appColors();
   const bool empty = !value_.has_value();
   floating_->setVisible(!empty);
   inside_->setVisible(empty);
@@ -140,8 +164,10 @@ void SearchablePickerField::refresh() {
   valueText_->setFullText(value_.value_or(QString()));
   errorLabel_->setVisible(error_.has_value());
   errorLabel_->setText(error_.value_or(QString()));
-  box_->setStyleSheet(QString("QFrame#pickerBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(c.surface.name(), (error_ ? c.error : c.border).name()));
+  if (box_->property("error").toBool() != error_.has_value()) {
+    box_->setProperty("error", error_.has_value());
+    repolish(box_);
+  }
 }
 
 bool SearchablePickerField::validate() {

@@ -2,6 +2,7 @@
 
 #include "core/navigation/Breakpoint.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Roles.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -74,7 +75,7 @@ SkeletonList::SkeletonList(int rows, bool trailingBox, QWidget* parent) : QWidge
       auto* d = new QFrame(this);
       d->setObjectName("skeletonDivider");
       d->setFixedHeight(1);
-      d->setStyleSheet(QString("background: %1; border: none;").arg(appColors().border.name()));
+      setSurface(d, Surface::divider);
       lay->addWidget(d);
     }
     auto* row = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
@@ -68,21 +69,14 @@ QString weighedRateText(const Product& product) {
 
 namespace {
 
-QLabel* styledLabel(const QString& text, const QString& style, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setStyleSheet(style);
-  return l;
-}
-
 QWidget* iconSquare(const QString& icon, int side, int iconSize, QWidget* parent) {
-  const auto& c = appColors();
   auto* box = new QFrame(parent);
   box->setObjectName("cardIcon");
   if (side > 0) box->setFixedSize(side, side);
-  box->setStyleSheet(QString("QFrame#cardIcon { background: %1; border-radius: 10px; border: none; }").arg(c.surfaceAlt.name()));
+  setSurface(box, Surface::sunken);
   auto* l = new QHBoxLayout(box);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(new IconLabel(icon, c.textSecondary, iconSize, box), 0, Qt::AlignCenter);
+  l->addWidget(new IconLabel(icon, ColorRole::secondary, iconSize, box), 0, Qt::AlignCenter);
   return box;
 }
 
@@ -90,22 +84,23 @@ QWidget* iconSquare(const QString& icon, int side, int iconSize, QWidget* parent
 
 WeighedStockRow::WeighedStockRow(const Product& product, bool showAmount, QWidget* parent) : QWidget(parent) {
   setObjectName("weighedStockRow");
-  const auto& c = appColors();
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(new IconLabel("scale", c.textSecondary, 16, this));
+  lay->addWidget(new IconLabel("scale", ColorRole::secondary, 16, this));
   lay->addSpacing(8);
   if (showAmount) {
     auto* amount = new ElidedLabel(weighedStockText(product), this);
     amount->setObjectName("weighedAmount");
-    amount->setStyleSheet(QString("color: %1; font-size: 14px; font-weight: 600;").arg(c.text.name()));
+    setTextRole(amount, TextRole::bodyLarge);
+    setTextWeight(amount, 600);
     lay->addWidget(amount, 1);
   } else {
     lay->addStretch(1);
   }
   lay->addSpacing(8);
-  auto* rate = styledLabel(weighedRateText(product), QString("color: %1; font-size: 13px;").arg(c.textSecondary.name()), this);
+  auto* rate = makeLabel(weighedRateText(product), TextRole::bodyMedium, this);
+  setTextColor(rate, ColorRole::secondary);
   rate->setObjectName("weighedRate");
   lay->addWidget(rate);
 }
@@ -117,8 +112,6 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
   setAttribute(Qt::WA_StyledBackground, false);
   state_ = stockCardState(product_, variants_, options_.showAddStock);
   if (options_.onTap) setOnTap(options_.onTap);
-  const auto& c = appColors();
-  const QColor primary = primaryColor();
   const QString icon = category ? categoryIcon(category->iconKey.value_or(QString()), category->name, product_.isWeighed)
                                 : categoryIcon(std::nullopt, product_.isWeighed);
 
@@ -137,12 +130,14 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
   names->setSpacing(1);
   auto* name = new ElidedLabel(product_.name, this);
   name->setObjectName("cardName");
-  name->setStyleSheet(QString("color: %1; font-size: 14px; font-weight: 700;").arg(c.text.name()));
+  setTextRole(name, TextRole::bodyLarge);
+  setTextWeight(name, 700);
   names->addWidget(name);
   if (product_.brand && !product_.brand->isEmpty()) {
     auto* brand = new ElidedLabel(*product_.brand, this);
     brand->setObjectName("cardBrand");
-    brand->setStyleSheet(QString("color: %1; font-size: 11px;").arg(c.textSecondary.name()));
+    setTextRole(brand, TextRole::labelSmall);
+    setTextWeight(brand, 400);
     names->addWidget(brand);
   }
   header->addLayout(names, 1);
@@ -154,12 +149,10 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     if (state_.finished || state_.low) {
-      const QColor col = state_.finished ? c.error : c.warning;
       auto* pill = new QLabel(state_.finished ? t().stock.finishedBadge : t().stock.lowStock, this);
       pill->setObjectName("stockPill");
-      pill->setStyleSheet(QString("QLabel#stockPill { color: %1; background: %2; border-radius: 9px; padding: 0;"
-                                  " font-size: 10px; font-weight: 700; }")
-                              .arg(col.name(), withOpacity(col, 0.18).name(QColor::HexArgb)));
+      setSurface(pill, Surface::chip, state_.finished ? ColorRole::error : ColorRole::warning);
+      ui::setRadius(pill, 9);
       // The pill is sized by its own small bold font.
       QFont pf = pill->font();
       pf.setPixelSize(10);
@@ -175,9 +168,11 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
       auto* al = new QHBoxLayout(addStock_);
       al->setContentsMargins(6, 3, 6, 3);
       al->setSpacing(3);
-      al->addWidget(new IconLabel("add", primary, 14, addStock_));
-      al->addWidget(styledLabel(t().stock.refill, QString("color: %1; font-size: 10px; font-weight: 700;").arg(primary.name()),
-                                addStock_));
+      al->addWidget(new IconLabel("add", ColorRole::primary, 14, addStock_));
+      auto* refill = makeLabel(t().stock.refill, TextRole::labelSmall, addStock_);
+      setTextColor(refill, ColorRole::primary);
+      setTextWeight(refill, 700);
+      al->addWidget(refill);
       addStock_->setOnTap([this] {
         if (options_.onAddStock) options_.onAddStock(product_, variants_);
       });
@@ -188,7 +183,9 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
       lay->addSpacing(4);
       auto* l = new ElidedLabel(out, this);
       l->setObjectName("finishedSizes");
-      l->setStyleSheet(QString("color: %1; font-size: 10px; font-weight: 600;").arg(c.error.name()));
+      setTextRole(l, TextRole::labelSmall);
+      setTextColor(l, ColorRole::error);
+      setTextWeight(l, 600);
       lay->addWidget(l);
     }
   }
@@ -205,30 +202,31 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
   // Footer.
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QString("background: %1; border: none;").arg(c.border.name()));
+  setSurface(divider, Surface::divider);
   lay->addWidget(divider);
   lay->addSpacing(8);
   if (product_.isWeighed) {
     lay->addWidget(new WeighedStockRow(product_, product_.trackStock, this));
   } else if (variants_.empty()) {
-    auto* l = styledLabel(t().stock.noVariantsTapAdd, QString("color: %1; font-size: 11px;").arg(c.textSecondary.name()), this);
+    auto* l = makeLabel(t().stock.noVariantsTapAdd, TextRole::labelSmall, this);
+    setTextWeight(l, 400);
     l->setObjectName("noVariants");
     lay->addWidget(l);
   } else {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    row->addWidget(new IconLabel("sell", c.textSecondary, 14, this));
+    row->addWidget(new IconLabel("sell", ColorRole::secondary, 14, this));
     row->addSpacing(6);
-    auto* count = styledLabel(variantCountText(int(variants_.size())),
-                              QString("color: %1; font-size: 12px; font-weight: 500;").arg(c.textSecondary.name()), this);
+    auto* count = makeLabel(variantCountText(int(variants_.size())), TextRole::bodySmall, this);
+    setTextWeight(count, 500);
     count->setObjectName("variantCount");
     row->addWidget(count);
     row->addStretch(1);
     if (!options_.priceLabel && product_.trackStock) {
       qint64 sum = 0;
       for (const auto& v : variants_) sum += v.stockQuantity;
-      auto* total = styledLabel(QString::number(sum) + QStringLiteral(" in stock"),
-                                QString("color: %1; font-size: 12px;").arg(c.text.name()), this);
+      auto* total = makeLabel(QString::number(sum) + QStringLiteral(" in stock"), TextRole::bodySmall, this);
+      setTextColor(total, ColorRole::primary);
       total->setObjectName("stockTotal");
       row->addWidget(total);
     }
@@ -238,7 +236,9 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
     lay->addSpacing(2);
     auto* price = new ElidedLabel(*options_.priceLabel, this);
     price->setObjectName("priceLabel");
-    price->setStyleSheet(QString("color: %1; font-size: 14px; font-weight: 700;").arg(c.text.name()));
+    setTextRole(price, TextRole::bodyLarge);
+    setTextColor(price, ColorRole::money);
+    setTextWeight(price, 700);
     lay->addWidget(price);
   }
 }

@@ -118,6 +118,7 @@ TEST(ThemeRoles, SurfacesPaintTheirNamedColourInBothThemes) {
       {Surface::field, {}, &AppColorExtension::background, 1},
       {Surface::divider, {}, &AppColorExtension::border, 1},
       {Surface::accent, {}, &AppColorExtension::text, 1},
+      {Surface::panel, {}, &AppColorExtension::panelMuted, 1},
       {Surface::banner, ColorRole::error, &AppColorExtension::error, 0.08},
       {Surface::strip, ColorRole::warning, &AppColorExtension::warning, 0.15},
       {Surface::chip, ColorRole::success, &AppColorExtension::success, 0.12},
