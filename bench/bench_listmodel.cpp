@@ -74,6 +74,7 @@ struct Signals {
     state.counters["changed/delivery"] = changed / n;
     state.counters["inserted/delivery"] = inserted / n;
     state.counters["removed/delivery"] = removed / n;
+    state.counters["moved/delivery"] = moved / n;
     state.counters["resets"] = resets + layouts;
   }
 };

@@ -13,6 +13,7 @@
 #include "data/repositories/TopSellersRepository.h"
 #include "data/repositories/UdhariRepository.h"
 #include "data/session/Clock.h"
+#include "ui/models/LiveListModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -293,6 +294,19 @@ void BM_ProductList_Store(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_ProductList_Store)->Unit(benchmark::kMillisecond);
+
+// The same list shown: the products handed to a live list model (its first delivery).
+void BM_ProductList_StoreAndListModel(benchmark::State& state) {
+  auto& db = *shop().store;
+  size_t n = 0;
+  for (auto _ : state) {
+    ui::LiveListModel<Product> model([](const Product& p) { return p.id; });
+    model.setRows(rowsAs<Product>(db.getAll(kProductsSql, {kShop})));
+    n = size_t(model.rowCount());
+  }
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_StoreAndListModel)->Unit(benchmark::kMillisecond);
 
 // The store's rows alone, without the model conversion.
 void BM_ProductList_StoreRowsOnly(benchmark::State& state) {

@@ -23,6 +23,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QStringView>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -153,6 +154,8 @@ private:
     else return false;  // rows without == always count as changed
   }
   void applyMiddle(const std::vector<T>& next, int a, int oldEnd, int newEnd);
+  bool applySingleMove(const std::vector<T>& next, int a, int end);
+  void emitChanged(const std::vector<T>& next, int from, int to, const std::vector<char>* kept);
   void moveRow(int from, int to);
 
   KeyFn key_;
@@ -217,13 +220,19 @@ void LiveListModel<T>::applyMiddle(const std::vector<T>& next, int a, int oldEnd
     endRemoveRows();
     return;
   }
-  QHash<QString, int> newAt;
+  if (oldEnd - a == newEnd - a && oldEnd - a >= 2 && applySingleMove(next, a, oldEnd)) return;
+  // Keys computed once; the map looks at them without copying.
+  std::vector<QString> newKeys;
+  newKeys.reserve(size_t(newEnd - a));
+  for (int j = a; j < newEnd; ++j) newKeys.push_back(key_(next[size_t(j)]));
+  QHash<QStringView, int> newAt;
   newAt.reserve(newEnd - a);
-  for (int j = newEnd - 1; j >= a; --j) newAt.insert(key_(next[size_t(j)]), j);  // the first occurrence wins
+  for (int j = newEnd - 1; j >= a; --j) newAt.insert(QStringView(newKeys[size_t(j - a)]), j);  // the first occurrence wins
   std::vector<char> claimed(static_cast<size_t>(newEnd - a), 0);
   std::vector<int> target(static_cast<size_t>(oldEnd - a), -1);  // old middle row -> its index in `next`, or -1
   for (int i = a; i < oldEnd; ++i) {
-    auto it = newAt.constFind(key_(rows_[size_t(i)]));
+    const QString k = key_(rows_[size_t(i)]);
+    auto it = newAt.constFind(QStringView(k));
     if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
     claimed[size_t(*it - a)] = 1;
     target[size_t(i - a)] = *it;
@@ -314,15 +323,40 @@ void LiveListModel<T>::applyMiddle(const std::vector<T>& next, int a, int oldEnd
     j = last + 1;
   }
 
-  // 4. Changed rows among those that stayed, in runs.
-  for (int j = a; j < newEnd;) {
-    if (!claimed[size_t(j - a)] || same(rows_[size_t(j)], next[size_t(j)])) {
+  // 4. Changed rows among those that stayed.
+  emitChanged(next, a, newEnd, &claimed);
+}
+
+template <class T>
+bool LiveListModel<T>::applySingleMove(const std::vector<T>& next, int a, int end) {
+  // The rows equal at both ends were cut off, so one row moved leaves exactly the span it
+  // crossed: its first row went to the end, or its last row to the front.
+  auto keysShifted = [&](int oldFrom, int newFrom, int count) {
+    for (int i = 0; i < count; ++i)
+      if (key_(rows_[size_t(oldFrom + i)]) != key_(next[size_t(newFrom + i)])) return false;
+    return true;
+  };
+  const int span = end - a;
+  if (key_(rows_[size_t(a)]) == key_(next[size_t(end - 1)]) && keysShifted(a + 1, a, span - 1)) moveRow(a, end - 1);
+  else if (key_(rows_[size_t(end - 1)]) == key_(next[size_t(a)]) && keysShifted(a, a + 1, span - 1)) moveRow(end - 1, a);
+  else return false;
+  emitChanged(next, a, end, nullptr);
+  return true;
+}
+
+template <class T>
+void LiveListModel<T>::emitChanged(const std::vector<T>& next, int from, int to, const std::vector<char>* kept) {
+  // Rows in [from, to) stand where `next` has them; `kept` (by position - from) marks the rows
+  // that were there before (new rows were just inserted and are not "changed").
+  auto stayed = [&](int j) { return !kept || (*kept)[size_t(j - from)]; };
+  for (int j = from; j < to;) {
+    if (!stayed(j) || same(rows_[size_t(j)], next[size_t(j)])) {
       ++j;
       continue;
     }
     int last = j;
     rows_[size_t(j)] = next[size_t(j)];
-    while (last + 1 < newEnd && claimed[size_t(last + 1 - a)] && !same(rows_[size_t(last + 1)], next[size_t(last + 1)])) {
+    while (last + 1 < to && stayed(last + 1) && !same(rows_[size_t(last + 1)], next[size_t(last + 1)])) {
       ++last;
       rows_[size_t(last)] = next[size_t(last)];
     }
