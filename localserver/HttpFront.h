@@ -6,16 +6,12 @@
 //   - request workers are a fixed set, and a long answer (a sync stream) leaves that set for its
 //     own thread, so open streams never take the workers that answer requests;
 //   - every refusal is answered in the error shape of the API the path belongs to.
+#include "Workers.h"
+
 #include <QJsonObject>
 #include <QString>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <httplib.h>
 
@@ -39,48 +35,6 @@ Api apiOf(const std::string& path);
 // service's {error: {code, description}}. `code` is the auth/edge/sync code; `pgCode` the
 // SQLSTATE-style code of the data API.
 QJsonObject errorBody(Api api, int status, const QString& code, const QString& pgCode, const QString& message);
-
-// The request workers. A fixed number of threads take connections; a thread that starts a
-// long answer calls leave() and a new worker takes its place; when the long answer ends
-// (rejoin()) the set is one too big and the next worker to go idle retires.
-class WorkerPool : public httplib::TaskQueue {
-public:
-  explicit WorkerPool(size_t workers);
-  ~WorkerPool() override;
-  void enqueue(std::function<void()> fn) override;
-  void shutdown() override;
-  void leave();
-  void rejoin();
-
-private:
-  void spawnLocked();
-  void loop();
-
-  const size_t target_;
-  size_t workers_ = 0;  // threads counted as request workers, idle or busy
-  bool shutdown_ = false;
-  std::deque<std::function<void()>> jobs_;
-  std::map<std::thread::id, std::thread> threads_;
-  std::vector<std::thread::id> finished_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-};
-
-// Open sync streams per account and in all.
-class StreamSlots {
-public:
-  enum class Result { Granted, UserFull, AllFull };
-  StreamSlots(int perUser, int total) : perUser_(perUser), total_(total) {}
-  Result acquire(const QString& userId);
-  void release(const QString& userId);
-
-private:
-  const int perUser_;
-  const int total_;
-  int open_ = 0;
-  std::map<QString, int> byUser_;
-  std::mutex mu_;
-};
 
 class HttpFront : public httplib::Server {
 public:

@@ -1,0 +1,112 @@
+#include "Workers.h"
+
+#include <algorithm>
+
+namespace zanvo::ls {
+
+// ---------------------------------------------------------------- workers
+
+WorkerPool::WorkerPool(size_t workers) : target_(std::max<size_t>(1, workers)) {
+  std::lock_guard lock(mu_);
+  for (size_t i = 0; i < target_; ++i) spawnLocked();
+}
+
+WorkerPool::~WorkerPool() { shutdown(); }
+
+void WorkerPool::spawnLocked() {
+  // Threads that retired are joined here, so their number stays small.
+  for (const auto& id : finished_) {
+    auto it = threads_.find(id);
+    if (it != threads_.end()) {
+      it->second.join();
+      threads_.erase(it);
+    }
+  }
+  finished_.clear();
+  ++workers_;
+  std::thread t([this] { loop(); });
+  const auto id = t.get_id();
+  threads_.emplace(id, std::move(t));
+}
+
+void WorkerPool::loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return shutdown_ || !jobs_.empty() || workers_ > target_; });
+      if (jobs_.empty()) {
+        --workers_;
+        finished_.push_back(std::this_thread::get_id());
+        return;
+      }
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void WorkerPool::enqueue(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(fn));
+  }
+  cv_.notify_one();
+}
+
+void WorkerPool::leave() {
+  std::lock_guard lock(mu_);
+  --workers_;
+  if (!shutdown_ && workers_ < target_) spawnLocked();
+}
+
+void WorkerPool::rejoin() {
+  {
+    std::lock_guard lock(mu_);
+    ++workers_;
+  }
+  cv_.notify_all();  // one worker too many: an idle one retires
+}
+
+void WorkerPool::shutdown() {
+  {
+    std::lock_guard lock(mu_);
+    shutdown_ = true;
+  }
+  cv_.notify_all();
+  // Threads still running a job (a stream sees the stop within its wait) are joined as they end.
+  for (;;) {
+    std::thread t;
+    {
+      std::lock_guard lock(mu_);
+      if (threads_.empty()) break;
+      auto it = threads_.begin();
+      t = std::move(it->second);
+      threads_.erase(it);
+    }
+    if (t.joinable()) t.join();
+  }
+}
+
+// ---------------------------------------------------------------- stream slots
+
+StreamSlots::Result StreamSlots::acquire(const QString& userId) {
+  std::lock_guard lock(mu_);
+  if (open_ >= total_) return Result::AllFull;
+  int& mine = byUser_[userId];
+  if (mine >= perUser_) return Result::UserFull;
+  ++mine;
+  ++open_;
+  return Result::Granted;
+}
+
+void StreamSlots::release(const QString& userId) {
+  std::lock_guard lock(mu_);
+  auto it = byUser_.find(userId);
+  if (it == byUser_.end()) return;
+  if (--it->second <= 0) byUser_.erase(it);
+  --open_;
+}
+
+}  // namespace zanvo::ls
