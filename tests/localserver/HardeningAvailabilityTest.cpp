@@ -376,6 +376,14 @@ TEST_F(HardeningAvailabilityTest, OnAFullDiskEachApiSaysDiskFullInItsOwnShape) {
   }
   EXPECT_EQ(auth.status, 507) << auth.body.toStdString();
   EXPECT_EQ(auth.object(), (QJsonObject{{"code", 507}, {"error_code", "disk_full"}, {"msg", "disk full"}}));
+
+  LocalServerProcess::Response checkpoint;
+  for (int i = 0; i < 200; ++i) {
+    checkpoint = server.get("/write-checkpoint2.json?client_id=" + uuid(), s.accessToken);
+    if (checkpoint.status != 200) break;
+  }
+  EXPECT_EQ(checkpoint.status, 507) << checkpoint.body.toStdString();
+  EXPECT_EQ(checkpoint.object(), (QJsonObject{{"error", QJsonObject{{"code", "disk_full"}, {"description", "disk full"}}}}));
   EXPECT_EQ(server.get("/health").status, 200);
 }
 
