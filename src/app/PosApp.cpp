@@ -89,6 +89,9 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   subs_.push_back(container_.listen(dealsAvailableProvider, schedule));
   auto rerender = [this] { QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection); };
   subs_.push_back(container_.listen(appLockProvider, rerender));
+  // The splash held for the role gives way once the user row or the role is known.
+  subs_.push_back(container_.listen(currentUserRoleLoadedProvider, rerender));
+  subs_.push_back(container_.listen(currentUserRowProvider, rerender));
   subs_.push_back(container_.listen(languageProvider, [this] {
     applyLanguageAndTheme();
     gateKey_.clear();
@@ -258,6 +261,17 @@ void PosApp::render() {
   }
   // The page.
   const QString location = router_->location();
+  // Until the user's role is known the shell's menu would be the salesperson's: the splash holds
+  // while the user row is on its way, even on a device that has synced before.
+  if (signedIn && (container_.read(currentUserRowProvider).isLoading() || !container_.read(currentUserRoleLoadedProvider))) {
+    if (const nav::RouteMatch held = nav::matchRoute(location); held && held.route->inShell) {
+      if (gateKey_ == "roleSplash") return;
+      gateKey_ = "roleSplash";
+      ScreenContext ctx = screenContext();
+      setView(ScreenRegistry::instance().create("SplashScreen", ctx));
+      return;
+    }
+  }
   const QString key = "page:" + location + ":" + QString::number(router_->stack().size());
   if (gateKey_ == key) return;
   gateKey_ = key;

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/FirstPaintProbe.h"
 #include "app/LocalDbError.h"
 #include "app/PosApp.h"
 #include "ui/screens/ScreenRegistry.h"
@@ -139,6 +140,7 @@ QCoro::Task<void> Startup::run() {
 
 int runProgram(int argc, char** argv) {
   ZanvoApplication app(argc, argv);
+  installFirstPaintProbe(app);
   QCoreApplication::setOrganizationName("ZanvoPOS");
   QCoreApplication::setApplicationName("zanvopos");
   QCoreApplication::setApplicationVersion(appVersion());

@@ -116,3 +116,28 @@ TEST(RoleLoaded, WithoutAUserRowFollowsHasSyncedOfTheStatusProvider) {
   sink.data(st);
   EXPECT_TRUE(c.read(currentUserRoleLoadedProvider));
 }
+
+// Right after sign-in on a device that has synced before, the user row is still on its way: the
+// splash holds instead of a shell with the salesperson's menu, and the owner's shell follows.
+TEST_F(StatusFixture, SplashHoldsUntilTheUserRowIsThere) {
+  Sink<std::optional<QVariantMap>> rowSink;
+  container.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
+                                                     [&](state::Ref&, auto sink) { rowSink = sink; }));
+  app::PosAppOptions o;
+  o.checkForUpdates = false;
+  app::PosApp app(container, o);
+  app.resize(1280, 800);
+  SyncStatus s;
+  s.connected = true;
+  s.hasSynced = true;
+  s.lastSyncedAt = QDateTime::currentDateTimeUtc();
+  statusSink.data(s);
+  test::drainEvents();
+  EXPECT_EQ(app.shell(), nullptr);
+  EXPECT_NE(dynamic_cast<features::SplashScreen*>(app.currentView()), nullptr);
+
+  rowSink.data(QVariantMap{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
+                           {"deleted_at", QVariant()}});
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 2000));
+  EXPECT_EQ(container.read(currentUserRoleProvider), AppRole::owner);
+}

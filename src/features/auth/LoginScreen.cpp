@@ -9,6 +9,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QAction>
 #include <QDebug>
@@ -186,7 +187,19 @@ void LoginScreen::setError(std::optional<QString> text) {
 void LoginScreen::setBusy(bool busy) {
   busy_ = busy;
   signIn_->setEnabled(!busy);
-  signIn_->setText(busy ? QString("\u2026") : t().auth.signIn);
+  // A turning spinner in the button's middle rather than a lone ellipsis, and the busy text for
+  // screen readers.
+  auto* spinner = signIn_->findChild<Spinner*>("signInSpinner");
+  if (!spinner && busy) {
+    spinner = new Spinner(22, signIn_);
+    spinner->setObjectName("signInSpinner");
+  }
+  if (spinner) {
+    spinner->move((signIn_->width() - spinner->width()) / 2, (signIn_->height() - spinner->height()) / 2);
+    spinner->setVisible(busy);
+  }
+  signIn_->setText(busy ? QString() : t().auth.signIn);
+  signIn_->setAccessibleName(busy ? t().common.loading : t().auth.signIn);
 }
 
 QCoro::Task<void> LoginScreen::submit() {

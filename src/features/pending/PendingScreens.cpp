@@ -3,6 +3,9 @@
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/NavRegistry.h"
 #include "core/navigation/RouteTable.h"
+#include "data/session/Session.h"
+#include "ui/common/AuthActions.h"
+#include "ui/router/Router.h"
 #include "ui/common/Text.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/theme/AppColors.h"
@@ -13,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -21,7 +25,7 @@ using namespace zanvo::ui;
 
 namespace {
 
-QWidget* makePlaceholderPage(const QString& title, const QString& screenName, bool inShell) {
+QWidget* makePlaceholderPage(const QString& title, const QString& screenName, bool inShell, ScreenContext& ctx) {
   auto* page = new QWidget;
   page->setObjectName("page");
   page->setAttribute(Qt::WA_StyledBackground);
@@ -40,16 +44,42 @@ QWidget* makePlaceholderPage(const QString& title, const QString& screenName, bo
   auto* t = makeLabel(title, TextRole::titleLarge, bar);
   t->setObjectName("pageTitle");
   bl->addWidget(t, 1);
+  // A page filling the window is never a dead end: back to where the user came from (or the
+  // start, which leads to the right page for who is signed in), and sign-out for a signed-in
+  // user whose start page this is.
+  if (!inShell && ctx.router) {
+    Router* router = ctx.router;
+    auto* back = new QPushButton(tk("common.back"), bar);
+    back->setObjectName("pageBack");
+    back->setCursor(Qt::PointingHandCursor);
+    QObject::connect(back, &QPushButton::clicked, back, [router] {
+      if (router->canPop()) router->pop();
+      else router->go("/");
+    });
+    bl->insertWidget(0, back);
+    bool signedIn = false;
+    if (ctx.container) {
+      const auto& row = ctx.container->read(currentUserRowProvider);
+      signedIn = row.hasValue() && row.value().has_value();
+    }
+    if (signedIn) {
+      auto* out = new QPushButton(tk("ui.signOut"), bar);
+      out->setObjectName("pageSignOut");
+      out->setCursor(Qt::PointingHandCursor);
+      QObject::connect(out, &QPushButton::clicked, out, [out] { signOutSafely(out->window()); });
+      bl->addWidget(out);
+    }
+  }
   lay->addWidget(bar);
   auto* body = new QWidget(page);
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(24, 8, 24, 24);
   auto* card = new QFrame(body);
-  card->setProperty("card", true);
+  setSurface(card, Surface::card);
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(28, 32, 28, 32);
   cl->setSpacing(8);
-  cl->addWidget(new IconLabel("construction", appColors().textMuted, 40, card), 0, Qt::AlignHCenter);
+  cl->addWidget(new IconLabel("construction", ColorRole::muted, 40, card), 0, Qt::AlignHCenter);
   auto* name = makeLabel(screenName, TextRole::titleMedium, card);
   name->setObjectName("screenName");
   name->setAlignment(Qt::AlignCenter);
@@ -89,7 +119,7 @@ ZANVO_REGISTER_SCREENS(pending) {
         const nav::RouteMatch& m = ctx.match;
         if (const nav::NavItem* item = nav::currentNavItem(m.location.path); item && item->path == m.location.path)
           title = tk(item->labelKeyFor(nav::NavVertical::retail));
-        return makePlaceholderPage(title, screen, m && m.route->inShell);
+        return makePlaceholderPage(title, screen, m && m.route->inShell, ctx);
       });
     }
   }

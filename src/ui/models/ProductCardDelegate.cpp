@@ -2,6 +2,7 @@
 
 #include "core/icons/CategoryIcons.h"
 #include "i18n/Strings.h"
+#include "ui/common/CatalogueTexts.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -35,7 +36,7 @@ ProductCardView productCardView(const Product& product, const std::vector<Produc
     if (!options.priceLabel && product.trackStock) {
       qint64 sum = 0;
       for (const auto& s : variants) sum += s.stockQuantity;
-      v.footerTrailing = QString::number(sum) + QStringLiteral(" in stock");
+      v.footerTrailing = inStockText(sum);
     }
   }
   v.price = options.priceLabel.value_or(QString());

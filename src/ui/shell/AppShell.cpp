@@ -5,6 +5,7 @@
 #include "data/session/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "i18n/Strings.h"
+#include "ui/common/CatalogueTexts.h"
 #include "ui/common/Text.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
@@ -13,9 +14,12 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -193,17 +198,17 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   // Identity badge.
   if (!showCollapsedHeader) {
     const bool loaded = ctx.roleLoaded;
-    QString first = loaded ? QString("Staff") : QString(" ");
+    QString first = loaded ? t().ui.staff : QString(" ");
     const auto rowVal = container_.read(currentUserRowProvider);
     if (rowVal.hasValue() && rowVal.value()) {
       const QString full = rowVal.value()->value("full_name").toString().trimmed();
       if (!full.isEmpty()) first = full;
     }
-    QString second = "Loading...";
+    QString second = t().common.loading;
     if (loaded) {
       const auto shop = container_.read(shopSettingsProvider);
-      const QString shopPart = shop.hasValue() && shop.value() ? shop.value()->businessName : QString("Shop");
-      second = roleLabel(container_.read(currentUserRoleProvider)) + " \u00b7 " + shopPart;
+      const QString shopPart = shop.hasValue() && shop.value() ? shop.value()->businessName : t().ui.shop;
+      second = roleText(container_.read(currentUserRoleProvider)) + " \u00b7 " + shopPart;
     }
     auto* badge = new Tappable(panel, 12);
     badge->setObjectName("identityBadge");
@@ -223,7 +228,8 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     bl->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* l1 = new QLabel(first, badge);
+    // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
+    auto* l1 = new ElidedLabel(first, badge);
     l1->setObjectName("badgeName");
     setTextRole(l1, TextRole::titleSmall);
     auto* l2 = makeLabel({}, TextRole::labelSmall, badge);
@@ -284,14 +290,16 @@ QWidget* AppShell::buildNav(bool inDrawer) {
 
   // Navigation list.
   auto* scroll = new QScrollArea(panel);
+  scroll->setObjectName("navScroll");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* list = new QWidget;
   list->setObjectName("navList");
   auto* ll = new QVBoxLayout(list);
-  // Room for the scroll bar so it never covers the chevrons.
-  ll->setContentsMargins(0, 4, 12, 4);
+  // Room for the scroll bar so it never covers the chevrons; the rail's icons stay centred
+  // under the buttons above them.
+  ll->setContentsMargins(0, 4, rail ? 0 : 12, 4);
   ll->setSpacing(2);
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
@@ -375,6 +383,16 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   }
   ll->addStretch(1);
   scroll->setWidget(list);
+  // Scrolling moves rows under a still pointer without Leave events: drop the tint of a row
+  // the pointer is no longer over.
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, list, [list] {
+    for (auto* row : list->findChildren<Tappable*>()) {
+      if (row->hovered() && !row->rect().contains(row->mapFromGlobal(QCursor::pos()))) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+      }
+    }
+  });
   lay->addWidget(scroll, 1);
 
   lay->addWidget(divider(panel));
@@ -410,6 +428,9 @@ void AppShell::rebuild() {
   lastWide_ = wide;
   // Sidebar.
   auto* sl = sidebar_->layout();
+  // The list is built afresh on every page change; it keeps where the user had scrolled it.
+  if (auto* oldScroll = sidebar_->findChild<QScrollArea*>("navScroll"))
+    sidebar_->setProperty("navScrollValue", oldScroll->verticalScrollBar()->value());
   while (auto* item = sl->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
     delete item;
@@ -418,7 +439,15 @@ void AppShell::rebuild() {
   if (wide) {
     const bool collapsed = container_.read(sidebarCollapsedProvider).state();
     sidebar_->setFixedWidth(collapsed ? kRailWidth : kSidebarWidth);
-    sl->addWidget(buildNav(false));
+    QWidget* nav = buildNav(false);
+    sl->addWidget(nav);
+    if (auto* scroll = nav->findChild<QScrollArea*>("navScroll")) {
+      const int value = sidebar_->property("navScrollValue").toInt();
+      // The range is known once the new list is laid out.
+      QMetaObject::invokeMethod(
+          scroll, [scroll, value] { scroll->verticalScrollBar()->setValue(value); }, Qt::QueuedConnection);
+      scroll->verticalScrollBar()->setValue(value);
+    }
   }
   sidebar_->setVisible(wide);
   sidebarDivider_->setVisible(wide);

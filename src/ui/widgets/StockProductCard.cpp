@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/icons/CategoryIcons.h"
+#include "ui/common/CatalogueTexts.h"
 #include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -225,7 +226,7 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
     if (!options_.priceLabel && product_.trackStock) {
       qint64 sum = 0;
       for (const auto& v : variants_) sum += v.stockQuantity;
-      auto* total = makeLabel(QString::number(sum) + QStringLiteral(" in stock"), TextRole::bodySmall, this);
+      auto* total = makeLabel(inStockText(sum), TextRole::bodySmall, this);
       setTextColor(total, ColorRole::primary);
       total->setObjectName("stockTotal");
       row->addWidget(total);

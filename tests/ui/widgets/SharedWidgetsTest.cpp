@@ -7,6 +7,7 @@
 #include "data/session/Session.h"
 #include "i18n/LocaleSettings.h"
 #include "support/TestUtil.h"
+#include "ui/common/CatalogueTexts.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InfiniteScroll.h"
@@ -428,4 +429,26 @@ TEST(Skeletons, ListRowsAndDividers) {
   EXPECT_EQ(grid.columns(), 5);
   grid.resize(632, 700);
   EXPECT_EQ(grid.columns(), 3);
+}
+
+// The stock total of a card and the role of the shell's identity line come from the catalogue,
+// so Urdu and Roman Urdu show no English words.
+TEST(StockCard, StockTotalAndRoleFollowTheLanguage) {
+  struct Case {
+    AppLocale locale;
+    QString stock;
+    QString owner;
+  };
+  const std::vector<Case> cases = {{AppLocale::en, "60 in stock", "Owner"},
+                                   {AppLocale::urLatn, "60 stock mein", "Maalik"},
+                                   {AppLocale::ur, QString::fromUtf8("60 اسٹاک میں"), QString::fromUtf8("مالک")}};
+  for (const Case& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    StockProductCard card(sized(), sizes({{25, std::nullopt}, {35, std::nullopt}}), std::nullopt, StockProductCardOptions{});
+    auto* total = card.findChild<QLabel*>("stockTotal");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), c.stock);
+    EXPECT_EQ(roleText(AppRole::owner), c.owner);
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }

@@ -1,0 +1,66 @@
+#include "app/FirstPaintProbe.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace zanvo::app {
+
+namespace {
+
+// Milliseconds since the process started, from the kernel's start time of this process.
+double msSinceProcessStart() {
+  QFile stat("/proc/self/stat");
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // Field 22 (starttime, in clock ticks since boot) comes after the command name in brackets.
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 20) return -1;
+  const double startTicks = fields[19].toDouble();
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+  return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+class Probe : public QObject {
+public:
+  explicit Probe(QByteArray screen, QObject* parent) : QObject(parent), screen_(std::move(screen)) {}
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (done_ || e->type() != QEvent::Paint) return false;
+    for (QObject* p = o; p; p = p->parent()) {
+      if (QByteArray(p->metaObject()->className()).endsWith(screen_)) {
+        done_ = true;
+        // The paint of this event finishes first; the line is printed on the next turn.
+        QTimer::singleShot(0, qApp, [this] {
+          std::printf("first-paint %.1f %s\n", msSinceProcessStart(), screen_.constData());
+          std::fflush(stdout);
+          QCoreApplication::exit(0);
+        });
+        break;
+      }
+    }
+    return false;
+  }
+
+private:
+  QByteArray screen_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void installFirstPaintProbe(QApplication& app) {
+  QByteArray screen = qgetenv("ZANVOPOS_EXIT_AFTER_FIRST_PAINT");
+  if (screen.isEmpty()) return;
+  if (screen == "1") screen = "LoginScreen";
+  app.installEventFilter(new Probe(screen, &app));
+}
+
+}  // namespace zanvo::app

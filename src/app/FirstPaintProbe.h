@@ -1,0 +1,13 @@
+#pragma once
+// Start-up measurement: with ZANVOPOS_EXIT_AFTER_FIRST_PAINT set, the program prints
+// "first-paint <ms> <screen class>" once the first screen of the given class name (default
+// LoginScreen) has painted, counted from the process start, and quits. bench/bench_startup runs
+// the whole program this way.
+class QApplication;
+
+namespace zanvo::app {
+
+// Does nothing unless the variable is set.
+void installFirstPaintProbe(QApplication& app);
+
+}  // namespace zanvo::app

@@ -1,0 +1,150 @@
+#include "support/gui/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace zanvo::testing {
+
+namespace {
+
+QString describe(const QWidget* w, const QString& text) {
+  QString name = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) name += "#" + w->objectName();
+  QString shown = text.simplified();
+  if (shown.size() > 60) shown = shown.left(57) + "...";
+  return name + " \"" + shown + "\"";
+}
+
+bool isRightToLeftText(const QString& text) {
+  for (const QChar c : text) {
+    const auto d = c.direction();
+    if (d == QChar::DirR || d == QChar::DirAL) return true;
+  }
+  return false;
+}
+
+// The height one line of this text needs: the font's line, or for right-to-left scripts the ink
+// of the text itself, whose dots and strokes reach beyond the font's ascent and descent.
+int neededLineHeight(const QFont& font, const QString& text) {
+  const QFontMetrics fm(font);
+  int need = fm.height();
+  if (isRightToLeftText(text)) need = std::max(need, fm.boundingRect(text).height());
+  return need;
+}
+
+bool insideScrollArea(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+  return false;
+}
+
+void checkLabel(const QLabel* label, QStringList& out, int tol) {
+  QString text = label->text();
+  if (text.isEmpty() || !label->pixmap().isNull()) return;
+  const bool rich = label->textFormat() == Qt::RichText ||
+                    (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+  if (rich) {
+    QTextDocument doc;
+    doc.setHtml(text);
+    text = doc.toPlainText();
+  }
+  const QRect cr = label->contentsRect();
+  const int margin = label->margin() * 2;
+  if (label->wordWrap()) {
+    const int need = label->heightForWidth(label->width());
+    if (need > label->height() + tol)
+      out << QString("cut wrapped text: %1 needs %2 px height, has %3 (width %4)")
+                 .arg(describe(label, text)).arg(need).arg(label->height()).arg(label->width());
+    // The ink of a right-to-left line can still overflow a label sized by heightForWidth.
+    const QStringList lines = text.split('\n');
+    const int lineNeed = neededLineHeight(label->font(), text.left(40));
+    if (lines.size() == 1 && lineNeed > cr.height() - margin + tol)
+      out << QString("cut line: %1 needs %2 px line, has %3")
+                 .arg(describe(label, text)).arg(lineNeed).arg(cr.height() - margin);
+    return;
+  }
+  const QFontMetrics fm(label->font());
+  int lineCount = int(text.count('\n')) + 1;
+  int needH = 0;
+  int needW = 0;
+  for (const QString& line : text.split('\n')) {
+    needH += neededLineHeight(label->font(), line);
+    needW = std::max(needW, fm.horizontalAdvance(line));
+  }
+  if (lineCount > 1) needH = std::max(needH, fm.lineSpacing() * (lineCount - 1) + fm.height());
+  if (needH > cr.height() - margin + tol)
+    out << QString("cut line: %1 needs %2 px height, has %3")
+               .arg(describe(label, text)).arg(needH).arg(cr.height() - margin);
+  // A label that elides on purpose sets its own text shorter; one holding the whole text but
+  // narrower than it is cut by the layout.
+  if (needW > cr.width() - margin + tol)
+    out << QString("text cut: %1 needs %2 px width, has %3")
+               .arg(describe(label, text)).arg(needW).arg(cr.width() - margin);
+}
+
+void checkButton(const QAbstractButton* button, QStringList& out, int tol) {
+  const QString text = button->text();
+  if (text.isEmpty()) return;
+  QStyleOptionButton opt;
+  opt.initFrom(button);
+  opt.text = text;
+  opt.icon = button->icon();
+  opt.iconSize = button->iconSize();
+  const QRect cr = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+  const QFontMetrics fm(button->font());
+  QString plain = text;
+  plain.remove('&');
+  int needW = fm.horizontalAdvance(plain);
+  if (!button->icon().isNull()) needW += button->iconSize().width() + 4;
+  const QRect area = cr.isValid() && !cr.isEmpty() ? cr : button->contentsRect();
+  if (needW > area.width() + tol)
+    out << QString("button text cut: %1 needs %2 px width, has %3")
+               .arg(describe(button, text)).arg(needW).arg(area.width());
+  const int needH = neededLineHeight(button->font(), plain);
+  if (needH > button->height() + tol)
+    out << QString("button text cut: %1 needs %2 px height, has %3")
+               .arg(describe(button, text)).arg(needH).arg(button->height());
+}
+
+void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
+  for (QObject* obj : w->children()) {
+    auto* child = qobject_cast<QWidget*>(obj);
+    if (!child || !child->isVisible() || child->isWindow()) continue;
+    const QRect inParent = child->geometry();
+    const bool scrolled = qobject_cast<QAbstractScrollArea*>(w) || insideScrollArea(child) ||
+                          (w->parentWidget() && qobject_cast<QAbstractScrollArea*>(w->parentWidget()));
+    if (!scrolled && !child->testAttribute(Qt::WA_DontShowOnScreen) &&
+        !w->rect().adjusted(-o.tolerance, -o.tolerance, o.tolerance, o.tolerance).contains(inParent)) {
+      QString text;
+      if (auto* l = qobject_cast<QLabel*>(child)) text = l->text();
+      else if (auto* b = qobject_cast<QAbstractButton*>(child)) text = b->text();
+      out << QString("outside parent: %1 at %2,%3 %4x%5 in %6 of %7x%8")
+                 .arg(describe(child, text)).arg(inParent.x()).arg(inParent.y()).arg(inParent.width())
+                 .arg(inParent.height()).arg(describe(w, {})).arg(w->width()).arg(w->height());
+    }
+    if (child->width() > 0 && child->height() > 0) {
+      if (auto* l = qobject_cast<QLabel*>(child)) checkLabel(l, out, o.tolerance);
+      else if (auto* b = qobject_cast<QAbstractButton*>(child)) checkButton(b, out, o.tolerance);
+    }
+    walk(child, out, o);
+  }
+}
+
+}  // namespace
+
+QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
+  QStringList out;
+  if (!root || !root->isVisible()) return out;
+  walk(root, out, options);
+  out.removeDuplicates();
+  return out;
+}
+
+}  // namespace zanvo::testing

@@ -1,0 +1,25 @@
+#pragma once
+// A layout check any screen test can call: walks the visible widgets under a root and names each
+// one whose text does not fit where it was put. What it reports:
+//  - a word-wrapped label whose heightForWidth is above the height it got (a wrapped line cut
+//    in half),
+//  - a single-line label whose font's line height, or for right-to-left text the ink of the text
+//    itself (Nastaliq reaches far above and below the Latin line), is above its contents height,
+//  - a label wider than its contents without word wrap, a button whose text is wider than its
+//    contents (both cut or elided without anyone asking),
+//  - a visible child lying outside its parent (scroll area contents excepted).
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zanvo::testing {
+
+struct LayoutCheckOptions {
+  int tolerance = 1;  // pixels of slack for rounding
+};
+
+// One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
+QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options = {});
+
+}  // namespace zanvo::testing
