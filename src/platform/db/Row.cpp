@@ -87,9 +87,9 @@ int Row::indexOf(const QString& column) const {
     const QChar* text = nullptr;
     int position = -1;
   };
-  thread_local Seen seen[64];
-  const auto addr = reinterpret_cast<quintptr>(column.constData());
-  Seen& s = seen[(addr >> 3 ^ addr >> 9 ^ ci.serial * 0x9E37u) & 63];
+  thread_local Seen seen[256];
+  const auto addr = quint64(reinterpret_cast<quintptr>(column.constData()));
+  Seen& s = seen[((addr ^ ci.serial << 40) * 0x9E3779B97F4A7C15ull) >> 56];  // Fibonacci hashing
   if (s.serial == ci.serial && s.text == column.constData() && s.position >= 0 &&
       QStringView(ci.names[s.position]) == QStringView(column))
     return s.position;
