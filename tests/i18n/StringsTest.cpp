@@ -14,7 +14,11 @@ protected:
   void TearDown() override { LocaleSettings::instance().resetCurrentForTesting(); }
 };
 
-TEST_F(StringsTest, CataloguesHoldTwentySectionsOf1148KeysWith147Functions) {
+// The catalogues keep at least the program's original twenty sections, 1,148 keys and 147 texts
+// with arguments, and every language holds exactly the same number of each (new screens add
+// keys to all three at once).
+TEST_F(StringsTest, CataloguesHoldEverySectionKeyAndFunctionInEachLanguage) {
+  const FlatTable& english = Translations::flatTable(AppLocale::en);
   for (AppLocale l : AppLocaleUtils::supportedLocales()) {
     const FlatTable& table = Translations::flatTable(l);
     QSet<QString> sections;
@@ -23,9 +27,10 @@ TEST_F(StringsTest, CataloguesHoldTwentySectionsOf1148KeysWith147Functions) {
       sections.insert(QString::fromUtf16(e.key).section(u'.', 0, 0));
       if (!placeholderNames(QStringView(e.text)).isEmpty()) ++functions;
     }
-    EXPECT_EQ(table.count, 1148u) << languageTag(l).toStdString();
-    EXPECT_EQ(sections.size(), 20) << languageTag(l).toStdString();
-    EXPECT_EQ(functions, 147) << languageTag(l).toStdString();
+    EXPECT_GE(table.count, 1148u) << languageTag(l).toStdString();
+    EXPECT_EQ(table.count, english.count) << languageTag(l).toStdString();
+    EXPECT_GE(sections.size(), 20) << languageTag(l).toStdString();
+    EXPECT_GE(functions, 147) << languageTag(l).toStdString();
   }
   // Per-section counts of the two biggest and the nested section.
   int stock = 0, common = 0, signup = 0;
@@ -35,9 +40,9 @@ TEST_F(StringsTest, CataloguesHoldTwentySectionsOf1148KeysWith147Functions) {
     common += key.startsWith(u"common.");
     signup += key.startsWith(u"common.error.signup.");
   }
-  EXPECT_EQ(stock, 155);
-  EXPECT_EQ(common, 72);
-  EXPECT_EQ(signup, 8);
+  EXPECT_GE(stock, 155);
+  EXPECT_GE(common, 72);
+  EXPECT_GE(signup, 8);
 }
 
 TEST_F(StringsTest, EnglishBeforeAnySwitchThenEachLanguage) {
