@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zanvo::ui {
@@ -147,8 +148,11 @@ QString SnackBarHost::currentText() const {
   return l ? l->text() : QString();
 }
 
-void SnackBarHost::showMessage(const QString& text, SnackKind kind) {
+void SnackBarHost::showMessage(const QString& text, SnackKind kind) { showMessage(text, kind, SnackOptions{}); }
+
+void SnackBarHost::showMessage(const QString& text, SnackKind kind, const SnackOptions& options) {
   clear();
+  bottomOffset_ = options.bottomOffset;
   bar_ = new QFrame(this);
   bar_->setObjectName("snackBar");
   setSurface(bar_, Surface::panel);
@@ -162,22 +166,38 @@ void SnackBarHost::showMessage(const QString& text, SnackKind kind) {
   label->setObjectName("snackText");
   label->setWordWrap(true);
   lay->addWidget(label, 1);
+  // Only a bar with an action takes clicks; the host covers no more than the bar.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !options.action);
+  if (options.action) {
+    auto* button = new QPushButton(options.actionLabel, bar_);
+    button->setObjectName("snackAction");
+    setVariant(button, "text");
+    connect(button, &QPushButton::clicked, this, [this, action = options.action] {
+      clear();
+      action();
+    });
+    lay->addWidget(button, 0, Qt::AlignVCenter);
+  }
   place();
   show();
   raise();
   bar_->show();
-  timer_ = uiClock().after(ok ? 2000 : 4000, [this] { clear(); });
+  const int ms = options.durationMs > 0 ? options.durationMs : ok ? 2000 : 4000;
+  timer_ = uiClock().after(ms, [this] { clear(); });
 }
 
 void SnackBarHost::place() {
   QWidget* root = parentWidget();
   if (!root) return;
-  setGeometry(root->rect());
-  if (!bar_) return;
+  if (!bar_) {
+    setGeometry(root->rect());
+    return;
+  }
   const int w = std::min(560, root->width() - 32);
   bar_->setFixedWidth(w);
   bar_->adjustSize();
-  bar_->move((root->width() - w) / 2, root->height() - bar_->height() - 24);
+  setGeometry((root->width() - w) / 2, root->height() - bar_->height() - bottomOffset_, w, bar_->height());
+  bar_->move(0, 0);
 }
 
 bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {

@@ -60,6 +60,15 @@ private:
 
 enum class SnackKind { success, error };
 
+// How one snack bar shows: for how long, with an action button at its end, and how high
+// above the window's bottom edge (a screen with a bottom bar holds it clear of that bar).
+struct SnackOptions {
+  int durationMs = 0;  // 0: 2 s, or 4 s for an error
+  QString actionLabel;
+  std::function<void()> action;  // runs once and closes the bar
+  int bottomOffset = 24;
+};
+
 // The floating snack bar at the bottom of the window; a new one replaces the one on show.
 class SnackBarHost : public QWidget {
   Q_OBJECT
@@ -67,6 +76,7 @@ public:
   explicit SnackBarHost(QWidget* root);
   ~SnackBarHost() override;
   void showMessage(const QString& text, SnackKind kind);
+  void showMessage(const QString& text, SnackKind kind, const SnackOptions& options);
   void clear();
   QString currentText() const;
   static SnackBarHost* instance();  // the root view's host, or null
@@ -78,6 +88,7 @@ protected:
 private:
   void place();
   QFrame* bar_ = nullptr;
+  int bottomOffset_ = 24;
   std::unique_ptr<TimerHandle> timer_;
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+// The rows of the new-sale grid: indexes into a prepared catalogue, in filter order, for a
+// QListView painted by the product card delegate. A new query or category is a new row set
+// (a reset); a new delivery of the same rows sends only the rows whose product or sizes
+// changed, and a delivery that adds or removes one run of rows sends just that run.
+#include "data/models/Category.h"
+#include "features/sale/SaleCatalogue.h"
+#include "ui/models/ProductCardDelegate.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <memory>
+#include <vector>
+
+namespace zanvo::features {
+
+class ProductGridModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  static constexpr int ProductIdRole = Qt::UserRole + 1;
+
+  explicit ProductGridModel(QObject* parent = nullptr);
+
+  // `sameFilter`: the rows come from the same query and category as before (a new delivery),
+  // so they are compared with the rows shown; otherwise the view is reset.
+  void setRows(std::shared_ptr<const SaleCatalogue> catalogue, std::vector<int> rows, bool sameFilter);
+  void setCategories(QHash<QString, Category> categories);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  const std::shared_ptr<const SaleCatalogue>& catalogue() const { return catalogue_; }
+  const std::vector<int>& rows() const { return rows_; }
+  // The catalogue index of a grid row.
+  int productAt(int row) const { return rows_.at(size_t(row)); }
+  // What the card of a row shows (no status row, the price line at its foot).
+  ui::ProductCardView cardView(int row) const;
+
+private:
+  std::shared_ptr<const SaleCatalogue> catalogue_;
+  std::vector<int> rows_;
+  QHash<QString, Category> categories_;
+  mutable QHash<int, ui::ProductCardView> views_;  // by catalogue index, for the current catalogue
+};
+
+// The product card delegate with the cell size of the grid (the view sets it from its width).
+class SaleCardDelegate : public ui::ProductCardDelegate {
+  Q_OBJECT
+public:
+  using ui::ProductCardDelegate::ProductCardDelegate;
+  void setCellSize(QSize size) { cell_ = size; }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Cards sit 12 px apart: the card's own inset plus 2 px on each side.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+  QSize cell_{200, 200};
+};
+
+}  // namespace zanvo::features
