@@ -13,7 +13,7 @@ Category Category::fromRow(const Row& row) {
   c.iconKey = optText(row, QStringLiteral("icon_key"));
   c.isSystem = optInt(row, QStringLiteral("is_system")) == 1;
   checkNumberOrNull(row, QStringLiteral("display_order"));
-  requireText(row, QStringLiteral("shop_id"));
+  checkText(row, QStringLiteral("shop_id"));
   return c;
 }
 

@@ -7,7 +7,7 @@ namespace zanvo {
 Customer Customer::fromRow(const Row& row) {
   Customer c;
   c.id = rowread::requireText(row, QStringLiteral("id"));
-  rowread::requireText(row, QStringLiteral("shop_id"));
+  rowread::checkText(row, QStringLiteral("shop_id"));
   c.name = rowread::requireText(row, QStringLiteral("name"));
   c.phone = rowread::requireText(row, QStringLiteral("phone"));
   c.creditLimit = rowread::optReal(row, QStringLiteral("credit_limit"));

@@ -20,7 +20,7 @@ Product Product::fromRow(const Row& row) {
   p.lowStockThresholdGrams = optInt(row, QStringLiteral("low_stock_threshold_grams"));
   p.trackStock = optInt(row, QStringLiteral("track_stock")) != 0;
   p.barcode = optText(row, QStringLiteral("barcode"));
-  requireText(row, QStringLiteral("shop_id"));
+  checkText(row, QStringLiteral("shop_id"));
   checkNumberOrNull(row, QStringLiteral("is_active"));
   return p;
 }

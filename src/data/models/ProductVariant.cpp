@@ -18,7 +18,7 @@ ProductVariant ProductVariant::fromRow(const Row& row) {
   v.displayOrder = optInt(row, QStringLiteral("display_order")).value_or(0);
   v.barcode = optText(row, QStringLiteral("barcode"));
   v.deletedAt = optDateTime(row, QStringLiteral("deleted_at"));
-  requireText(row, QStringLiteral("shop_id"));
+  checkText(row, QStringLiteral("shop_id"));
   checkNumberOrNull(row, QStringLiteral("is_active"));
   return v;
 }

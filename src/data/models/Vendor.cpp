@@ -7,7 +7,7 @@ namespace zanvo {
 Vendor Vendor::fromRow(const Row& row) {
   Vendor v;
   v.id = rowread::requireText(row, QStringLiteral("id"));
-  rowread::requireText(row, QStringLiteral("shop_id"));
+  rowread::checkText(row, QStringLiteral("shop_id"));
   v.name = rowread::requireText(row, QStringLiteral("name"));
   v.contactPerson = rowread::optText(row, QStringLiteral("contact_person"));
   v.phone = rowread::optText(row, QStringLiteral("phone"));

@@ -118,7 +118,33 @@ std::optional<QString> optText(const Row& row, const QString& column) {
   return v.toString();
 }
 
-void checkTextOrNull(const Row& row, const QString& column) { (void)optText(row, column); }
+namespace {
+// Whether the column holds text, without making a QString of it; nullopt for NULL.
+std::optional<bool> holdsText(const Row& row, const QString& column) {
+  const int i = row.indexOf(column);
+  switch (row.kindAt(i)) {
+    case CellKind::null: return std::nullopt;
+    case CellKind::text:
+    case CellKind::blob: return true;
+    case CellKind::integer:
+    case CellKind::real: return false;
+    case CellKind::variant: break;
+  }
+  const QVariant v = row.at(i);
+  if (v.isNull()) return std::nullopt;
+  return isText(v);
+}
+}  // namespace
+
+void checkTextOrNull(const Row& row, const QString& column) {
+  if (holdsText(row, column) == false) wrongType(column, QStringLiteral("is not text"));
+}
+
+void checkText(const Row& row, const QString& column) {
+  const auto text = holdsText(row, column);
+  if (!text) wrongType(column, QStringLiteral("is NULL"));
+  if (!*text) wrongType(column, QStringLiteral("is not text"));
+}
 
 double requireReal(const Row& row, const QString& column) {
   auto v = optReal(row, column);

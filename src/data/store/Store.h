@@ -61,6 +61,8 @@ QString requireText(const Row& row, const QString& column);
 std::optional<QString> optText(const Row& row, const QString& column);
 // Checks the column is text or NULL without keeping it.
 void checkTextOrNull(const Row& row, const QString& column);
+// Checks the column is text and not NULL without keeping it.
+void checkText(const Row& row, const QString& column);
 double requireReal(const Row& row, const QString& column);
 std::optional<double> optReal(const Row& row, const QString& column);
 // Whole numbers truncate toward zero.
