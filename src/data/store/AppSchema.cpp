@@ -129,6 +129,10 @@ Schema buildSchema() {
     false});
   // The top sellers read a week of sale lines; without this they scan every line ever sold.
   s.localIndexes.push_back({"sale_items", Index{"sale_items_shop_id_created_at", {"shop_id", "created_at"}}});
+  // Each sale takes the next receipt number: the highest of the shop's sales and archived
+  // sales. Without these every sale reads all of the shop's sales.
+  s.localIndexes.push_back({"sales", Index{"sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
+  s.localIndexes.push_back({"archived_sales", Index{"archived_sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   return s;
 }
 
