@@ -43,8 +43,8 @@ QString loginErrorMessage(const AuthError& error) {
 
 namespace {
 QLabel* fieldError(QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setStyleSheet(QString("color: %1; font-size: 12px;").arg(appColors().error.name()));
+  auto* l = makeLabel({}, TextRole::bodySmall, parent);
+  setTextColor(l, ColorRole::error);
   l->hide();
   return l;
 }
@@ -54,7 +54,6 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
     : QWidget(parent), onSignedIn_(std::move(onSignedIn)), onCreateShop_(std::move(onCreateShop)) {
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
-  const auto& c = appColors();
   auto* body = makeScrollBody(this);
   auto* bl = new QVBoxLayout(body);
   bl->setContentsMargins(24, 32, 24, 32);
@@ -64,37 +63,38 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
   card->setObjectName("loginCard");
   card->setMaximumWidth(420);
   card->setMinimumWidth(320);
-  card->setStyleSheet(QString("QFrame#loginCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                          .arg(c.surface.name(), c.border.name()));
+  setSurface(card, Surface::card);
+  setRadius(card, 16);
   auto* lay = new QVBoxLayout(card);
   lay->setContentsMargins(32, 32, 32, 28);
   lay->setSpacing(10);
 
   auto* logo = new QFrame(card);
   logo->setFixedSize(56, 56);
-  logo->setStyleSheet(QString("background: %1; border-radius: 16px; border: none;").arg(primaryColor().name()));
+  setSurface(logo, Surface::accent);
+  setRadius(logo, 16);
   auto* ll = new QHBoxLayout(logo);
   ll->setContentsMargins(0, 0, 0, 0);
-  ll->addWidget(new IconLabel("storefront", onPrimaryColor(), 30, logo), 0, Qt::AlignCenter);
+  ll->addWidget(new IconLabel("storefront", ColorRole::onPrimary, 30, logo), 0, Qt::AlignCenter);
   lay->addWidget(logo, 0, Qt::AlignHCenter);
   lay->addSpacing(6);
   auto* welcome = makeLabel(t().auth.welcome, TextRole::displayLarge, card);
   welcome->setAlignment(Qt::AlignCenter);
   welcome->setWordWrap(true);
-  welcome->setStyleSheet("border: none;");
   lay->addWidget(welcome);
   auto* sub = makeLabel(t().auth.signInToShop, TextRole::bodyLarge, card);
   sub->setAlignment(Qt::AlignCenter);
-  sub->setStyleSheet(QString("color: %1; border: none;").arg(c.textSecondary.name()));
+  setTextColor(sub, ColorRole::secondary);
   lay->addWidget(sub);
   lay->addSpacing(14);
 
-  auto* idLabel = makeLabel(t().auth.emailOrPhone, TextRole::labelLarge, card);
-  idLabel->setStyleSheet(QString("color: %1; border: none; font-size: 13px;").arg(c.textSecondary.name()));
+  auto* idLabel = makeLabel(t().auth.emailOrPhone, TextRole::bodyMedium, card);
+  setTextColor(idLabel, ColorRole::secondary);
+  setTextWeight(idLabel, 500);
   lay->addWidget(idLabel);
   identifier_ = new QLineEdit(card);
   identifier_->setObjectName("loginIdentifier");
-  identifier_->addAction(materialIcon("person", c.textSecondary, 20), QLineEdit::LeadingPosition);
+  identifier_->addAction(materialIcon("person", ColorRole::secondary, 20), QLineEdit::LeadingPosition);
   identifier_->setInputMethodHints(Qt::ImhDigitsOnly);
   connect(identifier_, &QLineEdit::textEdited, this, [this](const QString& text) {
     const QString digits = loginIdentifierFilter(text);
@@ -105,18 +105,19 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
   identifierError_ = fieldError(card);
   lay->addWidget(identifierError_);
 
-  auto* pwLabel = makeLabel(t().auth.password, TextRole::labelLarge, card);
-  pwLabel->setStyleSheet(QString("color: %1; border: none; font-size: 13px;").arg(c.textSecondary.name()));
+  auto* pwLabel = makeLabel(t().auth.password, TextRole::bodyMedium, card);
+  setTextColor(pwLabel, ColorRole::secondary);
+  setTextWeight(pwLabel, 500);
   lay->addWidget(pwLabel);
   password_ = new QLineEdit(card);
   password_->setObjectName("loginPassword");
   password_->setEchoMode(QLineEdit::Password);
-  password_->addAction(materialIcon("lock", c.textSecondary, 20), QLineEdit::LeadingPosition);
-  auto* eye = password_->addAction(materialIcon("visibility", c.textSecondary, 20), QLineEdit::TrailingPosition);
+  password_->addAction(materialIcon("lock", ColorRole::secondary, 20), QLineEdit::LeadingPosition);
+  auto* eye = password_->addAction(materialIcon("visibility", ColorRole::secondary, 20), QLineEdit::TrailingPosition);
   connect(eye, &QAction::triggered, this, [this, eye] {
     const bool show = password_->echoMode() == QLineEdit::Password;
     password_->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
-    eye->setIcon(materialIcon(show ? "visibility_off" : "visibility", appColors().textSecondary, 20));
+    eye->setIcon(materialIcon(show ? "visibility_off" : "visibility", ColorRole::secondary, 20));
   });
   connect(password_, &QLineEdit::textEdited, this, [this] { validate(); });
   connect(password_, &QLineEdit::returnPressed, this, [this] {
@@ -128,15 +129,13 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
 
   errorBox_ = new QFrame(card);
   errorBox_->setObjectName("loginError");
-  errorBox_->setStyleSheet(QString("QFrame#loginError { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                               .arg(withOpacity(c.error, 0.12).name(QColor::HexArgb),
-                                    withOpacity(c.error, 0.5).name(QColor::HexArgb)));
+  setSurface(errorBox_, Surface::banner, ColorRole::error);
   auto* eb = new QHBoxLayout(errorBox_);
   eb->setContentsMargins(12, 10, 12, 10);
-  eb->addWidget(new IconLabel("error_outline", c.error, 20, errorBox_), 0, Qt::AlignTop);
-  errorLabel_ = new QLabel(errorBox_);
+  eb->addWidget(new IconLabel("error_outline", ColorRole::error, 20, errorBox_), 0, Qt::AlignTop);
+  errorLabel_ = makeLabel({}, TextRole::bodyLarge, errorBox_);
   errorLabel_->setWordWrap(true);
-  errorLabel_->setStyleSheet(QString("color: %1; border: none;").arg(c.error.name()));
+  setTextColor(errorLabel_, ColorRole::error);
   eb->addWidget(errorLabel_, 1);
   errorBox_->hide();
   lay->addSpacing(4);
@@ -260,14 +259,13 @@ QCoro::Task<void> LoginScreen::submit() {
 AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, QWidget* parent) : QWidget(parent) {
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
-  const auto& c = appColors();
   auto* outer = new QVBoxLayout(this);
   outer->addStretch(1);
   auto* col = new QWidget(this);
   col->setMaximumWidth(420);
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(12);
-  lay->addWidget(new IconLabel("lock_outline", c.error, 56, col), 0, Qt::AlignHCenter);
+  lay->addWidget(new IconLabel("lock_outline", ColorRole::error, 56, col), 0, Qt::AlignHCenter);
   auto* title = makeLabel(t().auth.accountDisabled, TextRole::headlineMedium, col);
   title->setAlignment(Qt::AlignCenter);
   lay->addWidget(title);
@@ -275,9 +273,9 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
                          TextRole::bodyLarge, col);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setStyleSheet(QString("color: %1;").arg(c.textSecondary.name()));
+  setTextColor(text, ColorRole::secondary);
   lay->addWidget(text);
-  auto* btn = new QPushButton(materialIcon("logout", onPrimaryColor(), 20), t().auth.signOut, col);
+  auto* btn = new QPushButton(materialIcon("logout", ColorRole::onPrimary, 20), t().auth.signOut, col);
   setVariant(btn, "filled");
   QPointer<QWidget> self(this);
   connect(btn, &QPushButton::clicked, this, [self, onSignedOut] {

@@ -32,18 +32,13 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
   auto* grid = new QGridLayout(this);
   grid->setSpacing(12);
   grid->setContentsMargins(0, 0, 0, 0);
-  const auto& c = appColors();
   auto key = [&](const QString& label) {
     auto* b = new QPushButton(label, this);
     b->setObjectName("pinKey" + label);
     b->setFixedSize(72, 60);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QString("QPushButton { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
-                             " background: %2; color: %3; padding: 0; }"
-                             "QPushButton:hover { background: %4; }"
-                             "QPushButton:disabled { color: %5; }")
-                         .arg(c.border.name(), c.surface.name(), c.text.name(), c.surfaceAlt.name(), c.textMuted.name()));
+    setVariant(b, "key");
     return b;
   };
   const char* digits = "123456789";
@@ -58,7 +53,7 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
   grid->addWidget(zero, 3, 1);
   auto* back = key("");
   back->setObjectName("pinBackspace");
-  back->setIcon(materialIcon("backspace", c.text, 22));
+  back->setIcon(materialIcon("backspace", ColorRole::primary, 22));
   back->setIconSize(QSize(22, 22));
   connect(back, &QPushButton::clicked, this, [onBackspace] { onBackspace(); });
   grid->addWidget(back, 3, 2);
@@ -94,7 +89,6 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
   setFocusPolicy(Qt::StrongFocus);
-  const auto& c = appColors();
   auto* outer = new QVBoxLayout(this);
   outer->addStretch(1);
   auto* col = new QWidget(this);
@@ -102,7 +96,7 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(10);
   lay->setAlignment(Qt::AlignHCenter);
-  lay->addWidget(new IconLabel("lock", primaryColor(), 44, col), 0, Qt::AlignHCenter);
+  lay->addWidget(new IconLabel("lock", ColorRole::primary, 44, col), 0, Qt::AlignHCenter);
   auto* title = makeLabel(t().ui.locked, TextRole::displayMedium, col);
   title->setAlignment(Qt::AlignCenter);
   lay->addWidget(title);
@@ -113,7 +107,7 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   }
   dots_ = new PinDots(col);
   lay->addWidget(dots_, 0, Qt::AlignHCenter);
-  line_ = new QLabel(col);
+  line_ = makeLabel({}, TextRole::bodyMedium, col);
   line_->setObjectName("lockMessage");
   line_->setAlignment(Qt::AlignCenter);
   line_->setWordWrap(true);
@@ -128,7 +122,6 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   lay->addWidget(forgot_, 0, Qt::AlignHCenter);
   outer->addWidget(col, 0, Qt::AlignHCenter);
   outer->addStretch(1);
-  Q_UNUSED(c);
   refresh();
   setFocus();
 }
@@ -143,8 +136,7 @@ QString LockScreen::messageLine() const {
 void LockScreen::refresh() {
   dots_->setCount(int(entered_.size()));
   line_->setText(messageLine());
-  line_->setStyleSheet(QString("font-size: 13px; color: %1;")
-                           .arg(message_ ? appColors().error.name() : appColors().textSecondary.name()));
+  setTextColor(line_, message_ ? ColorRole::error : ColorRole::secondary);
   pad_->setPadEnabled(!busy_ && wait_ < 1);
   forgot_->setEnabled(!busy_);
 }
@@ -243,16 +235,16 @@ SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
   lay->addWidget(title_);
   auto* sub = makeLabel("Opens the app when it is locked, even without internet. It is saved only on this device.",
                         TextRole::bodyMedium, col);
-  sub->setStyleSheet(QString("color: %1;").arg(appColors().textSecondary.name()));
+  setTextColor(sub, ColorRole::secondary);
   sub->setWordWrap(true);
   sub->setAlignment(Qt::AlignCenter);
   lay->addWidget(sub);
   dots_ = new PinDots(col);
   lay->addWidget(dots_, 0, Qt::AlignHCenter);
-  msg_ = new QLabel(col);
+  msg_ = makeLabel({}, TextRole::bodyMedium, col);
   msg_->setFixedHeight(20);
   msg_->setAlignment(Qt::AlignCenter);
-  msg_->setStyleSheet(QString("color: %1; font-size: 13px;").arg(appColors().error.name()));
+  setTextColor(msg_, ColorRole::error);
   lay->addWidget(msg_);
   lay->addWidget(new PinPad([this](const QString& d) { digit(d); }, [this] { backspace(); }, col), 0, Qt::AlignHCenter);
   outer->addWidget(col, 0, Qt::AlignHCenter);

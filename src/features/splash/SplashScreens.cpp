@@ -19,7 +19,7 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground);
   auto* lay = new QVBoxLayout(this);
   lay->addStretch(1);
-  lay->addWidget(new IconLabel("storefront", primaryColor(), 72, this), 0, Qt::AlignHCenter);
+  lay->addWidget(new IconLabel("storefront", ColorRole::primary, 72, this), 0, Qt::AlignHCenter);
   auto* bar = new QProgressBar(this);
   bar->setRange(0, 0);
   bar->setFixedWidth(120);
@@ -40,10 +40,11 @@ FirstSyncScreen::FirstSyncScreen(QWidget* parent) : QWidget(parent) {
   lay->setSpacing(14);
   auto* box = new QFrame(col);
   box->setFixedSize(64, 64);
-  box->setStyleSheet(QString("background: %1; border-radius: 16px;").arg(primaryColor().name()));
+  setSurface(box, Surface::accent);
+  setRadius(box, 16);
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(0, 0, 0, 0);
-  bl->addWidget(new IconLabel("storefront", onPrimaryColor(), 34, box), 0, Qt::AlignCenter);
+  bl->addWidget(new IconLabel("storefront", ColorRole::onPrimary, 34, box), 0, Qt::AlignCenter);
   lay->addWidget(box, 0, Qt::AlignHCenter);
   auto* bar = new QProgressBar(col);
   bar->setRange(0, 0);

@@ -2,6 +2,7 @@
 
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,14 +15,9 @@ using namespace zanvo::ui;
 
 namespace {
 
-// A centred column at most 420 wide, in the light colour set.
+// A centred column at most 420 wide, in the light theme: these show before any theme is chosen.
 QVBoxLayout* centredColumn(QWidget* screen) {
-  const auto c = ui::AppColorExtension::light();
-  screen->setAutoFillBackground(true);
-  QPalette pal = screen->palette();
-  pal.setColor(QPalette::Window, c.background);
-  pal.setColor(QPalette::WindowText, c.text);
-  screen->setPalette(pal);
+  useLightThemeOn(screen);
   auto* outer = new QVBoxLayout(screen);
   auto* column = new QWidget(screen);
   column->setMaximumWidth(420);
@@ -34,32 +30,24 @@ QVBoxLayout* centredColumn(QWidget* screen) {
 }
 
 QLabel* title(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setPixelSize(18);
-  f.setBold(true);
-  l->setFont(f);
+  auto* l = makeLabel(text, TextRole::titleLarge, parent);
+  setTextWeight(l, 700);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
   return l;
 }
 
 QLabel* body(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = makeLabel(text, TextRole::bodyLarge, parent);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QString("color: %1;").arg(ui::AppColorExtension::light().textSecondary.name()));
+  setTextColor(l, ColorRole::secondary);
   return l;
 }
 
 QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
-  const auto c = ui::AppColorExtension::light();
-  auto* b = new QPushButton(ui::materialIcon("refresh", c.background, 18), text, parent);
-  b->setMinimumHeight(44);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
-                           "QPushButton:disabled { background: %3; }")
-                       .arg(c.text.name(), c.background.name(), c.textMuted.name()));
+  auto* b = new QPushButton(ui::materialIcon("refresh", AppColorExtension::light().background, 18), text, parent);
+  setVariant(b, "filled");
   return b;
 }
 
@@ -67,9 +55,9 @@ QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
 
 LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::function<void()> reset, QWidget* parent)
     : QWidget(parent), variant_(variant), reset_(std::move(reset)) {
-  const auto c = ui::AppColorExtension::light();
   auto* col = centredColumn(this);
-  col->addWidget(new ui::IconLabel("storage", c.textSecondary, 44, this), 0, Qt::AlignHCenter);
+  // A fixed colour: the screen keeps the light theme whatever the application's is.
+  col->addWidget(new ui::IconLabel("storage", AppColorExtension::light().textSecondary, 44, this), 0, Qt::AlignHCenter);
   if (variant_ == Variant::readOnly) {
     col->addWidget(title("Local data ki file mein likha nahi ja sakta", this));
     col->addWidget(body("pos_app.db sirf parhne ke liye (read-only) hai, is liye nayi sale ya koi tabdeeli mehfooz nahi "
@@ -86,16 +74,14 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::
   connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
   col->addWidget(button_);
   failure_ = body(QString(), this);
-  failure_->setStyleSheet(QString("color: %1;").arg(c.error.name()));
+  setTextColor(failure_, ColorRole::error);
   failure_->hide();
   col->addWidget(failure_);
-  auto* detail = new QLabel(this);
-  QFont f = detail->font();
-  f.setPixelSize(11);
-  detail->setFont(f);
+  auto* detail = makeLabel({}, TextRole::labelSmall, this);
+  setTextWeight(detail, 400);
   detail->setWordWrap(true);
   detail->setAlignment(Qt::AlignCenter);
-  detail->setStyleSheet(QString("color: %1;").arg(c.textMuted.name()));
+  setTextColor(detail, ColorRole::muted);
   // At most three lines of the error, cut with an ellipsis.
   const QStringList lines = errorText.split('\n');
   QString shown = lines.mid(0, 3).join('\n');
@@ -137,9 +123,8 @@ void LocalDbErrorScreen::onReset() {
 }
 
 AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* parent) : QWidget(parent) {
-  const auto c = ui::AppColorExtension::light();
   auto* col = centredColumn(this);
-  col->addWidget(new ui::IconLabel("tab", c.textSecondary, 44, this), 0, Qt::AlignHCenter);
+  col->addWidget(new ui::IconLabel("tab", AppColorExtension::light().textSecondary, 44, this), 0, Qt::AlignHCenter);
   col->addWidget(title("ZanvoPOS pehle se khula hai", this));
   col->addWidget(body("Ek waqt mein sirf ek hi tab chal sakta hai, warna data sync nahi hota. "
                       "Doosre tab par wapis chale jayein - aap ka kaam wahin mehfooz hai.",

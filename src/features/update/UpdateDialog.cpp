@@ -59,10 +59,9 @@ void UpdateDialog::rebuild() {
     }
     delete item;
   }
-  const auto& c = appColors();
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  head->addWidget(new IconLabel("system_update", primaryColor(), 26));
+  head->addWidget(new IconLabel("system_update", ColorRole::primary, 26));
   head->addWidget(makeLabel(downloading_ ? "Downloading update" : "Update available", TextRole::titleLarge), 1);
   body_->addLayout(head);
   if (downloading_) {
@@ -101,12 +100,12 @@ void UpdateDialog::rebuild() {
     body_->addWidget(notes);
   }
   if (error_) {
-    auto* box = new QLabel(*error_);
+    auto* box = makeLabel(*error_, TextRole::bodyLarge);
     box->setObjectName("updateError");
     box->setWordWrap(true);
-    box->setStyleSheet(QString("color: %1; background: %2; border: 1px solid %3; border-radius: 10px; padding: 10px;")
-                           .arg(c.error.name(), withOpacity(c.error, 0.10).name(QColor::HexArgb),
-                                withOpacity(c.error, 0.5).name(QColor::HexArgb)));
+    box->setMargin(space::sm);
+    setSurface(box, Surface::banner, ColorRole::error);
+    setTextColor(box, ColorRole::error);
     body_->addWidget(box);
   }
   auto* row = new QHBoxLayout;
@@ -125,8 +124,8 @@ void UpdateDialog::rebuild() {
   auto* go = new QPushButton(error_ ? "Try again" : "Update now");
   go->setObjectName("updateNow");
   setVariant(go, "filled");
-  go->setIcon(materialIcon("download", onPrimaryColor(), 20));
-  go->setStyleSheet("min-height: 40px; font-size: 14px;");
+  go->setIcon(materialIcon("download", ColorRole::onPrimary, 20));
+  setCompact(go);
   connect(go, &QPushButton::clicked, this, &UpdateDialog::startDownload);
   row->addWidget(go);
   body_->addLayout(row);

@@ -234,6 +234,7 @@ QWidget* opRow(const PendingUploadOp& op) {
   auto* col2 = new QVBoxLayout;
   col2->setSpacing(2);
   auto* title = makeLabel(op.table + "/" + op.id, TextRole::code);
+  setTextWeight(title, 600);
   title->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col2->addWidget(title);
   if (!op.columns.isEmpty()) {

@@ -169,6 +169,13 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
+  // Keys of the PIN pad and other keypads.
+  s += QString(
+           "QPushButton[variant=\"key\"] { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
+           " background: %2; color: %3; padding: 0; min-height: 0; }\n"
+           "QPushButton[variant=\"key\"]:hover { background: %4; }\n"
+           "QPushButton[variant=\"key\"]:disabled { color: %5; }\n")
+           .arg(hex(c.border), hex(c.surface), hex(c.text), hex(c.surfaceAlt), hex(c.textMuted));
   s += "QPushButton[compact=\"true\"] { min-height: 40px; font-size: 14px; }\n"
        "QLineEdit[compact=\"true\"] { padding: 6px 10px; }\n";
   s += QString(
@@ -226,6 +233,11 @@ void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
 void setTextRole(QWidget* w, TextRole role) {
   w->setProperty("textRole", roleName(role));
   repolish(w);
+}
+
+void useLightThemeOn(QWidget* screen) {
+  screen->setStyleSheet(buildStyleSheet(AppColorExtension::light(), false, {}));
+  setSurface(screen, Surface::page);
 }
 
 void setCompact(QWidget* w) {

@@ -21,6 +21,11 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
 // An empty font family means "Inter".
 void applyAppTheme(ThemeMode mode, const QString& fontFamily = {});
 
+// For screens that must look the same whatever theme is (or is not yet) in force - the crash
+// and start-up screens: the light theme's sheet on the screen itself, page background included.
+// Roles inside it resolve against the light colours.
+void useLightThemeOn(QWidget* screen);
+
 // Text styles of the theme (typography: size and weight, with each style's usual colour).
 // setTextRole tags a widget so the style sheet sizes it; setTextColor (Roles.h) changes only
 // the colour. titleSmall is 13 px semibold, labelMedium 12 px semibold (banner and pill texts),

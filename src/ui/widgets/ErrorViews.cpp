@@ -9,7 +9,6 @@
 #include "ui/widgets/Overlay.h"
 #include "platform/host/HostBridge.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -106,8 +105,7 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   // shows, and it must read the same whatever broke.
   setLayoutDirection(Qt::LeftToRight);
   setObjectName("appErrorScreen");
-  setStyleSheet(buildStyleSheet(AppColorExtension::light(), false, {}));
-  setSurface(this, Surface::page);
+  useLightThemeOn(this);
   auto* outer = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
