@@ -58,7 +58,6 @@ QString searchHitKey(const SearchHit& hit) {
 GlobalSearchSheet::GlobalSearchSheet(state::ProviderContainer& container, OpenRoute openRoute, QWidget* parent)
     : QWidget(parent), container_(container), openRoute_(std::move(openRoute)) {
   setObjectName("globalSearchSheet");
-  const auto& c = appColors();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(16, 8, 16, 0);
   lay->setSpacing(12);
@@ -66,8 +65,8 @@ GlobalSearchSheet::GlobalSearchSheet(state::ProviderContainer& container, OpenRo
   field_ = new QLineEdit(this);
   field_->setObjectName("globalSearchField");
   field_->setPlaceholderText(t().common.search.hint);
-  field_->addAction(materialIcon("search", c.textSecondary, 20), QLineEdit::LeadingPosition);
-  clear_ = field_->addAction(materialIcon("close", c.textSecondary, 20), QLineEdit::TrailingPosition);
+  field_->addAction(materialIcon("search", ColorRole::secondary, 20), QLineEdit::LeadingPosition);
+  clear_ = field_->addAction(materialIcon("close", ColorRole::secondary, 20), QLineEdit::TrailingPosition);
   clear_->setObjectName("globalSearchClear");
   clear_->setVisible(false);
   connect(clear_, &QAction::triggered, this, [this] {
