@@ -1,0 +1,159 @@
+#include "features/checkout/SaleCompleteOverlay.h"
+
+#include "core/format/Format.h"
+#include "data/printing/PrintDispatch.h"
+#include "data/printing/SaleReceiptDoc.h"
+#include "data/repositories/SaleDetailRepository.h"
+#include "data/settings/ShopSettings.h"
+#include "features/checkout/CheckoutRules.h"
+#include "i18n/Strings.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/Overlay.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+
+SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, CompletedSale sale, QWidget* parent)
+    : QWidget(parent), container_(container), sale_(std::move(sale)) {
+  setObjectName("saleComplete");
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(space::xxl, space::xxl, space::xxl, space::xxl);
+  auto* column = new QWidget(this);
+  column->setMaximumWidth(480);
+  outer->addWidget(column, 1, Qt::AlignHCenter);
+  auto* lay = new QVBoxLayout(column);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(space::lg);
+  lay->addStretch(1);
+  auto* badge = new QWidget(column);
+  badge->setFixedSize(96, 96);
+  setSurface(badge, Surface::tint, ColorRole::success);
+  setRadius(badge, 36);
+  auto* bl = new QVBoxLayout(badge);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(new IconLabel("check_circle", ColorRole::success, 64, badge), 0, Qt::AlignCenter);
+  lay->addWidget(badge, 0, Qt::AlignHCenter);
+  auto* title = makeLabel(t().checkout.saleComplete, TextRole::displayLarge, column);
+  title->setObjectName("saleCompleteTitle");
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  lay->addWidget(title);
+  auto* receipt = makeLabel(t().common.receiptNo({.n = sale_.receiptNumber}), TextRole::bodyLarge, column);
+  receipt->setObjectName("saleCompleteReceipt");
+  receipt->setAlignment(Qt::AlignCenter);
+  setTextColor(receipt, ColorRole::secondary);
+  lay->addWidget(receipt);
+  auto* totalBox = new QFrame(column);
+  setSurface(totalBox, Surface::card);
+  auto* tl = new QVBoxLayout(totalBox);
+  tl->setContentsMargins(space::xxl, space::lg, space::xxl, space::lg);
+  auto* total = makeLabel(formatPkr(sale_.total), TextRole::displayLarge, totalBox);
+  total->setObjectName("saleCompleteTotal");
+  total->setAlignment(Qt::AlignCenter);
+  total->setStyleSheet(QStringLiteral("font-size: 36px; font-weight: 800;"));
+  tl->addWidget(total);
+  lay->addWidget(totalBox);
+  lay->addStretch(1);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(space::md);
+  auto* shareButton = new QPushButton(materialIcon("share", ColorRole::primary, 20), t().common.share, column);
+  shareButton->setObjectName("saleShare");
+  setVariant(shareButton, "outlined");
+  connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
+  print_ = new QPushButton(materialIcon("print", ColorRole::primary, 20), t().common.print, column);
+  print_->setObjectName("salePrint");
+  setVariant(print_, "outlined");
+  connect(print_, &QPushButton::clicked, this, [this] { print(); });
+  row->addWidget(shareButton, 1);
+  row->addWidget(print_, 1);
+  lay->addLayout(row);
+  auto* done = new QPushButton(materialIcon("done", ColorRole::onPrimary, 20), t().common.done, column);
+  done->setObjectName("saleDone");
+  done->setToolTip(QStringLiteral("Enter"));
+  setVariant(done, "filled");
+  connect(done, &QPushButton::clicked, this, [this] { ModalOverlay::closeWith(this, QStringLiteral("/home")); });
+  lay->addWidget(done);
+  setFocusProxy(done);
+}
+
+void SaleCompleteOverlay::share() {
+  QGuiApplication::clipboard()->setText(saleShareText(sale_.receiptNumber, sale_.total));
+  if (auto* h = SnackBarHost::instance()) h->showMessage(t().checkout.shareCopied, SnackKind::success);
+}
+
+void SaleCompleteOverlay::print() {
+  if (printing_) return;
+  const auto detail = readSaleDetail(sale_.saleId);
+  if (!detail) {
+    showError(t().ui.printFailed);
+    return;
+  }
+  const auto& settings = container_.read(shopSettingsProvider);
+  const ReceiptDoc doc = buildSaleReceiptDoc(*detail, settings.valueOr(std::nullopt), printed_);
+  printing_ = true;
+  print_->setEnabled(false);
+  print_->setText(t().ui.printing);
+  QPointer<SaleCompleteOverlay> self(this);
+  const QString saleId = sale_.saleId;
+  QCoro::connect(printReceipt(doc), this, [self, saleId](PrintOutcome outcome) {
+    if (!self) return;
+    self->printing_ = false;
+    self->print_->setEnabled(true);
+    self->print_->setText(t().common.print);
+    auto* h = SnackBarHost::instance();
+    switch (outcome.kind) {
+      case PrintOutcome::Kind::printed:
+        ++self->printed_;
+        recordSalePrint(saleId);
+        return;
+      case PrintOutcome::Kind::noPrinter: {
+        SnackOptions o;
+        o.durationMs = 6000;
+        o.actionLabel = t().ui.setUp;
+        QPointer<SaleCompleteOverlay> overlay = self;
+        o.action = [overlay] {
+          if (overlay) ModalOverlay::closeWith(overlay, QStringLiteral("/settings/printer"));
+        };
+        if (h) h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
+        return;
+      }
+      case PrintOutcome::Kind::failed:
+        if (h) h->showMessage(outcome.message, SnackKind::error);
+        return;
+    }
+  });
+}
+
+SaleCompleteOverlay* showSaleCompleteOverlay(state::ProviderContainer& container, const CompletedSale& sale,
+                                             std::function<void(std::optional<QString>)> closed) {
+  auto* content = new SaleCompleteOverlay(container, sale);
+  ModalOverlay::Options o;
+  o.centered = false;
+  o.dismissOnScrim = false;
+  auto* overlay = ModalOverlay::show(content, o);
+  if (!overlay) {
+    delete content;
+    if (closed) closed(std::nullopt);
+    return nullptr;
+  }
+  overlay->onClosed([closed](const QVariant& result) {
+    if (!closed) return;
+    if (result.isValid() && !result.toString().isEmpty()) closed(result.toString());
+    else closed(std::nullopt);
+  });
+  content->setFocus();
+  return content;
+}
+
+}  // namespace zanvo::features
