@@ -105,7 +105,7 @@ TEST(LayoutCheck, NamesEachFault) {
   }
 }
 
-TEST(LayoutCheck, DISABLED_LoginInEveryLanguageAndSize) {
+TEST(LayoutCheck, LoginInEveryLanguageAndSize) {
   for (const AppLanguage& language : kLanguages)
     for (QSize size : kSizes) {
       Fixture f(false, language);

@@ -154,7 +154,14 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
   });
   lay->addWidget(create, 0, Qt::AlignHCenter);
 
-  bl->addWidget(card, 0, Qt::AlignHCenter);
+  // Centred by stretches rather than by alignment: an aligned widget is laid out at its size
+  // hint's width while its height is worked out for the full width, which cuts wrapped titles.
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(card, 100);
+  row->addStretch(1);
+  bl->addLayout(row);
   bl->addStretch(1);
   identifier_->setFocus();
 }
@@ -285,7 +292,13 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
     });
   });
   lay->addWidget(btn);
-  outer->addWidget(col, 0, Qt::AlignHCenter);
+  // Centred by stretches: see the login card.
+  col->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(col, 100);
+  row->addStretch(1);
+  outer->addLayout(row);
   outer->addStretch(1);
 }
 

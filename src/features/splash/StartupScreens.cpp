@@ -4,6 +4,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -23,8 +24,15 @@ QVBoxLayout* centredColumn(QWidget* screen) {
   column->setMaximumWidth(420);
   auto* inner = new QVBoxLayout(column);
   inner->setSpacing(12);
+  // Centred by stretches rather than by alignment: an aligned widget is laid out at its size
+  // hint's width while its height is worked out for the full width, which cuts wrapped text.
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(column, 100);
+  row->addStretch(1);
   outer->addStretch();
-  outer->addWidget(column, 0, Qt::AlignHCenter);
+  outer->addLayout(row);
   outer->addStretch();
   return inner;
 }
