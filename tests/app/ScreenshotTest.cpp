@@ -345,8 +345,10 @@ TEST(Screenshots, ThemeSwitchWhileAPageIsOpen) {
   auto* field = app->findChild<QLineEdit*>("loginIdentifier");
   ASSERT_NE(field, nullptr);
   QTest::keyClicks(field, "03001234567");
-  auto* title = app->findChildren<QLabel*>().value(0);
-  ASSERT_NE(title, nullptr);
+  QLabel* secondary = nullptr;
+  for (auto* l : app->findChildren<QLabel*>())
+    if (l->property("textColor") == QVariant("secondary")) secondary = l;
+  ASSERT_NE(secondary, nullptr);
   for (ui::ThemeMode mode : {ui::ThemeMode::dark, ui::ThemeMode::light, ui::ThemeMode::dark}) {
     f.container.read(ui::themeModeProvider).set(mode);
     settle();
@@ -355,6 +357,7 @@ TEST(Screenshots, ThemeSwitchWhileAPageIsOpen) {
     ASSERT_EQ(app->findChild<QLineEdit*>("loginIdentifier"), field);
     EXPECT_EQ(field->text(), "03001234567");
     EXPECT_EQ(field->palette().color(QPalette::Text), colours.text);
+    EXPECT_EQ(secondary->palette().color(secondary->foregroundRole()), colours.textSecondary);
     EXPECT_EQ(app->grab().toImage().pixelColor(4, 4), colours.background);
   }
   save(app.get(), "login-switched-dark");
