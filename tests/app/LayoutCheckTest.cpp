@@ -114,7 +114,7 @@ TEST(LayoutCheck, LoginInEveryLanguageAndSize) {
     }
 }
 
-TEST(LayoutCheck, DISABLED_ShellSidebarAndDrawerInEveryLanguageAndSize) {
+TEST(LayoutCheck, ShellSidebarAndDrawerInEveryLanguageAndSize) {
   for (const AppLanguage& language : kLanguages)
     for (QSize size : kSizes) {
       Fixture f(true, language);

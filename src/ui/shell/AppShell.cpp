@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,10 @@ Tappable* navRow(const QString& icon, const QString& label, bool current, bool d
   lay->addWidget(new IconLabel(icon, current ? ColorRole::primary : ColorRole::secondary, dense ? 18 : 20, row));
   auto* l = makeLabel(label, dense ? TextRole::bodyMedium : TextRole::labelLarge, row);
   setTextWeight(l, current ? 700 : 500);
+  // The row grows with the font: Nastaliq ink reaches past the font's line height.
+  l->ensurePolished();
+  const QFontMetrics fm(l->font());
+  l->setMinimumHeight(std::max(fm.height(), fm.boundingRect(label).height()));
   lay->addWidget(l, 1);
   return row;
 }
@@ -232,9 +237,10 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     auto* l1 = new ElidedLabel(first, badge);
     l1->setObjectName("badgeName");
     setTextRole(l1, TextRole::titleSmall);
-    auto* l2 = makeLabel({}, TextRole::labelSmall, badge);
+    // The role and shop line is elided to the width the layout actually gives it.
+    auto* l2 = new ElidedLabel(second, badge);
+    setTextRole(l2, TextRole::labelSmall);
     setTextWeight(l2, 400);
-    l2->setText(l2->fontMetrics().elidedText(second, Qt::ElideRight, inDrawer ? 170 : 112));
     l2->setToolTip(second);
     l2->setObjectName("badgeRole");
     texts->addWidget(l1);
@@ -367,6 +373,9 @@ QWidget* AppShell::buildNav(bool inDrawer) {
       hl->setSpacing(10);
       hl->addWidget(new IconLabel(nav::navSectionIcon(g.section), ColorRole::secondary, 18, head));
       auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(g.section)).toUpper(), TextRole::overline, head);
+      hlabel->ensurePolished();
+      const QFontMetrics hfm(hlabel->font());
+      hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
       hl->addWidget(hlabel, 1);
       hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down" : (layoutDirection() == Qt::RightToLeft
                                                                           ? "keyboard_arrow_left"
