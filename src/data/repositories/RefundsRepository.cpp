@@ -3,6 +3,7 @@
 #include "data/store/Store.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
+#include "data/sale/SaleService.h"
 
 #include <QHash>
 #include <algorithm>
@@ -105,9 +106,8 @@ const Family<QString, StreamProvider<std::vector<SaleLineDetail>>> refundableIte
     }};
 
 int nextSaleReceiptNumber(const QString& shopId) {
-  auto row = localStore().get(
-      QStringLiteral("SELECT COALESCE(MAX(receipt_number), 0) + 1 AS next FROM sales WHERE shop_id = ?"), {shopId});
-  return int(row.integer(QStringLiteral("next"), 1));
+  // One sequence with sales, the local archive included.
+  return int(nextReceiptNumber(localStore(), shopId));
 }
 
 RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines, const SaleDetail& sale,

@@ -2,6 +2,7 @@
 // with what the upload queue still holds, receipt numbers, udhari, and that a refused or
 // failed sale writes nothing and keeps the cart.
 #include "data/SaleFixture.h"
+#include "data/repositories/RefundsRepository.h"
 #include "data/sale/SaleService.h"
 #include "i18n/Strings.h"
 
@@ -194,6 +195,7 @@ TEST_F(SaleServiceTest, ReceiptNumbersFollowSalesRefundsAndTheLocalArchive) {
   EXPECT_EQ(sellOne(), 9);
   insert("archived_sales", {{"id", "a1"}, {"shop_id", "shop1"}, {"receipt_number", 40}});
   insert("archived_sales", {{"id", "a2"}, {"shop_id", "other"}, {"receipt_number", 90}});
+  EXPECT_EQ(nextSaleReceiptNumber("shop1"), 41);  // a refund takes its number from the same sequence
   EXPECT_EQ(sellOne(), 41);
   EXPECT_EQ(nextReceiptNumber(localStore(), "other"), 91);
   EXPECT_EQ(nextReceiptNumber(localStore(), "nobody"), 1);
