@@ -21,17 +21,16 @@ enum class ColorRole {
   secondary,  // supporting text
   muted,      // hints, placeholders, chevrons
   error,
-  money,      // amounts: the main text colour at a heavier weight
+  money,  // amounts: the main text colour at a heavier weight
   success,
   warning,
   info,
   onPrimary,  // text and icons on a filled primary surface
   border,
 };
-inline constexpr ColorRole kAllColorRoles[] = {ColorRole::primary, ColorRole::secondary, ColorRole::muted,
-                                               ColorRole::error,   ColorRole::money,     ColorRole::success,
-                                               ColorRole::warning, ColorRole::info,      ColorRole::onPrimary,
-                                               ColorRole::border};
+inline constexpr ColorRole kAllColorRoles[] = {
+    ColorRole::primary, ColorRole::secondary, ColorRole::muted, ColorRole::error,     ColorRole::money,
+    ColorRole::success, ColorRole::warning,   ColorRole::info,  ColorRole::onPrimary, ColorRole::border};
 const char* colorRoleName(ColorRole role);
 QColor roleColor(ColorRole role, const AppColorExtension& colors);
 // In the theme in force.
@@ -57,10 +56,10 @@ enum class Surface {
   chip,     // tone at 12 %, text in the tone, rounded (pills, badges)
   tint,     // tone at 10 %, no border (selected rows, avatar circles)
 };
-inline constexpr Surface kAllSurfaces[] = {Surface::page,    Surface::raised, Surface::card,   Surface::sheet,
-                                           Surface::sunken,  Surface::field,  Surface::divider, Surface::accent,
-                                           Surface::scrim,   Surface::panel,  Surface::banner, Surface::strip,
-                                           Surface::chip,    Surface::tint};
+inline constexpr Surface kAllSurfaces[] = {Surface::page,   Surface::raised, Surface::card,    Surface::sheet,
+                                           Surface::sunken, Surface::field,  Surface::divider, Surface::accent,
+                                           Surface::scrim,  Surface::panel,  Surface::banner,  Surface::strip,
+                                           Surface::chip,   Surface::tint};
 const char* surfaceName(Surface s);
 bool isTinted(Surface s);
 // The "surface" property's value: the kind, with "-tone" for the tinted kinds ("banner-error").

@@ -30,10 +30,10 @@ const ThemeCase kThemes[] = {{ThemeMode::light, AppColorExtension::light(), "lig
 
 // What each role means, written against the named colours rather than the code's switch.
 const std::pair<ColorRole, Member> kRoleColours[] = {
-    {ColorRole::primary, &AppColorExtension::text},        {ColorRole::secondary, &AppColorExtension::textSecondary},
-    {ColorRole::muted, &AppColorExtension::textMuted},     {ColorRole::error, &AppColorExtension::error},
-    {ColorRole::money, &AppColorExtension::text},          {ColorRole::success, &AppColorExtension::success},
-    {ColorRole::warning, &AppColorExtension::warning},     {ColorRole::info, &AppColorExtension::info},
+    {ColorRole::primary, &AppColorExtension::text},         {ColorRole::secondary, &AppColorExtension::textSecondary},
+    {ColorRole::muted, &AppColorExtension::textMuted},      {ColorRole::error, &AppColorExtension::error},
+    {ColorRole::money, &AppColorExtension::text},           {ColorRole::success, &AppColorExtension::success},
+    {ColorRole::warning, &AppColorExtension::warning},      {ColorRole::info, &AppColorExtension::info},
     {ColorRole::onPrimary, &AppColorExtension::background}, {ColorRole::border, &AppColorExtension::border},
 };
 
@@ -207,7 +207,8 @@ TEST(ThemeRoles, SwitchRestylesTheSameWidgetsAndKeepsWhatWasTyped) {
 TEST(ThemeRoles, SelectedChipFollowsItsState) {
   applyAppTheme(ThemeMode::light);
   QWidget host;
-  auto* chip = new AppChip("Today", false, [](bool) {}, &host);
+  auto* chip = new AppChip(
+      "Today", false, [](bool) {}, &host);
   chip->ensurePolished();
   const auto& c = AppColorExtension::light();
   EXPECT_TRUE(sameColour(chip->palette().color(chip->foregroundRole()), c.text, 0));
