@@ -243,32 +243,35 @@ void CartController::save() {
 }
 
 void CartController::startRestore() {
+  // Held for the controller's life: every change reads the current shop, and the restore
+  // waits for its first value.
+  restoreRunning_ = true;
   try {
-    const auto& v = container_.read(currentShopIdProvider);
-    if (v.hasValue()) {
-      restoreFor(v.value());
-      return;
-    }
-    if (v.hasError()) std::rethrow_exception(v.errorPtr());
+    shopWatch_ = container_.listen(currentShopIdProvider, [this] {
+      if (!restoreRunning_ || container_.read(currentShopIdProvider).isLoading()) return;
+      restoreRunning_ = false;
+      // Not from inside the container's notification: the restore changes the cart's state.
+      QMetaObject::invokeMethod(context_.get(), [this] { restoreNow(); }, Qt::QueuedConnection);
+    });
   } catch (...) {
     reportCartFailure(std::current_exception());
     finishRestore();
     return;
   }
-  // Still loading: wait for the first value.
-  restoreRunning_ = true;
-  shopWatch_ = container_.listen(currentShopIdProvider, [this] {
-    if (!restoreRunning_) return;
-    const auto& v = container_.read(currentShopIdProvider);
-    if (v.isLoading()) return;
+  if (!container_.read(currentShopIdProvider).isLoading()) {
     restoreRunning_ = false;
-    // Not from inside the container's notification: the restore changes the cart's state.
-    QMetaObject::invokeMethod(context_.get(), [this] {
-      shopWatch_.cancel();
-      const auto& now = container_.read(currentShopIdProvider);
-      restoreFor(now.hasValue() ? now.value() : std::nullopt);
-    }, Qt::QueuedConnection);
-  });
+    restoreNow();
+  }
+}
+
+void CartController::restoreNow() {
+  const auto& v = container_.read(currentShopIdProvider);
+  if (v.hasError()) {
+    reportCartFailure(v.errorPtr());
+    finishRestore();
+    return;
+  }
+  restoreFor(v.hasValue() ? v.value() : std::nullopt);
 }
 
 void CartController::restoreFor(const std::optional<QString>& shopId) {

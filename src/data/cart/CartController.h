@@ -74,6 +74,7 @@ private:
   void apply(CartState next);
   void save();
   void startRestore();
+  void restoreNow();
   void restoreFor(const std::optional<QString>& shopId);
   void finishRestore();
   std::optional<QString> currentShopId();
