@@ -11,6 +11,7 @@
 #include "ui/widgets/Overlay.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
