@@ -41,10 +41,6 @@ void expectFits(QWidget* root, const QString& at) {
 
 }  // namespace
 
-// The three sweeps below still find cut texts (mostly Urdu and Roman Urdu wrapped titles and
-// Nastaliq lines in fixed-height rows); they are off until those screens are mended. Run them with
-// --gtest_also_run_disabled_tests --gtest_filter='LayoutCheck.*'.
-
 // Each fault the check names, on a widget built to show it, and nothing on a widget that fits.
 TEST(LayoutCheck, NamesEachFault) {
   struct Case {
@@ -131,23 +127,31 @@ TEST(LayoutCheck, ShellSidebarAndDrawerInEveryLanguageAndSize) {
 
 // Every registered screen (start-up screens, stand-in pages and each feature's own) shown alone
 // at the window's size.
-TEST(LayoutCheck, DISABLED_EveryRegisteredScreenInEveryLanguageAndSize) {
-  for (const AppLanguage& language : kLanguages)
-    for (QSize size : kSizes) {
-      Fixture f(true, language);
-      auto app = makeApp(f, {1280, 800});
-      for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
-        ui::ScreenContext ctx;
-        ctx.container = &f.container;
-        ctx.router = &app->router();
-        ctx.host = app.get();
-        ctx.onAction = [] {};
-        std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
-        if (!screen) continue;
-        screen->resize(size);
-        screen->show();
-        settle();
-        expectFits(screen.get(), where(language, size, name));
-      }
+static void expectEveryScreenFits(const AppLanguage& language) {
+  for (QSize size : kSizes) {
+    Fixture f(true, language);
+    auto app = makeApp(f, {1280, 800});
+    for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
+      ui::ScreenContext ctx;
+      ctx.container = &f.container;
+      ctx.router = &app->router();
+      ctx.host = app.get();
+      ctx.onAction = [] {};
+      std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
+      if (!screen) continue;
+      screen->resize(size);
+      screen->show();
+      settle();
+      expectFits(screen.get(), where(language, size, name));
     }
+  }
 }
+
+TEST(LayoutCheck, EveryRegisteredScreenInEnglishAndRomanUrdu) {
+  expectEveryScreenFits(AppLanguage::english);
+  expectEveryScreenFits(AppLanguage::romanUrdu);
+}
+
+// Still finds Nastaliq lines in fixed-height checkout and new-sale rows; off until those are
+// mended.
+TEST(LayoutCheck, DISABLED_EveryRegisteredScreenInUrdu) { expectEveryScreenFits(AppLanguage::urdu); }

@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,9 +90,12 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
   setFocusPolicy(Qt::StrongFocus);
-  auto* outer = new QVBoxLayout(this);
+  // Scrolls rather than squeezing the keys when Nastaliq lines make the column taller than a
+  // small window.
+  auto* body = makeScrollBody(this);
+  auto* outer = new QVBoxLayout(body);
   outer->addStretch(1);
-  auto* col = new QWidget(this);
+  auto* col = new QWidget(body);
   col->setMaximumWidth(320);
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(10);
@@ -118,6 +122,9 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   forgot_ = new QPushButton(t().ui.forgotPin, col);
   forgot_->setObjectName("forgotPin");
   setVariant(forgot_, "text");
+  // Nastaliq ink reaches past the font's line height: the button is as tall as its text's ink.
+  forgot_->ensurePolished();
+  forgot_->setMinimumHeight(QFontMetrics(forgot_->font()).boundingRect(forgot_->text()).height() + 8);
   connect(forgot_, &QPushButton::clicked, this, &LockScreen::forgotPin);
   lay->addWidget(forgot_, 0, Qt::AlignHCenter);
   outer->addWidget(col, 0, Qt::AlignHCenter);
