@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace zanvo;
@@ -308,6 +309,17 @@ void BM_ProductList_StoreAndListModel(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductList_StoreAndListModel)->Unit(benchmark::kMillisecond);
 
+// The model conversion alone, from rows read once.
+void BM_ProductList_ModelsOnly(benchmark::State& state) {
+  const Rows rows = shop().store->getAll(kProductsSql, {kShop});
+  for (auto _ : state) {
+    auto products = rowsAs<Product>(rows);
+    benchmark::DoNotOptimize(products);
+  }
+  state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_ProductList_ModelsOnly)->Unit(benchmark::kMillisecond);
+
 // The store's rows alone, without the model conversion.
 void BM_ProductList_StoreRowsOnly(benchmark::State& state) {
   auto& db = *shop().store;
@@ -340,6 +352,53 @@ void BM_ProductList_Bare_ShopIndex(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_ProductList_Bare_ShopIndex)->Unit(benchmark::kMillisecond);
+
+// The two side by side, turn about, so a busy machine slows both alike: the ratio of the
+// store's time (rows and models) to the bare read's.
+void BM_ProductList_StoreOverBare(benchmark::State& state) {
+  auto& db = *shop().store;
+  double storeMs = 0, bareMs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      auto products = rowsAs<Product>(db.getAll(kProductsSql, {kShop}));
+      benchmark::DoNotOptimize(products);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop}));
+    const auto t2 = std::chrono::steady_clock::now();
+    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["store_ms"] = storeMs / n;
+  state.counters["bare_ms"] = bareMs / n;
+  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+}
+BENCHMARK(BM_ProductList_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// The same with the store's rows only (no models): the store's own share of the gap.
+void BM_ProductList_StoreRowsOverBare(benchmark::State& state) {
+  auto& db = *shop().store;
+  double storeMs = 0, bareMs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      auto rows = db.getAll(kProductsSql, {kShop});
+      benchmark::DoNotOptimize(rows);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop}));
+    const auto t2 = std::chrono::steady_clock::now();
+    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["store_ms"] = storeMs / n;
+  state.counters["bare_ms"] = bareMs / n;
+  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+}
+BENCHMARK(BM_ProductList_StoreRowsOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 void BM_SalesHistorySearchFirstPage_Store(benchmark::State& state) {
   auto& db = *shop().store;
