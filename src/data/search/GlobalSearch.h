@@ -32,8 +32,9 @@ inline constexpr int kGlobalSearchPerKind = 5;
 // statement throws.
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query);
 
-// Keyed by the query exactly as typed (untrimmed). Watches the current shop; a result,
-// once computed, stays for the run and is recomputed only when the shop changes.
+// Keyed by the query exactly as typed (untrimmed). Watches the current shop; a result is
+// computed once and again only when the shop changes, and is let go (with its key) once no
+// sheet follows it, so typing many searches keeps one.
 extern const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> globalSearchProvider;
 
 }  // namespace zanvo
