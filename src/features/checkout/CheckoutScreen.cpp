@@ -18,8 +18,10 @@
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +68,7 @@ QHBoxLayout* totalRow(const QString& label, double amount, bool strong, const ch
   row->addWidget(l, 1);
   auto* a = makeLabel(formatPkr(amount), strong ? TextRole::headlineMedium : TextRole::bodyLarge, parent);
   a->setObjectName(name);
+  alignReadingEnd(a);
   if (strong) setTextColor(a, ColorRole::money);
   row->addWidget(a);
   return row;
@@ -190,7 +193,7 @@ CheckoutScreen::CheckoutScreen(ScreenContext context, QWidget* parent)
   setSurface(footer, Surface::raised);
   auto* fl = new QHBoxLayout(footer);
   fl->setContentsMargins(space::xl, space::md, space::xl, space::md);
-  complete_ = new QPushButton(footer);
+  complete_ = new IconTextButton("check_circle", ColorRole::onPrimary, footer);
   complete_->setObjectName("checkoutComplete");
   setVariant(complete_, "filled");
   complete_->setMinimumHeight(56);
@@ -318,10 +321,15 @@ void CheckoutScreen::refreshSummary() {
     auto* name = new ElidedLabel(item.displayLabel(), summary_);
     name->setObjectName("summaryLine");
     setTextRole(name, TextRole::labelLarge);
+    alignReadingStart(name);
     texts->addWidget(name);
-    texts->addWidget(makeLabel(item.quantityLabel(), TextRole::bodySmall, summary_));
+    auto* quantity = makeLabel(item.quantityLabel(), TextRole::bodySmall, summary_);
+    alignReadingStart(quantity);
+    texts->addWidget(quantity);
     row->addLayout(texts, 1);
-    row->addWidget(makeLabel(formatPkr(item.lineTotal()), TextRole::bodyLarge, summary_), 0, Qt::AlignTop);
+    auto* amount = makeLabel(formatPkr(item.lineTotal()), TextRole::bodyLarge, summary_);
+    alignReadingEnd(amount);
+    row->addWidget(amount, 0, Qt::AlignTop);
     summaryLayout_->addLayout(row);
   }
   summaryLayout_->addSpacing(space::sm);
@@ -377,7 +385,8 @@ void CheckoutScreen::refreshSummary() {
   }
   if (flow->count() > 0) summaryLayout_->addWidget(chips);
   else delete chips;
-  complete_->setText(completing_ ? t().checkout.completing : t().checkout.completeSale({.amount = formatPkr(totals.total)}));
+  complete_->setContent(completing_ ? t().checkout.completing
+                                    : t().checkout.completeSale({.amount = formatPkr(totals.total)}));
 }
 
 void CheckoutScreen::refreshPayment() {
@@ -428,7 +437,9 @@ void CheckoutScreen::refreshPayment() {
     cl->setContentsMargins(space::md, space::md, space::sm, space::md);
     cl->setSpacing(space::md);
     const QString first = customer_->name.trimmed().isEmpty() ? QStringLiteral("?") : customer_->name.trimmed().left(1).toUpper();
-    auto* avatar = makeLabel(first, TextRole::titleMedium, card);
+    auto* avatar = new QLabel(first, card);
+    avatar->setObjectName("customerAvatar");
+    avatar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
     setSurface(avatar, Surface::accent);
@@ -440,8 +451,11 @@ void CheckoutScreen::refreshPayment() {
     auto* name = new ElidedLabel(customer_->displayName(), card);
     name->setObjectName("customerName");
     setTextRole(name, TextRole::labelLarge);
+    alignReadingStart(name);
     texts->addWidget(name);
-    texts->addWidget(makeLabel(customer_->phone, TextRole::bodySmall, card));
+    auto* phone = makeLabel(customer_->phone, TextRole::bodySmall, card);
+    alignReadingStart(phone);
+    texts->addWidget(phone);
     cl->addLayout(texts, 1);
     auto* change = new QToolButton(card);
     change->setObjectName("customerChange");
@@ -463,8 +477,9 @@ void CheckoutScreen::refreshPayment() {
   errorBox_->setVisible(error_.has_value());
   errorText_->setText(error_ ? error_->message : QString());
   complete_->setEnabled(!completing_);
-  complete_->setIcon(completing_ ? QIcon() : materialIcon("check_circle", ColorRole::onPrimary, 22));
-  complete_->setText(completing_ ? t().checkout.completing : t().checkout.completeSale({.amount = formatPkr(s.total())}));
+  complete_->setIconName(completing_ ? QString() : QStringLiteral("check_circle"));
+  complete_->setContent(completing_ ? t().checkout.completing
+                                    : t().checkout.completeSale({.amount = formatPkr(s.total())}));
 }
 
 // ----- actions -----

@@ -22,6 +22,7 @@ class QVBoxLayout;
 class QGridLayout;
 
 namespace zanvo::ui {
+class IconTextButton;
 class Tappable;
 }
 
@@ -89,7 +90,7 @@ private:
   UdhariSummaryBar* udhariBar_;
   QWidget* errorBox_;
   QLabel* errorText_;
-  QPushButton* complete_;
+  ui::IconTextButton* complete_;
   std::vector<state::Subscription> subs_;
 };
 

@@ -9,6 +9,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
 
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,26 +26,40 @@ namespace zanvo::features {
 
 using namespace zanvo::ui;
 
+namespace {
+
+// The round badge: a circle of the success colour at low opacity holding a check mark.
+class SuccessBadge : public QWidget {
+public:
+  explicit SuccessBadge(QWidget* parent) : QWidget(parent) { setFixedSize(96, 96); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor success = roleColor(ColorRole::success);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(success, 0.15));
+    p.drawEllipse(rect());
+    paintIcon(p, QRectF(rect()), QStringLiteral("check_circle"), success, 60);
+  }
+};
+
+}  // namespace
+
 SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, CompletedSale sale, QWidget* parent)
     : QWidget(parent), container_(container), sale_(std::move(sale)) {
   setObjectName("saleComplete");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(space::xxl, space::xxl, space::xxl, space::xxl);
   auto* column = new QWidget(this);
-  column->setMaximumWidth(480);
+  column_ = column;
   outer->addWidget(column, 1, Qt::AlignHCenter);
   auto* lay = new QVBoxLayout(column);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(space::lg);
   lay->addStretch(1);
-  auto* badge = new QWidget(column);
-  badge->setFixedSize(96, 96);
-  setSurface(badge, Surface::tint, ColorRole::success);
-  setRadius(badge, 36);
-  auto* bl = new QVBoxLayout(badge);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->addWidget(new IconLabel("check_circle", ColorRole::success, 64, badge), 0, Qt::AlignCenter);
-  lay->addWidget(badge, 0, Qt::AlignHCenter);
+  lay->addWidget(new SuccessBadge(column), 0, Qt::AlignHCenter);
   auto* title = makeLabel(t().checkout.saleComplete, TextRole::displayLarge, column);
   title->setObjectName("saleCompleteTitle");
   title->setAlignment(Qt::AlignCenter);
@@ -67,24 +83,33 @@ SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, Co
   lay->addStretch(1);
   auto* row = new QHBoxLayout;
   row->setSpacing(space::md);
-  auto* shareButton = new QPushButton(materialIcon("share", ColorRole::primary, 20), t().common.share, column);
+  auto* shareButton = new IconTextButton("share", ColorRole::primary, column);
+  shareButton->setContent(t().common.share);
   shareButton->setObjectName("saleShare");
   setVariant(shareButton, "outlined");
   connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
-  print_ = new QPushButton(materialIcon("print", ColorRole::primary, 20), t().common.print, column);
+  print_ = new IconTextButton("print", ColorRole::primary, column);
+  print_->setContent(t().common.print);
   print_->setObjectName("salePrint");
   setVariant(print_, "outlined");
   connect(print_, &QPushButton::clicked, this, [this] { print(); });
   row->addWidget(shareButton, 1);
   row->addWidget(print_, 1);
   lay->addLayout(row);
-  auto* done = new QPushButton(materialIcon("done", ColorRole::onPrimary, 20), t().common.done, column);
+  auto* done = new IconTextButton("done", ColorRole::onPrimary, column);
+  done->setContent(t().common.done);
   done->setObjectName("saleDone");
   done->setToolTip(QStringLiteral("Enter"));
   setVariant(done, "filled");
   connect(done, &QPushButton::clicked, this, [this] { ModalOverlay::closeWith(this, QStringLiteral("/home")); });
   lay->addWidget(done);
   setFocusProxy(done);
+}
+
+void SaleCompleteOverlay::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // As wide as a phone's screen at most, and never wider than the window allows.
+  column_->setFixedWidth(std::max(200, std::min(440, width() - 2 * space::xxl)));
 }
 
 void SaleCompleteOverlay::share() {
@@ -103,14 +128,14 @@ void SaleCompleteOverlay::print() {
   const ReceiptDoc doc = buildSaleReceiptDoc(*detail, settings.valueOr(std::nullopt), printed_);
   printing_ = true;
   print_->setEnabled(false);
-  print_->setText(t().ui.printing);
+  print_->setContent(t().ui.printing);
   QPointer<SaleCompleteOverlay> self(this);
   const QString saleId = sale_.saleId;
   QCoro::connect(printReceipt(doc), this, [self, saleId](PrintOutcome outcome) {
     if (!self) return;
     self->printing_ = false;
     self->print_->setEnabled(true);
-    self->print_->setText(t().common.print);
+    self->print_->setContent(t().common.print);
     auto* h = SnackBarHost::instance();
     switch (outcome.kind) {
       case PrintOutcome::Kind::printed:

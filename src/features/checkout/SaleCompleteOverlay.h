@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
-class QPushButton;
+namespace zanvo::ui {
+class IconTextButton;
+}
 
 namespace zanvo::features {
 
@@ -24,10 +26,14 @@ public:
   void print();
   bool printing() const { return printing_; }
 
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
 private:
+  QWidget* column_;
   state::ProviderContainer& container_;
   CompletedSale sale_;
-  QPushButton* print_;
+  ui::IconTextButton* print_;
   int printed_ = 0;
   bool printing_ = false;
 };

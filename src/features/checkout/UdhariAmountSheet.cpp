@@ -8,6 +8,7 @@
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -92,6 +93,7 @@ void CreditStandingPanel::set(const CreditStanding& s, const QString& name) {
     l->setWordWrap(true);
     r->addWidget(l, 1);
     auto* a = makeLabel(formatPkr(amount), strong ? TextRole::labelLarge : TextRole::bodyMedium, this);
+    alignReadingEnd(a);
     if (color) setTextColor(a, *color);
     r->addWidget(a);
     lay_->addLayout(r);
@@ -125,6 +127,7 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFocusPolicy(Qt::NoFocus);
   auto* body = new QWidget;
+  body_ = body;
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
   auto* lay = new QVBoxLayout(body);
@@ -141,10 +144,11 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
     titles->addWidget(forName);
   }
   head->addLayout(titles, 1);
-  auto* pill = makeLabel(t().checkout.totalAmount({.amount = formatPkr(args_.total)}), TextRole::labelLarge, body);
+  auto* pill = new QLabel(t().checkout.totalAmount({.amount = formatPkr(args_.total)}), body);
   pill->setObjectName("udhariTotal");
+  // Not a text role: the role's transparent background would hide the pill.
+  pill->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; padding: 4px 12px;"));
   setSurface(pill, Surface::chip, ColorRole::primary);
-  pill->setContentsMargins(space::md, space::xs, space::md, space::xs);
   head->addWidget(pill, 0, Qt::AlignTop);
   lay->addLayout(head);
 
@@ -161,7 +165,12 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
     auto* tl = new QVBoxLayout(tile);
     tl->setContentsMargins(space::md, space::md, space::md, space::md);
     tl->setSpacing(space::xxs);
-    tl->addWidget(new IconLabel(icons[i], ColorRole::primary, 22, tile));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new IconLabel(icons[i], ColorRole::primary, 22, tile));
+    top->addStretch(1);
+    checks_[i] = new IconLabel("check_circle", ColorRole::primary, 18, tile);
+    top->addWidget(checks_[i]);
+    tl->addLayout(top);
     auto* name = makeLabel(titlesText[i], TextRole::labelLarge, tile);
     name->setWordWrap(true);
     tl->addWidget(name);
@@ -230,8 +239,13 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
   connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
   bottom->addWidget(confirmButton, 0, Qt::AlignVCenter);
   outer->addLayout(bottom);
-  setMinimumHeight(body->sizeHint().height() / 2);
+  bottom_ = bottom;
   refresh();
+}
+
+QSize UdhariAmountSheet::sizeHint() const {
+  // All of the body when the window has room; the sheet keeps within 90 % of it.
+  return {body_->sizeHint().width(), body_->sizeHint().height() + space::md + bottom_->sizeHint().height() + space::lg};
 }
 
 double UdhariAmountSheet::paidNow() const { return udhariPaidNow(preset_, entry_.value, args_.total); }
@@ -258,6 +272,7 @@ void UdhariAmountSheet::refresh() {
   for (int i = 0; i < 3; ++i) {
     const bool on = int(preset_) == i;
     tiles_[i]->setProperty("selected", on);
+    checks_[i]->setVisible(on);
     setSurface(tiles_[i], on ? Surface::banner : Surface::card, ColorRole::primary);
   }
   values_[0]->setText(formatPkr(args_.total));

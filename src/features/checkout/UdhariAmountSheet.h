@@ -16,6 +16,7 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QLayout;
 
 namespace zanvo::ui {
 class Tappable;
@@ -73,6 +74,7 @@ public:
   const CreditStandingPanel* panel() const { return panel_; }
   // Closes the sheet answering the amount paid now.
   void confirm();
+  QSize sizeHint() const override;
 
 signals:
   void confirmed(double paidNow);
@@ -87,6 +89,9 @@ private:
   UdhariEntry entry_;
   LiveBalance* balance_;
   ui::Tappable* tiles_[3];
+  QWidget* checks_[3];
+  QWidget* body_;
+  QLayout* bottom_;
   QLabel* values_[3];
   QWidget* customBox_;
   QLabel* entryText_;

@@ -3,12 +3,15 @@
 #include "core/format/Format.h"
 #include "core/sale/SaleInput.h"
 #include "i18n/Strings.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,7 +48,7 @@ QToolButton* stepButton(const QString& icon, const QString& name, QWidget* paren
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setIcon(materialIcon(icon, ColorRole::primary, 18));
-  b->setFixedSize(32, 32);
+  b->setMinimumSize(32, 32);
   b->setCursor(Qt::PointingHandCursor);
   b->setFocusPolicy(Qt::TabFocus);
   return b;
@@ -69,7 +72,11 @@ QtyStepper::QtyStepper(std::function<void()> minus, std::function<void()> plus, 
   setVariant(value_, "text");
   value_->setMinimumWidth(36);
   value_->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px;"));
-  value_->setEnabled(bool(set_));
+  // As tall as the script's line needs (Nastaliq digits stand higher than Latin ones).
+  value_->ensurePolished();
+  value_->setMinimumHeight(std::max(32, value_->fontMetrics().height() + 4));
+  // Without a set action the number is only shown (not greyed out as a disabled button).
+  value_->setAttribute(Qt::WA_TransparentForMouseEvents, !set_);
   value_->setFocusPolicy(set_ ? Qt::TabFocus : Qt::NoFocus);
   if (set_) value_->setToolTip(t().sale.quantity + QStringLiteral(" (*)"));
   connect(value_, &QPushButton::clicked, this, [this] {
@@ -175,9 +182,11 @@ public:
     label_ = new ElidedLabel(QString(), this);
     label_->setObjectName("cartRowLabel");
     setTextRole(label_, TextRole::labelLarge);
+    alignReadingStart(label_);
     texts->addWidget(label_);
     detail_ = makeLabel(QString(), TextRole::bodySmall, this);
     detail_->setObjectName("cartRowDetail");
+    alignReadingStart(detail_);
     texts->addWidget(detail_);
     lay->addLayout(texts, 1);
     const QString lineId = item.lineId;
@@ -228,6 +237,7 @@ public:
     top->addWidget(new IconLabel("local_offer", ColorRole::primary, 18, this));
     name_ = new ElidedLabel(QString(), this);
     setTextRole(name_, TextRole::labelLarge);
+    alignReadingStart(name_);
     top->addWidget(name_, 1);
     amount_ = makeLabel(QString(), TextRole::labelLarge, this);
     setTextColor(amount_, ColorRole::money);
@@ -292,13 +302,11 @@ QWidget* emptyCart(QWidget* parent) {
 
 }  // namespace
 
-QPushButton* makeCheckoutButton(QWidget* parent, std::function<void()> checkout) {
-  auto* b = new QPushButton(parent);
+IconTextButton* makeCheckoutButton(QWidget* parent, std::function<void()> checkout) {
+  auto* b = new IconTextButton(parent->layoutDirection() == Qt::RightToLeft ? "arrow_back" : "arrow_forward",
+                               ColorRole::onPrimary, parent);
   b->setObjectName("checkoutButton");
   setVariant(b, "filled");
-  b->setIcon(materialIcon(parent->layoutDirection() == Qt::RightToLeft ? "arrow_back" : "arrow_forward",
-                          ColorRole::onPrimary, 20));
-  b->setLayoutDirection(parent->layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
   b->setToolTip(QStringLiteral("F12 / Ctrl+Enter"));
   QObject::connect(b, &QPushButton::clicked, parent, [checkout] { checkout(); });
   return b;
@@ -350,10 +358,14 @@ CartPane::CartPane(state::ProviderContainer& container, std::function<void()> ch
   line->setFixedHeight(1);
   tl->addWidget(line);
   auto* row = new QHBoxLayout;
-  row->addWidget(makeLabel(t().common.total, TextRole::titleMedium, totals_));
+  auto* totalLabel = makeLabel(t().common.total, TextRole::titleMedium, totals_);
+  // Room for the ink of scripts that reach past their advance (Nastaliq).
+  totalLabel->setContentsMargins(space::xs, 0, space::xs, 0);
+  row->addWidget(totalLabel);
   row->addStretch(1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, totals_);
   total_->setObjectName("cartTotal");
+  alignReadingEnd(total_);
   setTextColor(total_, ColorRole::money);
   row->addWidget(total_);
   tl->addLayout(row);
@@ -377,7 +389,7 @@ void CartPane::refresh() {
   totals_->setVisible(!empty);
   const double total = s.total();
   total_->setText(formatPkr(total));
-  checkoutButton_->setText(t().sale.checkout({.amount = formatPkr(total)}));
+  checkoutButton_->setContent(t().sale.checkout({.amount = formatPkr(total)}));
 
   // Deals first, then the item lines; rows kept by line id and updated in place.
   QStringList order;
@@ -464,23 +476,28 @@ PhoneCartFooter::PhoneCartFooter(state::ProviderContainer& container, std::funct
   sl->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
   sl->setSpacing(space::md);
   auto* iconBox = new QWidget(summary);
-  iconBox->setFixedSize(40, 36);
+  iconBox->setFixedSize(44, 40);
   auto* icon = new IconLabel("shopping_cart", ColorRole::primary, 26, iconBox);
-  icon->setGeometry(0, 6, 30, 30);
-  badge_ = makeLabel(QString(), TextRole::labelSmall, iconBox);
+  icon->setGeometry(iconBox->layoutDirection() == Qt::RightToLeft ? iconBox->width() - 32 : 0, 8, 32, 32);
+  // Not a text role: the role's transparent background would hide the pill.
+  badge_ = new QLabel(iconBox);
   badge_->setObjectName("cartBadge");
   badge_->setAlignment(Qt::AlignCenter);
+  // The count in the Latin face in every language: it stays small on the icon.
+  badge_->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 11px; font-weight: 700; padding: 0 4px;")
+                            .arg(QLatin1String(kInterFamily)));
   setSurface(badge_, Surface::accent);
-  setRadius(badge_, 8);
+  setRadius(badge_, 9);
   setTextColor(badge_, ColorRole::onPrimary);
-  badge_->setGeometry(iconBox->layoutDirection() == Qt::RightToLeft ? 0 : 22, 0, 18, 16);
   sl->addWidget(iconBox);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   count_ = makeLabel(QString(), TextRole::bodySmall, summary);
   count_->setObjectName("footerCount");
+  alignReadingStart(count_);
   total_ = makeLabel(QString(), TextRole::titleMedium, summary);
   total_->setObjectName("footerTotal");
+  alignReadingStart(total_);
   setTextColor(total_, ColorRole::money);
   texts->addWidget(count_);
   texts->addWidget(total_);
@@ -495,14 +512,25 @@ PhoneCartFooter::PhoneCartFooter(state::ProviderContainer& container, std::funct
 
 PhoneCartFooter::~PhoneCartFooter() { sub_.cancel(); }
 
+void PhoneCartFooter::setNarrow(bool narrow) {
+  narrow_ = narrow;
+  refresh();
+}
+
 void PhoneCartFooter::refresh() {
   const CartState& s = container_.read(cartProvider).state();
-  setVisible(!s.isEmpty());
+  setVisible(narrow_ && !s.isEmpty());
   const double total = s.total();
   badge_->setText(QString::number(s.itemCount()));
+  // The pill grows with its count and sits on the icon's top end corner.
+  const QSize hint = badge_->sizeHint();
+  const int h = std::max(18, hint.height());
+  const int w = std::max(h, hint.width());
+  auto* box = badge_->parentWidget();
+  badge_->setGeometry(layoutDirection() == Qt::RightToLeft ? 0 : box->width() - w, 0, w, h);
   count_->setText(t().sale.itemCount({.n = s.itemCount()}));
   total_->setText(formatPkr(total));
-  checkoutButton_->setText(t().sale.checkout({.amount = formatPkr(total)}));
+  checkoutButton_->setContent(t().sale.checkout({.amount = formatPkr(total)}));
 }
 
 void openCartSheet(state::ProviderContainer& container, std::function<void()> checkout) {

@@ -19,6 +19,10 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace zanvo::ui {
+class IconTextButton;
+}
+
 namespace zanvo::features {
 
 // ----- rules -----
@@ -77,7 +81,7 @@ private:
   QVBoxLayout* listLayout_;
   QWidget* totals_;
   QLabel* total_;
-  QPushButton* checkoutButton_;
+  ui::IconTextButton* checkoutButton_;
   QHash<QString, QWidget*> rows_;  // by line id
   QStringList order_;
   state::Subscription sub_;
@@ -90,14 +94,17 @@ public:
   PhoneCartFooter(state::ProviderContainer& container, std::function<void()> checkout, std::function<void()> openCart,
                   QWidget* parent = nullptr);
   ~PhoneCartFooter() override;
+  // Shown only in the narrow layouts, and there only while the cart has lines.
+  void setNarrow(bool narrow);
 
 private:
   void refresh();
+  bool narrow_ = false;
   state::ProviderContainer& container_;
   QLabel* badge_;
   QLabel* count_;
   QLabel* total_;
-  QPushButton* checkoutButton_;
+  ui::IconTextButton* checkoutButton_;
   state::Subscription sub_;
 };
 
@@ -105,6 +112,6 @@ private:
 void openCartSheet(state::ProviderContainer& container, std::function<void()> checkout);
 
 // "Checkout · Rs 1,250" with its shortcut in the tooltip.
-QPushButton* makeCheckoutButton(QWidget* parent, std::function<void()> checkout);
+ui::IconTextButton* makeCheckoutButton(QWidget* parent, std::function<void()> checkout);
 
 }  // namespace zanvo::features

@@ -50,6 +50,12 @@ QString greetingName(const std::optional<QVariantMap>& row) {
   return full.split(QLatin1Char(' ')).value(0);
 }
 
+QString greetingText(const std::optional<QVariantMap>& row) {
+  QString text = t().sale.hello({.name = greetingName(row)});
+  text.remove(QString::fromUcs4(U"\U0001F44B"));
+  return text.trimmed();
+}
+
 QString shownCode(const QString& code) {
   constexpr int kShown = 40;
   return code.size() <= kShown ? code : code.left(kShown) + QStringLiteral("…");
@@ -127,9 +133,15 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   auto* hb = new QVBoxLayout(helloBox_);
   hb->setContentsMargins(space::sm, 0, 0, 0);
   hb->setSpacing(space::xxs);
+  auto* helloRow = new QHBoxLayout;
+  helloRow->setSpacing(space::xs);
   hello_ = makeLabel(QString(), TextRole::titleMedium, helloBox_);
   hello_->setObjectName("saleHello");
-  hb->addWidget(hello_);
+  helloRow->addWidget(hello_);
+  // The greeting's wave as an icon: the program's fonts have no colour emoji.
+  helloRow->addWidget(new IconLabel("waving_hand", ColorRole::warning, 20, helloBox_));
+  helloRow->addStretch(1);
+  hb->addLayout(helloRow);
   hb->addWidget(new SyncChip(SyncFeed::instance(), helloBox_), 0, Qt::AlignLeading);
   tb->addWidget(helloBox_);
   tb->addStretch(1);
@@ -141,6 +153,7 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   tb->addWidget(lock_);
   more_ = barButton("more_vert", t().ui.more, "saleMore", titleBar_);
   more_->setPopupMode(QToolButton::InstantPopup);
+  more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(more_);
   menu->addAction(t().settings.myProfile, this, [this] {
     if (ctx_.router) ctx_.router->go("/settings/profile");
@@ -324,7 +337,7 @@ void NewSaleScreen::refreshUser() {
   helloBox_->setVisible(salesperson_);
   lock_->setVisible(salesperson_);
   more_->setVisible(salesperson_);
-  hello_->setText(t().sale.hello({.name = greetingName(user)}));
+  hello_->setText(greetingText(user));
   titleBar_->setMinimumHeight(salesperson_ ? 64 : 52);
 }
 
@@ -340,10 +353,7 @@ void NewSaleScreen::applyLayout() {
   wide_ = b == nav::Breakpoint::tabletLandscape;
   cartPane_->setVisible(wide_);
   divider_->setVisible(wide_);
-  // The footer hides itself while the cart is empty.
-  footer_->setProperty("narrow", !wide_);
-  if (wide_) footer_->hide();
-  else footer_->setVisible(container_.read(cartProvider).state().isNotEmpty());
+  footer_->setNarrow(!wide_);
   browser_->setColumns(b == nav::Breakpoint::phone ? 2 : b == nav::Breakpoint::tabletPortrait ? 4 : 5);
 }
 

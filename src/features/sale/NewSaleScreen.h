@@ -33,6 +33,8 @@ class ProductBrowser;
 // exactly "salesperson"; the greeting uses the first word of the full name.
 bool isSalespersonRow(const std::optional<QVariantMap>& row);
 QString greetingName(const std::optional<QVariantMap>& row);
+// "Hello, Ali" without the catalogue's wave emoji, which the screen draws as an icon.
+QString greetingText(const std::optional<QVariantMap>& row);
 // A scanned code as the not-found message shows it: very long codes are cut.
 QString shownCode(const QString& code);
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -107,7 +108,8 @@ void HScrollRow::updateArrows() {
 namespace {
 
 QPushButton* chip(const QString& text, const QString& icon, bool selected, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
+  // A button reads "&" as the mark of a shortcut letter; names show it as it is.
+  auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   setVariant(b, "chip");
   b->setProperty("selected", selected);
   b->setIcon(materialIcon(icon, selected ? ColorRole::onPrimary : ColorRole::secondary, 18));
@@ -140,9 +142,13 @@ QWidget* emptyGrid(QWidget* parent) {
 
 ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
   setObjectName("productBrowser");
-  auto* lay = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(space::xs);
+  auto* lay = new QVBoxLayout;
   lay->setContentsMargins(space::lg, space::md, space::lg, 0);
   lay->setSpacing(space::sm);
+  outer->addLayout(lay);
 
   search_ = new QLineEdit(this);
   search_->setObjectName("saleSearch");
@@ -172,7 +178,7 @@ ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidge
   lay->addWidget(chips_);
 
   pages_ = new QStackedWidget(this);
-  auto* skeleton = new SkeletonGrid(3, ProductCardDelegate::cardHeight(font(), true), pages_);
+  auto* skeleton = new SkeletonGrid(3, SaleCardDelegate::tileHeight(font()) - SaleCardDelegate::kGap, pages_);
   skeleton->setObjectName("gridSkeleton");
   pages_->addWidget(skeleton);
   pages_->addWidget(emptyGrid(pages_));
@@ -182,6 +188,9 @@ ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidge
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionRectVisible(false);
   grid_->setFocusPolicy(Qt::StrongFocus);
+  // The cards sit on the page's colour, as the rest of the screen.
+  setSurface(grid_, Surface::page);
+  grid_->viewport()->setAutoFillBackground(false);
   model_ = new ProductGridModel(this);
   delegate_ = new SaleCardDelegate([this](const QModelIndex& i) { return model_->cardView(i.row()); }, this);
   delegate_->setOnTap([this](const QModelIndex& i) {
@@ -191,8 +200,12 @@ ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidge
   grid_->setItemDelegate(delegate_);
   grid_->installEventFilter(this);
   pages_->addWidget(grid_);
-  lay->addWidget(pages_, 1);
-  lay->addSpacing(space::lg);
+  // The cards' own half gap lines their edges up with the search field's.
+  auto* gridBox = new QVBoxLayout;
+  gridBox->setContentsMargins(space::lg - SaleCardDelegate::kGap / 2, 0, space::lg - SaleCardDelegate::kGap / 2,
+                              space::lg - SaleCardDelegate::kGap / 2);
+  gridBox->addWidget(pages_);
+  outer->addLayout(gridBox, 1);
   rebuildChips();
   updatePage();
 }
@@ -288,11 +301,13 @@ void ProductBrowser::resizeEvent(QResizeEvent* e) {
 }
 
 void ProductBrowser::updateCell() {
-  const int width = grid_->viewport()->width() > 0 ? grid_->viewport()->width() : grid_->width();
-  const int scrollbar = grid_->verticalScrollBar()->isVisible() ? 0 : grid_->verticalScrollBar()->sizeHint().width();
-  const int cellW = std::max(120, (width - scrollbar) / std::max(1, columns_));
-  const int cardH = ProductCardDelegate::cardHeight(grid_->font(), true) + 4;
-  const QSize cell(cellW, std::max(cardH, std::min(int(cellW / 0.82), cardH + 40)));
+  // The width the rows may use whether the scroll bar shows or not, less a little: the view
+  // wraps a row that would touch its right edge.
+  // (QListView lays out in its widest viewport less the style's scroll bar extent.)
+  const int scrollbar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
+  const int width = grid_->width() - 2 * grid_->frameWidth() - scrollbar - 2;
+  const int cellW = std::max(120, width / std::max(1, columns_));
+  const QSize cell(cellW, SaleCardDelegate::tileHeight(grid_->font()));
   delegate_->setCellSize(cell);
   if (grid_->gridSize() != cell) grid_->setGridSize(cell);
 }

@@ -43,14 +43,19 @@ private:
   mutable QHash<int, ui::ProductCardView> views_;  // by catalogue index, for the current catalogue
 };
 
-// The product card delegate with the cell size of the grid (the view sets it from its width).
+// The product card delegate drawn as a grid tile: the same card (category icon, name, brand,
+// the border that marks finished and low stock, the stock footer and the price line), laid
+// out for a narrow, tall cell: the name gets two lines under the icon and the price sits at
+// the foot. Taps go through the card delegate. Cards sit 12 px apart.
 class SaleCardDelegate : public ui::ProductCardDelegate {
   Q_OBJECT
 public:
   using ui::ProductCardDelegate::ProductCardDelegate;
+  static constexpr int kGap = 12;
+  // The tile height for the view's font (every tile is as tall).
+  static int tileHeight(const QFont& font);
   void setCellSize(QSize size) { cell_ = size; }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  // Cards sit 12 px apart: the card's own inset plus 2 px on each side.
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

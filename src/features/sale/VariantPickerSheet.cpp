@@ -8,6 +8,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ VariantPickerSheet::VariantPickerSheet(state::ProviderContainer& container, Prod
     rl->setSpacing(space::sm);
     auto* label = new ElidedLabel(size.sizeLabel, row);
     setTextRole(label, TextRole::titleMedium);
+    alignReadingStart(label);
     rl->addWidget(label, 1);
     if (finished) {
       auto* badge = makeLabel(t().stock.finishedBadge, TextRole::labelSmall, row);

@@ -8,6 +8,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,16 +121,17 @@ WeightEntrySheet::WeightEntrySheet(state::ProviderContainer& container, Product 
   left->addWidget(makeLabel(t().sale.quantity, TextRole::labelSmall, panel));
   quantity_ = makeLabel(QString(), TextRole::headlineMedium, panel);
   quantity_->setObjectName("weightQuantity");
+  alignReadingStart(quantity_);
   left->addWidget(quantity_);
   pl->addLayout(left, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(space::xxs);
   auto* totalLabel = makeLabel(t().sale.weightTotal, TextRole::labelSmall, panel);
-  totalLabel->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  alignReadingEnd(totalLabel);
   right->addWidget(totalLabel);
   total_ = makeLabel(QString(), TextRole::headlineMedium, panel);
   total_->setObjectName("weightTotal");
-  total_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  alignReadingEnd(total_);
   setTextColor(total_, ColorRole::money);
   right->addWidget(total_);
   pl->addLayout(right, 1);

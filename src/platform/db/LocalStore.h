@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -60,7 +61,9 @@ public:
 private:
   friend class LocalStore;
   Watch() = default;
-  LocalStore* store_ = nullptr;
+  // Guarded: a provider may release its watch after the store is gone (a test replacing the
+  // store, the end of the program).
+  QPointer<LocalStore> store_;
   quint64 id_ = 0;
   QSet<QString> tables_;
 };

@@ -13,6 +13,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -103,7 +104,10 @@ QWidget* customerRow(const CustomerWithCredit& row, QWidget* parent, std::functi
   lay->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
   lay->setSpacing(space::md);
   const QString first = row.customer.name.trimmed().isEmpty() ? QStringLiteral("?") : row.customer.name.trimmed().left(1).toUpper();
-  auto* avatar = makeLabel(first, TextRole::titleMedium, tile);
+  auto* avatar = new QLabel(first, tile);
+  avatar->setObjectName("customerAvatar");
+  // Not a text role: the role's transparent background would hide the circle.
+  avatar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setFixedSize(40, 40);
   setSurface(avatar, Surface::accent);
@@ -115,8 +119,10 @@ QWidget* customerRow(const CustomerWithCredit& row, QWidget* parent, std::functi
   auto* title = new ElidedLabel(row.customer.displayName(), tile);
   setTextRole(title, TextRole::labelLarge);
   title->setObjectName("customerName");
+  alignReadingStart(title);
   texts->addWidget(title);
   auto* phone = makeLabel(row.customer.phone, TextRole::bodySmall, tile);
+  alignReadingStart(phone);
   texts->addWidget(phone);
   lay->addLayout(texts, 1);
   const CreditTrailing credit = creditTrailing(row);
@@ -124,10 +130,10 @@ QWidget* customerRow(const CustomerWithCredit& row, QWidget* parent, std::functi
     auto* block = new QVBoxLayout;
     block->setSpacing(0);
     auto* label = makeLabel(credit.label, TextRole::labelSmall, tile);
-    label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    alignReadingEnd(label);
     auto* value = makeLabel(credit.value, TextRole::labelLarge, tile);
     value->setObjectName("customerCredit");
-    value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    alignReadingEnd(value);
     setTextColor(value, credit.tone == CreditTrailing::Tone::error     ? ColorRole::error
                         : credit.tone == CreditTrailing::Tone::warning ? ColorRole::warning
                                                                         : ColorRole::money);

@@ -239,6 +239,16 @@ TEST_F(LocalStoreTest, ClearReRunsWatchesOnEveryTable) {
     EXPECT_EQ(seen[table], (std::vector<qint64>{1, 0})) << table.toStdString();
 }
 
+// A provider may release its live query after the store is gone (the store replaced, the end
+// of the program): the handle must not reach into the freed store (caught by the sanitizer
+// build).
+TEST_F(LocalStoreTest, AWatchMayOutliveItsStore) {
+  auto w = store->watch("SELECT count(*) AS n FROM customers", {}, [](const Rows&) {});
+  store.reset();
+  w.reset();
+  SUCCEED();
+}
+
 TEST_F(LocalStoreTest, CrudBatchesHoldAtMostTheLimitAndBatchDoneRemovesThem) {
   store->writeTransaction([](SqlExecutor& tx) {
     for (int i = 0; i < 150; ++i) tx.execute("INSERT INTO customers(id, shop_id) VALUES (?, 's')", {QString::number(i)});

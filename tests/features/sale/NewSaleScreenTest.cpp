@@ -272,7 +272,7 @@ TEST_F(NewSaleTest, SalespersonTitleBar) {
   openCounter("salesperson");
   EXPECT_EQ(app->router().location(), "/sale/new");
   EXPECT_FALSE(find<QToolButton>("saleBack")->isVisible());
-  EXPECT_EQ(find<QLabel>("saleHello")->text(), "Hello, Ali 👋");
+  EXPECT_EQ(find<QLabel>("saleHello")->text(), "Hello, Ali");
   EXPECT_TRUE(find<QToolButton>("saleLock")->isVisible());
   pressKey(Qt::Key_Escape);
   EXPECT_EQ(app->router().location(), "/sale/new");
@@ -297,4 +297,29 @@ TEST_F(NewSaleTest, KeyboardStepsTheLastLineAndFocusesTheSearch) {
   pressKey(Qt::Key_Escape);
   EXPECT_TRUE(saleScreen()->browser()->searchField()->text().isEmpty());
   EXPECT_EQ(app->router().location(), "/sale/new");
+}
+
+TEST_F(NewSaleTest, GridColumnsFollowTheWindow) {
+  smallShop();
+  for (int i = 0; i < 30; ++i) {
+    addProduct(QString("px%1").arg(i), QString("Extra %1").arg(i, 2, 10, QChar('0')));
+    addSize(QString("vx%1").arg(i), QString("px%1").arg(i), "One", 10, 5);
+  }
+  struct Case {
+    QSize window;
+    int columns;
+  };
+  for (const Case& k : {Case{{1280, 800}, 5}, Case{{800, 600}, 4}, Case{{560, 700}, 2}}) {
+    if (!app) {
+      start("owner", k.window);
+      go("/sale/new");
+    }
+    app->resize(k.window);
+    settle();
+    auto* grid = saleScreen()->browser()->grid();
+    QSet<int> xs;
+    for (int r = 0; r < 8; ++r) xs.insert(grid->visualRect(grid->model()->index(r, 0)).x());
+    EXPECT_EQ(xs.size(), k.columns) << k.window.width() << " viewport " << grid->viewport()->width() << " cell "
+                                    << grid->gridSize().width();
+  }
 }

@@ -247,7 +247,10 @@ TEST_F(HttpClientFixture, RefreshReplacesTheSessionAndARefusedRefreshSignsOut) {
 
 TEST_F(HttpClientFixture, ExpiredTokenIsRefreshedBeforeADataRequest) {
   auto c = makeClient();
-  signIn(*c, now + 5);
+  // Signed in with an hour to go, then the clock moves to five seconds before expiry: the
+  // client's own refresh timer (real time) stays far off, so only the request refreshes.
+  signIn(*c, now + 3600);
+  now += 3595;
   server.handler = [&](const HttpRequest& r) {
     if (r.path() == "/auth/v1/token") return HttpReply{200, sessionJson("acc-new", "ref-2", now + 3600)};
     return HttpReply{200, "[]"};
