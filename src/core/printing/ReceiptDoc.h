@@ -23,6 +23,7 @@ struct RxLine {
   QString qty;
   QString amount;
   std::vector<RxPair> subRows;
+  bool deal = false;  // screens mark a deal's line with a tag; the printer ignores it
   bool operator==(const RxLine&) const = default;
 };
 

@@ -1,0 +1,249 @@
+#include "ui/widgets/ReceiptPaperView.h"
+
+#include "core/printing/ReceiptRenderer.h"
+#include "ui/theme/Icons.h"
+#include "ui/widgets/QrCode.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zanvo::ui {
+
+namespace {
+
+// Paper colours: fixed, since a receipt is white paper in both themes.
+const QColor kInk(0x11, 0x11, 0x11);
+const QColor kGrey(0x6b, 0x6b, 0x6b);
+const QColor kLightGrey(0x9a, 0x9a, 0x9a);
+const QColor kRule(0, 0, 0, 70);
+constexpr int kPad = 18;
+constexpr int kIndent = 14;
+constexpr int kQrSide = 92;
+constexpr int kIconSide = 16;
+
+QFont monoFont(int pixelSize, int weight = QFont::Normal) {
+  QFont f(QStringLiteral("DejaVu Sans Mono"));
+  f.setStyleHint(QFont::Monospace);
+  f.setFixedPitch(true);
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+constexpr int kTextFlags = Qt::TextWordWrap;
+
+}  // namespace
+
+struct ReceiptPaperView::Item {
+  enum class Kind { text, pair, rule, gap, qr } kind = Kind::text;
+  QString left;
+  QString right;
+  QFont font;
+  QFont rightFont;
+  QColor color = kInk;
+  QColor rightColor = kInk;
+  Qt::Alignment align = Qt::AlignLeft;
+  int indent = 0;
+  qreal opacity = 1.0;
+  bool tag = false;
+  int height = 0;  // laid out by rebuild()
+};
+
+ReceiptPaperView::ReceiptPaperView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("receiptPaper"));
+  setLayoutDirection(Qt::LeftToRight);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  rebuild();
+}
+
+ReceiptPaperView::~ReceiptPaperView() = default;
+
+int ReceiptPaperView::paperWidth(ThermalPaper paper) { return paper == ThermalPaper::mm58 ? 300 : 380; }
+
+void ReceiptPaperView::setDocument(const ReceiptDoc& doc) {
+  doc_ = doc;
+  rebuild();
+}
+
+void ReceiptPaperView::setPaper(ThermalPaper paper) {
+  paper_ = paper;
+  rebuild();
+}
+
+void ReceiptPaperView::setMakerFooter(bool shown) {
+  makerFooter_ = shown;
+  rebuild();
+}
+
+void ReceiptPaperView::rebuild() {
+  items_.clear();
+  const QFont body = monoFont(13);
+  const QFont bold = monoFont(13, QFont::Bold);
+  const QFont small = monoFont(11);
+  auto text = [&](const QString& s, const QFont& f, QColor c, Qt::Alignment a = Qt::AlignHCenter) {
+    Item it;
+    it.kind = Item::Kind::text;
+    it.left = s;
+    it.font = f;
+    it.color = c;
+    it.align = a;
+    items_.push_back(it);
+    return &items_.back();
+  };
+  auto pair = [&](const QString& l, const QString& r, const QFont& lf, QColor lc, const QFont& rf, QColor rc,
+                  int indent = 0) {
+    Item it;
+    it.kind = Item::Kind::pair;
+    it.left = l;
+    it.right = r;
+    it.font = lf;
+    it.rightFont = rf;
+    it.color = lc;
+    it.rightColor = rc;
+    it.indent = indent;
+    items_.push_back(it);
+    return &items_.back();
+  };
+  auto simple = [&](Item::Kind k, int h = 0) {
+    Item it;
+    it.kind = k;
+    it.height = h;
+    items_.push_back(it);
+  };
+  auto rule = [&] { simple(Item::Kind::rule, 17); };
+  auto kv = [&](const RxPair& p) { pair(p.label, p.value, body, kGrey, body, kInk); };
+
+  text(doc_.title.isEmpty() ? QStringLiteral("Shop") : doc_.title, monoFont(19, QFont::Black), kInk);
+  for (const auto& line : doc_.headerLines) text(line, small, kGrey);
+  if (doc_.banner) text(*doc_.banner, bold, kInk);
+  if (doc_.copyMark) {
+    QFont mark = monoFont(12, QFont::Bold);
+    mark.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    simple(Item::Kind::gap, 4);
+    text(*doc_.copyMark, mark, kInk)->opacity = 0.6;
+  }
+  rule();
+  for (const auto& m : doc_.metaRows) kv(m);
+  rule();
+  for (size_t i = 0; i < doc_.lines.size(); ++i) {
+    const RxLine& line = doc_.lines[i];
+    if (i > 0) simple(Item::Kind::gap, 6);
+    // A line without a quantity row carries its amount on the name row (a deal block).
+    pair(line.name, line.qty.isEmpty() ? line.amount : QString(), bold, kInk, bold, kInk)->tag = line.deal;
+    for (const auto& sub : line.subRows) pair(sub.label, sub.value, small, kGrey, small, kGrey, kIndent);
+    if (!line.qty.isEmpty()) pair(line.qty, line.amount, body, kGrey, body, kInk, kIndent);
+  }
+  rule();
+  for (const auto& tot : doc_.totals) kv(tot);
+  const QFont grand = monoFont(16, QFont::Black);
+  pair(doc_.grandTotal.label, doc_.grandTotal.value, grand, kInk, grand, kInk);
+  if (doc_.afterTotals) {
+    rule();
+    for (const auto& row : *doc_.afterTotals) kv(row);
+  }
+  rule();
+  if (doc_.footer) {
+    for (const auto& line : doc_.footer->split(QLatin1Char('\n'))) text(line, body, kGrey);
+  }
+  if (makerFooter_) {
+    rule();
+    simple(Item::Kind::qr, kQrSide);
+    text(QStringLiteral("POS by ZanvoTech"), monoFont(11, QFont::DemiBold), kGrey);
+    text(makerWebDomain(), monoFont(10), kLightGrey);
+  }
+
+  const int width = paperWidth(paper_);
+  const int inner = width - 2 * kPad;
+  int height = 2 * kPad;
+  for (auto& it : items_) {
+    if (it.kind == Item::Kind::text) {
+      it.height = QFontMetrics(it.font).boundingRect(QRect(0, 0, inner, 100000), kTextFlags | it.align, it.left).height();
+    } else if (it.kind == Item::Kind::pair) {
+      const int avail = inner - it.indent - (it.tag ? kIconSide + 4 : 0);
+      const QFontMetrics lm(it.font), rm(it.rightFont);
+      const int rightW = it.right.isEmpty() ? 0 : std::min(rm.horizontalAdvance(it.right), avail * 3 / 5);
+      const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
+      const int lh = lm.boundingRect(QRect(0, 0, leftW, 100000), kTextFlags, it.left).height();
+      const int rh = it.right.isEmpty() ? 0 : rm.boundingRect(QRect(0, 0, rightW, 100000), kTextFlags, it.right).height();
+      it.height = std::max({lh, rh, lm.height()}) + 2;
+    }
+    height += it.height;
+  }
+  setFixedSize(width, height);
+  update();
+}
+
+QString ReceiptPaperView::plainText() const {
+  QStringList rows;
+  for (const auto& it : items_) {
+    if (it.kind == Item::Kind::text) rows << it.left;
+    if (it.kind == Item::Kind::pair) rows << (it.right.isEmpty() ? it.left : it.left + QStringLiteral(" | ") + it.right);
+  }
+  return rows.join(QLatin1Char('\n'));
+}
+
+void ReceiptPaperView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath paper;
+  paper.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  p.fillPath(paper, Qt::white);
+  p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+  p.drawPath(paper);
+
+  const int inner = width() - 2 * kPad;
+  int y = kPad;
+  for (const auto& it : items_) {
+    const QRect box(kPad, y, inner, it.height);
+    switch (it.kind) {
+      case Item::Kind::text:
+        p.setOpacity(it.opacity);
+        p.setFont(it.font);
+        p.setPen(it.color);
+        p.drawText(box, kTextFlags | it.align, it.left);
+        p.setOpacity(1.0);
+        break;
+      case Item::Kind::pair: {
+        int x = kPad + it.indent;
+        int avail = inner - it.indent;
+        if (it.tag) {
+          paintIcon(p, QRectF(x, y + 1, kIconSide, kIconSide), QStringLiteral("local_offer"), kInk, kIconSide - 2);
+          x += kIconSide + 4;
+          avail -= kIconSide + 4;
+        }
+        const QFontMetrics rm(it.rightFont);
+        const int rightW = it.right.isEmpty() ? 0 : std::min(rm.horizontalAdvance(it.right), avail * 3 / 5);
+        const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
+        p.setFont(it.font);
+        p.setPen(it.color);
+        p.drawText(QRect(x, y, leftW, it.height), kTextFlags | Qt::AlignLeft | Qt::AlignTop, it.left);
+        if (!it.right.isEmpty()) {
+          p.setFont(it.rightFont);
+          p.setPen(it.rightColor);
+          p.drawText(QRect(kPad + inner - rightW, y, rightW, it.height), kTextFlags | Qt::AlignRight | Qt::AlignTop,
+                     it.right);
+        }
+        break;
+      }
+      case Item::Kind::rule: {
+        QPen pen(kRule, 1, Qt::CustomDashLine);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        const qreal mid = y + it.height / 2.0;
+        p.drawLine(QPointF(kPad, mid), QPointF(kPad + inner, mid));
+        break;
+      }
+      case Item::Kind::qr: {
+        static const QrMatrix maker = encodeQr(makerWebAddress().toUtf8());
+        paintQr(p, QRectF((width() - kQrSide) / 2.0, y, kQrSide, kQrSide), maker, Qt::black);
+        break;
+      }
+      case Item::Kind::gap:
+        break;
+    }
+    y += it.height;
+  }
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,148 @@
+// The receipt paper view, its QR code and the share dialog: what the slip shows and in which
+// order, that it stays white paper in the dark theme and grows with wrapped text, that the QR
+// modules are the code's and not its placement bits, and that Copy and Save as hand over the
+// text exactly and never leave half a file.
+#include "core/printing/ReceiptRenderer.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/QrCode.h"
+#include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/ShareReceiptDialog.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using namespace zanvo::ui;
+
+namespace {
+
+ReceiptDoc sampleDoc() {
+  ReceiptDoc doc;
+  doc.title = "Al-Noor Store";
+  doc.headerLines = {"Main Bazar", "0300 1234567"};
+  doc.copyMark = "ORIGINAL";
+  doc.metaRows = {{"Receipt #", "41"}, {"Payment", "cash"}};
+  RxLine deal;
+  deal.name = "Family Pack";
+  deal.amount = "Rs 450";
+  deal.deal = true;
+  deal.subRows = {{"Milk 1L", ""}, {"   2 x Rs 200", "Rs 400"}};
+  RxLine sugar{"Sugar", "1.25 kg \u00d7 Rs 160", "Rs 200", {}};
+  doc.lines = {deal, sugar};
+  doc.totals = {{"Subtotal", "Rs 650"}};
+  doc.grandTotal = {"TOTAL", "Rs 650"};
+  doc.footer = "Thank you!";
+  return doc;
+}
+
+// A finder pattern: a dark 7x7 ring, a light ring inside it and a dark 3x3 core.
+bool finderAt(const QrMatrix& qr, int x0, int y0) {
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      const bool ring = x == 0 || y == 0 || x == 6 || y == 6;
+      const bool core = x >= 2 && x <= 4 && y >= 2 && y <= 4;
+      if (qr.at(x0 + x, y0 + y) != (ring || core)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(QrCode, ModulesAreTheCodesOwn) {
+  const QrMatrix qr = encodeQr("https://zanvotech.com");
+  ASSERT_EQ(qr.size, 25);  // 21 bytes at level M need version 2
+  EXPECT_TRUE(finderAt(qr, 0, 0));
+  EXPECT_TRUE(finderAt(qr, qr.size - 7, 0));
+  EXPECT_TRUE(finderAt(qr, 0, qr.size - 7));
+  EXPECT_FALSE(finderAt(qr, qr.size - 7, qr.size - 7));
+  // The timing row between the top finders alternates, starting dark.
+  for (int x = 8; x < qr.size - 8; ++x) EXPECT_EQ(qr.at(x, 6), x % 2 == 0) << x;
+  EXPECT_TRUE(encodeQr(QByteArray()).isEmpty());
+}
+
+TEST(ReceiptPaperView, ShowsTheDocumentInPaperOrder) {
+  ReceiptPaperView paper;
+  paper.setDocument(sampleDoc());
+  EXPECT_EQ(paper.plainText(), QStringLiteral("Al-Noor Store\nMain Bazar\n0300 1234567\nORIGINAL\n"
+                                              "Receipt # | 41\nPayment | cash\n"
+                                              "Family Pack | Rs 450\nMilk 1L\n   2 x Rs 200 | Rs 400\n"
+                                              "Sugar\n1.25 kg \u00d7 Rs 160 | Rs 200\n"
+                                              "Subtotal | Rs 650\nTOTAL | Rs 650\nThank you!\n"
+                                              "POS by ZanvoTech\n") +
+                                   makerWebDomain());
+  paper.setMakerFooter(false);
+  EXPECT_FALSE(paper.plainText().contains("ZanvoTech"));
+}
+
+TEST(ReceiptPaperView, WidthFollowsThePaperAndHeightTheWrappedText) {
+  ReceiptPaperView paper;
+  paper.setPaper(ThermalPaper::mm58);
+  paper.setDocument(sampleDoc());
+  EXPECT_EQ(paper.width(), 300);
+  const int shortHeight = paper.height();
+  ReceiptDoc longer = sampleDoc();
+  longer.lines[1].name = "Basmati rice extra long grain premium quality sella, five kilogram family bag";
+  paper.setDocument(longer);
+  EXPECT_GT(paper.height(), shortHeight);  // the name wraps instead of being cut
+  paper.setPaper(ThermalPaper::mm80);
+  EXPECT_EQ(paper.width(), 380);
+}
+
+TEST(ReceiptPaperView, IsWhitePaperInTheDarkTheme) {
+  applyAppTheme(ThemeMode::dark);
+  ReceiptPaperView paper;
+  paper.setDocument(sampleDoc());
+  const QImage image = paper.grab().toImage();
+  applyAppTheme(ThemeMode::light);
+  EXPECT_EQ(image.pixelColor(10, image.height() / 2), QColor(Qt::white));
+  int dark = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 80;
+  }
+  EXPECT_GT(dark, 20);  // the shop's name is drawn in black on it
+}
+
+class ShareReceipt : public ::testing::Test {
+protected:
+  void TearDown() override { ShareReceiptDialog::setFileChooser({}); }
+  QTemporaryDir dir;
+  const QString text = QStringLiteral("Al-Noor Store\n\u2014\u2014\u2014\nSugar\n  2 \u00d7 Rs 100   Rs 200\n");
+};
+
+TEST_F(ShareReceipt, CopyPutsTheWholeTextOnTheClipboard) {
+  ShareReceiptDialog dialog(text, "receipt-41.txt");
+  dialog.findChild<QPushButton*>("shareCopy")->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+}
+
+TEST_F(ShareReceipt, SaveAsWritesTheTextAsUtf8WhereTheUserChose) {
+  ShareReceiptDialog dialog(text, "../../etc/receipt 41.txt");
+  QString offered;
+  const QString target = dir.filePath("mine.txt");
+  ShareReceiptDialog::setFileChooser([&](QWidget*, const QString& suggested) {
+    offered = suggested;
+    return target;
+  });
+  dialog.findChild<QPushButton*>("shareSaveAs")->click();
+  // The offered name is a plain file name, never a way out of the folder.
+  EXPECT_EQ(QFileInfo(offered).fileName(), "receipt_41.txt");
+  EXPECT_FALSE(offered.contains(".."));
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), text.toUtf8());
+}
+
+TEST_F(ShareReceipt, ACancelledOrFailedSaveWritesNothing) {
+  ShareReceiptDialog dialog(text, "receipt-41.txt");
+  ShareReceiptDialog::setFileChooser([](QWidget*, const QString&) { return QString(); });
+  dialog.saveAs();
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(dialog.saveTo(dir.filePath("no/such/folder/r.txt")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/r.txt")));
+}
