@@ -1,0 +1,47 @@
+#pragma once
+// What the stock overview shows, worked out in memory from the catalogue on every change:
+// the visible products, the counts of the two stock filters, the stock summary, and the
+// product an exact barcode belongs to.
+#include "core/stock/StockLevels.h"
+#include "data/models/Product.h"
+#include "data/models/ProductVariant.h"
+#include "data/repositories/CatalogueRepository.h"
+
+#include <QHash>
+#include <optional>
+#include <vector>
+
+namespace zanvo {
+
+stock::ProductLevel productLevel(const Product& p, const std::vector<ProductVariant>& sizes);
+
+// The live sizes of a product (none when it has no entry).
+const std::vector<ProductVariant>& sizesOf(const VariantsByProduct& v, const QString& productId);
+
+// Indexes into `products` of the products to show, in order: a product whose own or size
+// barcode matches the search is shown whatever the filter; otherwise it must pass the
+// filter and, with a search, match on name or brand. Ranked products first by rank, then
+// the rest by lower-cased name.
+std::vector<int> visibleProducts(const std::vector<Product>& products, const VariantsByProduct& sizes,
+                                 const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter);
+
+// How many products pass the filter; the search plays no part.
+int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes);
+
+struct StockSummary {
+  int products = 0;
+  qint64 units = 0;
+  double cost = 0;   // at cost price, or selling price without one
+  double worth = 0;  // at selling price
+  double profit() const { return worth - cost; }
+  bool operator==(const StockSummary&) const = default;
+};
+// Over every size with 1 or more in stock; weighed stock adds nothing.
+StockSummary stockSummary(const std::vector<Product>& products, const VariantsByProduct& sizes);
+
+// The product that an exact code belongs to: a live size's barcode first (products by
+// name, sizes in display order), then a product's own barcode; none when nothing matches.
+std::optional<QString> productForBarcode(const std::vector<Product>& products, const VariantsByProduct& sizes,
+                                         const QString& code);
+
+}  // namespace zanvo
