@@ -29,6 +29,9 @@ public:
   std::function<QCoro::Task<QJsonArray>(QString, Query)> onSelect;
   std::function<void(const QString& table, const QJsonObject& row)> onUpsert;
   std::function<QCoro::Task<AuthSession>(QString, QString)> onSignIn;
+  // Scripted remote procedures and edge functions (name, arguments or body).
+  std::function<QCoro::Task<QJsonValue>(QString, QJsonObject)> onRpc;
+  std::function<QCoro::Task<QJsonValue>(QString, QJsonObject)> onFunction;
   std::function<std::optional<AuthSession>()> onRefresh;  // default: same session, new token and expiry
   // Return a non-null exception to make that write fail.
   std::function<std::exception_ptr(const BackendCall&)> failWith;
@@ -102,11 +105,13 @@ public:
     failIfOffline();
     co_return;
   }
-  QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override {
+  QCoro::Task<QJsonValue> rpc(QString name, QJsonObject args) override {
+    if (onRpc) co_return co_await onRpc(name, args);
     failIfOffline();
     co_return QJsonValue();
   }
-  QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override {
+  QCoro::Task<QJsonValue> invokeFunction(QString name, QJsonObject body) override {
+    if (onFunction) co_return co_await onFunction(name, body);
     failIfOffline();
     co_return QJsonValue();
   }
