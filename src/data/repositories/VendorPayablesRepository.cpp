@@ -1,5 +1,6 @@
 #include "data/repositories/VendorPayablesRepository.h"
 
+#include "core/sale/Money.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -14,10 +15,15 @@ const QString kVendorAccountSql = QStringLiteral(
     "SELECT id, shop_id, counterparty_id, current_balance, last_activity_at FROM credit_accounts "
     "WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? LIMIT 1");
 
+// Receivings store unrounded products (7 x 12.70 = 88.89999999999999), so money is settled
+// in whole paisa: what is due, what is paid, and whether a receipt is covered.
+
 // A receipt's new status once `paid` more is on it.
 QString statusAfter(double totalCost, double amountPaid, double paid) {
-  return totalCost <= amountPaid + paid ? QStringLiteral("paid") : QStringLiteral("partial");
+  return toPaisa(totalCost) <= toPaisa(amountPaid) + toPaisa(paid) ? QStringLiteral("paid") : QStringLiteral("partial");
 }
+
+qint64 duePaisa(double totalCost, double amountPaid) { return toPaisa(totalCost) - toPaisa(amountPaid); }
 
 }  // namespace
 
@@ -60,7 +66,7 @@ const state::StreamProvider<QMap<QString, double>> vendorPayablesMapProvider{
           ref, sink, {},
           [](const QString& shop) {
             return SqlStatement{QStringLiteral("SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? "
-                                               "AND counterparty_type = 'vendor' AND current_balance > 0"),
+                                               "AND counterparty_type = 'vendor' AND ROUND(current_balance * 100) > 0"),
                                 {shop}};
           },
           [](const Rows& rows) {
@@ -79,7 +85,7 @@ const state::StreamProvider<VendorPayableTotals> vendorPayableTotalsProvider{
           [](const QString& shop) {
             return SqlStatement{QStringLiteral("SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM "
                                                "credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND "
-                                               "current_balance > 0"),
+                                               "ROUND(current_balance * 100) > 0"),
                                 {shop}};
           },
           [](const Rows& rows) {
@@ -116,9 +122,9 @@ void recordVendorReceiptPayment(const VendorReceiptPaymentArgs& a, LocalStore& d
     if (!receipt) return;
     const double total = receipt->real(QStringLiteral("total_cost"), 0);
     const double paidBefore = receipt->real(QStringLiteral("amount_paid"), 0);
-    const double due = total - paidBefore;
-    if (!(due > 0)) return;
-    const double payment = std::min(a.amount, due);
+    const qint64 due = duePaisa(total, paidBefore);
+    if (due <= 0) return;
+    const double payment = fromPaisa(std::min(toPaisa(a.amount), due));
     tx.execute(QStringLiteral("UPDATE stock_receipts SET amount_paid = ?, payment_status = ?, payment_method = ?, "
                               "updated_at = ? WHERE id = ?"),
                {paidBefore + payment, statusAfter(total, paidBefore, payment), QStringLiteral("cash"), now,
@@ -144,25 +150,25 @@ void recordVendorAccountPayment(const VendorAccountPaymentArgs& a, LocalStore& d
                                   {a.shopId, a.vendorId});
     if (!account) return;
     const double balance = account->real(QStringLiteral("current_balance"), 0);
-    if (!(balance > 0)) return;
-    const double payment = std::min(a.amount, balance);
+    if (toPaisa(balance) <= 0) return;
+    const double payment = fromPaisa(std::min(toPaisa(a.amount), toPaisa(balance)));
 
     const Rows open = tx.getAll(QStringLiteral("SELECT id, total_cost, amount_paid FROM stock_receipts WHERE vendor_id = ? "
                                                "AND payment_status IN ('unpaid','partial') ORDER BY received_at ASC"),
                                 {a.vendorId});
-    double left = payment;
+    qint64 left = toPaisa(payment);
     for (const auto& r : open) {
-      if (!(left > 0)) break;
+      if (left <= 0) break;
       const double total = r.real(QStringLiteral("total_cost"), 0);
       const double paidBefore = r.real(QStringLiteral("amount_paid"), 0);
-      const double due = total - paidBefore;
-      if (!(due > 0)) continue;
-      const double part = std::min(left, due);
+      const qint64 due = duePaisa(total, paidBefore);
+      if (due <= 0) continue;
+      const double part = fromPaisa(std::min(left, due));
       tx.execute(QStringLiteral("UPDATE stock_receipts SET amount_paid = ?, payment_status = ?, payment_method = ?, "
                                 "updated_at = ? WHERE id = ?"),
                  {paidBefore + part, statusAfter(total, paidBefore, part), a.paymentMethod, now,
                   r.text(QStringLiteral("id"))});
-      left -= part;
+      left -= toPaisa(part);
     }
     writeLedgerMovement(tx,
                         LedgerMovement{a.shopId, account->text(QStringLiteral("id")), QStringLiteral("credit"), payment,
