@@ -93,7 +93,7 @@ std::optional<QString> PaymentFormRules::notesToStore() const {
 }
 
 UserFacingError formRefusal(const QString& message) {
-  return UserFacingError{.message = message, .fate = WorkFate::notSaved, .technical = message};
+  return UserFacingError{.message = message, .fate = WorkFate::notSaved, .technical = message, .retryAfter = std::nullopt};
 }
 
 }  // namespace zanvo

@@ -1,0 +1,64 @@
+#pragma once
+// Records one payment a customer makes against the udhari balance: amount (with quick
+// amounts), optional notes and a method; a save writes the payment and returns to the
+// customer's ledger. The rules are PaymentFormRules; this is their look.
+#include "core/payments/PaymentFormRules.h"
+#include "data/models/Customer.h"
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+namespace zanvo::ui {
+class Tappable;
+}
+
+namespace zanvo::features {
+
+class RecordPaymentScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit RecordPaymentScreen(ui::ScreenContext ctx, QWidget* parent = nullptr);
+
+  const PaymentFormRules& form() const { return form_; }
+  double outstanding() const { return outstanding_; }
+  QLineEdit* amountField() const { return amount_; }
+  void save();
+
+private:
+  void refresh();
+  void refreshForm();
+  void setAmount(const QString& text);
+  QString ledgerRoute() const;
+
+  ui::ScreenContext ctx_;
+  state::ProviderContainer& container_;
+  QString customerId_;
+  std::optional<Customer> customer_;
+  double outstanding_ = 0;
+  PaymentFormRules form_;
+  state::Subscription customerSub_, accountSub_;
+  QStackedWidget* pages_;
+  QLabel* name_;
+  QLabel* phone_;
+  QLabel* owes_;
+  QLineEdit* amount_;
+  QWidget* chips_;
+  QPushButton* fullChip_;
+  QPlainTextEdit* notes_;
+  std::vector<ui::Tappable*> methodTiles_;
+  QFrame* errorBox_;
+  QLabel* errorText_;
+  QPushButton* saveButton_;
+};
+
+}  // namespace zanvo::features

@@ -1,0 +1,299 @@
+#include "features/udhari/SaleBillSheet.h"
+
+#include "core/format/Format.h"
+#include "data/printing/PrintDispatch.h"
+#include "data/printing/SaleReceiptDoc.h"
+#include "data/printing/SaleReceiptText.h"
+#include "data/repositories/SaleDetailRepository.h"
+#include "features/udhari/UdhariWidgets.h"
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShareReceiptDialog.h"
+#include "ui/widgets/TextAlign.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+using namespace zanvo::features::udhari;
+
+QString billItemDetail(const SaleLineDetail& line) {
+  const QString times = QStringLiteral(" \u00d7 ");
+  if (!line.quantityGrams) return QString::number(line.quantity.value_or(0)) + times + formatPkr(line.unitPrice);
+  const QString unit = line.weighedUnit && !line.weighedUnit->trimmed().isEmpty() ? line.weighedUnit->trimmed()
+                                                                                   : QStringLiteral("kg");
+  const qint64 amount = *line.quantityGrams;
+  // kg and litre are kept in thousandths; the other units are whole numbers of themselves.
+  const bool thousandths = unit == QLatin1String("kg") || unit == QLatin1String("litre");
+  const QString number = thousandths ? QString::number(double(amount) / 1000.0, 'f', 2) : QString::number(amount);
+  return number + QLatin1Char(' ') + unit + times + formatPkr(line.rateAtSale);
+}
+
+namespace {
+
+// A label and value line; an emphasised one is larger and bolder.
+QWidget* kv(QWidget* parent, const QString& label, const QString& value, const QString& name,
+            std::optional<ColorRole> color = std::nullopt, bool emphasis = false) {
+  auto* w = new QWidget(parent);
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, space::xxs, 0, space::xxs);
+  auto* key = makeLabel(label, emphasis ? TextRole::titleMedium : TextRole::bodyMedium, w);
+  setTextColor(key, ColorRole::secondary);
+  l->addWidget(key, 1);
+  auto* v = makeLabel(value, emphasis ? TextRole::titleLarge : TextRole::bodyMedium, w);
+  v->setObjectName(name);
+  if (emphasis) setTextWeight(v, QFont::ExtraBold);
+  if (color) setTextColor(v, *color);
+  alignReadingEnd(v);
+  l->addWidget(v);
+  return w;
+}
+
+// A row: the name (and lines under it) at the start, the amount at the end.
+QWidget* lineRow(QWidget* parent, const QString& icon, const QString& name, const QStringList& under,
+                 const QString& amount, const QString& objectName) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(objectName);
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, space::xs, 0, space::xs);
+  l->setSpacing(space::sm);
+  if (!icon.isEmpty()) l->addWidget(new IconLabel(icon, ColorRole::warning, 18, w), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* title = makeLabel(name, TextRole::bodyMedium, w);
+  title->setObjectName("billLineName");
+  title->setWordWrap(true);
+  setTextWeight(title, QFont::DemiBold);
+  texts->addWidget(title);
+  for (const QString& u : under) {
+    auto* small = makeLabel(u, TextRole::bodySmall, w);
+    small->setObjectName("billLineDetail");
+    small->setWordWrap(true);
+    setTextColor(small, ColorRole::secondary);
+    texts->addWidget(small);
+  }
+  l->addLayout(texts, 1);
+  auto* a = makeLabel(amount, TextRole::bodyMedium, w);
+  a->setObjectName("billLineAmount");
+  setTextWeight(a, QFont::DemiBold);
+  l->addWidget(a, 0, Qt::AlignTop);
+  return w;
+}
+
+}  // namespace
+
+SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRoute, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), container_(*ctx_.container), saleId_(std::move(saleId)),
+      ledgerRoute_(std::move(ledgerRoute)) {
+  setObjectName("saleBillSheet");
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pages_ = new QStackedWidget(this);
+  outer->addWidget(pages_);
+
+  auto* loading = new QWidget(pages_);
+  loading->setFixedHeight(220);
+  auto* ll = new QVBoxLayout(loading);
+  auto* spin = new QProgressBar(loading);
+  spin->setObjectName("billLoading");
+  spin->setRange(0, 0);
+  spin->setTextVisible(false);
+  spin->setFixedSize(160, 4);
+  ll->addWidget(spin, 0, Qt::AlignCenter);
+  pages_->addWidget(loading);
+
+  auto* page = new QWidget(pages_);
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(space::xl, space::xs, space::xl, space::lg);
+  lay->setSpacing(space::sm);
+  auto* head = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(space::xxs);
+  title_ = makeLabel(QString(), TextRole::titleLarge, page);
+  title_->setObjectName("billTitle");
+  titles->addWidget(title_);
+  when_ = makeLabel(QString(), TextRole::bodySmall, page);
+  when_->setObjectName("billTime");
+  setTextColor(when_, ColorRole::secondary);
+  titles->addWidget(when_);
+  head->addLayout(titles, 1);
+  pill_ = new QLabel(page);
+  pill_->setObjectName("billPrintPill");
+  setSurface(pill_, Surface::chip, ColorRole::warning);
+  head->addWidget(pill_, 0, Qt::AlignTop);
+  lay->addLayout(head);
+  lay->addWidget(divider(page));
+
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  itemsBox_ = new QWidget(scroll);
+  items_ = new QVBoxLayout(itemsBox_);
+  items_->setContentsMargins(0, 0, space::xs, 0);
+  items_->setSpacing(0);
+  scroll->setWidget(itemsBox_);
+  lay->addWidget(scroll, 1);
+  lay->addWidget(divider(page));
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(space::sm);
+  shareButton_ = new QPushButton(materialIcon("share", ColorRole::primary, 18), t().udhari.billShare, page);
+  shareButton_->setObjectName("billShare");
+  setVariant(shareButton_, "outlined");
+  connect(shareButton_, &QPushButton::clicked, this, [this] { share(); });
+  actions->addWidget(shareButton_, 1);
+  printButton_ = new QPushButton(materialIcon("print", ColorRole::onPrimary, 18), t().udhari.billPrint, page);
+  printButton_->setObjectName("billPrint");
+  setVariant(printButton_, "filled");
+  connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
+  actions->addWidget(printButton_, 1);
+  auto* full = new QToolButton(page);
+  full->setObjectName("billFullDetails");
+  full->setIcon(materialIcon("open_in_full", ColorRole::primary, 20));
+  full->setIconSize(QSize(20, 20));
+  full->setFixedSize(48, 48);
+  full->setToolTip(t().udhari.billFullDetail);
+  full->setCursor(Qt::PointingHandCursor);
+  setVariant(full, "circle");
+  connect(full, &QToolButton::clicked, this, [this] { fullDetails(); });
+  actions->addWidget(full);
+  lay->addLayout(actions);
+  pages_->addWidget(page);
+
+  detailSub_ = container_.listen(saleDetailProvider(saleId_), [this] { refresh(); });
+  countSub_ = container_.listen(salePrintCountProvider(saleId_), [this] { refresh(); });
+  settingsSub_ = container_.listen(shopSettingsProvider, [this] { refresh(); });
+  refresh();
+}
+
+QSize SaleBillSheet::sizeHint() const {
+  if (!detail_) return {560, 220};
+  return {560, 200 + itemsBox_->sizeHint().height()};
+}
+
+void SaleBillSheet::refresh() {
+  const auto& d = container_.read(saleDetailProvider(saleId_));
+  detail_ = d.hasValue() ? d.value() : std::nullopt;
+  const auto& c = container_.read(salePrintCountProvider(saleId_));
+  printCount_ = c.hasValue() ? c.value() : 0;
+  const auto& s = container_.read(shopSettingsProvider);
+  settings_ = s.hasValue() ? s.value() : std::nullopt;
+  pages_->setCurrentIndex(detail_ ? 1 : 0);
+  if (detail_) rebuild();
+  if (auto* sheet = BottomSheet::of(this)) sheet->relayout();
+}
+
+void SaleBillSheet::rebuild() {
+  const SaleDetail& d = *detail_;
+  const auto& u = t().udhari;
+  title_->setText(u.billTitle({.number = QString::number(d.receiptNumber)}));
+  when_->setText(formatDateTime(d.soldAt.toLocalTime()));
+  pill_->setVisible(printCount_ > 0);
+  pill_->setText(QStringLiteral("\u00d7") + QString::number(printCount_ + 1));
+
+  while (auto* item = items_->takeAt(0)) {
+    if (auto* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  auto* caption = makeLabel(u.billItems, TextRole::labelMedium, itemsBox_);
+  setTextColor(caption, ColorRole::secondary);
+  items_->addWidget(caption);
+  if (d.deals.empty() && d.lines.empty()) {
+    auto* none = makeLabel(u.billNoItems, TextRole::bodyMedium, itemsBox_);
+    none->setObjectName("billNoItems");
+    none->setWordWrap(true);
+    setTextColor(none, ColorRole::muted);
+    items_->addWidget(none);
+  }
+  for (const auto& deal : d.deals) {
+    QString name = deal.dealName;
+    if (deal.quantity >= 2) name += QStringLiteral(" \u00d7 ") + QString::number(deal.quantity);
+    QStringList under;
+    for (const QString& label : deal.componentLabels) under << QStringLiteral("\u00b7 ") + label;
+    items_->addWidget(lineRow(itemsBox_, "local_offer", name, under, formatPkr(deal.lineTotal), "billDeal"));
+  }
+  for (const auto& line : d.lines) {
+    QString name = line.productName;
+    if (line.variantLabel && !line.variantLabel->isEmpty()) name += QStringLiteral(" (") + *line.variantLabel + ")";
+    items_->addWidget(lineRow(itemsBox_, {}, name, {billItemDetail(line)}, formatPkr(line.lineTotal), "billItem"));
+  }
+  items_->addSpacing(space::md);
+  items_->addWidget(divider(itemsBox_));
+  items_->addWidget(kv(itemsBox_, u.billTotal, (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount),
+                       "billTotal", std::nullopt, true));
+  if (d.paymentMethod == QLatin1String("udhari")) {
+    if (d.amountPaid.value_or(0) > 0)
+      items_->addWidget(kv(itemsBox_, u.billPaid, formatPkr(*d.amountPaid), "billPaid", ColorRole::success));
+    items_->addWidget(kv(itemsBox_, u.billOnUdhari, formatPkr(d.udhariAmount()), "billOnUdhari", ColorRole::warning, true));
+  }
+  items_->addStretch(1);
+}
+
+void SaleBillSheet::share() {
+  if (!detail_) return;
+  ShareReceiptDialog::open(saleReceiptShareText(*detail_, settings_, QDateTime::currentDateTime()),
+                           saleReceiptFileName(*detail_));
+}
+
+void SaleBillSheet::print() {
+  if (!detail_ || printing_) return;
+  printing_ = true;
+  printButton_->setEnabled(false);
+  const ReceiptDoc doc = buildSaleReceiptDoc(*detail_, settings_, printCount_);
+  QPointer<SaleBillSheet> self(this);
+  const QString saleId = saleId_;
+  Router* router = ctx_.router;
+  QCoro::connect(printReceipt(doc), this, [self, saleId, router](PrintOutcome outcome) {
+    // The copy counts whatever the print did, so a later print never claims to be the original.
+    try {
+      recordSalePrint(saleId);
+    } catch (const std::exception& e) {
+      showErrorFor(e);
+    }
+    auto* h = SnackBarHost::instance();
+    if (h && outcome.kind == PrintOutcome::Kind::noPrinter) {
+      SnackOptions o;
+      o.durationMs = 6000;
+      o.actionLabel = t().ui.setUp;
+      o.action = [router] {
+        if (router) router->push(QStringLiteral("/settings/printer"));
+      };
+      h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
+    } else if (h && outcome.kind == PrintOutcome::Kind::failed) {
+      h->showMessage(outcome.message, SnackKind::error);
+    }
+    if (!self) return;
+    self->printing_ = false;
+    self->printButton_->setEnabled(true);
+    emit self->printed();
+  });
+}
+
+void SaleBillSheet::fullDetails() {
+  Router* router = ctx_.router;
+  const QString route = QStringLiteral("/sale/") + saleId_ + QStringLiteral("/detail?from=") + ledgerRoute_;
+  BottomSheet::closeWith(this);
+  if (router) router->push(route);
+}
+
+SaleBillSheet* showSaleBillSheet(ScreenContext& ctx, const QString& saleId, const QString& ledgerRoute) {
+  auto* sheet = new SaleBillSheet(ctx, saleId, ledgerRoute);
+  BottomSheet::show(sheet, SheetOptions{.maxWidth = 560, .maxHeightFraction = 0.9});
+  return sheet;
+}
+
+}  // namespace zanvo::features

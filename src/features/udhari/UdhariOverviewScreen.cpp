@@ -1,0 +1,322 @@
+#include "features/udhari/UdhariOverviewScreen.h"
+
+#include "core/format/Format.h"
+#include "features/udhari/UdhariWidgets.h"
+#include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
+#include "ui/router/Router.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/Skeleton.h"
+#include "ui/widgets/TextAlign.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+using namespace zanvo::features::udhari;
+
+const std::vector<UdhariSort>& udhariSortMenuOrder() {
+  static const std::vector<UdhariSort> order = {UdhariSort::amountDesc, UdhariSort::oldestFirst, UdhariSort::recentFirst,
+                                                UdhariSort::nameAsc};
+  return order;
+}
+
+UdhariEmpty udhariEmptyFor(const UdhariQuery& q) {
+  if (!q.search.trimmed().isEmpty()) return UdhariEmpty::search;
+  switch (q.filter) {
+    case UdhariFilter::overdue: return UdhariEmpty::overdue;
+    case UdhariFilter::overLimit: return UdhariEmpty::overLimit;
+    case UdhariFilter::all: break;
+  }
+  return UdhariEmpty::settled;
+}
+
+bool udhariOverLimit(const UdhariCustomer& c) { return c.creditLimit > 0 && c.currentBalance > c.creditLimit; }
+
+RowView udhariCardView(const UdhariCustomer& c, const QDateTime& now) {
+  const auto& u = t().udhari;
+  RowView v;
+  v.icon = QStringLiteral("person");  // painted over by the avatar letter
+  v.iconTone = Tone::warning;
+  v.title = c.name;
+  const qint64 days = c.daysSinceActivity(now).value_or(0);
+  QString activity;
+  if (days >= 30) v.pills.push_back({u.daysOverdue({.days = QString::number(days)}), Tone::error});
+  else if (c.lastActivityAt) activity = u.lastActivity({.when = formatShortDateTime(c.lastActivityAt->toLocalTime(), now.toLocalTime())});
+  else activity = u.noActivityYet;
+  v.subtitle = activity.isEmpty() ? c.phone : c.phone + QStringLiteral(" \u00b7 ") + activity;
+  v.amount = formatPkr(c.currentBalance);
+  const bool over = udhariOverLimit(c);
+  v.amountTone = over ? Tone::error : Tone::warning;
+  if (over) v.pills.push_back({u.overLimit, Tone::error});
+  else if (c.creditLimit > 0) v.amountNote = t().ui.ofLimit({.amount = formatPkr(c.creditLimit)});
+  return v;
+}
+
+namespace {
+
+// The card row with the avatar's first letter and, over the limit, an error border.
+class UdhariCardDelegate : public RowDelegate {
+public:
+  UdhariCardDelegate(LiveListModel<UdhariCustomer>* model, QObject* parent)
+      : RowDelegate([model](const QModelIndex& i) { return udhariCardView(model->at(i.row()), QDateTime::currentDateTimeUtc()); },
+                    RowStyle{.card = true}, parent),
+        model_(model) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    RowDelegate::paint(p, option, index);
+    const UdhariCustomer& c = model_->at(index.row());
+    const RowView v = udhariCardView(c, QDateTime::currentDateTimeUtc());
+    const Layout l = layout(option.rect, v, option.font, option.direction);
+    const auto& colors = appColors();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(l.icon), 8, 8);
+    p->fillPath(square, colors.surface);
+    const int side = std::min(l.icon.width(), l.icon.height());
+    const QRectF circle(l.icon.center().x() - side / 2.0 + 0.5, l.icon.center().y() - side / 2.0 + 0.5, side, side);
+    const QColor tone = toneColor(udhariOverLimit(c) ? Tone::error : Tone::warning);
+    p->setPen(Qt::NoPen);
+    p->setBrush(withOpacity(tone, 0.14));
+    p->drawEllipse(circle);
+    QFont f = rowfont::title(option.font);
+    p->setFont(f);
+    p->setPen(tone);
+    const QString letter = c.name.trimmed().isEmpty() ? QStringLiteral("?") : c.name.trimmed().left(1).toUpper();
+    p->drawText(circle, Qt::AlignCenter, letter);
+    if (udhariOverLimit(c)) {
+      QPainterPath card;
+      card.addRoundedRect(QRectF(l.card).adjusted(1, 1, -1, -1), 12, 12);
+      p->setBrush(Qt::NoBrush);
+      p->setPen(QPen(toneColor(Tone::error), 2));
+      p->drawPath(card);
+    }
+    p->restore();
+  }
+
+private:
+  LiveListModel<UdhariCustomer>* model_;
+};
+
+}  // namespace
+
+UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), container_(*ctx_.container) {
+  setObjectName("udhariOverviewScreen");
+  setAttribute(Qt::WA_StyledBackground);
+  setSurface(this, Surface::page);
+  const auto& u = t().udhari;
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(shellBar(this, u.title));
+
+  auto* column = new QWidget(this);
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(space::page, 0, space::page, 0);
+  cl->setSpacing(space::md);
+
+  // Totals card, or its placeholder while the list loads.
+  totalsStack_ = new QStackedWidget(column);
+  auto* skeleton = new SkeletonBox(std::nullopt, 96, 12, totalsStack_);
+  totalsStack_->addWidget(skeleton);
+  auto* totals = new QFrame(totalsStack_);
+  totals->setObjectName("udhariTotals");
+  setSurface(totals, Surface::banner, ColorRole::warning);
+  auto* tl = new QHBoxLayout(totals);
+  tl->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  tl->setSpacing(space::md);
+  auto* wallet = new IconLabel("account_balance_wallet", ColorRole::warning, 26, totals);
+  wallet->setFixedSize(48, 48);
+  wallet->setAlignment(Qt::AlignCenter);
+  setSurface(wallet, Surface::tint, ColorRole::warning);
+  setRadius(wallet, 12);
+  tl->addWidget(wallet);
+  auto* tv = new QVBoxLayout;
+  tv->setSpacing(space::xxs);
+  auto* caption = makeLabel(u.totalOutstanding, TextRole::labelMedium, totals);
+  setTextColor(caption, ColorRole::secondary);
+  tv->addWidget(caption);
+  total_ = makeLabel(QString(), TextRole::displayMedium, totals);
+  total_->setObjectName("udhariTotal");
+  setTextColor(total_, ColorRole::warning);
+  setTextWeight(total_, QFont::Bold);
+  tv->addWidget(total_);
+  count_ = makeLabel(QString(), TextRole::bodySmall, totals);
+  count_->setObjectName("udhariCount");
+  setTextColor(count_, ColorRole::secondary);
+  tv->addWidget(count_);
+  tl->addLayout(tv, 1);
+  totalsStack_->addWidget(totals);
+  totalsStack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  cl->addWidget(totalsStack_);
+
+  // Filter bar: search and sort, then the chips.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(space::sm);
+  search_ = searchField(column, u.searchHint, QStringLiteral("udhariSearch"));
+  search_->setText(query().search);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!syncingField_) update(query().copyWith(text));
+  });
+  row->addWidget(search_, 1);
+  sort_ = new QToolButton(column);
+  sort_->setObjectName("udhariSort");
+  sort_->setToolTip(u.sortLabel);
+  sort_->setIconSize(QSize(22, 22));
+  sort_->setFixedSize(40, 40);
+  sort_->setCursor(Qt::PointingHandCursor);
+  sort_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(sort_);
+  menu->setObjectName("udhariSortMenu");
+  const QString labels[] = {u.sortAmountDesc, u.sortOldestFirst, u.sortRecentFirst, u.sortNameAsc};
+  auto* group = new QActionGroup(menu);
+  for (size_t i = 0; i < udhariSortMenuOrder().size(); ++i) {
+    const UdhariSort sort = udhariSortMenuOrder()[i];
+    QAction* a = menu->addAction(labels[i]);
+    a->setCheckable(true);
+    a->setData(int(sort));
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, sort] { chooseSort(sort); });
+  }
+  sort_->setMenu(menu);
+  row->addWidget(sort_);
+  cl->addLayout(row);
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(space::sm);
+  const QString chipTexts[] = {u.filterAll, u.filterOverdue, u.filterOverLimit};
+  const char* chipNames[] = {"filterAll", "filterOverdue", "filterOverLimit"};
+  for (int i = 0; i < 3; ++i) {
+    auto* c = chip(column, chipTexts[i], chipNames[i]);
+    connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
+    chips_.push_back(c);
+    chipRow->addWidget(c);
+  }
+  chipRow->addStretch(1);
+  cl->addLayout(chipRow);
+
+  // Cards, the placeholder or the empty state.
+  model_ = new LiveListModel<UdhariCustomer>(container_, [](const UdhariCustomer& c) { return c.customerId; }, this);
+  model_->setSource(udhariCustomersProvider);
+  auto* delegate = new UdhariCardDelegate(model_, this);
+  list_ = new LiveListView(model_, delegate, column);
+  list_->setObjectName("udhariList");
+  list_->setPlaceholder(new SkeletonList(5, true));
+  connect(list_, &LiveListView::rowTapped, this, [this](int r) { openRow(r); });
+  empty_ = new QWidget;
+  empty_->setObjectName("udhariEmpty");
+  auto* el = new QVBoxLayout(empty_);
+  el->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
+  el->setSpacing(space::sm);
+  el->addStretch(1);
+  emptyIcon_ = new IconLabel("celebration", ColorRole::success, 56, empty_);
+  el->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+  emptyTitle_ = makeLabel(QString(), TextRole::titleMedium, empty_);
+  emptyTitle_->setObjectName("udhariEmptyTitle");
+  emptyTitle_->setAlignment(Qt::AlignCenter);
+  emptyTitle_->setWordWrap(true);
+  el->addWidget(emptyTitle_);
+  emptyHint_ = makeLabel(QString(), TextRole::bodyMedium, empty_);
+  emptyHint_->setObjectName("udhariEmptyHint");
+  emptyHint_->setAlignment(Qt::AlignCenter);
+  emptyHint_->setWordWrap(true);
+  setTextColor(emptyHint_, ColorRole::secondary);
+  el->addWidget(emptyHint_);
+  emptyClear_ = new QPushButton(materialIcon("clear_all", ColorRole::primary, 18), u.clearFilters, empty_);
+  emptyClear_->setObjectName("udhariClearFilters");
+  setVariant(emptyClear_, "outlined");
+  connect(emptyClear_, &QPushButton::clicked, this, [this] { clearFilters(); });
+  el->addWidget(emptyClear_, 0, Qt::AlignHCenter);
+  el->addStretch(2);
+  list_->setEmptyWidget(empty_);
+  cl->addWidget(list_, 1);
+  lay->addWidget(column, 1);
+
+  querySub_ = container_.listen(udhariQueryProvider, [this] { refresh(); });
+  totalsSub_ = container_.listen(udhariTotalsProvider, [this] { refreshTotals(); });
+  connect(model_, &LiveListModelBase::statusChanged, this, [this] { refreshTotals(); });
+  refresh();
+  refreshTotals();
+}
+
+UdhariQuery UdhariOverviewScreen::query() const { return container_.read(udhariQueryProvider).state(); }
+
+void UdhariOverviewScreen::update(const UdhariQuery& next) { container_.read(udhariQueryProvider).set(next); }
+
+void UdhariOverviewScreen::chooseSort(UdhariSort sort) { update(query().copyWith(std::nullopt, sort)); }
+
+void UdhariOverviewScreen::clearFilters() {
+  syncingField_ = true;
+  search_->clear();
+  syncingField_ = false;
+  update(UdhariQuery{});
+}
+
+void UdhariOverviewScreen::refresh() {
+  const UdhariQuery q = query();
+  if (search_->text() != q.search) {
+    syncingField_ = true;
+    search_->setText(q.search);
+    syncingField_ = false;
+  }
+  for (int i = 0; i < 3; ++i) setChipSelected(chips_[i], q.filter == UdhariFilter(i));
+  sort_->setIcon(materialIcon("sort", q.sort == UdhariSort::amountDesc ? ColorRole::muted : ColorRole::primary, 22));
+  for (QAction* a : sort_->menu()->actions()) a->setChecked(UdhariSort(a->data().toInt()) == q.sort);
+  const auto& u = t().udhari;
+  switch (udhariEmptyFor(q)) {
+    case UdhariEmpty::search:
+      emptyIcon_->setIcon("search_off", ColorRole::muted);
+      emptyTitle_->setText(u.noSearchResults({.query = q.search.trimmed()}));
+      emptyHint_->setText(u.noSearchResultsHint);
+      break;
+    case UdhariEmpty::overdue:
+      emptyIcon_->setIcon("event_available", ColorRole::success);
+      emptyTitle_->setText(u.noOverdue);
+      emptyHint_->setText(u.noOverdueHint({.days = QStringLiteral("30")}));
+      break;
+    case UdhariEmpty::overLimit:
+      emptyIcon_->setIcon("verified", ColorRole::success);
+      emptyTitle_->setText(u.noOverLimit);
+      emptyHint_->setText(u.noOverLimitHint);
+      break;
+    case UdhariEmpty::settled:
+      emptyIcon_->setIcon("celebration", ColorRole::success);
+      emptyTitle_->setText(u.noUdhariPending);
+      emptyHint_->setText(u.everyoneSettled);
+      break;
+  }
+  emptyClear_->setVisible(!q.search.trimmed().isEmpty() || q.filter != UdhariFilter::all);
+}
+
+void UdhariOverviewScreen::refreshTotals() {
+  const auto& v = container_.read(udhariTotalsProvider);
+  const UdhariTotals totals = v.hasValue() ? v.value() : UdhariTotals{};
+  total_->setText(formatPkr(totals.total));
+  count_->setText(t().ui.fromCustomers({.n = QString::number(totals.count)}));
+  totalsStack_->setCurrentIndex(model_->isLoading() ? 0 : 1);
+  totalsStack_->setFixedHeight(totalsStack_->currentWidget()->sizeHint().height());
+}
+
+void UdhariOverviewScreen::openRow(int row) {
+  if (row < 0 || row >= model_->rowCount() || !ctx_.router) return;
+  ctx_.router->go(QStringLiteral("/udhari/") + model_->at(row).customerId);
+}
+
+}  // namespace zanvo::features
