@@ -69,7 +69,7 @@ QCoro::Task<PrintOutcome> printReceipt(ReceiptDoc doc) {
   if (failure) {
     // Nothing reached the printer; saying nothing would look like a successful print.
     reportOperationFailure(failure, QString(), QStringLiteral("printer.receipt"));
-    co_return PrintOutcome{PrintOutcome::Kind::failed, printErrorMessage()};
+    co_return PrintOutcome{PrintOutcome::Kind::failed, printErrorMessage(), true};
   }
   if (!result) co_return PrintOutcome{PrintOutcome::Kind::noPrinter, t().ui.noPrinter};
   if (result->isEmpty()) co_return PrintOutcome{PrintOutcome::Kind::printed, QString()};

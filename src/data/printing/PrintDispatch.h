@@ -19,6 +19,7 @@ struct PrintOutcome {
   };
   Kind kind = Kind::printed;
   QString message;  // the noPrinter text, or the failure sentence; empty when printed
+  bool beforeSend = false;  // failed before anything went to the printer (no copy to count)
   bool operator==(const PrintOutcome&) const = default;
 };
 

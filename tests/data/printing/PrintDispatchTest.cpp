@@ -162,12 +162,13 @@ TEST_F(PrintDispatch, FailuresBeforeDeliveryAreFailuresNotSuccess) {
   fake.serialWorkerThrows = true;
   PrintOutcome outcome = test::await(printReceipt(doc()));
   EXPECT_EQ(outcome, (PrintOutcome{PrintOutcome::Kind::failed,
-                                   "Something went wrong while printing, and nothing was printed. Please try again."}));
+                                   "Something went wrong while printing, and nothing was printed. Please try again.", true}));
   EXPECT_EQ(reportedContexts(), QStringList{"printer.receipt"});
 
   setPreferences(std::make_shared<BrokenPreferences>());
   outcome = test::await(printReceipt(doc()));
   EXPECT_EQ(outcome.kind, PrintOutcome::Kind::failed);
+  EXPECT_TRUE(outcome.beforeSend);
   EXPECT_FALSE(outcome.message.isEmpty());
   EXPECT_EQ(reportedContexts().size(), 2);
 }
