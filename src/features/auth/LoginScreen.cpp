@@ -276,8 +276,7 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
   auto* title = makeLabel(t().auth.accountDisabled, TextRole::headlineMedium, col);
   title->setAlignment(Qt::AlignCenter);
   lay->addWidget(title);
-  auto* text = makeLabel("Your account has been disabled. Please contact your shop owner to regain access.",
-                         TextRole::bodyLarge, col);
+  auto* text = makeLabel(t().auth.accountDisabledMessage, TextRole::bodyLarge, col);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   setTextColor(text, ColorRole::secondary);

@@ -13,7 +13,9 @@ namespace zanvo {
 namespace {
 
 const QRegularExpression& portNamePattern() {
-  static const QRegularExpression re(QStringLiteral("^(ttyS|ttyUSB|ttyACM|rfcomm)([0-9]{1,3})$"));
+  // Anchored on the whole text: "$" alone would also take "ttyUSB0\n".
+  static const QRegularExpression re(
+      QRegularExpression::anchoredPattern(QStringLiteral("(ttyS|ttyUSB|ttyACM|rfcomm)([0-9]{1,3})")));
   return re;
 }
 

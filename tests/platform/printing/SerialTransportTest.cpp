@@ -216,7 +216,8 @@ TEST(SerialTransport, Deadlines) {
 
 TEST(SerialPorts, NamesDescriptionsAndOrder) {
   for (const char* ok : {"ttyS0", "ttyUSB0", "ttyACM12", "rfcomm3", "ttyUSB999"}) EXPECT_TRUE(isPrinterPortName(ok)) << ok;
-  for (const char* bad : {"ttyUSB", "ttyUSB1000", "ttyAMA0", "tty0", "pts/3", "ttyS0 ", "ttyUSB0/x", "COM3", "rfcommA"})
+  for (const char* bad : {"ttyUSB", "ttyUSB1000", "ttyAMA0", "tty0", "pts/3", "ttyS0 ", "ttyUSB0/x", "COM3", "rfcommA",
+                          "ttyUSB0\n", "\nttyUSB0"})
     EXPECT_FALSE(isPrinterPortName(bad)) << bad;
 
   EXPECT_EQ(portDescription("ttyUSB0"), "USB cable");
