@@ -235,11 +235,20 @@ void CartController::save() {
   try {
     const auto shop = currentShopId();
     if (!shop) return;
-    if (state().isEmpty()) preferences().remove(cartDraftKey(*shop));
-    else preferences().setString(cartDraftKey(*shop), encodeCartDraft(state()));
+    if (state().isEmpty()) {
+      saleId_.reset();
+      preferences().remove(cartDraftKey(*shop));
+    } else {
+      preferences().setString(cartDraftKey(*shop), encodeCartDraft(state(), saleId_));
+    }
   } catch (...) {
     reportCartFailure(std::current_exception());
   }
+}
+
+void CartController::markSale(std::optional<QString> saleId) {
+  saleId_ = std::move(saleId);
+  save();
 }
 
 void CartController::startRestore() {
@@ -280,11 +289,17 @@ void CartController::restoreFor(const std::optional<QString>& shopId) {
     const auto text = preferences().getString(cartDraftKey(*shopId));
     if (!text) return finishRestore();
     LocalStore& db = localStore();
+    const CartDraft draft = decodeCartDraft(*text);
+    // The cart was sold and the program stopped before the emptied cart was written.
+    if (draft.saleId && db.getOptional(QStringLiteral("SELECT 1 AS x FROM sales WHERE id = ? AND shop_id = ?"),
+                                       {*draft.saleId, *shopId})) {
+      preferences().remove(cartDraftKey(*shopId));
+      return finishRestore();
+    }
     // Before the catalogue has arrived (first sync not done) the draft is left as stored.
     if (!db.getOptional(QStringLiteral("SELECT 1 AS x FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL LIMIT 1"),
                         {*shopId}))
       return finishRestore();
-    const CartDraft draft = decodeCartDraft(*text);
     QStringList sizeIds, productIds;
     for (const auto& i : draft.items) {
       productIds << i.productId;

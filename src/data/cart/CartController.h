@@ -62,6 +62,11 @@ public:
   void startExchange(const ExchangeCredit& credit);  // an empty cart carrying the credit
   void clearExchange();
 
+  // Names the sale about to be written from this cart in the draft (none: the sale did not
+  // happen), so a restart after the sale was recorded, and before the emptied cart reached
+  // the draft, does not bring the sold cart back. Emptying the cart ends it.
+  void markSale(std::optional<QString> saleId);
+
   // Where refusals are shown (the snack bar host); none: only returned.
   void setMessenger(std::function<void(const QString& message)> messenger) { messenger_ = std::move(messenger); }
   // Whether the draft restore has ended (with or without a draft). No draft is written
@@ -83,6 +88,7 @@ private:
   std::unique_ptr<QObject> context_;  // owns the posted restore; gone with the controller
   state::Subscription shopWatch_;
   std::function<void(const QString&)> messenger_;
+  std::optional<QString> saleId_;  // see markSale
   bool restored_ = false;
   bool restoreRunning_ = false;
 };

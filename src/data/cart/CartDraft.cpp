@@ -30,7 +30,7 @@ QString member(const char* name, const QString& value) { return QLatin1Char('"')
 
 }  // namespace
 
-QString encodeCartDraft(const CartState& cart) {
+QString encodeCartDraft(const CartState& cart, const std::optional<QString>& saleId) {
   QStringList items;
   for (const auto& i : cart.items) {
     items << QLatin1Char('{') +
@@ -58,12 +58,12 @@ QString encodeCartDraft(const CartState& cart) {
                      .join(QLatin1Char(',')) +
                  QLatin1Char('}');
   }
-  return QLatin1Char('{') +
-         QStringList{member("discount", num(cart.discount)), member("chhoot", cart.chhoot ? QStringLiteral("true") : QStringLiteral("false")),
-                     member("items", QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']')),
-                     member("deals", QLatin1Char('[') + deals.join(QLatin1Char(',')) + QLatin1Char(']'))}
-             .join(QLatin1Char(',')) +
-         QLatin1Char('}');
+  QStringList members{member("discount", num(cart.discount)),
+                      member("chhoot", cart.chhoot ? QStringLiteral("true") : QStringLiteral("false")),
+                      member("items", QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']')),
+                      member("deals", QLatin1Char('[') + deals.join(QLatin1Char(',')) + QLatin1Char(']'))};
+  if (saleId) members << member("saleId", str(*saleId));
+  return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 // ----- reading -----
@@ -137,6 +137,7 @@ CartDraft decodeCartDraft(const QString& json) {
     }
     d.deals.push_back(std::move(deal));
   }
+  d.saleId = optText(root, "saleId");
   return d;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The cart draft: the cart written to the device preferences ("cart_draft_" + shop id) as
 // JSON on every change, so a cart survives a restart. The exchange credit is never written.
+// While the cart is being sold the draft also names the sale being written: a restart that
+// finds that sale recorded drops the draft instead of bringing the sold cart back.
 #include "data/cart/CartState.h"
 
 #include <QHash>
@@ -28,11 +30,13 @@ struct CartDraft {
   bool chhoot = false;
   std::vector<DraftItem> items;
   std::vector<CartDeal> deals;  // kept as saved
+  std::optional<QString> saleId;  // the sale being written from this cart
   bool operator==(const CartDraft&) const = default;
 };
 
-// {"discount", "chhoot", "items": [...], "deals": [...]}, members in that order.
-QString encodeCartDraft(const CartState& cart);
+// {"discount", "chhoot", "items": [...], "deals": [...]}, members in that order, then
+// "saleId" when given.
+QString encodeCartDraft(const CartState& cart, const std::optional<QString>& saleId = std::nullopt);
 // Throws FormatError for text that is not a JSON object or a member of the wrong JSON type.
 // Elements of "deals" and "components" that are not objects are skipped.
 CartDraft decodeCartDraft(const QString& json);

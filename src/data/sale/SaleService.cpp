@@ -104,7 +104,8 @@ void assertStock(SqlExecutor& db, const QString& shopId, const CartState& cart) 
     throw StockShortageException(*shortage);
 }
 
-CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState& cart, const SaleRequest& request) {
+CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState& cart, const SaleRequest& request,
+                         const QString& givenId) {
   if (cart.isEmpty()) throw InvalidStateError(QStringLiteral("Cart is empty"));
   if (actor.shopId.isEmpty() || actor.userId.isEmpty()) throw InvalidStateError(QStringLiteral("No active session"));
   checkCart(cart);
@@ -125,7 +126,7 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
     amountPaid = fromPaisa(std::clamp<qint64>(toPaisa(request.amountPaid), 0, toPaisa(bill.total)));
   }
 
-  const QString saleId = newId();
+  const QString saleId = givenId.isEmpty() ? newId() : givenId;
   const QString now = nowTimestamp();
   const QString& shop = actor.shopId;
 
@@ -194,7 +195,17 @@ CompletedSale SaleService::completeSale(const SaleRequest& request) const {
   const auto& shop = c.read(currentShopIdProvider);
   const auto& session = c.read(currentSessionProvider);
   if (!shop.hasValue() || !shop.value() || !session) throw InvalidStateError(QStringLiteral("No active session"));
-  const CompletedSale done = recordSale(localStore(), SaleActor{*shop.value(), session->user.id}, cart, request);
+  // The draft names the sale before it is written: should the program stop between the
+  // sale's commit and the emptied cart's draft, the restart finds the sale and drops the draft.
+  const QString saleId = newId();
+  controller.markSale(saleId);
+  CompletedSale done;
+  try {
+    done = recordSale(localStore(), SaleActor{*shop.value(), session->user.id}, cart, request, saleId);
+  } catch (...) {
+    controller.markSale(std::nullopt);
+    throw;
+  }
   controller.clear();
   return done;
 }

@@ -40,8 +40,10 @@ struct SaleActor {
   QString userId;
 };
 
-// Writes `cart` as a sale on `db` (the whole operation except reading and clearing the cart).
-CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState& cart, const SaleRequest& request);
+// Writes `cart` as a sale on `db` (the whole operation except reading and clearing the cart),
+// under `saleId` (empty: a new id).
+CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState& cart, const SaleRequest& request,
+                         const QString& saleId = {});
 
 // The shop's next receipt number: one above the highest on this device, the local archive
 // of older sales included (sales and refunds share the sequence).

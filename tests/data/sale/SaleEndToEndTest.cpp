@@ -1,16 +1,10 @@
 // A sale recorded on one device against the local backend: it reaches the server exactly
 // once, the server lowers the stock and a second device of the shop sees it; an udhari sale
 // raises the customer's balance there.
-#include "data/auth/SignIn.h"
 #include "data/sale/SaleService.h"
 #include "data/session/Clock.h"
-#include "data/store/AppSchema.h"
 #include "data/store/Store.h"
-#include "data/sync/SupabaseConnector.h"
-#include "platform/backend/HttpBackendClient.h"
-#include "platform/sync/StreamingSyncDownloader.h"
-#include "support/Await.h"
-#include "support/LocalServerProcess.h"
+#include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>
@@ -24,47 +18,8 @@ using zanvo::test::waitUntil;
 
 namespace {
 
-struct Device {
-  QTemporaryDir dir;
-  std::unique_ptr<LocalStore> store;
-  std::unique_ptr<HttpBackendClient> backend;
-  std::shared_ptr<SupabaseConnector> connector;
-  std::shared_ptr<StreamingSyncDownloader> downloader;
-
-  Device(const QString& baseUrl, const QString& anonKey) {
-    store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
-    store->setUploadRetryDelayMs(150);
-    HttpBackendClient::Options o;
-    o.url = baseUrl;
-    o.anonKey = anonKey;
-    o.requestTimeoutMs = 5000;
-    backend = std::make_unique<HttpBackendClient>(o);
-    connector = std::make_shared<SupabaseConnector>(*backend, baseUrl);
-    StreamingSyncDownloader::Options d;
-    d.retryDelayMs = 100;
-    d.maxRetryDelayMs = 400;
-    downloader = std::make_shared<StreamingSyncDownloader>(d);
-    store->setDownloader(downloader);
-  }
-  ~Device() {
-    zanvo::test::await(store->disconnect());
-    store->setDownloader(nullptr);
-  }
-  bool signIn(const QString& who, const QString& password) {
-    SignInDeps deps;
-    deps.store = store.get();
-    deps.wipe = [this] { return store->disconnectAndClear(); };
-    deps.connect = [this] { return store->connect(connector); };
-    deps.resetCredentials = [] {};
-    deps.setSignInOwnsConnect = [](bool) {};
-    deps.setSyncConnected = [](bool) {};
-    deps.signOutBackend = [this] { return backend->signOut(); };
-    auto action = [this, who, password]() -> QCoro::Task<void> { co_await backend->signInWithPassword(who, password); };
-    return zanvo::test::await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 60000);
-  }
-  QString userId() const { return backend->currentSession()->user.id; }
-  QString token() const { return backend->currentSession()->accessToken; }
-  QString shopId() { return store->get("SELECT shop_id FROM users WHERE id = ?", {userId()}).text("shop_id"); }
+struct Device : test::SyncDevice {
+  using SyncDevice::SyncDevice;
   qint64 stockOf(const QString& sizeId) {
     return store->get("SELECT stock_quantity FROM product_variants WHERE id = ?", {sizeId}).integer("stock_quantity");
   }
@@ -77,20 +32,8 @@ struct Device {
   }
 };
 
-struct SaleE2E : ::testing::Test {
-  LocalServerProcess server;
-  QTemporaryDir data;
-  void SetUp() override {
-    LocalServerProcess::Options o;
-    o.demo = true;
-    o.dataDir = data.path();
-    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-  }
-  std::unique_ptr<Device> device(const char* who, const char* password) {
-    auto d = std::make_unique<Device>(server.baseUrl(), server.anonKey());
-    EXPECT_TRUE(d->signIn(who, password));
-    return d;
-  }
+struct SaleE2E : test::DemoShopTest {
+  std::unique_ptr<Device> device(const char* who, const char* password) { return signedIn<Device>(who, password); }
   // Rows the server holds for a REST query, read with the owner's token.
   QJsonArray serverRows(const QString& pathAndQuery, const QString& token) {
     const auto r = server.get(pathAndQuery, token);

@@ -2,6 +2,7 @@
 // with what the upload queue still holds, receipt numbers, udhari, and that a refused or
 // failed sale writes nothing and keeps the cart.
 #include "data/SaleFixture.h"
+#include "data/cart/CartDraft.h"
 #include "data/repositories/RefundsRepository.h"
 #include "data/sale/SaleService.h"
 #include "i18n/Strings.h"
@@ -52,6 +53,28 @@ protected:
                      {"total_amount", 0}});
     insert("sale_items", {{"id", saleId + "-l"}, {"shop_id", "shop1"}, {"sale_id", saleId}, {"product_variant_id", "v1"},
                           {"quantity", qty}});
+  }
+};
+
+// Preferences that keep what they held after each write and whether the sale was in the
+// database file at that moment: a process stopped at any moment leaves one of these behind.
+class MomentPreferences : public InMemoryPreferences {
+public:
+  struct Moment {
+    QHash<QString, QVariant> values;
+    bool saleWritten = false;
+  };
+  std::vector<Moment> moments;
+  void note() { moments.push_back({values(), localStore().get("SELECT COUNT(*) AS n FROM sales").integer("n") > 0}); }
+  void remove(const QString& key) override {
+    InMemoryPreferences::remove(key);
+    note();
+  }
+
+protected:
+  void put(const QString& key, const QVariant& value) override {
+    InMemoryPreferences::put(key, value);
+    note();
   }
 };
 
@@ -321,4 +344,52 @@ TEST_F(SaleServiceTest, NeedsACartAndASession) {
   }
   EXPECT_EQ(cart().state().items.size(), 1u);
   EXPECT_EQ(writtenCounts(), "0/0/0/0/0");
+}
+
+// A sold cart never comes back after a restart, wherever the program stopped: before the sale
+// was written the cart is restored whole, after it the draft is gone. The moment that matters
+// is right after the sale's commit, before the emptied cart reached the preferences.
+TEST_F(SaleServiceTest, ASoldCartComesBackOnlyIfTheSaleWasNotWritten) {
+  auto moments = std::make_shared<MomentPreferences>();
+  setPreferences(moments);
+  filled();
+  const QString cartText = encodeCartDraft(cart().state());
+  moments->moments.clear();
+  moments->note();  // stopped before the cashier pressed complete
+  sell();
+  ASSERT_EQ(count("SELECT COUNT(*) AS n FROM sales"), 1);
+
+  // What a stop leaves: each moment's preferences, and the preferences of the last moment
+  // before the commit with the sale already in the file.
+  std::vector<MomentPreferences::Moment> stops;
+  for (size_t i = 0; i < moments->moments.size(); ++i) {
+    stops.push_back(moments->moments[i]);
+    if (!moments->moments[i].saleWritten && i + 1 < moments->moments.size() && moments->moments[i + 1].saleWritten)
+      stops.push_back({moments->moments[i].values, true});
+  }
+  ASSERT_TRUE(std::any_of(stops.begin(), stops.end(), [](const auto& m) { return !m.saleWritten; }));
+  ASSERT_TRUE(std::any_of(stops.begin(), stops.end(), [](const auto& m) { return m.saleWritten; }));
+  // Those with the sale first, then the file as it was before the sale.
+  std::stable_partition(stops.begin(), stops.end(), [](const auto& m) { return m.saleWritten; });
+  bool saleInFile = true;
+  for (const auto& stop : stops) {
+    if (saleInFile && !stop.saleWritten) {
+      localStore().execute("DELETE FROM sale_items");
+      localStore().execute("DELETE FROM sale_deals");
+      localStore().execute("DELETE FROM sales");
+      saleInFile = false;
+    }
+    auto restarted = std::make_shared<InMemoryPreferences>();
+    for (auto it = stop.values.begin(); it != stop.values.end(); ++it) restarted->setString(it.key(), it.value().toString());
+    setPreferences(restarted);
+    CartController& cc = container().read(cartProvider);
+    pump();
+    ASSERT_TRUE(cc.restored());
+    if (stop.saleWritten) {
+      EXPECT_TRUE(cc.state().isEmpty()) << "the sold cart came back: " << encodeCartDraft(cc.state()).toStdString();
+      EXPECT_FALSE(restarted->contains("cart_draft_shop1"));
+    } else {
+      EXPECT_EQ(encodeCartDraft(cc.state()), cartText);
+    }
+  }
 }

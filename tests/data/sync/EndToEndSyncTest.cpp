@@ -1,13 +1,6 @@
 // Two or three "devices" (each its own database, backend client, connector and download
 // stream) against the local backend on 127.0.0.1.
-#include "support/Await.h"
-#include "data/auth/SignIn.h"
-#include "data/store/AppSchema.h"
-#include "data/sync/SupabaseConnector.h"
-#include "platform/backend/HttpBackendClient.h"
-#include "platform/db/LocalStore.h"
-#include "platform/sync/StreamingSyncDownloader.h"
-#include "support/LocalServerProcess.h"
+#include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 
 #include <QDateTime>
@@ -25,46 +18,8 @@ namespace {
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 QString stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-struct Device {
-  QTemporaryDir dir;
-  std::unique_ptr<LocalStore> store;
-  std::unique_ptr<HttpBackendClient> backend;
-  std::shared_ptr<SupabaseConnector> connector;
-  std::shared_ptr<StreamingSyncDownloader> downloader;
-
-  explicit Device(const QString& baseUrl, const QString& anonKey) {
-    store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
-    store->setUploadRetryDelayMs(150);
-    HttpBackendClient::Options o;
-    o.url = baseUrl;
-    o.anonKey = anonKey;
-    o.requestTimeoutMs = 5000;
-    backend = std::make_unique<HttpBackendClient>(o);
-    connector = std::make_shared<SupabaseConnector>(*backend, baseUrl);
-    StreamingSyncDownloader::Options d;
-    d.retryDelayMs = 100;
-    d.maxRetryDelayMs = 400;
-    downloader = std::make_shared<StreamingSyncDownloader>(d);
-    store->setDownloader(downloader);
-  }
-  ~Device() {
-    zanvo::test::await(store->disconnect());
-    store->setDownloader(nullptr);
-  }
-  bool signIn(const QString& who, const QString& password) {
-    SignInDeps deps;
-    deps.store = store.get();
-    deps.wipe = [this] { return store->disconnectAndClear(); };
-    deps.connect = [this] { return store->connect(connector); };
-    deps.resetCredentials = [] {};
-    deps.setSignInOwnsConnect = [](bool) {};
-    deps.setSyncConnected = [](bool) {};
-    deps.signOutBackend = [this] { return backend->signOut(); };
-    auto action = [this, who, password]() -> QCoro::Task<void> { co_await backend->signInWithPassword(who, password); };
-    return zanvo::test::await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 60000);
-  }
-  QString userId() const { return backend->currentSession()->user.id; }
-  QString shopId() { return store->get("SELECT shop_id FROM users WHERE id = ?", {userId()}).text("shop_id"); }
+struct Device : test::SyncDevice {
+  using SyncDevice::SyncDevice;
   std::optional<QString> customerName(const QString& id) {
     auto r = store->getOptional("SELECT name FROM customers WHERE id = ?", {id});
     return r ? r->textOrNull("name") : std::nullopt;
@@ -77,26 +32,10 @@ struct Device {
   }
 };
 
-struct E2E : ::testing::Test {
-  LocalServerProcess server;
-  QTemporaryDir data;
-  void SetUp() override {
-    LocalServerProcess::Options o;
-    o.demo = true;
-    o.dataDir = data.path();
-    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-  }
-  std::unique_ptr<Device> device() { return std::make_unique<Device>(server.baseUrl(), server.anonKey()); }
-  std::unique_ptr<Device> owner() {
-    auto d = device();
-    EXPECT_TRUE(d->signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword));
-    return d;
-  }
-  std::unique_ptr<Device> salesperson() {
-    auto d = device();
-    EXPECT_TRUE(d->signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword));
-    return d;
-  }
+struct E2E : test::DemoShopTest {
+  std::unique_ptr<Device> device() { return DemoShopTest::device<Device>(); }
+  std::unique_ptr<Device> owner() { return DemoShopTest::owner<Device>(); }
+  std::unique_ptr<Device> salesperson() { return DemoShopTest::salesperson<Device>(); }
 };
 
 }  // namespace
