@@ -1,0 +1,246 @@
+#include "features/vendors/RecordVendorPaymentScreen.h"
+
+#include "core/crash/CrashReporting.h"
+#include "core/errors/UserFacingError.h"
+#include "core/format/Format.h"
+#include "core/vendors/VendorPaymentRules.h"
+#include "data/repositories/VendorPayablesRepository.h"
+#include "data/repositories/VendorsRepository.h"
+#include "data/session/Session.h"
+#include "features/vendors/VendorPage.h"
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Flow.h"
+#include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+using namespace zanvo::features::vendors;
+
+RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), vendorId_(ctx_.match.param(QStringLiteral("vendorId"))) {
+  PageParts parts = buildPage(this, t().vendors.payVendor, "recordVendorPaymentScreen", [this] {
+    if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
+  });
+  stack_ = new QStackedWidget(this);
+  auto* waiting = new QWidget(stack_);
+  auto* wl = new QVBoxLayout(waiting);
+  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
+  stack_->addWidget(waiting);
+
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget(scroll);
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+  col->setSpacing(space::md);
+
+  auto* card = new QFrame(page);
+  card->setObjectName("paymentVendorCard");
+  setSurface(card, Surface::card);
+  auto* cl = new QHBoxLayout(card);
+  cl->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  auto* who = new QVBoxLayout;
+  name_ = makeLabel(QString(), TextRole::titleMedium, card);
+  setTextWeight(name_, 700);
+  phone_ = makeLabel(QString(), TextRole::bodySmall, card);
+  setTextColor(phone_, ColorRole::secondary);
+  who->addWidget(name_);
+  who->addWidget(phone_);
+  cl->addLayout(who, 1);
+  auto* owes = new QVBoxLayout;
+  auto* youOwe = makeLabel(t().vendors.youOwe, TextRole::bodySmall, card);
+  youOwe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  owedLabel_ = makeLabel(QString(), TextRole::headlineMedium, card);
+  owedLabel_->setObjectName("paymentOwed");
+  setTextColor(owedLabel_, ColorRole::error);
+  setTextWeight(owedLabel_, 700);
+  owes->addWidget(youOwe);
+  owes->addWidget(owedLabel_);
+  cl->addLayout(owes);
+  col->addWidget(card);
+
+  auto* amountTitle = makeLabel(t().vendors.amount, TextRole::titleSmall, page);
+  setTextWeight(amountTitle, 700);
+  col->addWidget(amountTitle);
+  amount_ = makeNumberField(true, page);
+  amount_->setObjectName("paymentAmount");
+  amount_->setPlaceholderText(t().vendors.paymentAmount);
+  amount_->setAccessibleName(t().vendors.paymentAmount);
+  amount_->addAction(materialIcon("payments", ColorRole::muted, 20), QLineEdit::LeadingPosition);
+  amount_->setMinimumHeight(52);
+  QFont big = amount_->font();
+  big.setPixelSize(20);
+  big.setBold(true);
+  amount_->setFont(big);
+  connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
+  connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
+  col->addWidget(amount_);
+
+  chips_ = new QWidget(page);
+  chips_->setObjectName("paymentChips");
+  auto* flow = new FlowLayout(chips_);
+  auto chip = [this, flow](const QString& text, const char* name, std::function<QString()> value) {
+    auto* b = new QPushButton(text, chips_);
+    b->setObjectName(name);
+    setVariant(b, "chip");
+    connect(b, &QPushButton::clicked, this, [this, value] { amount_->setText(value()); });
+    flow->addWidget(b);
+    return b;
+  };
+  fullChip_ = chip(QString(), "paymentFull", [this] { return paymentFieldText(owed()); });
+  chip(t().vendors.half, "paymentHalf", [this] { return paymentFieldText(owed() / 2); });
+  chip(QStringLiteral("Rs 500"), "payment500", [] { return QStringLiteral("500"); });
+  chip(QStringLiteral("Rs 1000"), "payment1000", [] { return QStringLiteral("1000"); });
+  col->addWidget(chips_);
+
+  notes_ = new QLineEdit(page);
+  notes_->setObjectName("paymentNotes");
+  notes_->setPlaceholderText(t().vendors.notesOptional);
+  notes_->setAccessibleName(t().vendors.notesOptional);
+  notes_->addAction(materialIcon("notes", ColorRole::muted, 20), QLineEdit::LeadingPosition);
+  notes_->setMinimumHeight(44);
+  col->addWidget(notes_);
+
+  auto* methodTitle = makeLabel(t().vendors.paymentMethod, TextRole::titleSmall, page);
+  setTextWeight(methodTitle, 700);
+  col->addWidget(methodTitle);
+  auto* methods = new QHBoxLayout;
+  methods->setSpacing(space::sm);
+  const std::vector<std::tuple<QString, QString, QString>> list = {
+      {"cash", t().vendors.cash, "payments"},
+      {"card", t().vendors.card, "credit_card"},
+      {"easypaisa", t().vendors.easypaisa, "account_balance_wallet"},
+      {"bank_transfer", t().vendors.bank, "account_balance"}};
+  for (const auto& [value, label, icon] : list) {
+    auto* b = new IconTextButton(icon, ColorRole::primary, page);
+    b->setObjectName(QStringLiteral("paymentMethod_%1").arg(value));
+    b->setContent(label);
+    setVariant(b, "chip");
+    b->setMinimumHeight(48);
+    const QString v = value;
+    connect(b, &QPushButton::clicked, this, [this, v] { chooseMethod(v); });
+    methods->addWidget(b, 1);
+    methods_.push_back({value, b});
+  }
+  col->addLayout(methods);
+
+  errorBox_ = new QFrame(page);
+  errorBox_->setObjectName("paymentErrorBox");
+  setSurface(errorBox_, Surface::banner, ColorRole::error);
+  auto* el = new QHBoxLayout(errorBox_);
+  el->setContentsMargins(space::md, space::sm, space::md, space::sm);
+  el->addWidget(new IconLabel("error", ColorRole::error, 20, errorBox_));
+  error_ = makeLabel(QString(), TextRole::bodyMedium, errorBox_);
+  error_->setObjectName("paymentError");
+  error_->setWordWrap(true);
+  setTextColor(error_, ColorRole::error);
+  el->addWidget(error_, 1);
+  errorBox_->hide();
+  col->addWidget(errorBox_);
+  col->addStretch(1);
+  scroll->setWidget(page);
+  stack_->addWidget(scroll);
+  parts.body->addWidget(stack_, 1);
+
+  bar_ = new QFrame(this);
+  setSurface(bar_, Surface::raised);
+  auto* bl = new QVBoxLayout(bar_);
+  bl->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  save_ = new IconTextButton("check", ColorRole::onPrimary, bar_);
+  save_->setObjectName("paymentSave");
+  setVariant(save_, "filled");
+  save_->setMinimumHeight(48);
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  bl->addWidget(save_);
+  parts.body->addWidget(bar_);
+
+  state::ProviderContainer& c = *ctx_.container;
+  subs_.push_back(c.listen(vendorByIdProvider(vendorId_), [this] { refresh(); }));
+  subs_.push_back(c.listen(vendorPayableProvider(vendorId_), [this] { refresh(); }));
+  chooseMethod(method_);
+  refresh();
+}
+
+RecordVendorPaymentScreen::~RecordVendorPaymentScreen() = default;
+
+double RecordVendorPaymentScreen::owed() const { return ctx_.container->read(vendorPayableProvider(vendorId_)).valueOr(0.0); }
+
+void RecordVendorPaymentScreen::chooseMethod(const QString& method) {
+  method_ = method;
+  for (auto& [value, b] : methods_) {
+    b->setProperty("selected", value == method_);
+    repolish(b);
+  }
+}
+
+void RecordVendorPaymentScreen::refresh() {
+  const auto& v = ctx_.container->read(vendorByIdProvider(vendorId_));
+  const bool known = v.hasValue() && v.value().has_value();
+  stack_->setCurrentIndex(known ? 1 : 0);
+  bar_->setVisible(known);
+  if (!known) return;
+  name_->setText(v.value()->name);
+  const QString phone = v.value()->phone.value_or(QString());
+  phone_->setText(phone);
+  phone_->setVisible(!phone.isEmpty());
+  const double o = owed();
+  owedLabel_->setText(formatPkr(o));
+  chips_->setVisible(owesSomething(o));
+  fullChip_->setText(t().vendors.full + QStringLiteral(" · ") + formatPkr(o));
+  if (!hydrated_ && owesSomething(o)) {
+    hydrated_ = true;
+    amount_->setText(paymentFieldText(o));
+  }
+  static_cast<IconTextButton*>(save_)->setIconName(saving_ ? QString() : QStringLiteral("check"));
+  static_cast<IconTextButton*>(save_)->setContent(saving_ ? t().vendors.saving : t().vendors.savePayment);
+  save_->setEnabled(!paymentButtonDisabled(amount_->text(), o, saving_));
+}
+
+void RecordVendorPaymentScreen::save() {
+  const double o = owed();
+  auto showError = [this](const QString& message) {
+    error_->setText(message);
+    errorBox_->show();
+  };
+  if (saving_) return;
+  if (auto refusal = paymentRefusal(amount_->text(), o)) return showError(*refusal);
+  const auto& shop = ctx_.container->read(currentShopIdProvider);
+  const auto& session = ctx_.container->read(currentSessionProvider);
+  if (!shop.hasValue() || !shop.value() || !session) return showError(t().vendors.noActiveSession);
+  saving_ = true;
+  errorBox_->hide();
+  refresh();
+  const double amount = typedPaymentAmount(amount_->text());
+  const QString notes = notes_->text().trimmed();
+  try {
+    recordVendorAccountPayment({amount, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), method_,
+                                *shop.value(), session->user.id, vendorId_});
+  } catch (const std::exception&) {
+    reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.record_vendor_payment_screen"));
+    showError(describeForUser(std::current_exception()).message);
+    saving_ = false;
+    refresh();
+    return;
+  }
+  showSaved(t().vendors.paymentRecorded({.amount = formatPkr(amount)}));
+  saving_ = false;
+  if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
+}
+
+}  // namespace zanvo::features

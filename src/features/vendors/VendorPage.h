@@ -1,0 +1,37 @@
+#pragma once
+// The frame the vendor screens share: a header (the shell's menu corner on narrow windows, an
+// optional back arrow, the title, actions at the end) over the page body, and the small
+// pieces they repeat.
+#include "ui/theme/Roles.h"
+
+#include <QString>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace zanvo::features::vendors {
+
+struct PageParts {
+  QWidget* bar = nullptr;
+  QLabel* title = nullptr;
+  QHBoxLayout* actions = nullptr;
+  QVBoxLayout* body = nullptr;
+};
+
+PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack = {});
+QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
+                          std::function<void()> onTap);
+QPushButton* headerTextAction(const QString& icon, const QString& text, const char* objectName, QWidget* parent,
+                              std::function<void()> onTap);
+// A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
+QLineEdit* makeNumberField(bool decimal, QWidget* parent);
+// "/vendors/<id>" with the id encoded for a path.
+QString vendorPath(const QString& vendorId, const QString& tail = {});
+
+}  // namespace zanvo::features::vendors

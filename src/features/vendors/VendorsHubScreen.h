@@ -1,0 +1,39 @@
+#pragma once
+// "/vendors" and "/raw-items": restaurants and bakeries get two tabs, the vendor list and the
+// raw items; every other shop the vendor list alone on both routes.
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QWidget>
+
+class QTabWidget;
+class QVBoxLayout;
+
+namespace zanvo::features {
+
+class VendorsHubScreen : public QWidget {
+  Q_OBJECT
+public:
+  VendorsHubScreen(ui::ScreenContext ctx, int initialTab, QWidget* parent = nullptr);
+  ~VendorsHubScreen() override;
+  QTabWidget* tabs() const { return tabs_; }  // null for the plain list
+
+private:
+  void build();
+  ui::ScreenContext ctx_;
+  int initialTab_;
+  bool restaurant_ = false;
+  bool built_ = false;
+  state::Subscription sub_;
+  QVBoxLayout* lay_;
+  QWidget* content_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+};
+
+// The raw items the shop buys and uses up, with their stock and a Low pill.
+class RawItemsList : public QWidget {
+  Q_OBJECT
+public:
+  RawItemsList(ui::ScreenContext& ctx, QWidget* parent = nullptr);
+};
+
+}  // namespace zanvo::features
