@@ -229,13 +229,29 @@ QJsonObject Functions::createShop(const QJsonObject& body) {
                        {{"id", userId}, {"shop_id", shopId}, {"role", "owner"}, {"full_name", ownerName},
                         {"phone", phone}, {"email", orNull(email)}, {"cnic", cnic}, {"is_active", 1},
                         {"created_at", now}, {"updated_at", now}});
+      int categories = 0;
       for (const auto& c : store_.db().all(
                "SELECT name, display_order, icon_key FROM system_category_templates WHERE business_type = ? "
                "ORDER BY display_order", {businessType})) {
         store_.insertRow(*store_.table("categories"),
                          {{"shop_id", shopId}, {"name", c["name"]}, {"display_order", c["display_order"]},
                           {"icon_key", c["icon_key"]}, {"is_system", 1}, {"created_at", now}, {"updated_at", now}});
+        ++categories;
       }
+      // Every product needs a category: a type without templates still gets one.
+      if (categories == 0) {
+        store_.insertRow(*store_.table("categories"),
+                         {{"shop_id", shopId}, {"name", "General"}, {"display_order", 1}, {"is_system", 1},
+                          {"created_at", now}, {"updated_at", now}});
+      }
+      auto textOrNull = [&](const char* key) {
+        const QJsonValue v = body.value(key);
+        return v.isString() ? v : QJsonValue(QJsonValue::Null);
+      };
+      store_.db().all("INSERT INTO signup_details (shop_id, business_type_other, salesperson_id, referral_note, "
+                       "created_at) VALUES (?, ?, ?, ?, ?)",
+                       {shopId, textOrNull("business_type_other"), textOrNull("salesperson_id"),
+                        textOrNull("referral_note"), now});
     });
   } catch (const DbError& e) {
     if (e.sqliteCode == SQLITE_FULL) throw diskFull();

@@ -180,6 +180,10 @@ void Store::createSchema() {
              "created_at TEXT, revoked INTEGER NOT NULL DEFAULT 0)");
     db_.exec("CREATE TABLE IF NOT EXISTS auth_refresh_tokens (token TEXT PRIMARY KEY, session_id TEXT NOT NULL, "
              "user_id TEXT NOT NULL, used INTEGER NOT NULL DEFAULT 0, created_at TEXT)");
+    // What sign-up learns about the shop that no shop row holds: the description of an
+    // "other" business and who referred the owner.
+    db_.exec("CREATE TABLE IF NOT EXISTS signup_details (shop_id TEXT PRIMARY KEY, business_type_other TEXT, "
+             "salesperson_id TEXT, referral_note TEXT, created_at TEXT)");
     db_.exec("CREATE TABLE IF NOT EXISTS field_salespersons (id TEXT PRIMARY KEY, full_name TEXT NOT NULL, "
              "city TEXT, is_active INTEGER NOT NULL DEFAULT 1)");
     db_.exec("CREATE TABLE IF NOT EXISTS oplog (op_id INTEGER PRIMARY KEY AUTOINCREMENT, bucket TEXT NOT NULL, "
