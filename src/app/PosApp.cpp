@@ -1,4 +1,6 @@
 #include "app/PosApp.h"
+
+#include "core/onboarding/SetupRules.h"
 #include "app/LocalDbError.h"
 #include "ui/widgets/ErrorViews.h"
 #include "platform/log/Console.h"
@@ -251,8 +253,9 @@ void PosApp::render() {
       return;
     }
   }
-  // First-sync gate.
-  if (showFirstSyncScreen(signedIn, feed_->status())) {
+  // First-sync gate. The onboarding pages wait for the new shop themselves: replacing the
+  // sign-up page mid-way would lose the sign-up and the shop code.
+  if (!onboarding::waitsForSyncItself(router_->path()) && showFirstSyncScreen(signedIn, feed_->status())) {
     if (gateKey_ == "firstSync") return;  // the screen follows the feed itself
     gateKey_ = "firstSync";
     ScreenContext ctx = screenContext();

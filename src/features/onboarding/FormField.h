@@ -1,0 +1,56 @@
+#pragma once
+// A labelled line edit of the onboarding forms: the label (marked when required), the field
+// with a leading icon, an optional status at its end (a spinner or an icon), the message of
+// its rule under it once the user has touched it, and an optional hint line.
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace zanvo::ui {
+class IconLabel;
+class Spinner;
+enum class ColorRole;
+}  // namespace zanvo::ui
+
+namespace zanvo::features {
+
+class FormField : public QWidget {
+  Q_OBJECT
+public:
+  FormField(const QString& label, bool required, const QString& icon, QWidget* parent = nullptr);
+  QLineEdit* edit() const { return edit_; }
+  QString text() const { return edit_->text(); }
+
+  // The rule shown under the field; runs once the field was touched (or `force`d).
+  void setRule(std::function<std::optional<QString>()> rule) { rule_ = std::move(rule); }
+  // Shows the rule's message when touched; true when the rule passes.
+  bool validate(bool force = false);
+  bool touched() const { return touched_; }
+  std::optional<QString> shownError() const;
+
+  // Hidden input with an eye at the end that shows it.
+  void makeSecret();
+  // The status at the field's end: none, a spinner, or an icon in a colour role.
+  void setStatusSpinner(bool on);
+  void setStatusIcon(const QString& icon, std::optional<ui::ColorRole> role);
+  // The small line under the field (hidden when empty).
+  void setHint(const QString& text, std::optional<ui::ColorRole> role = std::nullopt);
+  QLabel* hintLabel() const { return hint_; }
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void placeStatus();
+  QLineEdit* edit_;
+  QLabel* error_;
+  QLabel* hint_;
+  ui::Spinner* spinner_ = nullptr;
+  ui::IconLabel* statusIcon_ = nullptr;
+  std::function<std::optional<QString>()> rule_;
+  bool touched_ = false;
+};
+
+}  // namespace zanvo::features
