@@ -1,0 +1,262 @@
+// The sign-up wizard offscreen with the backend replaced: the step gate, the body sent, and
+// what each refusal does to the steps, the fields and the error card.
+#include "core/input/PkIdentity.h"
+#include "features/onboarding/FormField.h"
+#include "features/onboarding/OnboardingTestSupport.h"
+#include "features/onboarding/SignupWizard.h"
+#include "data/auth/SignIn.h"
+#include "ui/widgets/ErrorViews.h"
+#include "ui/widgets/SearchablePickerField.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace zanvo;
+using namespace zanvo::features;
+
+namespace {
+
+class SignupWizardTest : public test::OnboardingScreenTest {
+protected:
+  void SetUp() override {
+    OnboardingScreenTest::SetUp();
+    SignupDeps deps;
+    deps.check = [this](onboarding::CheckKind kind, QString value) -> QCoro::Task<bool> {
+      checked.push_back(value);
+      if (failChecks) throw SocketError("offline");
+      co_return !(kind == onboarding::CheckKind::phone && value == takenPhone);
+    };
+    deps.signup = [this](QJsonObject body) -> QCoro::Task<onboarding::SignupResult> {
+      bodies.push_back(body);
+      if (signupFailure) std::rethrow_exception(signupFailure);
+      co_return onboarding::signupResultFromJson(signupAnswer);
+    };
+    deps.signIn = [this](QString email, QString password) -> QCoro::Task<bool> {
+      signIns.push_back({email, password});
+      if (signInFailure) std::rethrow_exception(signInFailure);
+      co_return true;
+    };
+    deps.report = [this](std::exception_ptr, const QString& tag) { reported.push_back(tag); };
+    wizard = std::make_unique<SignupWizard>(nullptr, deps);
+    wizard->onCreated = [this](const QVariantMap& setup) { created = setup; };
+    wizard->resize(800, 900);
+    wizard->show();
+  }
+  void TearDown() override {
+    wizard.reset();
+    OnboardingScreenTest::TearDown();
+  }
+
+  void type(FormField* f, const QString& text) {
+    f->edit()->selectAll();
+    QTest::keyClicks(f->edit(), text);
+  }
+  void fillStep1() {
+    type(wizard->fullNameField(), "Ali Raza");
+    type(wizard->phoneField(), "03001234567");
+    type(wizard->cnicField(), "4210112345678");
+    type(wizard->passwordField(), "Abcdefg1");
+    type(wizard->confirmField(), "Abcdefg1");
+    advance(350);
+  }
+  void fillStep2() {
+    type(wizard->businessNameField(), "Raza General Store");
+    wizard->businessTypeBox()->setCurrentIndex(wizard->businessTypeBox()->findData("general_store"));
+    type(wizard->addressField(), "Main Bazar");
+    wizard->cityField()->applyResult(QString("Skardu"));
+  }
+  // Runs "Create shop" to its end.
+  void create() {
+    wizard->createShop();
+    test::waitUntil([&] { return !wizard->busy(); }, 2000);
+  }
+
+  std::unique_ptr<SignupWizard> wizard;
+  std::vector<QString> checked;
+  QString takenPhone;
+  bool failChecks = false;
+  std::vector<QJsonObject> bodies;
+  QJsonObject signupAnswer{{"login_email", "03001234567@phone.local"}, {"business_code", "482913"}, {"shop_id", "shop-9"}};
+  std::exception_ptr signupFailure, signInFailure;
+  std::vector<std::pair<QString, QString>> signIns;
+  std::vector<QString> reported;
+  std::optional<QVariantMap> created;
+};
+
+TEST_F(SignupWizardTest, FieldsKeepTheirShape) {
+  QTest::keyClicks(wizard->phoneField()->edit(), "0300-123 45678");
+  EXPECT_EQ(wizard->phoneField()->text(), "03001234567");  // digits only, at most 11
+  QTest::keyClicks(wizard->cnicField()->edit(), "42101123456789");
+  EXPECT_EQ(wizard->cnicField()->text(), "42101-1234567-8");  // the 14th digit refused
+}
+
+TEST_F(SignupWizardTest, NextWaitsForTheChecksThenOpensStep2) {
+  type(wizard->fullNameField(), "Ali Raza");
+  type(wizard->phoneField(), "03001234567");
+  type(wizard->cnicField(), "4210112345678");
+  type(wizard->passwordField(), "Abcdefg1");
+  type(wizard->confirmField(), "Abcdefg1");
+  wizard->next();  // both checks still waiting for the pause in typing
+  EXPECT_EQ(wizard->step(), 0);
+  ASSERT_TRUE(wizard->error());
+  EXPECT_EQ(wizard->error()->message, "Still checking your details. Please wait a second.");
+  advance(350);
+  EXPECT_EQ(checked, (std::vector<QString>{"03001234567", "4210112345678"}));
+  EXPECT_EQ(wizard->phoneField()->hintLabel()->text(), "Phone is available ✓");
+  wizard->next();
+  EXPECT_EQ(wizard->step(), 1);
+  EXPECT_FALSE(wizard->error());
+}
+
+TEST_F(SignupWizardTest, GateTexts) {
+  // Nothing typed: the fields are marked.
+  wizard->next();
+  EXPECT_EQ(wizard->error()->message, "Please fix the fields marked in red.");
+  EXPECT_EQ(wizard->cnicField()->shownError().value_or(""), "Enter a valid 13-digit CNIC");
+  EXPECT_EQ(wizard->fullNameField()->shownError().value_or(""), "Required");
+  // Everything right but a check that could not be made.
+  failChecks = true;
+  fillStep1();
+  EXPECT_EQ(wizard->phoneField()->hintLabel()->text(), "Could not verify - check your connection.");
+  wizard->next();
+  EXPECT_EQ(wizard->step(), 0);
+  EXPECT_EQ(wizard->error()->message, "Could not verify - check your connection.");
+}
+
+TEST_F(SignupWizardTest, SuccessSendsTheBodySignsInAndOpensSetup) {
+  fillStep1();
+  wizard->next();
+  fillStep2();
+  create();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(bodies[0].value("email").isNull());
+  EXPECT_EQ(bodies[0].value("owner_cnic").toString(), "42101-1234567-8");
+  EXPECT_EQ(bodies[0].value("city").toString(), "Skardu");
+  EXPECT_EQ(bodies[0].value("business_type").toString(), "general_store");
+  ASSERT_EQ(signIns.size(), 1u);
+  EXPECT_EQ(signIns[0], std::make_pair(QString("03001234567@phone.local"), QString("Abcdefg1")));
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->value("businessType").toString(), "general_store");
+  EXPECT_EQ(created->value("businessCode").toString(), "482913");
+  EXPECT_EQ(created->value("shopId").toString(), "shop-9");
+  EXPECT_TRUE(created->value("templateIds").toStringList().isEmpty());
+  EXPECT_TRUE(created->contains("categories"));
+}
+
+TEST_F(SignupWizardTest, Refusals) {
+  struct Case {
+    const char* what;
+    std::function<std::exception_ptr()> failure;
+    QJsonObject answer;
+    int step;
+    const char* message;
+    qint64 countdown;
+  } cases[] = {
+      {"phone taken", [] { return std::make_exception_ptr(EdgeFunctionError("409", 409, QJsonObject{{"code", "phone_taken"}})); },
+       {}, 0, "This mobile number is already registered. Sign in instead, or use another number.", 0},
+      {"code collision",
+       [] { return std::make_exception_ptr(EdgeFunctionError("409", 409, QJsonObject{{"code", "code_collision"}})); }, {}, 1,
+       "Two shops were created at the same moment. Please press Create shop again.", 0},
+      {"rate limited",
+       [] {
+         return std::make_exception_ptr(
+             EdgeFunctionError("429", 429, QJsonObject{{"code", "rate_limited"}, {"retry_after", 90}}));
+       },
+       {}, 1, "Too many attempts from this internet connection.", 90},
+      {"refusal answered as a body",
+       [] { return std::make_exception_ptr(onboarding::SignupRefusedError::fromBody(400, {{"code", "weak_password"}})); },
+       {}, 0, "The password must be at least 8 characters.", 0},
+      {"success without a shop code", [] { return std::exception_ptr(); }, QJsonObject{{"login_email", "a@b.pk"}}, 1,
+       nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    reported.clear();
+    bodies.clear();
+    SetUp();
+    signupFailure = c.failure();
+    if (!c.answer.isEmpty()) signupAnswer = c.answer;
+    fillStep1();
+    wizard->next();
+    ASSERT_EQ(wizard->step(), 1);
+    fillStep2();
+    create();
+    advance(0);
+    EXPECT_EQ(wizard->step(), c.step);
+    ASSERT_TRUE(wizard->error());
+    if (c.message) {
+      EXPECT_EQ(wizard->error()->message, c.message);
+    } else {
+      // A malformed success is worded like any unexpected failure; its technical text says which.
+      EXPECT_EQ(wizard->error()->message, describeForUser(onboarding::SignupFailedError("Signup failed")).message);
+      EXPECT_TRUE(wizard->error()->technical.contains("Signup failed"));
+    }
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(signIns.empty());
+    EXPECT_EQ(reported, std::vector<QString>{"auth.signup"});
+    auto* card = wizard->findChild<ui::ErrorCard*>("signupError");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->remainingSeconds(), c.countdown);
+    // What was typed survives the refusal.
+    EXPECT_EQ(wizard->businessNameField()->text(), "Raza General Store");
+    EXPECT_EQ(wizard->phoneField()->text(), "03001234567");
+  }
+}
+
+TEST_F(SignupWizardTest, PhoneTakenMarksThePhoneUntilItChanges) {
+  signupFailure = std::make_exception_ptr(EdgeFunctionError("409", 409, QJsonObject{{"code", "phone_taken"}}));
+  fillStep1();
+  wizard->next();
+  fillStep2();
+  create();
+  advance(0);
+  ASSERT_EQ(wizard->step(), 0);
+  EXPECT_EQ(wizard->phoneField()->shownError().value_or(""), "This phone is already registered");
+  wizard->next();
+  EXPECT_EQ(wizard->step(), 0);  // stays closed
+  type(wizard->phoneField(), "03001234568");
+  advance(350);
+  wizard->next();
+  EXPECT_EQ(wizard->step(), 1);
+  // The same body goes again, with the new phone.
+  signupFailure = nullptr;
+  create();
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[1].value("owner_phone").toString(), "03001234568");
+  EXPECT_TRUE(created);
+}
+
+TEST_F(SignupWizardTest, ABlockedSignInShowsWhyAfterTheShopWasMade) {
+  signInFailure = std::make_exception_ptr(SignInBlockedError(signInBlockedMessage(3), 3));
+  fillStep1();
+  wizard->next();
+  fillStep2();
+  create();
+  EXPECT_EQ(wizard->step(), 1);
+  ASSERT_TRUE(wizard->error());
+  EXPECT_EQ(wizard->error()->message, signInBlockedMessage(3));
+  EXPECT_FALSE(created);
+}
+
+TEST_F(SignupWizardTest, OtherTypeNeedsADescriptionThatIsKeptAcrossTypes) {
+  fillStep1();
+  wizard->next();
+  fillStep2();
+  wizard->businessTypeBox()->setCurrentIndex(wizard->businessTypeBox()->findData("other"));
+  EXPECT_TRUE(wizard->businessOtherField()->isVisible());
+  create();
+  EXPECT_TRUE(bodies.empty());
+  EXPECT_EQ(wizard->businessOtherField()->shownError().value_or(""), "Please describe your business");
+  type(wizard->businessOtherField(), "Hardware");
+  wizard->businessTypeBox()->setCurrentIndex(wizard->businessTypeBox()->findData("bakery"));
+  EXPECT_FALSE(wizard->businessOtherField()->isVisible());
+  EXPECT_EQ(wizard->businessOtherField()->text(), "Hardware");
+  create();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(bodies[0].value("business_type_other").isNull());
+}
+
+}  // namespace
