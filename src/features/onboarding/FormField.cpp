@@ -16,6 +16,13 @@ using namespace zanvo::ui;
 
 namespace {
 constexpr int kStatusSize = 20;
+
+// Nastaliq ink reaches past the font's line height: a one-line message gets the height of its ink.
+void fitInk(QLabel* l) {
+  l->ensurePolished();
+  const QFontMetrics fm(l->font());
+  l->setMinimumHeight(l->text().isEmpty() ? 0 : std::max(fm.height(), fm.boundingRect(l->text()).height()));
+}
 }
 
 FormField::FormField(const QString& label, bool required, const QString& icon, QWidget* parent) : QWidget(parent) {
@@ -52,6 +59,7 @@ bool FormField::validate(bool force) {
   const auto message = rule_ ? rule_() : std::nullopt;
   const bool show = touched_ && message.has_value();
   error_->setText(message.value_or(QString()));
+  fitInk(error_);
   error_->setVisible(show);
   if (edit_->property("error").toBool() != show) {
     edit_->setProperty("error", show);
@@ -103,6 +111,7 @@ void FormField::setStatusIcon(const QString& icon, std::optional<ColorRole> role
 
 void FormField::setHint(const QString& text, std::optional<ColorRole> role) {
   hint_->setText(text);
+  fitInk(hint_);
   hint_->setVisible(!text.isEmpty());
   setTextColor(hint_, role.value_or(ColorRole::secondary));
 }

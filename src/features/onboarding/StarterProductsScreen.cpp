@@ -264,7 +264,10 @@ void StarterProductsScreen::rebuild() {
 
 void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
   while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone at once; deleted once its own signal (a tick) has returned
+      w->deleteLater();
+    }
     delete item;
   }
   auto* holder = new QWidget(list_);
