@@ -1,0 +1,213 @@
+#include "features/expenses/ExpensePage.h"
+
+#include "core/icons/ExpenseIcons.h"
+#include "core/input/InputRules.h"
+#include "core/navigation/Breakpoint.h"
+#include "i18n/Strings.h"
+#include "ui/input/InputValidators.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features::expenses {
+
+using namespace zanvo::ui;
+
+namespace {
+// Keeps the title beside the sidebar on wide windows and clear of the floating menu button on
+// narrow ones.
+class HeaderFit : public QObject {
+public:
+  HeaderFit(QWidget* spacer, QObject* parent) : QObject(parent), spacer_(spacer) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+      const int w = static_cast<QWidget*>(o)->window()->width();
+      spacer_->setVisible(nav::shellCenterTitle(nav::breakpointForWidth(w)));
+    }
+    return false;
+  }
+
+private:
+  QWidget* spacer_;
+};
+}  // namespace
+
+PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack) {
+  PageParts parts;
+  page->setObjectName(objectName);
+  page->setAttribute(Qt::WA_StyledBackground);
+  setSurface(page, Surface::page);
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  auto* bar = new QWidget(page);
+  bar->setObjectName("appBar");
+  bar->setMinimumHeight(60);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(space::xxl, space::xs, space::xxl, space::xs);
+  bl->setSpacing(space::sm);
+  auto* spacer = new QWidget(bar);
+  spacer->setFixedWidth(44);
+  bl->addWidget(spacer);
+  page->installEventFilter(new HeaderFit(spacer, page));
+  if (onBack) {
+    auto* back = new QToolButton(bar);
+    back->setObjectName("pageBack");
+    back->setIcon(materialIcon(page->layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back",
+                               ColorRole::primary, 22));
+    back->setIconSize(QSize(22, 22));
+    back->setFixedSize(40, 40);
+    back->setToolTip(t().common.back);
+    back->setCursor(Qt::PointingHandCursor);
+    QObject::connect(back, &QToolButton::clicked, page, [onBack] { onBack(); });
+    bl->addWidget(back);
+  }
+  parts.title = makeLabel(title, TextRole::titleLarge, bar);
+  parts.title->setObjectName("pageTitle");
+  bl->addWidget(parts.title, 1);
+  parts.actions = new QHBoxLayout;
+  parts.actions->setSpacing(space::xs);
+  bl->addLayout(parts.actions);
+  lay->addWidget(bar);
+  parts.body = new QVBoxLayout;
+  parts.body->setContentsMargins(0, 0, 0, 0);
+  parts.body->setSpacing(0);
+  lay->addLayout(parts.body, 1);
+  return parts;
+}
+
+QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
+                          std::function<void()> onTap) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(objectName);
+  b->setIcon(materialIcon(icon, ColorRole::primary, 22));
+  b->setIconSize(QSize(22, 22));
+  b->setFixedSize(40, 40);
+  b->setToolTip(tooltip);
+  b->setAccessibleName(tooltip);
+  b->setCursor(Qt::PointingHandCursor);
+  QObject::connect(b, &QToolButton::clicked, parent, [onTap] { onTap(); });
+  return b;
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent) {
+  auto* l = makeLabel(text, TextRole::titleSmall, parent);
+  setTextWeight(l, 700);
+  l->setWordWrap(true);
+  l->setContentsMargins(space::xs, space::sm, space::xs, 0);
+  return l;
+}
+
+QWidget* placeholderCard(const QString& text, const char* objectName, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(objectName);
+  setSurface(card, Surface::card);
+  auto* l = new QVBoxLayout(card);
+  l->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
+  auto* label = makeLabel(text, TextRole::bodyMedium, card);
+  label->setObjectName(QStringLiteral("%1Text").arg(QString::fromLatin1(objectName)));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  setTextColor(label, ColorRole::secondary);
+  l->addWidget(label);
+  return card;
+}
+
+QLineEdit* makeAmountField(QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName("amountField");
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  field->setClearButtonEnabled(false);
+  // Only what an amount is written with gets in; a pasted "Rs -1,500" leaves "1,500".
+  static const InputRuleList rules{std::make_shared<DenyInputRule>(QStringLiteral("[^0-9.,]")),
+                                   std::make_shared<LengthLimitInputRule>(20)};
+  attachInputRules(field, rules);
+  auto* prefix = new QLabel(QStringLiteral("Rs "), field);
+  prefix->setObjectName("amountPrefix");
+  setTextColor(prefix, ColorRole::secondary);
+  prefix->adjustSize();
+  const int w = prefix->sizeHint().width() + space::md;
+  field->setTextMargins(field->layoutDirection() == Qt::RightToLeft ? 0 : w, 0,
+                        field->layoutDirection() == Qt::RightToLeft ? w : 0, 0);
+  // The prefix stays at the reading start whatever the field's size.
+  class PrefixPlacer : public QObject {
+  public:
+    PrefixPlacer(QLabel* l, QLineEdit* f) : QObject(f), label_(l), field_(f) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
+        const QSize s = label_->sizeHint();
+        const int y = (field_->height() - s.height()) / 2;
+        const int x = field_->layoutDirection() == Qt::RightToLeft ? field_->width() - s.width() - space::md : space::md;
+        label_->setGeometry(x, y, s.width(), s.height());
+      }
+      return false;
+    }
+
+  private:
+    QLabel* label_;
+    QLineEdit* field_;
+  };
+  field->installEventFilter(new PrefixPlacer(prefix, field));
+  return field;
+}
+
+void fillCategoryChoice(QComboBox* box, const std::vector<ExpenseCategory>& categories,
+                        const std::optional<QString>& chosen) {
+  const QSignalBlocker block(box);
+  box->clear();
+  box->addItem(materialIcon(expenseIcon(std::nullopt), ColorRole::secondary, 18), t().expenses.uncategorised, QVariant());
+  bool found = !chosen;
+  for (const auto& c : categories) {
+    box->addItem(materialIcon(expenseIcon(c.iconKey), ColorRole::secondary, 18), c.name, c.id);
+    if (chosen && c.id == *chosen) found = true;
+  }
+  // A category deleted elsewhere keeps its id unless the user picks another.
+  if (!found) box->addItem(materialIcon(expenseIcon(std::nullopt), ColorRole::muted, 18), QStringLiteral("—"), *chosen);
+  const int at = chosen ? box->findData(*chosen) : 0;
+  box->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+std::optional<QString> chosenCategory(const QComboBox* box) {
+  const QVariant v = box->currentData();
+  if (!v.isValid() || v.isNull()) return std::nullopt;
+  return v.toString();
+}
+
+FieldParts labelledField(const QString& icon, const QString& label, QWidget* field, const QString& hint,
+                         QWidget* parent) {
+  FieldParts parts;
+  parts.box = new QWidget(parent);
+  auto* v = new QVBoxLayout(parts.box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(space::xs);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(space::xs);
+  head->addWidget(new IconLabel(icon, ColorRole::secondary, 18, parts.box));
+  auto* l = makeLabel(label, TextRole::labelLarge, parts.box);
+  head->addWidget(l, 1);
+  v->addLayout(head);
+  field->setParent(parts.box);
+  v->addWidget(field);
+  if (!hint.isEmpty()) {
+    auto* h = makeLabel(hint, TextRole::bodySmall, parts.box);
+    h->setWordWrap(true);
+    setTextColor(h, ColorRole::muted);
+    v->addWidget(h);
+  }
+  parts.error = makeLabel(QString(), TextRole::bodySmall, parts.box);
+  parts.error->setObjectName("fieldError");
+  parts.error->setWordWrap(true);
+  setTextColor(parts.error, ColorRole::error);
+  parts.error->hide();
+  v->addWidget(parts.error);
+  return parts;
+}
+
+}  // namespace zanvo::features::expenses

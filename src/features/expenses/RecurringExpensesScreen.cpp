@@ -1,0 +1,371 @@
+#include "features/expenses/RecurringExpensesScreen.h"
+
+#include "core/crash/CrashReporting.h"
+#include "core/errors/UserFacingError.h"
+#include "core/expenses/ExpenseRules.h"
+#include "core/format/Format.h"
+#include "data/expenses/ExpenseQueries.h"
+#include "data/expenses/ExpenseWrites.h"
+#include "data/session/Session.h"
+#include "features/expenses/ExpensePage.h"
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+using namespace zanvo::features::expenses;
+
+// ----- screen -----
+
+RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), container_(*ctx.container) {
+  Router* router = ctx_.router;
+  const PageParts page = buildPage(this, t().expenses.recurringTitle, "recurringScreen", [router] {
+    if (!router) return;
+    if (router->canPop()) router->pop();
+    else router->go("/expenses");
+  });
+  stack_ = new QStackedWidget(this);
+  auto* empty = new QWidget(stack_);
+  empty->setObjectName("recurringEmpty");
+  auto* el = new QVBoxLayout(empty);
+  el->setContentsMargins(space::page * 2, space::xxl, space::page * 2, space::xxl);
+  el->setSpacing(space::md);
+  el->addStretch(1);
+  el->addWidget(new IconLabel("repeat", ColorRole::muted, 56, empty), 0, Qt::AlignHCenter);
+  auto* title = makeLabel(t().expenses.recurringEmptyTitle, TextRole::titleMedium, empty);
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  el->addWidget(title);
+  auto* body = makeLabel(t().expenses.recurringEmptyBody, TextRole::bodyMedium, empty);
+  body->setAlignment(Qt::AlignCenter);
+  body->setWordWrap(true);
+  body->setMaximumWidth(520);
+  setTextColor(body, ColorRole::secondary);
+  el->addWidget(body, 0, Qt::AlignHCenter);
+  el->addStretch(2);
+  stack_->addWidget(empty);
+
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setObjectName("recurringList");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget;
+  auto* il = new QHBoxLayout(inner);
+  il->setContentsMargins(space::page, space::sm, space::page, 100);  // the last row clears the add button
+  auto* col = new QWidget(inner);
+  col->setMaximumWidth(760);
+  column_ = new QVBoxLayout(col);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(space::sm);
+  il->addWidget(col, 1, Qt::AlignTop | Qt::AlignHCenter);
+  scroll->setWidget(inner);
+  stack_->addWidget(scroll);
+  page.body->addWidget(stack_, 1);
+
+  add_ = new IconTextButton("add", ColorRole::onPrimary, this);
+  add_->setObjectName("addRecurring");
+  add_->setContent(t().expenses.addRecurring);
+  setVariant(add_, "filled");
+  add_->setMinimumHeight(52);
+  add_->setCursor(Qt::PointingHandCursor);
+  connect(add_, &QPushButton::clicked, this, [this] { showRecurringFormSheet(container_, std::nullopt, this); });
+
+  sub_ = container_.listen(recurringExpensesProvider, [this] { refresh(); });
+  refresh();
+}
+
+void RecurringExpensesScreen::refresh() {
+  const auto& v = container_.read(recurringExpensesProvider);
+  // Before the first list, and after a failure before it, the list is empty; after a later
+  // failure the last list stays.
+  if (!v.hasValue() && hasShown_) return;
+  std::vector<RecurringExpense> next = v.hasValue() ? v.value() : std::vector<RecurringExpense>{};
+  if (hasShown_ && next == shown_) return;
+  hasShown_ = v.hasValue();
+  shown_ = std::move(next);
+  while (auto* item = column_->takeAt(0)) {
+    if (auto* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  for (const auto& r : shown_) column_->addWidget(makeRow(r));
+  column_->addStretch(1);
+  stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
+}
+
+QWidget* RecurringExpensesScreen::makeRow(const RecurringExpense& r) {
+  auto* row = new Tappable(nullptr, 12);
+  row->setObjectName(QStringLiteral("recurring:") + r.id);
+  setSurface(row, Surface::card);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  h->setSpacing(space::md);
+  auto* square = new QFrame(row);
+  setSurface(square, Surface::tint, ColorRole::warning);
+  setRadius(square, 10);
+  square->setFixedSize(40, 40);
+  auto* sl = new QHBoxLayout(square);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->addWidget(new IconLabel("repeat", ColorRole::warning, 20, square), 0, Qt::AlignCenter);
+  h->addWidget(square, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(space::xxs);
+  auto* title = makeLabel(recurringTitle(r.description, r.categoryName), TextRole::titleMedium, row);
+  title->setObjectName("rowTitle");
+  setTextWeight(title, 700);
+  title->setWordWrap(true);
+  texts->addWidget(title);
+  auto* sub = makeLabel(recurringSubtitle(r.dayOfMonth, r.categoryName), TextRole::bodySmall, row);
+  sub->setObjectName("rowSubtitle");
+  sub->setWordWrap(true);
+  setTextColor(sub, ColorRole::secondary);
+  texts->addWidget(sub);
+  h->addLayout(texts, 1);
+  auto* amount = makeLabel(formatPkr(r.amount), TextRole::titleMedium, row);
+  amount->setObjectName("rowAmount");
+  setTextWeight(amount, 700);
+  alignReadingEnd(amount);
+  h->addWidget(amount, 0, Qt::AlignVCenter);
+  auto* toggle = new QCheckBox(row);
+  toggle->setObjectName("activeSwitch");
+  toggle->setChecked(r.isActive);
+  toggle->setCursor(Qt::PointingHandCursor);
+  toggle->setAccessibleName(recurringTitle(r.description, r.categoryName));
+  const QString id = r.id;
+  connect(toggle, &QCheckBox::clicked, this, [this, id, toggle](bool on) {
+    try {
+      setRecurringExpenseActive(id, on);
+    } catch (const std::exception& error) {
+      // The switch goes back to what is stored.
+      QSignalBlocker block(toggle);
+      toggle->setChecked(!on);
+      showErrorFor(error);
+    }
+  });
+  h->addWidget(toggle, 0, Qt::AlignVCenter);
+  if (!r.isActive) {
+    auto* fade = new QGraphicsOpacityEffect(row);
+    fade->setOpacity(0.55);
+    row->setGraphicsEffect(fade);
+  }
+  row->setOnTap([this, r] { showRecurringFormSheet(container_, r, this); });
+  return row;
+}
+
+QList<QWidget*> RecurringExpensesScreen::rows() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < column_->count(); ++i)
+    if (auto* w = column_->itemAt(i)->widget()) out << w;
+  return out;
+}
+
+QCheckBox* RecurringExpensesScreen::switchOf(QWidget* row) { return row->findChild<QCheckBox*>("activeSwitch"); }
+
+bool RecurringExpensesScreen::isFaded(QWidget* row) {
+  auto* fx = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+  return fx && fx->opacity() < 1.0;
+}
+
+void RecurringExpensesScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeAddButton();
+}
+
+void RecurringExpensesScreen::placeAddButton() {
+  const QSize s = add_->sizeHint().expandedTo(QSize(0, 52));
+  const int x = layoutDirection() == Qt::RightToLeft ? space::page : width() - s.width() - space::page;
+  add_->setGeometry(x, height() - s.height() - space::page, s.width(), s.height());
+  add_->raise();
+}
+
+// ----- form -----
+
+RecurringFormSheet::RecurringFormSheet(state::ProviderContainer& container, std::optional<RecurringExpense> existing,
+                                       QWidget* parent)
+    : QWidget(parent), container_(container), existing_(std::move(existing)) {
+  setObjectName("recurringForm");
+  if (existing_) categoryId_ = existing_->categoryId;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  auto* lay = new QVBoxLayout(body);
+  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
+  lay->setSpacing(space::md);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+
+  auto* head = new QHBoxLayout;
+  auto* title = makeLabel(existing_ ? t().expenses.editRecurring : t().expenses.newRecurring, TextRole::titleLarge, body);
+  title->setObjectName("formTitle");
+  title->setWordWrap(true);
+  head->addWidget(title, 1);
+  if (existing_) {
+    delete_ = new QToolButton(body);
+    delete_->setObjectName("formDelete");
+    delete_->setIcon(materialIcon("delete_outline", ColorRole::error, 22));
+    delete_->setIconSize(QSize(22, 22));
+    delete_->setFixedSize(40, 40);
+    delete_->setToolTip(t().common.delete_);
+    delete_->setCursor(Qt::PointingHandCursor);
+    connect(delete_, &QToolButton::clicked, this, [this] { remove(); });
+    head->addWidget(delete_);
+  }
+  lay->addLayout(head);
+  auto* hint = makeLabel(t().expenses.recurringHint, TextRole::bodyMedium, body);
+  hint->setWordWrap(true);
+  setTextColor(hint, ColorRole::secondary);
+  lay->addWidget(hint);
+
+  amount_ = makeAmountField(body);
+  if (existing_) amount_->setText(amountFieldText(existing_->amount));
+  auto amountParts = labelledField("payments_outlined", t().expenses.amount, amount_, QString(), body);
+  amountError_ = amountParts.error;
+  connect(amount_, &QLineEdit::textEdited, this, [this] { showAmountError(); });
+  connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
+  lay->addWidget(amountParts.box);
+
+  category_ = new QComboBox(body);
+  category_->setObjectName("categoryChoice");
+  category_->setIconSize(QSize(18, 18));
+  connect(category_, &QComboBox::currentIndexChanged, this, [this] { categoryId_ = chosenCategory(category_); });
+  lay->addWidget(labelledField("folder_outlined", t().expenses.category, category_, QString(), body).box);
+
+  day_ = new QComboBox(body);
+  day_->setObjectName("dayChoice");
+  for (int d = 1; d <= 31; ++d) day_->addItem(ordinal(d), d);
+  const int stored = existing_ ? existing_->dayOfMonth : 1;
+  if (stored < 1 || stored > 31) day_->addItem(ordinal(stored), stored);  // from another device; kept unless changed
+  day_->setCurrentIndex(day_->findData(stored));
+  lay->addWidget(labelledField("event_repeat", t().expenses.dayOfMonth, day_, t().expenses.dayOfMonthHelper, body).box);
+
+  description_ = new QLineEdit(body);
+  description_->setObjectName("descriptionField");
+  description_->setMaxLength(200);
+  if (existing_ && existing_->description) description_->setText(*existing_->description);
+  lay->addWidget(labelledField("notes", t().expenses.description, description_, t().expenses.descriptionHint, body).box);
+
+  errorBox_ = makeLabel(QString(), TextRole::bodyMedium, body);
+  errorBox_->setObjectName("formError");
+  errorBox_->setWordWrap(true);
+  errorBox_->setContentsMargins(space::md, space::sm, space::md, space::sm);
+  setSurface(errorBox_, Surface::banner, ColorRole::error);
+  setTextColor(errorBox_, ColorRole::error);
+  errorBox_->hide();
+  lay->addWidget(errorBox_);
+  main_ = new QPushButton(existing_ ? t().expenses.saveChanges : t().expenses.addRecurring, body);
+  main_->setObjectName("formSave");
+  setVariant(main_, "filled");
+  main_->setMinimumHeight(52);
+  main_->setCursor(Qt::PointingHandCursor);
+  connect(main_, &QPushButton::clicked, this, [this] { save(); });
+  lay->addWidget(main_);
+  lay->addStretch(1);
+
+  categoriesSub_ = container_.listen(expenseCategoriesProvider, [this] { refreshCategories(); });
+  refreshCategories();
+  if (!existing_) QTimer::singleShot(0, amount_, [f = QPointer<QLineEdit>(amount_)] { if (f) f->setFocus(); });
+}
+
+void RecurringFormSheet::refreshCategories() {
+  const auto& v = container_.read(expenseCategoriesProvider);
+  fillCategoryChoice(category_, v.hasValue() ? v.value() : std::vector<ExpenseCategory>{}, categoryId_);
+}
+
+int RecurringFormSheet::day() const {
+  const QVariant v = day_->currentData();
+  return v.isValid() ? v.toInt() : 1;
+}
+
+void RecurringFormSheet::showAmountError() {
+  const QString text = amountProblemText(checkAmount(amount_->text()).problem);
+  amountError_->setText(text);
+  amountError_->setVisible(!text.isEmpty());
+}
+
+void RecurringFormSheet::save() {
+  if (busy_) return;
+  showAmountError();
+  const AmountCheck amount = checkAmount(amount_->text());
+  if (amount.problem != AmountProblem::none) return;
+  const auto& shop = container_.read(currentShopIdProvider);
+  if (!shop.hasValue() || !shop.value()) {
+    errorBox_->setText(t().expenses.shopNotLoaded);
+    errorBox_->show();
+    return;
+  }
+  busy_ = true;
+  main_->setEnabled(false);
+  errorBox_->hide();
+  RecurringInput in;
+  in.shopId = *shop.value();
+  if (existing_) in.id = existing_->id;
+  in.amount = amount.value;
+  in.categoryId = categoryId_;
+  const QString d = description_->text().trimmed();
+  if (!d.isEmpty()) in.description = d;
+  in.dayOfMonth = day();
+  in.active = existing_ ? existing_->isActive : true;
+  try {
+    saveRecurringExpense(in);
+  } catch (const std::exception& error) {
+    // Everything typed stays; the message says what happened.
+    reportOperationFailure(error, QString(), QStringLiteral("ui.recurring.save"));
+    errorBox_->setText(describeForUser(error).message);
+    errorBox_->show();
+    busy_ = false;
+    main_->setEnabled(true);
+    return;
+  }
+  busy_ = false;
+  main_->setEnabled(true);
+  BottomSheet::closeWith(this);
+  showSaved();
+}
+
+void RecurringFormSheet::remove() {
+  if (!existing_ || busy_) return;
+  try {
+    deleteRecurringExpense(existing_->id);
+  } catch (const std::exception& error) {
+    reportOperationFailure(error, QString(), QStringLiteral("ui.recurring.delete"));
+    showErrorFor(error);
+    return;
+  }
+  BottomSheet::closeWith(this);
+  showDeleted();
+}
+
+RecurringFormSheet* showRecurringFormSheet(state::ProviderContainer& container, std::optional<RecurringExpense> existing,
+                                           QWidget* from) {
+  auto* form = new RecurringFormSheet(container, std::move(existing));
+  BottomSheet::show(form, SheetOptions{.maxWidth = 560}, from ? from->window() : nullptr);
+  return form;
+}
+
+}  // namespace zanvo::features
