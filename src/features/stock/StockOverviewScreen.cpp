@@ -1,0 +1,337 @@
+#include "features/stock/StockOverviewScreen.h"
+
+#include "core/format/Format.h"
+#include "core/navigation/Breakpoint.h"
+#include "data/settings/ShopSettings.h"
+#include "features/stock/ProductDetailSheet.h"
+#include "features/stock/RefillSheet.h"
+#include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
+#include "ui/models/ProductCardDelegate.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Roles.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/ScanCapture.h"
+#include "ui/widgets/Skeleton.h"
+#include "ui/widgets/Tappable.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features::stock {
+
+using namespace zanvo::ui;
+using zanvo::stock::StockFilter;
+
+void StockGridModel::setRows(std::vector<int> rows) {
+  if (rows == rows_) {
+    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    return;
+  }
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int StockGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant StockGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::UserRole) return {};
+  return rows_.at(size_t(index.row()));
+}
+
+namespace {
+enum Page { kSkeleton, kGrid, kEmpty, kNoMatches };
+}
+
+StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
+  setObjectName("stockOverviewScreen");
+  setAttribute(Qt::WA_StyledBackground);
+  setSurface(this, Surface::page);
+  restaurant_ = container_.read(isRestaurantProvider);
+
+  auto* content = new QWidget;
+  auto* lay = new QVBoxLayout(content);
+  lay->setContentsMargins(space::page, space::lg, space::page, space::md);
+  lay->setSpacing(space::md);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* capture = new ScanCapture([this](const QString& code) { handleBarcode(code); }, content, true, this);
+  outer->addWidget(capture);
+
+  auto* top = new QHBoxLayout;
+  auto* title = makeLabel(restaurant_ ? t().stock.menuTitle : t().stock.title, TextRole::headlineMedium, content);
+  title->setObjectName("stockTitle");
+  top->addWidget(title, 1);
+  if (!restaurant_) {
+    auto* history = new QPushButton(materialIcon("history", ColorRole::primary, 18), t().stock.history, content);
+    history->setObjectName("stockHistory");
+    setVariant(history, "text");
+    connect(history, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/receipts"); });
+    top->addWidget(history);
+  }
+  auto* archive = new QToolButton(content);
+  archive->setObjectName("stockArchive");
+  archive->setIcon(materialIcon("inventory_2_outlined", ColorRole::primary, 22));
+  archive->setIconSize(QSize(22, 22));
+  archive->setToolTip(t().stock.archiveTitle);
+  connect(archive, &QToolButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/archive"); });
+  top->addWidget(archive);
+  addButton_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18),
+                               restaurant_ ? t().stock.addDish : t().stock.addProduct, content);
+  addButton_->setObjectName("stockAdd");
+  setVariant(addButton_, "filled");
+  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
+  top->addWidget(addButton_);
+  lay->addLayout(top);
+
+  searchBox_ = new QLineEdit(content);
+  searchBox_->setObjectName("stockSearch");
+  searchBox_->setPlaceholderText(t().stock.searchHint);
+  searchBox_->addAction(materialIcon("search", ColorRole::muted, 20), QLineEdit::LeadingPosition);
+  connect(searchBox_, &QLineEdit::textEdited, this, [this](const QString& s) { setSearch(s); });
+  connect(searchBox_, &QLineEdit::returnPressed, this, [this] {
+    const QString code = searchBox_->text().trimmed();
+    searchBox_->clear();
+    setSearch(QString());
+    if (!code.isEmpty()) handleBarcode(code);
+  });
+  lay->addWidget(searchBox_);
+
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(space::sm);
+  const char* names[] = {"filterAll", "filterLow", "filterOut"};
+  const char* icons[] = {"apps", "trending_down", "remove_shopping_cart"};
+  for (int i = 0; i < 3; ++i) {
+    chips_[i] = new QPushButton(content);
+    chips_[i]->setObjectName(names[i]);
+    setVariant(chips_[i], "chip");
+    chips_[i]->setIcon(materialIcon(icons[i], ColorRole::primary, 18));
+    connect(chips_[i], &QPushButton::clicked, this, [this, i] { setFilter(StockFilter(i)); });
+    chipRow->addWidget(chips_[i], 1);
+  }
+  lay->addLayout(chipRow);
+
+  summaryBox_ = new QFrame(content);
+  summaryBox_->setObjectName("stockSummary");
+  summaryBox_->setAttribute(Qt::WA_StyledBackground);
+  setSurface(summaryBox_, Surface::card);
+  auto* sl = new QVBoxLayout(summaryBox_);
+  sl->setContentsMargins(space::md, space::sm, space::md, space::sm);
+  auto* head = new QHBoxLayout;
+  head->addWidget(new IconLabel("inventory_2_outlined", ColorRole::secondary, 20, summaryBox_));
+  summaryLine_ = makeLabel(QString(), TextRole::bodyMedium, summaryBox_);
+  summaryLine_->setObjectName("summaryLine");
+  head->addWidget(summaryLine_, 1);
+  summaryToggle_ = new QPushButton(summaryBox_);
+  summaryToggle_->setObjectName("summaryToggle");
+  setVariant(summaryToggle_, "text");
+  connect(summaryToggle_, &QPushButton::clicked, this, [this] { setSummaryOpen(!summaryOpen_); });
+  head->addWidget(summaryToggle_);
+  sl->addLayout(head);
+  summaryDetails_ = new QWidget(summaryBox_);
+  auto* cells = new QHBoxLayout(summaryDetails_);
+  cells->setContentsMargins(0, space::sm, 0, 0);
+  auto cell = [&](const QString& icon, const QString& caption, ColorRole role, const char* name) {
+    auto* box = new QVBoxLayout;
+    auto* capRow = new QHBoxLayout;
+    capRow->addWidget(new IconLabel(icon, ColorRole::secondary, 16, summaryDetails_));
+    auto* cap = makeLabel(caption, TextRole::bodySmall, summaryDetails_);
+    setTextColor(cap, ColorRole::secondary);
+    capRow->addWidget(cap, 1);
+    box->addLayout(capRow);
+    auto* value = makeLabel(QString(), TextRole::titleMedium, summaryDetails_);
+    value->setObjectName(name);
+    setTextWeight(value, 700);
+    setTextColor(value, role);
+    box->addWidget(value);
+    cells->addLayout(box, 1);
+    return value;
+  };
+  costValue_ = cell("account_balance_wallet_outlined", t().stock.summaryCostValue, ColorRole::primary, "summaryCost");
+  worthValue_ = cell("sell_outlined", t().stock.summaryExpectedSales, ColorRole::primary, "summaryWorth");
+  profitValue_ = cell("trending_up", t().stock.summaryExpectedProfit, ColorRole::success, "summaryProfit");
+  sl->addWidget(summaryDetails_);
+  lay->addWidget(summaryBox_);
+
+  body_ = new QStackedWidget(content);
+  body_->addWidget(new SkeletonGrid(4, 128, body_));
+  model_ = new StockGridModel(this);
+  grid_ = new QListView(body_);
+  grid_->setObjectName("stockGrid");
+  grid_->setModel(model_);
+  setUpListView(grid_, true);
+  delegate_ = new ProductCardDelegate(
+      [this](const QModelIndex& i) {
+        const Product& p = products_[size_t(model_->productAt(i.row()))];
+        std::optional<Category> cat;
+        if (categories_.contains(p.categoryId)) cat = categories_.value(p.categoryId);
+        return productCardView(p, sizesOf(sizes_, p.id), cat, ProductCardOptions{.showAddStock = true});
+      },
+      this);
+  delegate_->setOnTap([this](const QModelIndex& i) {
+    const Product& p = products_[size_t(model_->productAt(i.row()))];
+    if (ctx_.router) ctx_.router->push(QStringLiteral("/stock/") + p.id + QStringLiteral("/edit"));
+  });
+  delegate_->setOnAddStock([this](const QModelIndex& i) { addStockFor(i.row()); });
+  grid_->setItemDelegate(delegate_);
+  body_->addWidget(grid_);
+  auto* empty = new QWidget(body_);
+  auto* el = new QVBoxLayout(empty);
+  el->addStretch(1);
+  el->addWidget(new IconLabel("inventory_2_outlined", ColorRole::muted, 56, empty), 0, Qt::AlignHCenter);
+  auto* emptyTitle = makeLabel(t().stock.noProductsYet, TextRole::titleLarge, empty);
+  emptyTitle->setAlignment(Qt::AlignCenter);
+  el->addWidget(emptyTitle);
+  auto* emptyBody = makeLabel(QStringLiteral("Your catalog is empty. Add your first product to get started."),
+                              TextRole::bodyMedium, empty);
+  emptyBody->setAlignment(Qt::AlignCenter);
+  emptyBody->setWordWrap(true);
+  setTextColor(emptyBody, ColorRole::secondary);
+  el->addWidget(emptyBody);
+  auto* emptyAdd = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18), t().stock.addProduct, empty);
+  setVariant(emptyAdd, "filled");
+  connect(emptyAdd, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
+  el->addWidget(emptyAdd, 0, Qt::AlignHCenter);
+  el->addStretch(2);
+  body_->addWidget(empty);
+  auto* none = new QWidget(body_);
+  auto* nl = new QVBoxLayout(none);
+  nl->addStretch(1);
+  nl->addWidget(new IconLabel("check_circle_outline", ColorRole::success, 56, none), 0, Qt::AlignHCenter);
+  noMatches_ = makeLabel(QString(), TextRole::titleMedium, none);
+  noMatches_->setObjectName("noMatches");
+  noMatches_->setAlignment(Qt::AlignCenter);
+  nl->addWidget(noMatches_);
+  auto* showAll = new QPushButton(materialIcon("apps", ColorRole::onPrimary, 18), t().stock.filterAll, none);
+  setVariant(showAll, "filled");
+  connect(showAll, &QPushButton::clicked, this, [this] { setFilter(StockFilter::all); });
+  nl->addWidget(showAll, 0, Qt::AlignHCenter);
+  nl->addStretch(2);
+  body_->addWidget(none);
+  lay->addWidget(body_, 1);
+
+  auto again = [this] {
+    readSources();
+    recompute();
+  };
+  subs_.push_back(container_.listen(productsProvider, again));
+  subs_.push_back(container_.listen(variantsByProductProvider, again));
+  subs_.push_back(container_.listen(productSalesRankProvider, again));
+  subs_.push_back(container_.listen(categoriesByIdProvider, again));
+  again();
+}
+
+void StockOverviewScreen::readSources() {
+  const auto& pv = container_.read(productsProvider);
+  loading_ = pv.isLoading();
+  products_ = pv.hasValue() ? pv.value() : std::vector<Product>{};
+  sizes_ = container_.read(variantsByProductProvider);
+  ranks_ = container_.read(productSalesRankProvider);
+  categories_ = container_.read(categoriesByIdProvider);
+}
+
+void StockOverviewScreen::recompute() {
+  visible_ = visibleProducts(products_, sizes_, ranks_, search_, filter_);
+  lowCount_ = countFor(StockFilter::low, products_, sizes_);
+  outCount_ = countFor(StockFilter::out, products_, sizes_);
+  summary_ = stockSummary(products_, sizes_);
+  model_->setRows(visible_);
+  if (loading_) body_->setCurrentIndex(kSkeleton);
+  else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
+  else if (filter_ == StockFilter::all) body_->setCurrentIndex(kEmpty);
+  else body_->setCurrentIndex(kNoMatches);
+  noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
+  refreshChips();
+  refreshSummary();
+}
+
+void StockOverviewScreen::refreshChips() {
+  const QString labels[] = {t().stock.filterAll, t().stock.filterLow, t().stock.filterOut};
+  const int counts[] = {0, lowCount_, outCount_};
+  for (int i = 0; i < 3; ++i) {
+    chips_[i]->setText(counts[i] > 0 ? labels[i] + QStringLiteral("  ") + QString::number(counts[i]) : labels[i]);
+    chips_[i]->setProperty("selected", int(filter_) == i);
+    repolish(chips_[i]);
+  }
+}
+
+void StockOverviewScreen::refreshSummary() {
+  summaryBox_->setVisible(filter_ == StockFilter::all);
+  summaryLine_->setText(QString::number(summary_.products) + QLatin1Char(' ') + t().stock.summaryProducts +
+                        QStringLiteral(" · ") + QString::number(summary_.units) + QLatin1Char(' ') +
+                        t().stock.summaryUnits);
+  summaryToggle_->setText(summaryOpen_ ? t().stock.summaryHide : t().stock.summaryShow);
+  summaryToggle_->setIcon(materialIcon(summaryOpen_ ? "expand_less" : "expand_more", ColorRole::primary, 18));
+  summaryDetails_->setVisible(summaryOpen_);
+  costValue_->setText(formatPkr(summary_.cost));
+  worthValue_->setText(formatPkr(summary_.worth));
+  profitValue_->setText(formatPkr(summary_.profit()));
+}
+
+void StockOverviewScreen::setSearch(const QString& text) {
+  search_ = text;
+  if (searchBox_->text() != text) searchBox_->setText(text);
+  recompute();
+}
+
+void StockOverviewScreen::setFilter(StockFilter filter) {
+  filter_ = filter;
+  recompute();
+}
+
+void StockOverviewScreen::setSummaryOpen(bool open) {
+  summaryOpen_ = open;
+  refreshSummary();
+}
+
+void StockOverviewScreen::handleBarcode(const QString& code) {
+  const auto productId = productForBarcode(products_, sizes_, code);
+  QPointer<StockOverviewScreen> self(this);
+  if (productId) {
+    showProductDetailSheet(container_, *productId, [self](const QString& to) {
+      if (self && self->ctx_.router) self->ctx_.router->push(to);
+    });
+    return;
+  }
+  askConfirm({t().stock.productNotFound, t().stock.barcodeNoMatch({.code = code}), t().stock.cancel,
+              t().stock.addProduct},
+             [self, code](bool yes) {
+               if (yes && self && self->ctx_.router) self->ctx_.router->push("/stock/new", {{"barcode", code}});
+             });
+}
+
+void StockOverviewScreen::addStockFor(int row) {
+  if (row < 0 || row >= int(visible_.size())) return;
+  const Product& p = products_[size_t(visible_[size_t(row)])];
+  const auto& sizes = sizesOf(sizes_, p.id);
+  if (sizes.empty() || p.isWeighed || !p.trackStock) return;
+  showRefillStockSheet(container_, p, sizes);
+}
+
+void StockOverviewScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  updateCell();
+}
+
+void StockOverviewScreen::updateCell() {
+  const int scrollbar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
+  const int width = std::max(0, body_->width() - 2 * grid_->frameWidth() - scrollbar - 2);
+  columns_ = nav::productGridColumns(width);
+  const int cellW = std::max(140, width / std::max(1, columns_));
+  const QSize cell(cellW, ProductCardDelegate::cardHeight(grid_->font(), false) + space::md);
+  if (grid_->gridSize() != cell) grid_->setGridSize(cell);
+}
+
+}  // namespace zanvo::features::stock

@@ -1,0 +1,102 @@
+#pragma once
+// The stock overview ("/stock"): search, the three stock filters with their counts, the
+// stock summary, and a grid of product cards that paints only the rows in view. A scanned
+// code, or Enter in the search box, opens the product it belongs to or offers to add one.
+#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/StockOverview.h"
+#include "platform/state/State.h"
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace zanvo::ui {
+class ProductCardDelegate;
+}
+
+namespace zanvo::features::stock {
+
+// Rows of the grid: indexes into the product list, in display order.
+class StockGridModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void setRows(std::vector<int> rows);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  int productAt(int row) const { return rows_.at(size_t(row)); }
+
+private:
+  std::vector<int> rows_;
+};
+
+class StockOverviewScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit StockOverviewScreen(ui::ScreenContext context, QWidget* parent = nullptr);
+
+  void setSearch(const QString& text);
+  void setFilter(zanvo::stock::StockFilter filter);
+  void setSummaryOpen(bool open);
+  // The exact look-up of a scanned or entered code.
+  void handleBarcode(const QString& code);
+  void addStockFor(int row);
+
+  const std::vector<int>& visibleRows() const { return visible_; }
+  const std::vector<Product>& products() const { return products_; }
+  int lowCount() const { return lowCount_; }
+  int outCount() const { return outCount_; }
+  const StockSummary& summary() const { return summary_; }
+  QListView* grid() const { return grid_; }
+  int columns() const { return columns_; }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  void readSources();
+  void recompute();
+  void refreshChips();
+  void refreshSummary();
+  void updateCell();
+
+  ui::ScreenContext ctx_;
+  state::ProviderContainer& container_;
+  QString search_;
+  zanvo::stock::StockFilter filter_ = zanvo::stock::StockFilter::all;
+  bool summaryOpen_ = false;
+  bool loading_ = true;
+  bool restaurant_ = false;
+
+  std::vector<Product> products_;
+  VariantsByProduct sizes_;
+  QHash<QString, int> ranks_;
+  QHash<QString, Category> categories_;
+  std::vector<int> visible_;
+  int lowCount_ = 0, outCount_ = 0;
+  StockSummary summary_;
+  int columns_ = 0;
+
+  QLineEdit* searchBox_;
+  QPushButton* chips_[3];
+  QWidget* summaryBox_;
+  QLabel* summaryLine_;
+  QPushButton* summaryToggle_;
+  QWidget* summaryDetails_;
+  QLabel *costValue_, *worthValue_, *profitValue_;
+  QStackedWidget* body_;
+  QListView* grid_;
+  StockGridModel* model_;
+  ui::ProductCardDelegate* delegate_;
+  QLabel* noMatches_;
+  QPushButton* addButton_;
+  std::vector<state::Subscription> subs_;
+};
+
+}  // namespace zanvo::features::stock

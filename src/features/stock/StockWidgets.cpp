@@ -1,0 +1,104 @@
+#include "features/stock/StockWidgets.h"
+
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Roles.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/SearchablePickerField.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features::stock {
+
+using namespace zanvo::ui;
+
+QWidget* pageBar(const QString& title, std::function<void()> onBack, QHBoxLayout** actions, QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  bar->setObjectName("pageBar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  setSurface(bar, Surface::raised);
+  bar->setMinimumHeight(56);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(space::sm, space::xs, space::md, space::xs);
+  bl->setSpacing(space::sm);
+  if (onBack) {
+    auto* back = new QToolButton(bar);
+    back->setObjectName("pageBack");
+    back->setIcon(materialIcon(parent && parent->layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back",
+                               ColorRole::primary, 22));
+    back->setIconSize(QSize(22, 22));
+    back->setFixedSize(40, 40);
+    back->setToolTip(t().common.back);
+    QObject::connect(back, &QToolButton::clicked, bar, std::move(onBack));
+    bl->addWidget(back);
+  }
+  auto* label = makeLabel(title, TextRole::titleLarge, bar);
+  label->setObjectName("pageTitle");
+  bl->addWidget(label, 1);
+  auto* acts = new QHBoxLayout;
+  acts->setSpacing(space::sm);
+  bl->addLayout(acts);
+  if (actions) *actions = acts;
+  return bar;
+}
+
+LabeledField::LabeledField(const QString& label, bool required, QWidget* parent) : QWidget(parent) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(space::xs);
+  edit_ = new QLineEdit(this);
+  lay->addWidget(edit_);
+  error_ = makeLabel(QString(), TextRole::bodySmall, this);
+  error_->setObjectName("fieldError");
+  error_->setWordWrap(true);
+  setTextColor(error_, ColorRole::error);
+  error_->hide();
+  lay->addWidget(error_);
+  setLabel(label, required);
+}
+
+void LabeledField::setLabel(const QString& label, bool required) {
+  auto* next = required ? requiredLabel(label, this) : new QLabel(label, this);
+  setTextRole(next, TextRole::labelLarge);
+  next->setWordWrap(true);
+  auto* lay = static_cast<QVBoxLayout*>(layout());
+  if (label_) {
+    lay->replaceWidget(label_, next);
+    delete label_;
+  } else {
+    lay->insertWidget(0, next);
+  }
+  label_ = next;
+}
+
+void LabeledField::setError(const QString& error) {
+  error_->setText(error);
+  error_->setVisible(!error.isEmpty());
+}
+
+QLabel* errorBar(QWidget* parent, const char* objectName) {
+  auto* bar = makeLabel(QString(), TextRole::bodyMedium, parent);
+  bar->setObjectName(objectName);
+  bar->setWordWrap(true);
+  bar->setContentsMargins(space::md, space::sm, space::md, space::sm);
+  setSurface(bar, Surface::banner, ColorRole::error);
+  setTextColor(bar, ColorRole::error);
+  bar->hide();
+  return bar;
+}
+
+void setErrorBar(QLabel* bar, const QString& message) {
+  bar->setText(message);
+  bar->setVisible(!message.isEmpty());
+}
+
+void popOrGo(ui::Router* router, const QString& path) {
+  if (!router) return;
+  if (router->canPop()) router->pop();
+  else router->go(path);
+}
+
+}  // namespace zanvo::features::stock

@@ -1,0 +1,42 @@
+#pragma once
+// Small pieces the stock screens share: the page bar with its back arrow, section titles,
+// labelled fields with their error line, the error bar, and leaving a page.
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+
+class QBoxLayout;
+class QHBoxLayout;
+
+namespace zanvo::features::stock {
+
+// A raised bar: back arrow, title, then whatever the caller adds to `actions`.
+QWidget* pageBar(const QString& title, std::function<void()> onBack, QHBoxLayout** actions, QWidget* parent);
+
+// A field with its label above (plain or required) and an error line below.
+class LabeledField : public QWidget {
+  Q_OBJECT
+public:
+  LabeledField(const QString& label, bool required, QWidget* parent = nullptr);
+  QLineEdit* edit() const { return edit_; }
+  void setLabel(const QString& label, bool required);
+  void setError(const QString& error);  // empty hides the line
+  QString error() const { return error_->isVisible() ? error_->text() : QString(); }
+
+private:
+  QLabel* label_ = nullptr;
+  QLineEdit* edit_;
+  QLabel* error_;
+};
+
+// The tinted error box; hidden while its text is empty.
+QLabel* errorBar(QWidget* parent, const char* objectName);
+void setErrorBar(QLabel* bar, const QString& message);
+
+// Pops the page when the router can, else goes to `path`.
+void popOrGo(ui::Router* router, const QString& path);
+
+}  // namespace zanvo::features::stock
