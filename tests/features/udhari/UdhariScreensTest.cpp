@@ -1,0 +1,334 @@
+// The udhari screens through the real root view over a real database: the ledger with its
+// program-wide filter and its two backs, the bill sheet, recording a payment, and the
+// overview's totals and empty states.
+#include "core/format/Format.h"
+#include "data/repositories/CreditRepository.h"
+#include "data/repositories/SaleDetailRepository.h"
+#include "data/repositories/UdhariRepository.h"
+#include "features/sale/CounterFixture.h"
+#include "features/udhari/CustomerLedgerScreen.h"
+#include "features/udhari/RecordPaymentScreen.h"
+#include "features/udhari/SaleBillSheet.h"
+#include "features/udhari/UdhariOverviewScreen.h"
+#include "support/gui/LayoutCheck.h"
+#include "ui/models/LiveListView.h"
+#include "ui/widgets/Overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace zanvo;
+using namespace zanvo::features;
+using namespace zanvo::test;
+
+namespace {
+
+QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+class UdhariTest : public CounterTest {
+protected:
+  void SetUp() override {
+    CounterTest::SetUp();
+    addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
+  }
+  // A movement on c1's account, `daysAgo` before now.
+  static void movement(const QString& id, const QString& type, double amount, int daysAgo, QVariant saleId = {},
+                       QVariant method = {}, QVariant description = {}) {
+    insert("credit_transactions", {{"id", id}, {"shop_id", "shop1"}, {"credit_account_id", "acc-c1"},
+                                   {"transaction_type", type}, {"amount", amount}, {"sale_id", saleId},
+                                   {"payment_method", method}, {"description", description},
+                                   {"occurred_at", iso(QDateTime::currentDateTimeUtc().addDays(-daysAgo))}});
+  }
+  static void sale(const QString& id, int number, double total, const QString& method = "udhari", QVariant paid = 0) {
+    insert("sales", {{"id", id}, {"shop_id", "shop1"}, {"customer_id", "c1"}, {"receipt_number", number},
+                     {"subtotal", total}, {"discount_amount", 0}, {"total_amount", total}, {"amount_paid", paid},
+                     {"payment_method", method}, {"is_return", 0}, {"sold_at", iso(QDateTime::currentDateTimeUtc())},
+                     {"created_at", iso(QDateTime::currentDateTimeUtc())}});
+  }
+  void tap(const QString& name) {
+    auto* w = app->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton);
+    settle();
+  }
+  QString text(const QString& name) const {
+    auto* l = app->findChild<QLabel*>(name);
+    return l ? l->text() : QStringLiteral("<none>");
+  }
+  CustomerLedgerScreen* ledger() const { return find<CustomerLedgerScreen>("customerLedgerScreen"); }
+  QString location() const { return app->router().location(); }
+  LedgerQuery ledgerQuery() { return c->read(ledgerQueryProvider).state(); }
+  void systemBack() {
+    QTest::keyClick(app.get(), Qt::Key_Escape);
+    settle();
+  }
+};
+
+}  // namespace
+
+TEST_F(UdhariTest, NewestRowCarriesTheHeaderBalanceBeyond200Movements) {
+  addBalance("c1", 0);
+  double balance = 0;
+  for (int i = 0; i < 250; ++i) {
+    const bool debit = i % 3 != 2;
+    const double amount = 100 + i;
+    balance += debit ? amount : -amount;
+    movement(QString("t%1").arg(i, 3, 10, QChar('0')), debit ? "debit" : "credit", amount, 250 - i, {},
+             debit ? QVariant() : QVariant("cash"));
+  }
+  localStore().execute("UPDATE credit_accounts SET current_balance = ? WHERE id = 'acc-c1'", {balance});
+  start();
+  go("/udhari/c1");
+  ASSERT_NE(ledger(), nullptr);
+  ASSERT_EQ(ledger()->shownRows().size(), 200u);  // the newest 200
+  EXPECT_EQ(text("ledgerBalance"), formatPkr(balance));
+  EXPECT_EQ(formatPkr(ledger()->shownRows().front().balanceAfter), formatPkr(balance));
+}
+
+TEST_F(UdhariTest, PaymentsShowNegativeRunningSumsAndRangeChipsToggle) {
+  addBalance("c1", 700);
+  movement("d1", "debit", 1000, 70);
+  movement("p1", "credit", 100, 40, {}, "cash");
+  movement("d2", "debit", 200, 0);
+  movement("p2", "credit", 400, 0, {}, "card");
+  start();
+  go("/udhari/c1");
+  tap("chipPayments");
+  ASSERT_EQ(ledger()->shownRows().size(), 2u);
+  EXPECT_DOUBLE_EQ(ledger()->shownRows()[0].balanceAfter, -500);  // newest: the more negative
+  EXPECT_DOUBLE_EQ(ledger()->shownRows()[1].balanceAfter, -100);
+  EXPECT_EQ(text("ledgerCount"), "2 of 4");
+  tap("chipAll");
+  tap("chipThisMonth");
+  EXPECT_EQ(ledgerQuery().range, LedgerRange::thisMonth);
+  EXPECT_EQ(ledger()->shownRows().size(), 2u);
+  tap("chipThisMonth");  // tapped again: all
+  EXPECT_EQ(ledgerQuery().range, LedgerRange::all);
+  EXPECT_EQ(ledger()->shownRows().size(), 4u);
+  EXPECT_FALSE(find<QWidget>("ledgerCount")->isVisible());
+}
+
+TEST_F(UdhariTest, FilterSurvivesSystemBackAndTheAppBarBackClearsIt) {
+  addCustomer("c2", "Sana Ali", "03111234567");
+  addBalance("c1", 300);
+  movement("d1", "debit", 300, 1);
+  start();
+  go("/udhari/c1?from=/customers");
+  ledger()->search()->setText("300");
+  tap("chipPurchases");
+  systemBack();
+  EXPECT_EQ(location(), "/customers");
+  EXPECT_EQ(ledgerQuery().type, LedgerType::purchases);
+  go("/udhari/c2");
+  ASSERT_NE(ledger(), nullptr);
+  EXPECT_EQ(ledger()->search()->text(), "300");  // the next ledger opens filtered
+  tap("ledgerBack");
+  EXPECT_EQ(location(), "/udhari");
+  EXPECT_EQ(ledgerQuery(), LedgerQuery{});
+}
+
+TEST_F(UdhariTest, AnOriginOutsideTheListSendsBothBacksToTheOverview) {
+  start();
+  go("/udhari/c1?from=/vendors/v1");
+  systemBack();
+  EXPECT_EQ(location(), "/udhari");
+  go("/udhari/c1?from=/vendors/v1");
+  tap("ledgerBack");
+  EXPECT_EQ(location(), "/udhari");
+}
+
+TEST_F(UdhariTest, HeaderShowsOverLimitAndNoLimitLineAtZero) {
+  struct Case {
+    QVariant limit;
+    double balance;
+    QString limitLine;  // empty: hidden
+  };
+  const Case cases[] = {
+      {10000, 12000, "Exceeds credit limit of Rs 10,000"},
+      {10000, 10000, "Credit limit: Rs 10,000"},
+      {0, 50000, ""},
+      {QVariant(), 50000, ""},
+  };
+  start();
+  for (const auto& k : cases) {
+    localStore().execute("UPDATE customers SET credit_limit = ? WHERE id = 'c1'", {k.limit});
+    localStore().execute("DELETE FROM credit_accounts");
+    addBalance("c1", k.balance);
+    go("/udhari");
+    go("/udhari/c1");
+    auto* line = find<QLabel>("ledgerLimit");
+    EXPECT_EQ(line->isVisible() ? line->text() : QString(), k.limitLine) << k.limit.toString().toStdString();
+  }
+}
+
+TEST_F(UdhariTest, BillItemDetailUsesTheProductUnit) {
+  auto weighed = [](int amount, std::optional<QString> unit, double rate) {
+    SaleLineDetail l;
+    l.quantityGrams = amount;
+    l.weighedUnit = unit;
+    l.rateAtSale = rate;
+    return l;
+  };
+  SaleLineDetail pieces;
+  pieces.quantity = 2;
+  pieces.unitPrice = 220;
+  struct Case {
+    SaleLineDetail line;
+    QString text;
+  };
+  const Case cases[] = {
+      {weighed(1500, "kg", 200), "1.50 kg \u00d7 Rs 200"},
+      {weighed(3, "piece", 50), "3 piece \u00d7 Rs 50"},
+      {weighed(750, "litre", 300), "0.75 litre \u00d7 Rs 300"},
+      {weighed(250, "gram", 2), "250 gram \u00d7 Rs 2"},
+      {weighed(1250, std::nullopt, 400), "1.25 kg \u00d7 Rs 400"},  // the product is gone
+      {pieces, "2 \u00d7 Rs 220"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(billItemDetail(k.line), k.text);
+}
+
+TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
+  addBalance("c1", 650);
+  sale("s1", 41, 650);
+  insert("sale_items", {{"id", "i1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Loose Sugar"},
+                        {"quantity_grams", 1500}, {"rate_at_sale", 200}, {"line_total", 300}, {"created_at", "2025-01-01T00:00:00Z"}});
+  movement("d1", "debit", 650, 0, "s1");
+  start();
+  go("/udhari/c1");
+  ledger()->openRow(0);
+  settle();
+  auto* bill = app->findChild<SaleBillSheet*>();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  EXPECT_EQ(text("billTitle"), "Bill #41");
+  EXPECT_EQ(text("billOnUdhari"), "Rs 650");
+  EXPECT_EQ(app->findChild<QLabel*>("billPaid"), nullptr);  // nothing paid: no Paid line
+  EXPECT_FALSE(find<QLabel>("billPrintPill")->isVisible());
+  QSignalSpy printed(bill, &SaleBillSheet::printed);
+  tap("billPrint");
+  ASSERT_TRUE(printed.count() > 0 || printed.wait(3000));
+  settle();
+  EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM sale_prints WHERE sale_id = 's1'").integer("n"), 1);
+  EXPECT_EQ(text("billPrintPill"), "\u00d72");
+  EXPECT_FALSE(snackText().isEmpty());  // the user was told there is no printer
+}
+
+TEST_F(UdhariTest, FullDetailsReturnsToTheLedgerWithItsOrigin) {
+  addBalance("c1", 650);
+  sale("s1", 41, 650);
+  movement("d1", "debit", 650, 0, "s1");
+  start();
+  go("/udhari/c1?from=/customers");
+  ledger()->openRow(0);
+  settle();
+  tap("billFullDetails");
+  EXPECT_EQ(location(), "/sale/s1/detail?from=/udhari/c1?from=/customers");
+  EXPECT_EQ(app->findChild<SaleBillSheet*>(), nullptr);
+  systemBack();
+  EXPECT_EQ(location(), "/udhari/c1?from=/customers");
+  tap("ledgerBack");
+  EXPECT_EQ(location(), "/customers");
+}
+
+TEST_F(UdhariTest, PayingReturnsToTheLedgerWithTheSnack) {
+  addBalance("c1", 1200);
+  start();
+  go("/udhari/c1?from=/customers");
+  tap("recordPayment");
+  EXPECT_EQ(location(), "/udhari/c1/payment?from=/customers");
+  auto* screen = find<RecordPaymentScreen>("recordPaymentScreen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->amountField()->text(), "1200.00");  // filled once with what is owed
+  tap("chip500");
+  EXPECT_EQ(screen->amountField()->text(), "500");
+  tap("method_easypaisa");
+  tap("savePayment");
+  EXPECT_EQ(snackText(), "Payment recorded \u00b7 Rs 500");
+  EXPECT_EQ(location(), "/udhari/c1?from=/customers");
+  const Row paid = localStore().get("SELECT * FROM credit_transactions");
+  EXPECT_EQ(paid.text("payment_method"), "easypaisa");
+  EXPECT_EQ(paid.text("description"), "Payment");
+  EXPECT_DOUBLE_EQ(localStore().get("SELECT current_balance FROM credit_accounts").real("current_balance"), 700);
+}
+
+TEST_F(UdhariTest, PaymentAmountTakesAtMostTwoDecimalsAndNothingOwedKeepsTheButtonOff) {
+  addBalance("c1", 1000);
+  start();
+  go("/udhari/c1/payment");
+  auto* screen = find<RecordPaymentScreen>("recordPaymentScreen");
+  auto* field = screen->amountField();
+  field->clear();
+  field->setFocus();
+  QTest::keyClicks(field, "999.999");
+  EXPECT_EQ(field->text(), "999.99");  // the third decimal is refused as it is typed
+  auto* save = find<QPushButton>("savePayment");
+  EXPECT_TRUE(save->isEnabled());
+  field->setText("1000.01");
+  EXPECT_FALSE(save->isEnabled());
+  localStore().execute("UPDATE credit_accounts SET current_balance = 0");
+  settle();
+  field->setText("10");
+  EXPECT_FALSE(save->isEnabled());  // nothing owed: off whatever is typed
+  EXPECT_FALSE(find<QWidget>("chipFull")->isVisible());
+}
+
+TEST_F(UdhariTest, TotalsCountADeletedCustomersAccountTheListLeavesOut) {
+  addCustomer("c2", "Gone Customer", "03211234567");
+  addBalance("c1", 500);
+  addBalance("c2", 300);
+  localStore().execute("UPDATE customers SET deleted_at = '2025-01-01T00:00:00Z' WHERE id = 'c2'");
+  start();
+  go("/udhari");
+  auto* screen = find<UdhariOverviewScreen>("udhariOverviewScreen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->model()->rowCount(), 1);
+  EXPECT_EQ(text("udhariTotal"), "Rs 800");
+  EXPECT_EQ(text("udhariCount"), "from 2 customer(s)");
+  // A search narrows the list, never the totals.
+  find<QLineEdit>("udhariSearch")->setText("zzz");
+  settle();
+  EXPECT_EQ(screen->model()->rowCount(), 0);
+  EXPECT_EQ(text("udhariTotal"), "Rs 800");
+  EXPECT_EQ(text("udhariEmptyTitle"), "No customers match \"zzz\"");
+  // A tap goes to the ledger with no origin.
+  find<QLineEdit>("udhariSearch")->clear();
+  settle();
+  screen->openRow(0);
+  settle();
+  EXPECT_EQ(location(), "/udhari/c1");
+}
+
+TEST_F(UdhariTest, EmptyStatesAndClearResetsTheSortToo) {
+  struct Case {
+    const char* chip;
+    const char* title;
+  };
+  const Case cases[] = {{"filterOverdue", "Nothing overdue"}, {"filterOverLimit", "Nobody over limit"},
+                        {"filterAll", "No udhari pending"}};
+  start();
+  go("/udhari");
+  auto* screen = find<UdhariOverviewScreen>("udhariOverviewScreen");
+  screen->chooseSort(UdhariSort::nameAsc);
+  for (const auto& k : cases) {
+    tap(k.chip);
+    EXPECT_EQ(text("udhariEmptyTitle"), k.title);
+  }
+  tap("filterOverdue");
+  tap("udhariClearFilters");
+  EXPECT_EQ(c->read(udhariQueryProvider).state(), UdhariQuery{});
+}
+
+TEST_F(UdhariTest, SortMenuFollowsTheShownOrder) {
+  start();
+  go("/udhari");
+  auto* menu = find<QMenu>("udhariSortMenu");
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{"Highest amount", "Oldest debt", "Recent activity", "Name (A - Z)"}));
+}
