@@ -1,0 +1,255 @@
+#include "features/receipts/ReceiptScreen.h"
+
+#include "core/auth/Roles.h"
+#include "data/auth/Roles.h"
+#include "data/printing/PrintDispatch.h"
+#include "data/printing/PrinterPreferences.h"
+#include "data/printing/SaleReceiptDoc.h"
+#include "data/printing/SaleReceiptText.h"
+#include "data/repositories/SaleDetailRepository.h"
+#include "i18n/Strings.h"
+#include "ui/common/UiClock.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/ShareReceiptDialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features {
+
+using namespace zanvo::ui;
+
+namespace {
+
+QToolButton* barButton(const QString& icon, const QString& tip, const char* name, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(materialIcon(icon, ColorRole::primary, 22));
+  b->setIconSize(QSize(22, 22));
+  b->setFixedSize(40, 40);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  return b;
+}
+
+QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
+
+}  // namespace
+
+ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), id_(ctx_.match.param(QStringLiteral("id"))) {
+  setObjectName(QStringLiteral("receiptScreen"));
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  setSurface(bar, Surface::raised);
+  bar->setMinimumHeight(52);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(space::sm, space::xs, space::sm, space::xs);
+  lead_ = barButton(QStringLiteral("home"), t().sales.home, "receiptLead", bar);
+  connect(lead_, &QToolButton::clicked, this, [this] { leave(); });
+  bl->addWidget(lead_);
+  title_ = makeLabel(t().sales.receipt, TextRole::titleLarge, bar);
+  bl->addWidget(title_, 1);
+  shareAction_ = barButton(QStringLiteral("share"), t().sales.share, "receiptShareAction", bar);
+  printAction_ = barButton(QStringLiteral("print"), t().sales.print, "receiptPrintAction", bar);
+  connect(shareAction_, &QToolButton::clicked, this, [this] { share(); });
+  connect(printAction_, &QToolButton::clicked, this, [this] { print(); });
+  bl->addWidget(shareAction_);
+  bl->addWidget(printAction_);
+  lay->addWidget(bar);
+  auto* line = new QFrame(this);
+  setSurface(line, Surface::divider);
+  line->setFixedHeight(1);
+  lay->addWidget(line);
+
+  stack_ = new QStackedWidget(this);
+  auto* waiting = new QWidget(stack_);
+  auto* wl = new QVBoxLayout(waiting);
+  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
+  stack_->addWidget(waiting);
+
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setObjectName(QStringLiteral("receiptScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* page = new QWidget(scroll);
+  setSurface(page, Surface::page);
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
+  paper_ = new ReceiptPaperView(page);
+  pl->addWidget(paper_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  pl->addStretch(1);
+  scroll->setWidget(page);
+  stack_->addWidget(scroll);
+  lay->addWidget(stack_, 1);
+
+  panel_ = new QFrame(this);
+  panel_->setObjectName(QStringLiteral("receiptPanel"));
+  setSurface(panel_, Surface::raised);
+  auto* top = new QFrame(this);
+  setSurface(top, Surface::divider);
+  top->setFixedHeight(1);
+  lay->addWidget(top);
+  auto* pv = new QVBoxLayout(panel_);
+  pv->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  pv->setSpacing(space::sm);
+  hint_ = new QWidget(panel_);
+  auto* hl = new QHBoxLayout(hint_);
+  hl->setContentsMargins(0, 0, 0, 0);
+  hl->setSpacing(space::xs);
+  hl->addStretch(1);
+  hl->addWidget(new IconLabel(QStringLiteral("content_copy"), ColorRole::muted, 16, hint_));
+  hintText_ = makeLabel(QString(), TextRole::bodySmall, hint_);
+  hintText_->setObjectName(QStringLiteral("receiptPrintedHint"));
+  setTextColor(hintText_, ColorRole::muted);
+  hl->addWidget(hintText_);
+  hl->addStretch(1);
+  pv->addWidget(hint_);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(space::sm);
+  auto* shareButton = new IconTextButton(QStringLiteral("share"), ColorRole::primary, panel_);
+  shareButton->setObjectName(QStringLiteral("receiptShare"));
+  shareButton->setContent(t().sales.share);
+  setVariant(shareButton, "outlined");
+  auto* printButton = new IconTextButton(QStringLiteral("print"), ColorRole::primary, panel_);
+  printButton->setObjectName(QStringLiteral("receiptPrint"));
+  printButton->setContent(t().sales.print);
+  setVariant(printButton, "outlined");
+  connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
+  connect(printButton, &QPushButton::clicked, this, [this] { print(); });
+  row->addWidget(shareButton, 1);
+  row->addWidget(printButton, 1);
+  pv->addLayout(row);
+  next_ = new IconTextButton(QStringLiteral("add"), ColorRole::onPrimary, panel_);
+  next_->setObjectName(QStringLiteral("receiptNext"));
+  setVariant(next_, "filled");
+  connect(next_, &QPushButton::clicked, this, [this] {
+    if (!ctx_.router || !detail_) return;
+    ctx_.router->go(detail_->isReturn ? QStringLiteral("/sales") : QStringLiteral("/sale/new"));
+  });
+  pv->addWidget(next_);
+  lay->addWidget(panel_);
+
+  state::ProviderContainer& c = *ctx_.container;
+  subs_.push_back(c.listen(shopSettingsProvider, [this] { refresh(); }));
+  subs_.push_back(c.listen(saleDetailProvider(id_), [this] { refresh(); }));
+  subs_.push_back(c.listen(salePrintCountProvider(id_), [this] { refresh(); }));
+  subs_.push_back(c.listen(currentUserRoleProvider, [this] { refresh(); }));
+  refresh();
+}
+
+ReceiptScreen::~ReceiptScreen() = default;
+
+void ReceiptScreen::leave() {
+  if (!ctx_.router) return;
+  if (detail_) {
+    ctx_.router->go(QStringLiteral("/home"));
+  } else if (ctx_.router->canPop()) {
+    ctx_.router->pop();
+  } else {
+    ctx_.router->go(QStringLiteral("/sales"));
+  }
+}
+
+void ReceiptScreen::refresh() {
+  state::ProviderContainer& c = *ctx_.container;
+  const auto& detail = c.read(saleDetailProvider(id_));
+  detail_ = detail.hasValue() ? detail.value() : std::nullopt;
+  const auto& settings = c.read(shopSettingsProvider);
+  settings_ = settings.hasValue() ? settings.value() : std::nullopt;
+  printCount_ = c.read(salePrintCountProvider(id_)).valueOr(0);
+
+  const bool known = detail_.has_value();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  lead_->setIcon(materialIcon(known ? QStringLiteral("home") : (rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back")),
+                              ColorRole::primary, 22));
+  lead_->setToolTip(known ? t().sales.home : t().common.back);
+  title_->setVisible(known);
+  shareAction_->setVisible(known);
+  printAction_->setVisible(known);
+  panel_->setVisible(known);
+  stack_->setCurrentIndex(known ? 1 : 0);
+  if (!known) return;
+
+  paper_->setPaper(loadWinPaper());
+  paper_->setDocument(buildScreenReceiptDoc(*detail_, settings_, printCount_));
+  hint_->setVisible(printCount_ > 0);
+  hintText_->setText(t().sales.printedTimesHint({.n = printCount_}));
+  if (detail_->isReturn) {
+    next_->setIconName(QStringLiteral("check"));
+    next_->setContent(t().common.done);
+    next_->show();
+  } else {
+    next_->setIconName(QStringLiteral("add"));
+    next_->setContent(t().sales.newSale);
+    next_->setVisible(roleHasPermission(c.read(currentUserRoleProvider), QStringLiteral("sales.create")));
+  }
+}
+
+void ReceiptScreen::share() {
+  if (!detail_) return;
+  ShareReceiptDialog::open(saleReceiptShareText(*detail_, settings_, uiNow()), saleReceiptFileName(*detail_),
+                           ctx_.host ? ctx_.host->window() : nullptr);
+}
+
+void ReceiptScreen::print() {
+  if (!detail_) return;
+  const QString saleId = detail_->id;
+  ReceiptDoc doc;
+  try {
+    doc = buildSaleReceiptDoc(*detail_, settings_, printCount_);
+  } catch (const std::exception& e) {
+    showErrorFor(e);
+    return;
+  }
+  ++printsRunning_;
+  QPointer<ReceiptScreen> self(this);
+  Router* router = ctx_.router;
+  // Leaving the screen does not stop the print, nor the recording of the copy.
+  QCoro::connect(printReceipt(std::move(doc)), this, [self, saleId, router](PrintOutcome outcome) {
+    if (self) --self->printsRunning_;
+    auto* host = SnackBarHost::instance();
+    switch (outcome.kind) {
+      case PrintOutcome::Kind::printed:
+        break;
+      case PrintOutcome::Kind::noPrinter: {
+        SnackOptions o;
+        o.actionLabel = t().ui.setUp;
+        QPointer<Router> r(router);
+        o.action = [r] {
+          if (r) r->push(QStringLiteral("/settings/printer"));
+        };
+        if (host) host->showMessage(outcome.message, SnackKind::error, o);
+        break;
+      }
+      case PrintOutcome::Kind::failed:
+        if (host) host->showMessage(outcome.message, SnackKind::error);
+        break;
+    }
+    // A copy counts once the print was tried, even with no printer or a printer error; a
+    // print that broke before anything was sent made no copy.
+    if (outcome.beforeSend) return;
+    try {
+      recordSalePrint(saleId);
+    } catch (const std::exception& e) {
+      showErrorFor(e);
+    }
+  });
+}
+
+}  // namespace zanvo::features

@@ -1,0 +1,163 @@
+// The receipt screen over a real store: the paper says ORIGINAL until a copy is printed, every
+// print is counted whatever the printer answered, so the next copy prints DUPLICATE with its
+// reprint number; the way on depends on the sale and the role; an unknown sale waits with a
+// back arrow only. Screenshots at both paper widths, light and dark.
+#include "data/printing/PrintTransports.h"
+#include "data/printing/PrinterPreferences.h"
+#include "data/repositories/SaleDetailRepository.h"
+#include "features/sales/SalesFixture.h"
+#include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/ShareReceiptDialog.h"
+
+#include <QClipboard>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace zanvo;
+using namespace zanvo::features;
+using namespace zanvo::test;
+
+namespace {
+
+class ReceiptTest : public SalesTest {
+protected:
+  void SetUp() override {
+    SalesTest::SetUp();
+    PrintTransports t = systemPrintTransports();
+    t.writeSerial = [this](const QString&, const QByteArray& bytes, int baud) {
+      sent << bytes;
+      SerialWriteResult r;
+      r.baud = baud;
+      r.written = bytes.size();
+      return QtFuture::makeReadyFuture(r);
+    };
+    setPrintTransports(t);
+  }
+  void TearDown() override {
+    setPrintTransports(systemPrintTransports());
+    SalesTest::TearDown();
+  }
+  QString paperText() const { return screen<ReceiptScreen>()->paper()->plainText(); }
+  int printCount() { return localStore().get("SELECT COUNT(*) AS n FROM sale_prints WHERE sale_id = 's1'").integer("n"); }
+  QList<QByteArray> sent;
+};
+
+}  // namespace
+
+TEST_F(ReceiptTest, OriginalThenEveryPrintCountsAndTheNextCopyIsADuplicate) {
+  soapSale();
+  start("owner");
+  go("/sale/s1/receipt");
+  ASSERT_NE(screen<ReceiptScreen>(), nullptr);
+  EXPECT_TRUE(paperText().contains("\nORIGINAL\n"));
+  EXPECT_TRUE(paperText().contains("3 \u00d7 Rs 100 | Rs 300"));
+  EXPECT_FALSE(find<QLabel>("receiptPrintedHint")->isVisible());
+  EXPECT_EQ(find<ui::IconTextButton>("receiptNext")->content(), "New Sale");
+
+  // No printer yet: the snack bar says so, and the copy still counts.
+  find<QPushButton>("receiptPrint")->click();
+  settle();
+  EXPECT_EQ(snackText(), "No printer set up yet.");
+  EXPECT_EQ(printCount(), 1);
+  EXPECT_TRUE(paperText().contains("\nDUPLICATE\n"));
+  ASSERT_TRUE(find<QLabel>("receiptPrintedHint")->isVisible());
+  EXPECT_EQ(find<QLabel>("receiptPrintedHint")->text(), "Printed 1\u00d7 \u00b7 next copy prints DUPLICATE");
+
+  // With a printer the copy goes out as the second one.
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  find<QPushButton>("receiptPrint")->click();
+  settle();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].contains("DUPLICATE"));
+  EXPECT_TRUE(sent[0].contains("Reprint #"));
+  EXPECT_TRUE(sent[0].contains("Receipt #"));
+  EXPECT_EQ(printCount(), 2);
+  EXPECT_EQ(find<QLabel>("receiptPrintedHint")->text(), "Printed 2\u00d7 \u00b7 next copy prints DUPLICATE");
+}
+
+TEST_F(ReceiptTest, TheWayOnFollowsTheSaleAndTheRole) {
+  soapSale();
+  addSale({.id = "r1", .receipt = 42, .subtotal = 100, .total = 90, .soldAt = nowText(), .isReturn = true,
+           .originalSaleId = "s1", .reason = "damaged"});
+  addPieces("r1", "ri1", "Dettol Soap", 1, 100);
+  struct Case {
+    const char* role;
+    const char* sale;
+    QString next;  // empty: no button
+  };
+  const Case cases[] = {{"owner", "s1", "New Sale"}, {"salesperson", "s1", "New Sale"}, {"accountant", "s1", ""},
+                        {"accountant", "r1", "Done"}};
+  for (const auto& c : cases) {
+    app.reset();
+    settle();
+    start(c.role);
+    go(QString("/sale/%1/receipt").arg(c.sale));
+    auto* next = find<ui::IconTextButton>("receiptNext");
+    ASSERT_NE(next, nullptr) << c.role;
+    EXPECT_EQ(next->isVisible() ? next->content() : QString(), c.next) << c.role << " " << c.sale;
+  }
+  EXPECT_TRUE(paperText().contains("Refund # | 42"));
+  EXPECT_TRUE(paperText().contains("Refund of Sale # | 41"));
+  EXPECT_TRUE(paperText().contains("TOTAL | -Rs 90"));
+  find<QPushButton>("receiptNext")->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/sales");
+}
+
+TEST_F(ReceiptTest, AnUnknownSaleWaitsWithOnlyABackArrow) {
+  start("owner");
+  go("/sale/nope/receipt");
+  EXPECT_FALSE(find<QToolButton>("receiptPrintAction")->isVisible());
+  EXPECT_FALSE(find<QWidget>("receiptPanel")->isVisible());
+  find<QToolButton>("receiptLead")->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/sales");
+}
+
+TEST_F(ReceiptTest, ShareOffersTheTextToCopy) {
+  soapSale();
+  start("owner");
+  go("/sale/s1/receipt");
+  find<QPushButton>("receiptShare")->click();
+  settle();
+  auto* dialog = find<ui::ShareReceiptDialog>("shareReceiptDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->text().startsWith("Karachi Kiryana\n"));
+  dialog->findChild<QPushButton*>("shareCopy")->click();
+  settle();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Dettol Soap\n  3 \u00d7 Rs 100   Rs 300\n"));
+}
+
+TEST_F(ReceiptTest, Screenshots) {
+  addSale({.id = "s1", .receipt = 1042, .subtotal = 1990, .discount = 10, .total = 1980, .method = "udhari",
+           .soldAt = nowText(), .paid = 300});
+  insert("sale_deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"deal_name_snapshot", "Family Pack"},
+                        {"quantity", 1}, {"unit_price", 450}, {"line_total", 450}});
+  addPieces("s1", "i1", "Coke", 2, 150, "d1");
+  addPieces("s1", "i2", "Lays Masala", 1, 250, "d1");
+  insert("products", {{"id", "p-sugar"}, {"shop_id", "shop1"}, {"name", "Loose Sugar"}, {"is_weighed", 1},
+                      {"weighed_unit", "kg"}, {"is_active", 1}});
+  addGrams("s1", "i3", "p-sugar", "Loose Sugar", 1250, 160, 200);
+  addPieces("s1", "i4", "Surf Excel Washing Powder", 2, 310);
+  for (const auto& [paper, mode, name] :
+       {std::tuple{ThermalPaper::mm58, "light", "receipt-58mm-light"}, std::tuple{ThermalPaper::mm80, "light", "receipt-80mm-light"},
+        std::tuple{ThermalPaper::mm58, "dark", "receipt-58mm-dark"}, std::tuple{ThermalPaper::mm80, "dark", "receipt-80mm-dark"}}) {
+    app.reset();
+    settle();
+    saveWinPaper(paper);
+    prefs->setString("theme_mode", mode);
+    start("owner");
+    go("/sale/s1/receipt");
+    shot(name);
+  }
+  prefs->setString("theme_mode", "light");
+  for (const auto& [lang, name] : {std::pair{AppLanguage::urdu, "receipt-ur"}, std::pair{AppLanguage::romanUrdu, "receipt-ur_Latn"}}) {
+    app.reset();
+    settle();
+    setLanguage(lang);
+    start("owner", {800, 600});
+    go("/sale/s1/receipt");
+    shot(name);
+  }
+}
