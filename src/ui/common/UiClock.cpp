@@ -10,7 +10,13 @@ namespace {
 class QtHandle : public TimerHandle {
 public:
   explicit QtHandle(QTimer* t) : timer_(t) {}
-  ~QtHandle() override { if (timer_) timer_->deleteLater(); }
+  // Stopped at once: a deferred delete may wait past the timeout (no event loop turn yet), and
+  // the timer must not call into an owner that is already gone.
+  ~QtHandle() override {
+    if (!timer_) return;
+    timer_->stop();
+    timer_->deleteLater();
+  }
 private:
   QPointer<QTimer> timer_;
 };
