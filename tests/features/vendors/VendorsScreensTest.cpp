@@ -1,0 +1,252 @@
+// The vendors area as a shop owner meets it: receiving goods into the cart and completing
+// them unpaid, the slip with its payment, the vendor list's payables, paying a vendor, the
+// cart kept or emptied by the two ways back, the narrow footer; screenshots and the layout
+// check in three languages.
+#include "data/vendors/ReceivingCart.h"
+#include "features/sale/CounterFixture.h"
+#include "features/vendors/ReceiveCartScreen.h"
+#include "features/vendors/ReceiveEntrySheet.h"
+#include "features/vendors/ReceivingSlipScreen.h"
+#include "features/vendors/RecordVendorPaymentScreen.h"
+#include "features/vendors/VendorsHubScreen.h"
+#include "features/vendors/VendorsScreen.h"
+#include "support/gui/LayoutCheck.h"
+#include "ui/models/LiveListView.h"
+#include "ui/widgets/ReceiptPaperView.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace zanvo;
+using namespace zanvo::features;
+using namespace zanvo::test;
+
+namespace {
+
+QString shotDir() {
+  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
+}
+
+class VendorScreens : public CounterTest {
+protected:
+  void vendorShop() {
+    insert("vendors", {{"id", "v1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}, {"contact_person", "Ali"},
+                       {"phone", "03001234567"}});
+    insert("vendors", {{"id", "v2"}, {"shop_id", "shop1"}, {"name", "Karachi Wholesale"}});
+    smallShop();
+    for (const char* p : {"p-rice", "p-sugar", "p-oil"})
+      insert("product_vendors", {{"id", QString("l-") + p}, {"shop_id", "shop1"}, {"product_id", p}, {"vendor_id", "v1"}});
+  }
+  ReceiveCartScreen* receiveScreen() const { return app->findChild<ReceiveCartScreen*>(); }
+  ReceivingCartController& rcart() { return c->read(receivingCartProvider); }
+  ReceiveEntrySheet* openEntry(const QString& productId) {
+    auto* s = receiveScreen();
+    const auto& rows = s->shownProducts();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].id == productId) {
+        s->openEntry(int(i));
+        settle();
+        const auto sheets = app->findChildren<ReceiveEntrySheet*>();
+        return sheets.isEmpty() ? nullptr : sheets.last();
+      }
+    ADD_FAILURE() << "product not shown: " << productId.toStdString();
+    return nullptr;
+  }
+  void addPackLine() {
+    auto* sheet = openEntry("p-sugar");
+    ASSERT_TRUE(sheet);
+    sheet->selectPack(25);
+    sheet->costField()->setText("3000");
+    EXPECT_EQ(sheet->totalLine()->text(), "= 25 kg total");
+    EXPECT_EQ(sheet->packCostLine()->text(), "= Rs 120 / kg cost");
+    ASSERT_TRUE(sheet->add());
+    settle();
+  }
+  void addSizeLine() {
+    auto* sheet = openEntry("p-rice");
+    ASSERT_TRUE(sheet);
+    sheet->selectSize(0);
+    sheet->qtyField()->setText("4");
+    sheet->costField()->setText("1500");
+    ASSERT_TRUE(sheet->add());
+    settle();
+  }
+  QString paperText() {
+    auto* slip = app->findChild<ReceivingSlipScreen*>();
+    return slip ? slip->paper()->plainText() : QString();
+  }
+  void shot(const QString& name) {
+    settle();
+    if (auto* h = ui::SnackBarHost::instance()) h->clear();
+    const QImage img = app->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+};
+
+}  // namespace
+
+TEST_F(VendorScreens, UnpaidReceivingShowsItsSlipAPartPaymentAndThePayables) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors/v1/receive");
+  ASSERT_TRUE(receiveScreen());
+  EXPECT_TRUE(receiveScreen()->pane()->isVisible());
+  EXPECT_FALSE(receiveScreen()->footer()->isVisible());
+  addPackLine();
+  addSizeLine();
+  ASSERT_EQ(rcart().state().itemCount(), 2);
+  EXPECT_EQ(receiveScreen()->pane()->totalLabel()->text(), "Rs 9,000");
+  shot("vendors-receive-cart-1280x800");
+
+  receiveScreen()->pane()->unpaidButton()->click();
+  receiveScreen()->pane()->completeButton()->click();
+  settle();
+  EXPECT_TRUE(rcart().state().isEmpty());
+  ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
+  EXPECT_TRUE(paperText().contains("Slip # | 1")) << paperText().toStdString();
+  EXPECT_TRUE(paperText().contains("UNPAID"));
+  auto* pay = app->findChild<ReceivingSlipScreen*>()->payButton();
+  EXPECT_TRUE(pay->isVisible());
+  shot("vendors-slip-unpaid-1280x800");
+
+  app->findChild<ReceivingSlipScreen*>()->recordPayment(QStringLiteral("1000"));
+  settle();
+  EXPECT_TRUE(paperText().contains("PARTIAL")) << paperText().toStdString();
+  EXPECT_TRUE(paperText().contains("Remaining | Rs 8,000")) << paperText().toStdString();
+
+  go("/vendors");
+  auto* list = app->findChild<VendorsScreen*>();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->payablesCard()->isVisible());
+  EXPECT_EQ(find<QLabel>("vendorsPayablesCount")->text(), "1 vendor to pay");
+  EXPECT_EQ(find<QLabel>("vendorsPayablesTotal")->text(), "Rs 8,000");
+  shot("vendors-list-1280x800");
+
+  go("/vendors/v1/payment");
+  auto* payment = app->findChild<RecordVendorPaymentScreen*>();
+  ASSERT_TRUE(payment);
+  EXPECT_EQ(payment->amountField()->text(), "8000.00");
+  EXPECT_TRUE(payment->saveButton()->isEnabled());
+  payment->amountField()->setText("8000.01");
+  EXPECT_FALSE(payment->saveButton()->isEnabled());
+  payment->save();
+  EXPECT_EQ(payment->errorLine()->text(), "Cannot exceed the amount owed (Rs 8,000).");
+  payment->amountField()->setText("8000");
+  shot("vendors-payment-1280x800");
+  payment->save();
+  settle();
+  EXPECT_EQ(rows("SELECT id FROM stock_receipts WHERE payment_status = 'paid'").size(), 1u);
+  go("/vendors");
+  EXPECT_FALSE(app->findChild<VendorsScreen*>()->payablesCard()->isVisible());
+}
+
+TEST_F(VendorScreens, AppBarBackEmptiesTheCartSystemBackKeepsIt) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors/v1");
+  app->router().push("/vendors/v1/receive");
+  settle();
+  addSizeLine();
+  ASSERT_EQ(rcart().state().itemCount(), 1);
+  pressKey(Qt::Key_Left, Qt::AltModifier);  // the shell's system back
+  EXPECT_EQ(rcart().state().itemCount(), 1);
+  go("/vendors/v2/receive");
+  EXPECT_EQ(receiveScreen()->pane()->totalLabel()->text(), "Rs 6,000");  // the cart holds no vendor
+  receiveScreen()->findChild<QToolButton*>("pageBack")->click();
+  settle();
+  EXPECT_TRUE(rcart().state().isEmpty());
+  EXPECT_EQ(app->router().location(), "/vendors/v2");
+}
+
+TEST_F(VendorScreens, NarrowWindowShowsTheFooterAndTheCartSheet) {
+  vendorShop();
+  start("owner", {800, 600});
+  go("/vendors/v1/receive");
+  EXPECT_FALSE(receiveScreen()->pane()->isVisible());
+  EXPECT_FALSE(receiveScreen()->footer()->isVisible());
+  addSizeLine();
+  EXPECT_TRUE(receiveScreen()->footer()->isVisible());
+  EXPECT_EQ(find<QLabel>("receiveFooterCount")->text(), "1 item");
+  shot("vendors-receive-footer-800x600");
+  receiveScreen()->openCartSheet();
+  settle();
+  auto* sheetPane = app->findChild<ReceivingCartPane*>("receiveCartSheetPane");
+  ASSERT_TRUE(sheetPane);
+  EXPECT_TRUE(sheetPane->paidButton()->isChecked());
+  shot("vendors-receive-sheet-800x600");
+}
+
+TEST_F(VendorScreens, EntrySheetRefusesBadInputAndKeepsWhatWasTyped) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors/v1/receive");
+  auto* sheet = openEntry("p-rice");
+  ASSERT_TRUE(sheet);
+  sheet->qtyField()->setText("0");
+  sheet->costField()->setText("12");
+  EXPECT_FALSE(sheet->add());
+  EXPECT_EQ(snackText(), "Enter a quantity.");
+  sheet->qtyField()->setText("3");
+  sheet->costField()->setText("1.2.3");
+  EXPECT_FALSE(sheet->add());
+  EXPECT_EQ(snackText(), "Enter a valid cost.");
+  EXPECT_EQ(sheet->qtyField()->text(), "3");
+  EXPECT_TRUE(rcart().state().isEmpty());
+  sheet->costField()->clear();
+  QTest::keyClicks(sheet->costField(), "4a,b-5");  // only digits and points get in
+  EXPECT_EQ(sheet->costField()->text(), "45");
+  ui::BottomSheet::closeWith(sheet);
+  settle();
+  auto* pack = openEntry("p-sugar");
+  pack->selectPack(25);
+  pack->qtyField()->setText("2");
+  pack->costField()->setText("3000");
+  pack->sellField()->setText("150");
+  EXPECT_EQ(pack->marginLine()->text(), "Margin: 20%");
+  shot("vendors-entry-pack-1280x800");
+}
+
+TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
+  localStore().execute("UPDATE shops SET business_type = 'bakery' WHERE id = 'shop1'");
+  insert("raw_items", {{"id", "r1"}, {"shop_id", "shop1"}, {"name", "Flour"}, {"unit", "kg"}, {"current_stock", 2.0},
+                       {"unit_cost", 120.0}, {"low_stock_threshold", 5.0}, {"is_active", 1}});
+  start("owner", {1280, 800});
+  go("/raw-items");
+  auto* hub = app->findChild<VendorsHubScreen*>();
+  ASSERT_TRUE(hub);
+  ASSERT_TRUE(hub->tabs());
+  EXPECT_EQ(hub->tabs()->currentIndex(), 1);
+  shot("vendors-raw-items-1280x800");
+}
+
+TEST_F(VendorScreens, LayoutInEveryLanguage) {
+  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
+    const QString tag = lang == AppLanguage::urdu ? "ur" : lang == AppLanguage::romanUrdu ? "ur_Latn" : "en";
+    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      TearDown();
+      SetUp();
+      setLanguage(lang);
+      vendorShop();
+      start("owner", size);
+      const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
+      go("/vendors");
+      shot("vendors-list-" + tag + "-" + sz);
+      go("/vendors/v1/receive");
+      addSizeLine();
+      shot("vendors-receive-" + tag + "-" + sz);
+      go("/vendors/v1/payment");
+      shot("vendors-payment-" + tag + "-" + sz);
+      go("/vendors/v1");
+      shot("vendors-detail-" + tag + "-" + sz);
+    }
+  }
+}
