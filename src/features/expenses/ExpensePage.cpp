@@ -25,17 +25,22 @@ namespace {
 // narrow ones.
 class HeaderFit : public QObject {
 public:
-  HeaderFit(QWidget* spacer, QObject* parent) : QObject(parent), spacer_(spacer) {}
+  HeaderFit(QWidget* start, QWidget* end, QObject* parent) : QObject(parent), start_(start), end_(end) {}
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
-      const int w = static_cast<QWidget*>(o)->window()->width();
-      spacer_->setVisible(nav::shellCenterTitle(nav::breakpointForWidth(w)));
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
+      auto* page = static_cast<QWidget*>(o);
+      const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(page->window()->width()));
+      // The menu button floats at the window's left edge in either reading direction.
+      const bool rtl = page->layoutDirection() == Qt::RightToLeft;
+      start_->setVisible(narrow && !rtl);
+      end_->setVisible(narrow && rtl);
     }
     return false;
   }
 
 private:
-  QWidget* spacer_;
+  QWidget* start_;
+  QWidget* end_;
 };
 }  // namespace
 
@@ -56,7 +61,6 @@ PageParts buildPage(QWidget* page, const QString& title, const char* objectName,
   auto* spacer = new QWidget(bar);
   spacer->setFixedWidth(44);
   bl->addWidget(spacer);
-  page->installEventFilter(new HeaderFit(spacer, page));
   if (onBack) {
     auto* back = new QToolButton(bar);
     back->setObjectName("pageBack");
@@ -75,6 +79,11 @@ PageParts buildPage(QWidget* page, const QString& title, const char* objectName,
   parts.actions = new QHBoxLayout;
   parts.actions->setSpacing(space::xs);
   bl->addLayout(parts.actions);
+  auto* endSpacer = new QWidget(bar);
+  endSpacer->setFixedWidth(44);
+  endSpacer->hide();
+  bl->addWidget(endSpacer);
+  page->installEventFilter(new HeaderFit(spacer, endSpacer, page));
   lay->addWidget(bar);
   parts.body = new QVBoxLayout;
   parts.body->setContentsMargins(0, 0, 0, 0);

@@ -162,10 +162,14 @@ ExpenseReportsScreen::ExpenseReportsScreen(ScreenContext& ctx, QWidget* parent)
   ol->setContentsMargins(space::page, space::sm, space::page, space::page);
   auto* colW = new QWidget(outer);
   colW->setMaximumWidth(760);
+  colW->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* col = new QVBoxLayout(colW);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(space::md);
-  ol->addWidget(colW, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // Centred and at most 760 wide: the stretches take what the column cannot.
+  ol->addStretch(1);
+  ol->addWidget(colW, 100, Qt::AlignTop);
+  ol->addStretch(1);
   scroll->setWidget(outer);
   page.body->addWidget(scroll, 1);
 

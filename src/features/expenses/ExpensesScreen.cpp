@@ -233,7 +233,7 @@ void ExpensesScreen::rebuildCategoryChips(const std::vector<ExpenseCategory>& ca
   categoryChips_->addWidget(all);
   categoryChipList_.push_back({std::nullopt, all});
   for (const auto& c : categories) {
-    auto* chip = new AppChip(c.name, categoryId_ == c.id, [this, id = c.id](bool) { chooseCategory(id); }, host);
+    auto* chip = new AppChip(QString(c.name).replace(QLatin1Char('&'), QStringLiteral("&&")), categoryId_ == c.id, [this, id = c.id](bool) { chooseCategory(id); }, host);
     chip->setObjectName(QStringLiteral("category:") + c.id);
     chip->setIcon(materialIcon(expenseIcon(c.iconKey), ColorRole::secondary, 16));
     chip->setIconSize(QSize(16, 16));

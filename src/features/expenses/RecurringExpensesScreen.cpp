@@ -77,10 +77,14 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
   il->setContentsMargins(space::page, space::sm, space::page, 100);  // the last row clears the add button
   auto* col = new QWidget(inner);
   col->setMaximumWidth(760);
+  col->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   column_ = new QVBoxLayout(col);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(space::sm);
-  il->addWidget(col, 1, Qt::AlignTop | Qt::AlignHCenter);
+  // Centred and at most 760 wide: the stretches take what the column cannot.
+  il->addStretch(1);
+  il->addWidget(col, 100, Qt::AlignTop);
+  il->addStretch(1);
   scroll->setWidget(inner);
   stack_->addWidget(scroll);
   page.body->addWidget(stack_, 1);

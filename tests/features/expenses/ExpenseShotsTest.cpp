@@ -47,6 +47,8 @@ protected:
   }
   void shot(const QString& name) {
     settle();
+    QTest::qWait(250);  // the page's fade-in
+    settle();
     ui::SnackBarHost::instance()->clear();
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
@@ -108,8 +110,8 @@ TEST_F(ExpenseShots, RomanUrdu) {
 
 TEST_F(ExpenseShots, Dark) {
   shop();
-  ui::applyAppTheme(ui::ThemeMode::dark);
   open();
+  ui::applyAppTheme(ui::ThemeMode::dark);
   go("/expenses");
   shot("expenses-dark");
   go("/expenses/reports");
