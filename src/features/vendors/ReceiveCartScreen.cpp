@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,15 +136,14 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   fl->addLayout(totalRow);
   auto* seg = new QHBoxLayout;
   seg->setSpacing(space::sm);
-  paid_ = new IconTextButton("check_circle", ColorRole::primary, footer);
+  paid_ = new QPushButton(t().vendors.paid, footer);
   paid_->setObjectName("receivePaid");
-  static_cast<IconTextButton*>(paid_)->setContent(t().vendors.paid);
-  unpaid_ = new IconTextButton("schedule", ColorRole::primary, footer);
+  unpaid_ = new QPushButton(t().ui.unpaid, footer);
   unpaid_->setObjectName("receiveUnpaid");
-  static_cast<IconTextButton*>(unpaid_)->setContent(t().ui.unpaid);
   for (auto* b : {paid_, unpaid_}) {
     setVariant(b, "chip");
     b->setCheckable(true);
+    b->setMinimumHeight(40);
     seg->addWidget(b, 1);
   }
   connect(paid_, &QPushButton::clicked, this, [this] { setPaid(true); });
@@ -310,6 +311,7 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   subs_.push_back(c.listen(receivingCartProvider, [this] { refresh(); }));
   subs_.push_back(c.listen(vendorLinkedProductsProvider(vendorId_), [this] { refreshProducts(); }));
   subs_.push_back(c.listen(variantsByProductProvider, [this] { grid_->list()->viewport()->update(); }));
+  grid_->list()->installEventFilter(this);
   refresh();
   refreshProducts();
   applyWidth();
@@ -333,6 +335,13 @@ void ReceiveCartScreen::refreshProducts() {
 }
 
 void ReceiveCartScreen::applyWidth() {
+  // Cards of at least 200 px side by side; the view wraps a row that touches its right edge.
+  QListView* view = grid_->list();
+  const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+  const int room = std::max(200, view->width() - 2 * view->frameWidth() - scrollbar - 2);
+  const int columns = std::max(1, room / 200);
+  const QSize cell(room / columns, ProductCardDelegate::cardHeight(view->font(), false));
+  if (view->gridSize() != cell) view->setGridSize(cell);
   const int w = window() ? window()->width() : width();
   const bool wide = nav::breakpointForWidth(w) == nav::Breakpoint::tabletLandscape;
   pane_->setVisible(wide);
@@ -343,6 +352,11 @@ void ReceiveCartScreen::applyWidth() {
 void ReceiveCartScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   applyWidth();
+}
+
+bool ReceiveCartScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == grid_->list() && e->type() == QEvent::Resize) applyWidth();
+  return QWidget::eventFilter(o, e);
 }
 
 void ReceiveCartScreen::showEvent(QShowEvent* e) {

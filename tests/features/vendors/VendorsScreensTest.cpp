@@ -82,6 +82,7 @@ protected:
     return slip ? slip->paper()->plainText() : QString();
   }
   void shot(const QString& name) {
+    QTest::qWait(250);  // the page's fade-in runs on real time
     settle();
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
     const QImage img = app->grab().toImage();
