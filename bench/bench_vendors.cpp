@@ -1,0 +1,189 @@
+// Receiving and the vendors list on a shop of some size (5,000 products with 10,000 sizes,
+// 500 vendors, 50,000 stock receipts):
+// - recordReceiving of a 20-line unpaid cart against the same rows written on a bare sqlite3
+//   handle (number, receipt, lines, stock, movements, payable; no upload queue);
+// - the vendor list's queries (recent vendors and the payables) through the store against the
+//   same SQL on the bare handle;
+// - one keystroke of the receiving browser's search over 5,000 linked products.
+#include "data/repositories/VendorsRepository.h"
+#include "data/store/AppSchema.h"
+#include "data/store/Store.h"
+#include "data/vendors/ReceiveService.h"
+#include "features/vendors/ReceiveBrowserRules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace zanvo;
+
+namespace {
+
+const QString kShop = QStringLiteral("shop-bench");
+constexpr int kProducts = 5'000;
+constexpr int kVendors = 500;
+constexpr int kReceipts = 50'000;
+
+QString id(const char* kind, qint64 n) { return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(n); }
+
+struct Shop {
+  QTemporaryDir dir;
+  QString path;
+  std::unique_ptr<LocalStore> store;
+};
+
+Shop& shop() {
+  static Shop s = [] {
+    Shop sh;
+    sh.path = sh.dir.filePath("bench_vendors.db");
+    sh.store = LocalStore::open(sh.path, appSchema());
+    const QString at = QStringLiteral("2024-01-01T00:00:00.000Z");
+    sh.store->applyDownloaded([&](SqlExecutor& tx) {
+      tx.execute("INSERT INTO categories (id, shop_id, name) VALUES ('cat', ?, 'General')", {kShop});
+      for (int p = 0; p < kProducts; ++p) {
+        tx.execute("INSERT INTO products (id, shop_id, category_id, name, brand, is_weighed, is_active, track_stock, "
+                   "created_at) VALUES (?, ?, 'cat', ?, ?, 0, 1, 1, ?)",
+                   {id("p", p), kShop, QStringLiteral("Product %1").arg(p), QStringLiteral("Brand %1").arg(p % 97), at});
+        for (int s = 0; s < 2; ++s)
+          tx.execute("INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price, "
+                     "stock_quantity, is_active, created_at) VALUES (?, ?, ?, ?, 100, 80, 1000, 1, ?)",
+                     {id("s", p * 2 + s), kShop, id("p", p), QStringLiteral("Size %1").arg(s), at});
+      }
+      for (int v = 0; v < kVendors; ++v) {
+        tx.execute("INSERT INTO vendors (id, shop_id, name, created_at) VALUES (?, ?, ?, ?)",
+                   {id("v", v), kShop, QStringLiteral("Vendor %1").arg(v), at});
+        tx.execute("INSERT INTO credit_accounts (id, shop_id, counterparty_type, counterparty_id, direction, "
+                   "current_balance) VALUES (?, ?, 'vendor', ?, 'payable', ?)",
+                   {id("a", v), kShop, id("v", v), v % 3 == 0 ? 1500.0 : 0.0});
+      }
+      for (int r = 0; r < kReceipts; ++r)
+        tx.execute("INSERT INTO stock_receipts (id, shop_id, vendor_id, received_at, total_cost, payment_status, "
+                   "amount_paid, receipt_number, created_at) VALUES (?, ?, ?, ?, 1000, 'paid', 1000, ?, ?)",
+                   {id("r", r), kShop, id("v", r % kVendors),
+                    QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(r * 60).toString(Qt::ISODateWithMs), r + 1,
+                    at});
+    });
+    return sh;
+  }();
+  return s;
+}
+
+ReceivingCartState cart20() {
+  ReceivingCartState cart;
+  for (int i = 0; i < 20; ++i) {
+    Product p;
+    p.id = id("p", i * 7);
+    p.name = "Product";
+    ProductVariant v;
+    v.id = id("s", i * 14);
+    v.productId = p.id;
+    v.sizeLabel = "Size 0";
+    v.sellingPrice = 100;
+    cart.lines.push_back(ReceivingLine{id("l", i), p, v, 12, std::nullopt, 80.5, std::nullopt});
+  }
+  return cart;
+}
+
+void BM_CompleteReceiving(benchmark::State& state) {
+  LocalStore& db = *shop().store;
+  const ReceivingCartState cart = cart20();
+  for (auto _ : state) {
+    auto done = recordReceiving(db, {kShop, "u1"}, cart, false, id("v", 1));
+    benchmark::DoNotOptimize(done);
+    state.PauseTiming();
+    db.execute("DELETE FROM ps_crud");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompleteReceiving)->Unit(benchmark::kMicrosecond);
+
+void exec(sqlite3* h, const char* sql, std::initializer_list<QVariant> args) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  int i = 1;
+  for (const QVariant& a : args) {
+    if (a.isNull()) sqlite3_bind_null(st, i);
+    else if (a.typeId() == QMetaType::Double) sqlite3_bind_double(st, i, a.toDouble());
+    else if (a.typeId() == QMetaType::Int || a.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i, a.toLongLong());
+    else {
+      const QByteArray b = a.toString().toUtf8();
+      sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    ++i;
+  }
+  while (sqlite3_step(st) == SQLITE_ROW) {
+  }
+  sqlite3_finalize(st);
+}
+
+void BM_CompleteReceivingBare(benchmark::State& state) {
+  sqlite3* h = nullptr;
+  sqlite3_open(shop().path.toUtf8().constData(), &h);
+  sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  const ReceivingCartState cart = cart20();
+  int n = 0;
+  for (auto _ : state) {
+    const QString rid = id("bare", ++n);
+    const QString now = "2025-01-01T00:00:00.000Z";
+    exec(h, "SELECT COALESCE(MAX(receipt_number), 0) + 1 FROM stock_receipts WHERE shop_id = ?", {kShop});
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    exec(h, "INSERT INTO stock_receipts (id, shop_id, vendor_id, received_by_user_id, received_at, total_cost, "
+            "payment_status, amount_paid, payment_method, receipt_number, created_at, updated_at) "
+            "VALUES (?, ?, ?, 'u1', ?, ?, 'unpaid', 0, NULL, ?, ?, ?)",
+         {rid, kShop, id("v", 1), now, cart.total(), 99999 + n, now, now});
+    for (const auto& l : cart.lines) {
+      const QString item = rid + l.lineId;
+      exec(h, "INSERT INTO stock_receipt_items (id, shop_id, stock_receipt_id, product_variant_id, product_id, quantity, "
+              "quantity_grams, unit_cost, line_total, created_at) VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?)",
+           {item, kShop, rid, l.variant->id, 12, l.unitCost, l.lineTotal(), now});
+      exec(h, "UPDATE product_variants SET stock_quantity = COALESCE(stock_quantity, 0) + ?, cost_price = ?, "
+              "updated_at = ? WHERE id = ?",
+           {12, l.unitCost, now, l.variant->id});
+      exec(h, "SELECT stock_quantity FROM product_variants WHERE id = ?", {l.variant->id});
+      exec(h, "INSERT INTO stock_movements (id, shop_id, product_id, product_variant_id, movement_type, quantity_delta, "
+              "balance_after, reference_table, reference_id, unit_cost_snapshot, recorded_by_user_id, occurred_at, "
+              "created_at) VALUES (?, ?, NULL, ?, 'receipt', 12, 0, 'stock_receipt_items', ?, ?, 'u1', ?, ?)",
+           {item + "m", kShop, l.variant->id, item, l.unitCost, now, now});
+    }
+    exec(h, "SELECT id FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? "
+            "LIMIT 1",
+         {kShop, id("v", 1)});
+    exec(h, "INSERT INTO credit_transactions (id, shop_id, credit_account_id, transaction_type, amount, "
+            "stock_receipt_id, description, recorded_by_user_id, occurred_at, created_at) "
+            "VALUES (?, ?, ?, 'debit', ?, ?, 'Receiving', 'u1', ?, ?)",
+         {rid + "t", kShop, id("a", 1), cart.total(), rid, now, now});
+    exec(h, "UPDATE credit_accounts SET current_balance = current_balance + ?, last_activity_at = ? WHERE id = ?",
+         {cart.total(), now, id("a", 1)});
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(h);
+}
+BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
+
+void BM_BrowserKeystroke(benchmark::State& state) {
+  std::vector<Product> products;
+  for (int p = 0; p < kProducts; ++p) {
+    Product x;
+    x.id = id("p", p);
+    x.name = QStringLiteral("Product %1 Basmati").arg(p);
+    x.brand = QStringLiteral("Brand %1").arg(p % 97);
+    products.push_back(x);
+  }
+  for (auto _ : state) {
+    auto shown = features::vendors::receiveBrowserFilter(products, QStringLiteral("brand 4"));
+    benchmark::DoNotOptimize(shown);
+  }
+}
+BENCHMARK(BM_BrowserKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
