@@ -11,6 +11,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QFrame>
@@ -18,10 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -110,7 +113,17 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   }, &title_, QStringLiteral("ledgerBack")));
   lay->addWidget(divider(page));
 
-  auto* top = new QWidget(page);
+  // One scrolling column: header, filter bar and the rows (painted as they come into view).
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName("ledgerScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* column = new QWidget(scroll);
+  auto* columnLay = new QVBoxLayout(column);
+  columnLay->setContentsMargins(0, 0, 0, space::lg);
+  columnLay->setSpacing(0);
+  auto* top = new QWidget(column);
   auto* tl = new QVBoxLayout(top);
   tl->setContentsMargins(space::lg, space::lg, space::lg, space::sm);
   tl->setSpacing(space::md);
@@ -125,6 +138,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   phoneRow->addWidget(new IconLabel("phone", ColorRole::secondary, 16, header_));
   phone_ = makeLabel(QString(), TextRole::bodySmall, header_);
   phone_->setObjectName("ledgerPhone");
+  alignReadingStart(phone_);
   setTextColor(phone_, ColorRole::secondary);
   phoneRow->addWidget(phone_, 1);
   hl->addLayout(phoneRow);
@@ -133,6 +147,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   hl->addWidget(caption);
   balance_ = makeLabel(QString(), TextRole::displayMedium, header_);
   balance_->setObjectName("ledgerBalance");
+  alignReadingStart(balance_);
   setTextWeight(balance_, QFont::ExtraBold);
   hl->addWidget(balance_);
   limit_ = makeLabel(QString(), TextRole::bodySmall, header_);
@@ -208,10 +223,10 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   cnt->addWidget(clear);
   fl->addWidget(countLine_);
   tl->addWidget(filterBar_);
-  lay->addWidget(top);
+  columnLay->addWidget(top);
 
   // Rows, the no-match block or the empty block.
-  body_ = new QStackedWidget(page);
+  body_ = new QStackedWidget(column);
   model_ = new LiveListModel<CreditLedgerEntry>([](const CreditLedgerEntry& e) { return e.id; }, this);
   delegate_ = new RowDelegate(
       [this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), QDateTime::currentDateTime()); },
@@ -233,14 +248,18 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   body_->addWidget(block(body_, "search_off", u.noLedgerMatches, QStringLiteral("ledgerNoMatches"), &noMatchClear));
   connect(noMatchClear, &QPushButton::clicked, this, [this] { clearFilters(); });
   body_->addWidget(block(body_, "receipt_long", u.noLedgerActivity, QStringLiteral("ledgerEmpty"), nullptr));
-  lay->addWidget(body_, 1);
+  columnLay->addWidget(body_);
+  columnLay->addStretch(1);
+  scroll->setWidget(column);
+  lay->addWidget(scroll, 1);
 
   // Payment bar: always enabled, also at a zero balance.
   auto* bar = new QWidget(page);
   setSurface(bar, Surface::raised);
   auto* bl = new QVBoxLayout(bar);
   bl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
-  auto* pay = new QPushButton(materialIcon("payments", ColorRole::onPrimary, 20), u.recordPayment, bar);
+  auto* pay = new IconTextButton(QStringLiteral("payments"), ColorRole::onPrimary, bar);
+  pay->setContent(u.recordPayment);
   pay->setObjectName("recordPayment");
   setVariant(pay, "filled");
   const QString payRoute = QStringLiteral("/udhari/") + customerId_ + QStringLiteral("/payment") +
@@ -304,6 +323,17 @@ void CustomerLedgerScreen::refresh() {
   refreshFilterBar();
   model_->setRows(shown_);
   body_->setCurrentIndex(!shown_.empty() ? 0 : !loaded_.empty() ? 1 : 2);
+  // The rows take their whole height; the column scrolls them with the header.
+  QListView* view = list_->list();
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int rowsHeight = int(shown_.size()) * delegate_->rowHeight(view->font()) + 2 * view->frameWidth() + 2;
+  list_->setFixedHeight(std::max(rowsHeight, 1));
+  view->scrollToTop();
+  QPointer<QListView> guard(view);
+  QTimer::singleShot(0, view, [guard] {
+    if (guard) guard->scrollToTop();
+  });
+  body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
 }
 
 void CustomerLedgerScreen::refreshHeader() {

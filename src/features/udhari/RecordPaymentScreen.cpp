@@ -14,6 +14,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -96,9 +97,11 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   name_->setObjectName("paymentCustomer");
   name_->setWordWrap(true);
   setTextWeight(name_, QFont::Bold);
+  alignReadingStart(name_);
   who->addWidget(name_);
   phone_ = makeLabel(QString(), TextRole::bodySmall, card);
   setTextColor(phone_, ColorRole::secondary);
+  alignReadingStart(phone_);
   who->addWidget(phone_);
   cl->addLayout(who, 1);
   auto* owesBox = new QVBoxLayout;
@@ -215,7 +218,7 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   setSurface(bar, Surface::raised);
   auto* barLay = new QHBoxLayout(bar);
   barLay->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
-  saveButton_ = new QPushButton(bar);
+  saveButton_ = new IconTextButton(QStringLiteral("check"), ColorRole::onPrimary, bar);
   saveButton_->setObjectName("savePayment");
   setVariant(saveButton_, "filled");
   connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
@@ -277,8 +280,8 @@ void RecordPaymentScreen::refreshForm() {
   errorBox_->setVisible(form_.lastError.has_value());
   if (form_.lastError) errorText_->setText(form_.lastError->message);
   const auto& u = t().udhari;
-  saveButton_->setText(form_.saving ? u.saving : u.savePayment);
-  saveButton_->setIcon(form_.saving ? QIcon() : materialIcon("check", ColorRole::onPrimary, 20));
+  saveButton_->setContent(form_.saving ? u.saving : u.savePayment);
+  saveButton_->setIconName(form_.saving ? QString() : QStringLiteral("check"));
   saveButton_->setEnabled(!form_.saving && !form_.isButtonDisabled(outstanding_));
 }
 

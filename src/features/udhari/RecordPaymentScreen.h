@@ -19,6 +19,7 @@ class QStackedWidget;
 class QWidget;
 
 namespace zanvo::ui {
+class IconTextButton;
 class Tappable;
 }
 
@@ -58,7 +59,7 @@ private:
   std::vector<ui::Tappable*> methodTiles_;
   QFrame* errorBox_;
   QLabel* errorText_;
-  QPushButton* saveButton_;
+  ui::IconTextButton* saveButton_;
 };
 
 }  // namespace zanvo::features

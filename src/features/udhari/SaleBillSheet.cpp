@@ -11,6 +11,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -127,6 +128,7 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   titles->addWidget(title_);
   when_ = makeLabel(QString(), TextRole::bodySmall, page);
   when_->setObjectName("billTime");
+  alignReadingStart(when_);
   setTextColor(when_, ColorRole::secondary);
   titles->addWidget(when_);
   head->addLayout(titles, 1);
@@ -151,15 +153,19 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
 
   auto* actions = new QHBoxLayout;
   actions->setSpacing(space::sm);
-  shareButton_ = new QPushButton(materialIcon("share", ColorRole::primary, 18), t().udhari.billShare, page);
+  auto* share = new IconTextButton(QStringLiteral("share"), ColorRole::primary, page);
+  share->setContent(t().udhari.billShare);
+  shareButton_ = share;
   shareButton_->setObjectName("billShare");
   setVariant(shareButton_, "outlined");
-  connect(shareButton_, &QPushButton::clicked, this, [this] { share(); });
+  connect(shareButton_, &QPushButton::clicked, this, [this] { this->share(); });
   actions->addWidget(shareButton_, 1);
-  printButton_ = new QPushButton(materialIcon("print", ColorRole::onPrimary, 18), t().udhari.billPrint, page);
+  auto* print = new IconTextButton(QStringLiteral("print"), ColorRole::onPrimary, page);
+  print->setContent(t().udhari.billPrint);
+  printButton_ = print;
   printButton_->setObjectName("billPrint");
   setVariant(printButton_, "filled");
-  connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
+  connect(printButton_, &QPushButton::clicked, this, [this] { this->print(); });
   actions->addWidget(printButton_, 1);
   auto* full = new QToolButton(page);
   full->setObjectName("billFullDetails");

@@ -158,6 +158,7 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   total_->setObjectName("udhariTotal");
   setTextColor(total_, ColorRole::warning);
   setTextWeight(total_, QFont::Bold);
+  alignReadingStart(total_);
   tv->addWidget(total_);
   count_ = makeLabel(QString(), TextRole::bodySmall, totals);
   count_->setObjectName("udhariCount");
