@@ -5,7 +5,9 @@
 #include "data/repositories/VendorPayablesRepository.h"
 #include "data/repositories/VendorsRepository.h"
 #include "data/settings/ShopSettings.h"
+#include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/VendorPage.h"
+#include "ui/widgets/Overlay.h"
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
 #include "ui/models/LiveListView.h"
@@ -118,6 +120,17 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
   ledgerList_->setObjectName("vendorLedger");
   column->addWidget(ledgerList_, 1);
 
+  links_ = headerTextAction("link", t().vendors.manage, "vendorManageLinks", this, [this] {
+    auto* sheet = new ManageLinksSheet(*ctx_.container, vendorId_);
+    BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .maxHeightFraction = 0.8}, ctx_.host ? ctx_.host->window() : window());
+  });
+  auto* linksRow = new QHBoxLayout;
+  auto* linksTitle = makeLabel(t().vendors.linkedProducts, TextRole::titleSmall, this);
+  setTextWeight(linksTitle, 700);
+  linksRow->addWidget(linksTitle, 1);
+  linksRow->addWidget(links_);
+  column->addLayout(linksRow);
+
   receive_ = new IconTextButton("add_shopping_cart", ColorRole::onPrimary, this);
   receive_->setObjectName("vendorAddReceiving");
   static_cast<IconTextButton*>(receive_)->setContent(t().vendors.addNewReceiving);
@@ -147,6 +160,7 @@ void VendorDetailScreen::refresh() {
   const bool restaurant = c.read(isRestaurantProvider);
   banner_->setVisible(restaurant);
   receive_->setVisible(!restaurant);
+  links_->setVisible(!restaurant);
   const double owed = c.read(vendorPayableProvider(vendorId_)).valueOr(0.0);
   const bool owes = owesSomething(owed);
   payable_->setVisible(owes);

@@ -25,6 +25,7 @@ public:
   ~VendorDetailScreen() override;
   QFrame* payableCard() const { return payable_; }
   QPushButton* receiveButton() const { return receive_; }
+  QPushButton* linksButton() const { return links_; }
 
 private:
   void refresh();
@@ -42,6 +43,7 @@ private:
   ui::LiveListModel<CreditLedgerEntry>* ledger_;
   ui::LiveListView* ledgerList_;
   QPushButton* receive_;
+  QPushButton* links_;
 };
 
 }  // namespace zanvo::features

@@ -4,7 +4,9 @@
 // check in three languages.
 #include "data/vendors/ReceivingCart.h"
 #include "features/sale/CounterFixture.h"
+#include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/ReceiveCartScreen.h"
+#include "features/vendors/VendorDetailScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/ReceivingSlipScreen.h"
 #include "features/vendors/RecordVendorPaymentScreen.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -250,4 +253,25 @@ TEST_F(VendorScreens, LayoutInEveryLanguage) {
       shot("vendors-detail-" + tag + "-" + sz);
     }
   }
+}
+
+TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors/v2");
+  app->findChild<VendorDetailScreen*>()->linksButton()->click();
+  settle();
+  auto* sheet = app->findChild<ManageLinksSheet*>();
+  ASSERT_TRUE(sheet);
+  sheet->onScan("8964000999990");  // the milk size's barcode
+  settle();
+  ASSERT_EQ(sheet->list()->count(), 1);
+  EXPECT_EQ(sheet->list()->item(0)->text(), "Fresh Milk");
+  sheet->list()->item(0)->setCheckState(Qt::Checked);
+  settle();
+  EXPECT_EQ(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2' AND product_id = 'p-milk'").size(), 1u);
+  shot("vendors-links-1280x800");
+  sheet->list()->item(0)->setCheckState(Qt::Unchecked);
+  settle();
+  EXPECT_TRUE(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2'").empty());
 }
