@@ -152,6 +152,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   hl->addWidget(balance_);
   limit_ = makeLabel(QString(), TextRole::bodySmall, header_);
   limit_->setObjectName("ledgerLimit");
+  alignReadingStart(limit_);
   limit_->setWordWrap(true);
   hl->addWidget(limit_);
   tl->addWidget(header_);

@@ -4,6 +4,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QAction>
 #include <QFrame>
@@ -39,6 +40,7 @@ QWidget* pageBar(QWidget* parent, const QString& title, std::function<void()> ba
   bl->addWidget(arrow);
   auto* label = makeLabel(title, TextRole::titleLarge, bar);
   label->setObjectName("pageTitle");
+  alignReadingStart(label);
   label->setMinimumWidth(40);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bl->addWidget(label, 1);
