@@ -128,9 +128,10 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
       {"easypaisa", t().vendors.easypaisa, "account_balance_wallet"},
       {"bank_transfer", t().vendors.bank, "account_balance"}};
   for (const auto& [value, label, icon] : list) {
-    auto* b = new IconTextButton(icon, ColorRole::primary, page);
+    auto* b = new QPushButton(label, page);
     b->setObjectName(QStringLiteral("paymentMethod_%1").arg(value));
-    b->setContent(label);
+    b->setProperty("iconName", icon);
+    b->setIconSize(QSize(20, 20));
     setVariant(b, "chip");
     b->setMinimumHeight(48);
     const QString v = value;
@@ -184,7 +185,9 @@ double RecordVendorPaymentScreen::owed() const { return ctx_.container->read(ven
 void RecordVendorPaymentScreen::chooseMethod(const QString& method) {
   method_ = method;
   for (auto& [value, b] : methods_) {
-    b->setProperty("selected", value == method_);
+    const bool on = value == method_;
+    b->setProperty("selected", on);
+    b->setIcon(materialIcon(b->property("iconName").toString(), on ? ColorRole::onPrimary : ColorRole::primary, 20));
     repolish(b);
   }
 }
