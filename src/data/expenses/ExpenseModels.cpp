@@ -11,8 +11,16 @@ QDateTime expenseDateOf(const std::optional<QString>& text) {
   if (text) {
     const QString s = text->trimmed();
     if (s.size() == 10) {
+      // Rows come ordered by day, so one remembered day saves most local-time conversions.
+      thread_local QString lastText;
+      thread_local QDateTime lastValue;
+      if (s == lastText) return lastValue;
       const QDate d = QDate::fromString(s, Qt::ISODate);
-      if (d.isValid()) return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+      if (d.isValid()) {
+        lastText = s;
+        lastValue = QDateTime(d, QTime(0, 0), Qt::LocalTime);
+        return lastValue;
+      }
     }
     if (auto dt = rowread::parseIsoDateTime(s)) return dt->toLocalTime();
   }

@@ -133,6 +133,8 @@ Schema buildSchema() {
   // sales. Without these every sale reads all of the shop's sales.
   s.localIndexes.push_back({"sales", Index{"sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   s.localIndexes.push_back({"archived_sales", Index{"archived_sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
+  // Expense lists and sums read a range of days; without this they read every expense of the shop.
+  s.localIndexes.push_back({"expenses", Index{"expenses_shop_id_expense_date", {"shop_id", "expense_date"}}});
   return s;
 }
 
