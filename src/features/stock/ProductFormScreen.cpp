@@ -392,9 +392,11 @@ void ProductFormScreen::refreshVisibility() {
   trackHint_->setText(track_ ? t().stock.trackStockHint
                              : QStringLiteral("No stock tracking - for made-to-order items (e.g. karahi, naan)."));
   setTextColor(trackHint_, track_ ? ColorRole::success : ColorRole::muted);
+  holdInk(trackHint_, trackHint_->text());
   moreToggle_->setText(more_ ? t().stock.lessDetails
                              : t().stock.moreDetails + QStringLiteral(" (") + t().stock.notRequired + QLatin1Char(')'));
   moreToggle_->setIcon(materialIcon(more_ ? "expand_less" : "expand_more", ColorRole::primary, 18));
+  holdInk(moreToggle_, moreToggle_->text(), space::lg);
 }
 
 void ProductFormScreen::setMoreDetails(bool on) {

@@ -72,6 +72,7 @@ void LabeledField::setLabel(const QString& label, bool required) {
     lay->insertWidget(0, next);
   }
   label_ = next;
+  holdInk(label_, label);
 }
 
 void LabeledField::setError(const QString& error) {
@@ -93,6 +94,11 @@ QLabel* errorBar(QWidget* parent, const char* objectName) {
 void setErrorBar(QLabel* bar, const QString& message) {
   bar->setText(message);
   bar->setVisible(!message.isEmpty());
+}
+
+void holdInk(QWidget* w, const QString& text, int padding) {
+  const QFontMetrics fm(w->font());
+  w->setMinimumHeight(std::max(fm.height(), fm.boundingRect(text).height()) + padding);
 }
 
 void popOrGo(ui::Router* router, const QString& path) {

@@ -36,6 +36,10 @@ private:
 QLabel* errorBar(QWidget* parent, const char* objectName);
 void setErrorBar(QLabel* bar, const QString& message);
 
+// Keeps a label or button as tall as its text's ink (Nastaliq reaches far above and below
+// the line), plus `padding` for a button's frame.
+void holdInk(QWidget* w, const QString& text, int padding = 0);
+
 // Pops the page when the router can, else goes to `path`.
 void popOrGo(ui::Router* router, const QString& path);
 

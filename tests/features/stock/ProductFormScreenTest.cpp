@@ -125,19 +125,23 @@ TEST_F(ProductFormTest, AMissingProductShowsNotFoundAndNeverSaves) {
   EXPECT_EQ(rows("SELECT id FROM products").size(), 0u);
 }
 
-TEST_F(ProductFormTest, WeighedFormAndUrduRightToLeft) {
+TEST_F(ProductFormTest, WeighedForm) {
   addWeighed("w1", "Loose Sugar", "kg", 165, 12500);
   start();
   go("/stock/w1/edit");
   ASSERT_NE(form(), nullptr);
   EXPECT_TRUE(form()->soldByWeight());
+  EXPECT_EQ(form()->value().weighedStock, "12500");
   shot("stock-product-form-weighed");
-  app.reset();
-  settle();
+}
+
+TEST_F(ProductFormTest, UrduRightToLeft) {
   setLanguage(AppLanguage::urdu);
   start();
   go("/stock/new");
   ASSERT_NE(form(), nullptr);
   form()->setMoreDetails(true);
   shot("stock-product-form-ur");
+  app->resize(800, 600);
+  shot("stock-product-form-ur-800x600");
 }

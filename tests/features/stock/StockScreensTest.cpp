@@ -1,0 +1,113 @@
+// The stock overview, the refill sheet and the adjustment screen in the running program.
+#include "features/sale/CounterFixture.h"
+#include "features/stock/RefillSheet.h"
+#include "features/stock/StockAdjustScreen.h"
+#include "features/stock/StockOverviewScreen.h"
+#include "i18n/Strings.h"
+#include "support/gui/LayoutCheck.h"
+
+#include "ui/widgets/StockProductCard.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace zanvo;
+using namespace zanvo::features::stock;
+using namespace zanvo::test;
+
+namespace {
+class StockScreens : public CounterTest {
+protected:
+  static QString shotDir() {
+    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+  }
+  void shot(const QString& name) {
+    settle();
+    ui::SnackBarHost::instance()->clear();
+    EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+  StockOverviewScreen* overview() const { return app->findChild<StockOverviewScreen*>(); }
+  StockAdjustScreen* adjust() const { return app->findChild<StockAdjustScreen*>(); }
+};
+}  // namespace
+
+TEST_F(StockScreens, OverviewCountsStayWhileSearchingAndTheGridBuildsNoWidgetPerCard) {
+  smallShop();
+  start();
+  go("/stock");
+  auto* s = overview();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->visibleRows().size(), 4u);
+  EXPECT_EQ(s->lowCount(), 1);  // cooking oil at 2
+  s->setSearch("milk");
+  EXPECT_EQ(s->visibleRows().size(), 1u);
+  EXPECT_EQ(s->lowCount(), 1);
+  s->setSearch("");
+  s->setSummaryOpen(true);
+  EXPECT_EQ(s->summary().units, 24 + 8 + 30 + 2);
+  // Cards are painted rows of one list view, not widgets.
+  EXPECT_EQ(s->grid()->model()->rowCount(), 4);
+  EXPECT_TRUE(s->findChildren<ui::StockProductCard*>().isEmpty());
+  shot("stock-overview-1280x800");
+  app->resize(800, 600);
+  shot("stock-overview-800x600");
+}
+
+TEST_F(StockScreens, RefillAddsToTheChosenSize) {
+  smallShop();
+  start();
+  go("/stock");
+  const Product p = Product::fromRow(localStore().get("SELECT * FROM products WHERE id = 'p-rice'"));
+  std::vector<ProductVariant> sizes;
+  for (const auto& r : rows("SELECT * FROM product_variants WHERE product_id = 'p-rice' ORDER BY display_order"))
+    sizes.push_back(ProductVariant::fromRow(r));
+  auto* sheet = showRefillStockSheet(*c, p, sizes);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->saveButton()->isEnabled());
+  sheet->chooseSize(1);
+  sheet->quantity()->setText("5");
+  EXPECT_EQ(sheet->current() + sheet->adding(), 13);
+  shot("stock-refill-sheet");
+  EXPECT_TRUE(sheet->save());
+  settle();
+  auto m = localStore().get("SELECT * FROM stock_movements");
+  EXPECT_EQ(m.text("movement_type"), "adjustment_increase");
+  EXPECT_EQ(m.integer("balance_after", 0), 13);
+  EXPECT_EQ(m.text("notes"), t().stock.refillReason);
+  EXPECT_EQ(snackText(), t().stock.refillDone);
+}
+
+TEST_F(StockScreens, WriteOffWithANoteAndTheRefusals) {
+  smallShop();
+  start();
+  go("/stock");
+  app->router().push("/stock/adjust");
+  settle();
+  auto* a = adjust();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->save());
+  EXPECT_EQ(a->errorText(), "Select a product or variant first.");
+  a->chooseProduct("p-rice");
+  a->quantity()->setText("5");
+  EXPECT_FALSE(a->save());  // sold in sizes: a size must be chosen
+  EXPECT_EQ(a->errorText(), t().stock.pickSizeFirst);
+  EXPECT_EQ(rows("SELECT id FROM stock_movements").size(), 0u);
+  a->chooseSize("v-rice5");
+  a->notes()->setPlainText("box torn");
+  shot("stock-adjust");
+  EXPECT_TRUE(a->save());
+  settle();
+  auto m = localStore().get("SELECT * FROM stock_movements");
+  EXPECT_EQ(m.integer("quantity_delta", 0), -5);
+  EXPECT_EQ(m.text("notes"), "Damaged - box torn");
+  EXPECT_EQ(m.text("movement_type"), "adjustment_decrease");
+  EXPECT_EQ(snackText(), "Stock adjusted by -5.");
+  EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-rice5'").integer("stock_quantity", 0), 19);
+}
