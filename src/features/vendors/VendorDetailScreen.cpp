@@ -118,7 +118,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
                                    RowStyle{.card = false}, this);
   ledgerList_ = new LiveListView(ledger_, delegate, this);
   ledgerList_->setObjectName("vendorLedger");
-  column->addWidget(ledgerList_, 1);
+  column->addWidget(ledgerList_, 100);
 
   links_ = headerTextAction("link", t().vendors.manage, "vendorManageLinks", this, [this] {
     auto* sheet = new ManageLinksSheet(*ctx_.container, vendorId_);
@@ -130,6 +130,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
   linksRow->addWidget(linksTitle, 1);
   linksRow->addWidget(links_);
   column->addLayout(linksRow);
+  column->addStretch(1);  // takes the room while there is no ledger
 
   receive_ = new IconTextButton("add_shopping_cart", ColorRole::onPrimary, this);
   receive_->setObjectName("vendorAddReceiving");

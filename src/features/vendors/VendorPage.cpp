@@ -48,6 +48,7 @@ PageParts buildPage(QWidget* page, const QString& title, const char* objectName,
   parts.bar = new QWidget(page);
   parts.bar->setObjectName("appBar");
   parts.bar->setMinimumHeight(60);
+  parts.bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* bl = new QHBoxLayout(parts.bar);
   bl->setContentsMargins(space::lg, space::xs, space::lg, space::xs);
   bl->setSpacing(space::sm);
