@@ -37,6 +37,13 @@ enum class ListStatus { loading, ready, error };
 // strictly increasing subsequence of `seq`.
 std::vector<char> longestIncreasing(const std::vector<int>& seq);
 
+// The first position in [0, n) where two lists differ, or n. `scan(begin, end)` answers for
+// one span: its first difference, or `end`. Comparing every row of a long list is bound by
+// memory, not by the processor, so long runs are cut into spans that the thread pool's threads
+// take as well as the calling thread (which alone may do all of them, so a busy pool costs only
+// the hand-over). `scan` is called from several threads at once: it may only read.
+int firstDifference(int n, const std::function<int(int begin, int end)>& scan);
+
 class LiveListModelBase : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -183,13 +190,18 @@ void LiveListModel<T>::apply(const std::vector<T>& next) {
   const int oldCount = int(rows_.size());
   const int newCount = int(next.size());
   // Rows that are equal at both ends are left alone; only the middle is compared by key.
-  int a = 0;
-  while (a < oldCount && a < newCount && same(rows_[size_t(a)], next[size_t(a)])) ++a;
-  int oldEnd = oldCount, newEnd = newCount;
-  while (oldEnd > a && newEnd > a && same(rows_[size_t(oldEnd - 1)], next[size_t(newEnd - 1)])) {
-    --oldEnd;
-    --newEnd;
-  }
+  const int common = std::min(oldCount, newCount);
+  const int a = firstDifference(common, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      if (!same(rows_[size_t(i)], next[size_t(i)])) return i;
+    return end;
+  });
+  const int tail = firstDifference(common - a, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k)
+      if (!same(rows_[size_t(oldCount - 1 - k)], next[size_t(newCount - 1 - k)])) return k;
+    return end;
+  });
+  const int oldEnd = oldCount - tail, newEnd = newCount - tail;
   if (a < oldEnd || a < newEnd) applyMiddle(next, a, oldEnd, newEnd);
   applying_ = false;
 }

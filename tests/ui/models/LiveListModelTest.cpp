@@ -248,3 +248,62 @@ TEST(LiveListModel, RowsGivenDirectlyAreDiffedToo) {
   EXPECT_EQ(model.index(1).data().toString(), "Item c");
   EXPECT_EQ(model.index(1).data(LiveListModelBase::KeyRole).toString(), "c");
 }
+
+// The first difference of two long lists, compared span by span on several threads: the first
+// one wins wherever the others lie (inside one span, at span edges, in later spans), and
+// equal lists give the length.
+TEST(LiveListModel, FirstDifferenceOfLongListsIsTheFirstOne) {
+  constexpr int n = 50'000;
+  struct Case {
+    std::vector<int> differences;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, n},           {{0}, 0},           {{n - 1}, n - 1},     {{2047}, 2047},
+      {{2048}, 2048},    {{25'000}, 25'000}, {{30'000, 12}, 12},  {{49'000, 4'100, 4'099}, 4'099},
+      {{8'191, 8'192}, 8'191},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> differs(n, 0);
+    for (int d : c.differences) differs[size_t(d)] = 1;
+    for (int round = 0; round < 20; ++round) {  // thread timing differs from round to round
+      const int found = firstDifference(n, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+          if (differs[size_t(i)]) return i;
+        return end;
+      });
+      ASSERT_EQ(found, c.expected) << "round " << round;
+    }
+  }
+  EXPECT_EQ(firstDifference(0, [](int, int end) { return end; }), 0);
+  EXPECT_EQ(firstDifference(5, [](int begin, int) { return begin + 3; }), 3);
+}
+
+// A long list (compared on several threads) still gives exactly the row signals of a change.
+TEST(LiveListModel, LongListsGiveRowSizedSignals) {
+  constexpr int n = 40'000;
+  std::vector<Item> base;
+  for (int i = 0; i < n; ++i) base.push_back({QString("k%1").arg(i), QString("n%1").arg(i)});
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Item>&)> edit;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"one row changed", [](auto& r) { r[20'000].name = "x"; }, {"change 20000..20000"}},
+      {"first and last changed", [](auto& r) { r[0].name = "x"; r[n - 1].name = "y"; }, {"change 0..0", "change 39999..39999"}},
+      {"one row inserted", [](auto& r) { r.insert(r.begin() + 12'345, Item{"new", "new"}); }, {"insert 12345..12345"}},
+      {"one row removed", [](auto& r) { r.erase(r.begin() + 9'000); }, {"remove 9000..9000"}},
+      {"the same rows", [](auto&) {}, {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.sink.data(base);
+    f.log->take();
+    std::vector<Item> next = base;
+    c.edit(next);
+    f.sink.data(next);
+    EXPECT_EQ(f.log->take(), c.expected) << c.what;
+    ASSERT_EQ(f.model->rows(), next) << c.what;
+  }
+}
