@@ -131,6 +131,7 @@ SalesFiltersSheet::SalesFiltersSheet(state::ProviderContainer& container, QWidge
   });
   sv->addWidget(staff_);
   v->addWidget(staffBox_);
+  v->addStretch(1);  // the rows stay together at the top of a tall sheet
 
   subs_.push_back(container_.listen(salesSortProvider, [this] { refresh(); }));
   subs_.push_back(container_.listen(salesPaymentFilterProvider, [this] { refresh(); }));

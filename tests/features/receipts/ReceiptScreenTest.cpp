@@ -89,9 +89,7 @@ TEST_F(ReceiptTest, TheWayOnFollowsTheSaleAndTheRole) {
   const Case cases[] = {{"owner", "s1", "New Sale"}, {"salesperson", "s1", "New Sale"}, {"accountant", "s1", ""},
                         {"accountant", "r1", "Done"}};
   for (const auto& c : cases) {
-    app.reset();
-    settle();
-    start(c.role);
+    restart(c.role);
     go(QString("/sale/%1/receipt").arg(c.sale));
     auto* next = find<ui::IconTextButton>("receiptNext");
     ASSERT_NE(next, nullptr) << c.role;
@@ -143,20 +141,16 @@ TEST_F(ReceiptTest, Screenshots) {
   for (const auto& [paper, mode, name] :
        {std::tuple{ThermalPaper::mm58, "light", "receipt-58mm-light"}, std::tuple{ThermalPaper::mm80, "light", "receipt-80mm-light"},
         std::tuple{ThermalPaper::mm58, "dark", "receipt-58mm-dark"}, std::tuple{ThermalPaper::mm80, "dark", "receipt-80mm-dark"}}) {
-    app.reset();
-    settle();
     saveWinPaper(paper);
     prefs->setString("theme_mode", mode);
-    start("owner");
+    restart("owner");
     go("/sale/s1/receipt");
     shot(name);
   }
   prefs->setString("theme_mode", "light");
   for (const auto& [lang, name] : {std::pair{AppLanguage::urdu, "receipt-ur"}, std::pair{AppLanguage::romanUrdu, "receipt-ur_Latn"}}) {
-    app.reset();
-    settle();
     setLanguage(lang);
-    start("owner", {800, 600});
+    restart("owner", {800, 600});
     go("/sale/s1/receipt");
     shot(name);
   }

@@ -63,6 +63,14 @@ protected:
   }
   // The write clock's now (refund rules read it for "today").
   QString nowText() const { return now(); }
+  // Closes the window and opens it again for another role, size or language.
+  void restart(const QString& role, QSize size = {1280, 800}) {
+    app.reset();
+    settle();
+    localStore().execute("DELETE FROM users WHERE id = 'u1'");
+    QApplication::setLayoutDirection(language_.locale() == AppLocale::ur ? Qt::RightToLeft : Qt::LeftToRight);
+    start(role, size);
+  }
   template <class T>
   T* screen() const {
     return app->findChild<T*>();
@@ -74,6 +82,7 @@ protected:
   }
   // Writes the window as a PNG and puts it through the layout check.
   void shot(const QString& name) {
+    QTest::qWait(250);  // a shell page fades in
     settle();
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
     settle();

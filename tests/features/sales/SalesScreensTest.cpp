@@ -126,9 +126,7 @@ TEST_F(SalesScreens, TheDetailBarFollowsTheRefundBlock) {
       {"accountant", "s1", false, false, ""},
   };
   for (const auto& c : cases) {
-    app.reset();
-    settle();
-    start(c.role);
+    restart(c.role);
     go(QString("/sale/%1/detail?from=/sales").arg(c.sale));
     const QString what = QString("%1 %2").arg(c.role, c.sale);
     EXPECT_EQ(find<QWidget>("detailRefund") != nullptr, c.refund) << what.toStdString();
@@ -238,10 +236,8 @@ TEST_F(SalesScreens, Screenshots) {
   for (const auto& [lang, suffix] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::urdu, "ur"},
                                      std::pair{AppLanguage::romanUrdu, "ur_Latn"}}) {
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
-      app.reset();
-      settle();
       setLanguage(lang);
-      start("owner", size);
+      restart("owner", size);
       const QString tag = QString("%1-%2").arg(suffix).arg(size.width());
       go("/sales");
       shot("sales-history-" + tag);
