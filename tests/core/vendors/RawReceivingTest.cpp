@@ -1,0 +1,27 @@
+// A quantity-and-cost answer on the restaurant receiving: raw items keep fractions, sizes
+// take whole pieces, and nothing to receive removes the item rather than writing a 0 line.
+#include "core/vendors/RawReceiving.h"
+
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+
+TEST(RawReceiving, SizeQuantitiesRoundAndAZeroPieceAnswerRemovesTheItem) {
+  struct Case {
+    double typed;
+    double cost;
+    std::optional<qint64> pieces;
+  };
+  const Case cases[] = {{0.4, 85, std::nullopt}, {0.5, 85, 1}, {1.4, 85, 1}, {2.5, 85, 3},
+                        {4, 0, std::nullopt},    {0, 85, std::nullopt}, {-3, 85, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(sizeLinePieces(c.typed, c.cost), c.pieces) << c.typed << " @ " << c.cost;
+}
+
+TEST(RawReceiving, RawQuantitiesKeepTheirFraction) {
+  EXPECT_EQ(rawLineQuantity(2.5, 120), 2.5);
+  EXPECT_EQ(rawLineQuantity(0.4, 120), 0.4);
+  EXPECT_EQ(rawLineQuantity(0, 120), std::nullopt);
+  EXPECT_EQ(rawLineQuantity(2, 0), std::nullopt);
+  EXPECT_EQ(rawQuantityText(2.5), "2.50");
+  EXPECT_EQ(rawQuantityText(3), "3");
+}
