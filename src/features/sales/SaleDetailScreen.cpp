@@ -42,6 +42,13 @@ void clearLayout(QLayout* lay) {
   }
 }
 
+// Nastaliq ink reaches above and below the font's line; a one-line label gets room for it.
+void fitInk(QLabel* label) {
+  label->ensurePolished();
+  const QFontMetrics fm(label->font());
+  label->setMinimumHeight(std::max(fm.height(), fm.tightBoundingRect(label->text()).height()) + 4);
+}
+
 QWidget* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   setSurface(line, Surface::divider);
@@ -217,6 +224,7 @@ void SaleDetailScreen::rebuildBody() {
     l->setObjectName(QStringLiteral("detailRefundState"));
     l->setWordWrap(true);
     setTextColor(l, ColorRole::error);
+    fitInk(l);
     row->addWidget(l, 1);
     hv->addLayout(row);
   };
@@ -230,6 +238,7 @@ void SaleDetailScreen::rebuildBody() {
       r->setObjectName(QStringLiteral("detailReason"));
       r->setWordWrap(true);
       setTextColor(r, ColorRole::secondary);
+      fitInk(r);
       hv->addWidget(r);
     }
   } else if (d.refundedAt) {

@@ -142,12 +142,10 @@ TEST_F(ReceiptTest, Screenshots) {
        {std::tuple{ThermalPaper::mm58, "light", "receipt-58mm-light"}, std::tuple{ThermalPaper::mm80, "light", "receipt-80mm-light"},
         std::tuple{ThermalPaper::mm58, "dark", "receipt-58mm-dark"}, std::tuple{ThermalPaper::mm80, "dark", "receipt-80mm-dark"}}) {
     saveWinPaper(paper);
-    prefs->setString("theme_mode", mode);
-    restart("owner");
+    restart("owner", {1280, 800}, QString(mode) == "dark" ? ui::ThemeMode::dark : ui::ThemeMode::light);
     go("/sale/s1/receipt");
     shot(name);
   }
-  prefs->setString("theme_mode", "light");
   for (const auto& [lang, name] : {std::pair{AppLanguage::urdu, "receipt-ur"}, std::pair{AppLanguage::romanUrdu, "receipt-ur_Latn"}}) {
     setLanguage(lang);
     restart("owner", {800, 600});

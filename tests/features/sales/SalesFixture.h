@@ -63,13 +63,16 @@ protected:
   }
   // The write clock's now (refund rules read it for "today").
   QString nowText() const { return now(); }
-  // Closes the window and opens it again for another role, size or language.
-  void restart(const QString& role, QSize size = {1280, 800}) {
+  // Closes the window and opens it again for another role, size, language or theme. The
+  // container outlives the window, so the language and theme are switched as a user would.
+  void restart(const QString& role, QSize size = {1280, 800}, ui::ThemeMode mode = ui::ThemeMode::light) {
     app.reset();
     settle();
     localStore().execute("DELETE FROM users WHERE id = 'u1'");
-    QApplication::setLayoutDirection(language_.locale() == AppLocale::ur ? Qt::RightToLeft : Qt::LeftToRight);
     start(role, size);
+    c->read(languageProvider).set(language_);
+    c->read(ui::themeModeProvider).set(mode);
+    settle();
   }
   template <class T>
   T* screen() const {
