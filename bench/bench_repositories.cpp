@@ -12,6 +12,7 @@
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/repositories/UdhariRepository.h"
+#include "data/settings/CategoryCounts.h"
 #include "data/session/Clock.h"
 #include "ui/models/LiveListModel.h"
 
@@ -482,6 +483,34 @@ void BM_TopSellers_Bare_WithoutIndex(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_TopSellers_Bare_WithoutIndex)->Unit(benchmark::kMillisecond);
+
+// The categories screen's product counts: one grouped count through the store and into the
+// map the screen reads, against the same GROUP BY on a bare handle, turn about.
+void BM_CategoryCounts_StoreOverBare(benchmark::State& state) {
+  auto& db = *shop().store;
+  const QString sql = activeProductCountsSql();
+  double storeMs = 0, bareMs = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      auto counts = activeProductCounts(db.getAll(sql, {kShop}));
+      n = std::size_t(counts.size());
+      benchmark::DoNotOptimize(counts);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(sql, {kShop}));
+    const auto t2 = std::chrono::steady_clock::now();
+    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double iters = double(state.iterations());
+  state.counters["categories"] = double(n);
+  state.counters["store_ms"] = storeMs / iters;
+  state.counters["bare_ms"] = bareMs / iters;
+  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+}
+BENCHMARK(BM_CategoryCounts_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -99,7 +99,7 @@ const Provider<bool> dealsVisibleProvider{"dealsVisibleProvider", [](Ref& ref) {
 void updateShopSettings(const QString& shopId, const QString& businessName,
                         const std::optional<QString>& addressLine, const std::optional<QString>& city,
                         const std::optional<QString>& phone, const QString& taxMode,
-                        double defaultTaxRate, const std::optional<QString>& taxLabel) {
+                        double defaultTaxRate, const std::optional<QString>& taxLabel, LocalStore* db) {
   const QString now = nowTimestamp();
   QVariant phoneValue;
   if (phone) {
@@ -107,15 +107,15 @@ void updateShopSettings(const QString& shopId, const QString& businessName,
     // An empty phone is no phone.
     if (!canon.isEmpty()) phoneValue = canon;
   }
-  localStore().execute(
+  (db ? *db : localStore()).execute(
       QStringLiteral("UPDATE shops SET business_name = ?, address_line = ?, city = ?, phone = ?, tax_mode = ?, "
                      "default_tax_rate = ?, tax_label = ?, updated_at = ? WHERE id = ?"),
       {businessName, nullable(addressLine), nullable(city), phoneValue, taxMode, defaultTaxRate,
        nullable(taxLabel), now, shopId});
 }
 
-void updateRefundWindow(std::optional<int> days, const QString& shopId) {
-  localStore().execute(QStringLiteral("UPDATE shops SET refund_window_days = ?, updated_at = ? WHERE id = ?"),
+void updateRefundWindow(std::optional<int> days, const QString& shopId, LocalStore* db) {
+  (db ? *db : localStore()).execute(QStringLiteral("UPDATE shops SET refund_window_days = ?, updated_at = ? WHERE id = ?"),
                       {days ? QVariant(*days) : QVariant(), nowTimestamp(), shopId});
 }
 

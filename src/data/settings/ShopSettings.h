@@ -9,6 +9,8 @@
 
 namespace zanvo {
 
+class LocalStore;
+
 struct ShopSettings {
   QString id;
   std::optional<QString> businessCode;
@@ -50,12 +52,12 @@ extern const state::NotifierProvider<DealsEnabledNotifier> dealsEnabledProvider;
 extern const state::Provider<bool> dealsVisibleProvider;
 
 // Writes the shop's details (one statement). The phone is stored in canonical form; a null
-// address, city, phone or tax label is stored as NULL.
+// address, city, phone or tax label is stored as NULL. `db` defaults to the process-wide store.
 void updateShopSettings(const QString& shopId, const QString& businessName,
                         const std::optional<QString>& addressLine, const std::optional<QString>& city,
                         const std::optional<QString>& phone, const QString& taxMode,
-                        double defaultTaxRate, const std::optional<QString>& taxLabel);
+                        double defaultTaxRate, const std::optional<QString>& taxLabel, LocalStore* db = nullptr);
 // Writes the refund window; null means no limit.
-void updateRefundWindow(std::optional<int> days, const QString& shopId);
+void updateRefundWindow(std::optional<int> days, const QString& shopId, LocalStore* db = nullptr);
 
 }  // namespace zanvo

@@ -197,17 +197,59 @@ private:
 
 std::unique_ptr<UpdateTransport> makeNetworkTransport() { return std::make_unique<NetworkTransport>(30000, 45000); }
 
-QCoro::Task<AppUpdateInfo> checkForUpdate(QString installedVersion) {
-  NetworkTransport transport(8000, 8000);
-  const auto head = co_await transport.open(versionFeedUrl(QDateTime::currentMSecsSinceEpoch()));
+std::unique_ptr<UpdateTransport> makeNetworkTransport(int headMs, int chunkMs) {
+  return std::make_unique<NetworkTransport>(headMs, chunkMs);
+}
+
+namespace {
+UpdateCheckDeps& checkDeps() {
+  static UpdateCheckDeps deps;
+  return deps;
+}
+}  // namespace
+
+const UpdateCheckDeps& updateCheckDeps() { return checkDeps(); }
+void setUpdateCheckDeps(UpdateCheckDeps deps) { checkDeps() = std::move(deps); }
+
+QCoro::Task<AppUpdateInfo> checkForUpdate(QString installedVersion, UpdateCheckDeps deps) {
+  if (!deps.transport) deps.transport = [] { return makeNetworkTransport(int(kFeedReadLimitMs), int(kFeedReadLimitMs)); };
+  if (!deps.nowMs) deps.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  const qint64 start = deps.nowMs();
+  // Head and chunks each have their own silence limit; this one bounds the whole read, so a
+  // server trickling a byte at a time cannot hold the check open.
+  auto checkTime = [&] {
+    if (deps.nowMs() - start > kFeedReadLimitMs) throw TimeoutError("The update check took too long");
+  };
+  const std::unique_ptr<UpdateTransport> transport = deps.transport();
+  const auto head = co_await transport->open(versionFeedUrl(start));
+  checkTime();
   if (head.status != 200 || head.contentLength.value_or(0) > kFeedMaxBytes) throw FormatError("Invalid update feed");
   QByteArray body;
-  while (auto chunk = co_await transport.nextChunk()) {
+  for (;;) {
+    std::optional<QByteArray> chunk;
+    try {
+      chunk = co_await transport->nextChunk();
+    } catch (const SocketError&) {
+      // The server hung up before the length it declared: that is a short feed, not a
+      // network fault.
+      if (head.contentLength && body.size() < *head.contentLength) throw FormatError("Truncated update feed");
+      throw;
+    }
+    if (!chunk) break;
+    checkTime();
     if (body.size() + chunk->size() > kFeedMaxBytes) throw FormatError("Update feed too large");
     body += *chunk;
   }
   const QJsonObject feed = parseVersionFeed(head.status, head.contentLength, body);
   co_return buildUpdateInfo(platformVersionFields(feed, true), installedVersion);
+}
+
+bool installerLaunchable() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return false;
+#endif
 }
 
 InstallerLauncher defaultInstallerLauncher() {
@@ -238,11 +280,14 @@ QString WindowsUpdater::phaseMessage(const QString& phase) {
 void WindowsUpdater::quitForInstall() { std::exit(0); }
 
 namespace {
+void cleanupFailed(const QString& path) {
+  qDebug().noquote() << "Update cache cleanup failed:" << path;
+  reportOperationFailure(FileSystemError("Update cache cleanup failed"), QString(), "update.cache_cleanup");
+}
+
 void cleanUp(const QString& file, const QString& dir) {
-  if (!file.isEmpty() && QFile::exists(file) && !QFile::remove(file))
-    qDebug().noquote() << "Update cache cleanup failed:" << file;
-  if (!dir.isEmpty() && QDir(dir).exists() && !QDir().rmdir(dir))
-    qDebug().noquote() << "Update cache cleanup failed:" << dir;
+  if (!file.isEmpty() && QFile::exists(file) && !QFile::remove(file)) cleanupFailed(file);
+  if (!dir.isEmpty() && QDir(dir).exists() && !QDir().rmdir(dir)) cleanupFailed(dir);
 }
 }  // namespace
 

@@ -56,8 +56,6 @@ AppUpdateInfo buildUpdateInfo(const QJsonObject& windowsFields, const QString& i
 // "Released 3 Mar 2025", or none.
 std::optional<QString> releaseLabel(const std::optional<QString>& releasedAt);
 
-// Reads the feed over HTTPS (8 s to the head, 8 s between chunks, 8 s overall).
-QCoro::Task<AppUpdateInfo> checkForUpdate(QString installedVersion);
 
 // Where the installer bytes come from; tests give a fake.
 class UpdateTransport {
@@ -73,10 +71,30 @@ public:
   virtual QCoro::Task<std::optional<QByteArray>> nextChunk() = 0;
 };
 std::unique_ptr<UpdateTransport> makeNetworkTransport();
+// The same with other limits: to the response head and between chunks, in milliseconds.
+std::unique_ptr<UpdateTransport> makeNetworkTransport(int headMs, int chunkMs);
+
+// What the version check reads through; missing parts are the program's own (the network
+// with 8 s to the head and between chunks, the system clock).
+struct UpdateCheckDeps {
+  std::function<std::unique_ptr<UpdateTransport>()> transport;
+  std::function<qint64()> nowMs;  // milliseconds since the epoch
+};
+inline constexpr qint64 kFeedReadLimitMs = 8000;
+// Reads the feed: a status other than 200 or a declared length above 64 KiB gives "Invalid
+// update feed", a body past 64 KiB fails at the chunk that crosses it, and the whole read
+// (head and body) may take at most 8 s (TimeoutError). Throws FormatError or WrongTypeError
+// for a feed it cannot use.
+QCoro::Task<AppUpdateInfo> checkForUpdate(QString installedVersion, UpdateCheckDeps deps = {});
+// The dependencies screens check with (the program's own until tests replace them).
+const UpdateCheckDeps& updateCheckDeps();
+void setUpdateCheckDeps(UpdateCheckDeps deps);
 
 // Starts the installer; 0 when started, else a platform error code. Off Windows it returns
 // kInstallerUnsupported.
 inline constexpr int kInstallerUnsupported = -1;
+// Whether this build can start a downloaded installer at all (the Windows build only).
+bool installerLaunchable();
 using InstallerLauncher = std::function<QCoro::Task<int>(QString path)>;
 InstallerLauncher defaultInstallerLauncher();
 

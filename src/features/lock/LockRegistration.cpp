@@ -25,6 +25,8 @@ ZANVO_REGISTER_SCREENS(lock) {
     return new LockScreen(actions, signedInName(*container));
   });
   registry.addAction("LockNow", [](ui::ScreenContext& ctx) { lockAppNow(*ctx.container); });
+  // The PIN sheet on its own, for other areas (settings) to open on a bottom sheet.
+  registry.addScreen("SetPinSheet", [](ui::ScreenContext&) -> QWidget* { return new SetPinSheet; });
 }
 
 }  // namespace zanvo::features

@@ -21,13 +21,6 @@ namespace zanvo::features {
 
 using namespace zanvo::ui;
 
-bool launchApkDownload(const QString& url) {
-  const auto trusted = trustedReleaseUri(url);
-  if (trusted && QDesktopServices::openUrl(*trusted)) return true;
-  reportOperationFailure(InvalidStateError("Update browser launch failed"), QString(), "update.browser");
-  return false;
-}
-
 UpdateDialog::UpdateDialog(AppUpdateInfo info, WindowsUpdater* updater, QWidget* parent)
     : QDialog(parent), info_(std::move(info)), updater_(updater) {
   if (!updater_) {
@@ -111,6 +104,22 @@ void UpdateDialog::rebuild() {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   row->addStretch(1);
+  if (!installerLaunchable()) {
+    // This system cannot run the installer: downloading up to 150 MiB would end in nothing,
+    // so the browser is the offer.
+    auto* later = new QPushButton(t().ui.later);
+    setVariant(later, "text");
+    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(later);
+    auto* browser = new QPushButton(t().ui.openInBrowser);
+    browser->setObjectName("updateOpenBrowser");
+    setVariant(browser, "filled");
+    setCompact(browser);
+    connect(browser, &QPushButton::clicked, this, &UpdateDialog::openInBrowser);
+    row->addWidget(browser);
+    body_->addLayout(row);
+    return;
+  }
   if (error_) {
     auto* browser = new QPushButton(t().ui.openInBrowser);
     setVariant(browser, "text");
@@ -183,7 +192,7 @@ void runUpdateCheckOnce(QWidget* anchor, QString installedVersion) {
         [](QString v) -> QCoro::Task<std::optional<AppUpdateInfo>> {
           std::exception_ptr failure;
           try {
-            co_return co_await checkForUpdate(v);
+            co_return co_await checkForUpdate(v, updateCheckDeps());
           } catch (...) {
             failure = std::current_exception();
           }

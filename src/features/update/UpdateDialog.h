@@ -1,6 +1,7 @@
 #pragma once
 // The offer of a newer release, with download progress, cancel and the browser fallback;
 // and the gate that checks the feed once per run after the first frame.
+#include "ui/update/BrowserLaunch.h"
 #include "data/update/Update.h"
 
 #include <QDialog>
@@ -14,8 +15,7 @@ class QVBoxLayout;
 
 namespace zanvo::features {
 
-// Opens a trusted installer address in the browser; false (and a report) otherwise.
-bool launchApkDownload(const QString& url);
+using ui::launchApkDownload;  // opens a trusted installer address in the browser
 
 class UpdateDialog : public QDialog {
   Q_OBJECT

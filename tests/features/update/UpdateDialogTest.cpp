@@ -1,0 +1,44 @@
+// On a system that cannot start the installer the update dialog downloads nothing: its one
+// offer is the browser, and only a trusted address opens.
+#include "features/update/UpdateDialog.h"
+#include "ui/theme/Theme.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using namespace zanvo::features;
+
+TEST(UpdateDialog, WithoutAnInstallerTheBrowserIsTheOffer) {
+  ASSERT_FALSE(installerLaunchable());  // this build
+  ui::applyAppTheme(ui::ThemeMode::light);
+  setReleaseStorageHost("releases.example.test");
+  QList<QUrl> opened;
+  ui::setUrlOpener([&opened](const QUrl& u) {
+    opened << u;
+    return true;
+  });
+  const struct {
+    QString url;
+    int opens;
+  } cases[] = {{"https://evil.example.com/storage/v1/object/public/app-releases/zanvopos-setup.exe", 0},
+               {"https://releases.example.test/storage/v1/object/public/app-releases/zanvopos-setup.exe", 1}};
+  for (const auto& k : cases) {
+    opened.clear();
+    AppUpdateInfo info;
+    info.currentVersion = "1.0.0";
+    info.latestVersion = "1.1.0";
+    info.url = k.url;
+    info.updateAvailable = true;
+    UpdateDialog dialog(info);
+    dialog.show();
+    EXPECT_EQ(dialog.findChild<QPushButton*>("updateNow"), nullptr);
+    auto* browser = dialog.findChild<QPushButton*>("updateOpenBrowser");
+    ASSERT_NE(browser, nullptr);
+    QTest::mouseClick(browser, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), k.opens) << k.url.toStdString();
+  }
+  ui::setUrlOpener({});
+  setReleaseStorageHost({});
+}
