@@ -1,6 +1,7 @@
 // The vendors area's screens: the hub and vendor list, the vendor, receiving, its slip and
 // paying a vendor.
 #include "features/vendors/ReceiveCartScreen.h"
+#include "features/vendors/ReceiveRawScreen.h"
 #include "features/vendors/ReceivingSlipScreen.h"
 #include "features/vendors/RecordVendorPaymentScreen.h"
 #include "features/vendors/VendorDetailScreen.h"
@@ -16,6 +17,7 @@ ZANVO_REGISTER_SCREENS(vendors) {
   registry.addScreen("VendorDetailScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new VendorDetailScreen(ctx); });
   registry.addScreen("ReceiveCartScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiveCartScreen(ctx); });
   registry.addScreen("ReceivingSlipScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ReceivingSlipScreen(ctx); });
+  registry.addScreen("ReceiveRawScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiveRawScreen(ctx); });
   registry.addScreen("RecordVendorPaymentScreen",
                      [](ui::ScreenContext& ctx) -> QWidget* { return new RecordVendorPaymentScreen(ctx); });
 }

@@ -6,6 +6,8 @@
 #include "features/sale/CounterFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/ReceiveCartScreen.h"
+#include "features/vendors/ReceiveRawScreen.h"
+#include "ui/widgets/Tappable.h"
 #include "features/vendors/VendorDetailScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/ReceivingSlipScreen.h"
@@ -274,4 +276,33 @@ TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
   sheet->list()->item(0)->setCheckState(Qt::Unchecked);
   settle();
   EXPECT_TRUE(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2'").empty());
+}
+
+TEST_F(VendorScreens, BakeryReceivesRawItemsAndSizesFromTheVendorPage) {
+  localStore().execute("UPDATE shops SET business_type = 'bakery' WHERE id = 'shop1'");
+  vendorShop();
+  insert("raw_items", {{"id", "r1"}, {"shop_id", "shop1"}, {"name", "Flour"}, {"unit", "kg"}, {"current_stock", 2.0},
+                       {"unit_cost", 110.0}, {"is_active", 1}});
+  insert("raw_item_vendors", {{"id", "rl1"}, {"shop_id", "shop1"}, {"raw_item_id", "r1"}, {"vendor_id", "v1"}});
+  start("owner", {1280, 800});
+  go("/vendors/v1");
+  find<ui::Tappable>("vendorReceiveBanner")->setFocus();
+  app->router().push("/raw-items/receive", {{"vendorId", "v1"}, {"vendorName", "Ali Traders"}});
+  settle();
+  auto* screen = app->findChild<ReceiveRawScreen*>();
+  ASSERT_TRUE(screen);
+  ASSERT_GE(screen->items()->count(), 2);
+  screen->answer(0, "2.5", "120");
+  screen->answer(1, "0.4", "85");  // rounds to no pieces: nothing to receive
+  EXPECT_EQ(find<QListWidget>("receiveRawLines")->count(), 1);
+  screen->answer(1, "0.5", "85");
+  EXPECT_EQ(find<QListWidget>("receiveRawLines")->count(), 2);
+  shot("vendors-receive-raw-1280x800");
+  screen->unpaidButton()->click();
+  screen->completeButton()->click();
+  settle();
+  EXPECT_EQ(snackText(), "Received - slip #1");
+  EXPECT_DOUBLE_EQ(localStore().get("SELECT current_stock FROM raw_items WHERE id = 'r1'").real("current_stock"), 4.5);
+  EXPECT_EQ(rows("SELECT quantity FROM stock_receipt_items").front().integer("quantity"), 1);
+  EXPECT_EQ(rows("SELECT id FROM credit_transactions").size(), 1u);
 }
