@@ -132,6 +132,8 @@ QWidget* placeholderCard(const QString& text, const char* objectName, QWidget* p
 QLineEdit* makeAmountField(QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setObjectName("amountField");
+  // Amounts read left to right in every language, like the "Rs 1,500" the lists show.
+  field->setLayoutDirection(Qt::LeftToRight);
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   field->setClearButtonEnabled(false);
   // Only what an amount is written with gets in; a pasted "Rs -1,500" leaves "1,500".
@@ -143,18 +145,15 @@ QLineEdit* makeAmountField(QWidget* parent) {
   setTextColor(prefix, ColorRole::secondary);
   prefix->adjustSize();
   const int w = prefix->sizeHint().width() + space::md;
-  field->setTextMargins(field->layoutDirection() == Qt::RightToLeft ? 0 : w, 0,
-                        field->layoutDirection() == Qt::RightToLeft ? w : 0, 0);
+  field->setTextMargins(w, 0, 0, 0);
   // The prefix stays at the reading start whatever the field's size.
   class PrefixPlacer : public QObject {
   public:
     PrefixPlacer(QLabel* l, QLineEdit* f) : QObject(f), label_(l), field_(f) {}
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
+      if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
         const QSize s = label_->sizeHint();
-        const int y = (field_->height() - s.height()) / 2;
-        const int x = field_->layoutDirection() == Qt::RightToLeft ? field_->width() - s.width() - space::md : space::md;
-        label_->setGeometry(x, y, s.width(), s.height());
+        label_->setGeometry(space::md, (field_->height() - s.height()) / 2, s.width(), s.height());
       }
       return false;
     }
