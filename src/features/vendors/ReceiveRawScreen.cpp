@@ -9,6 +9,7 @@
 #include "data/repositories/VendorsRepository.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
+#include "ui/models/RowDelegate.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
@@ -53,11 +54,54 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   bl->setSpacing(space::lg);
   items_ = new QListWidget(body_);
   items_->setObjectName("receiveRawItems");
+  items_->setFrameShape(QFrame::NoFrame);
+  items_->setMouseTracking(true);
   connect(items_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ask(items_->row(item)); });
+  items_->setItemDelegate(new RowDelegate(
+      [this](const QModelIndex& i) {
+        RowView v;
+        const int row = i.row();
+        if (row < int(raw_.size())) {
+          v.icon = "kitchen";
+          v.title = raw_[size_t(row)].name;
+          v.subtitle = rawQuantityText(raw_[size_t(row)].currentStock) + ' ' + raw_[size_t(row)].unit;
+          v.trailing = t().vendors.raw;
+        } else if (row - int(raw_.size()) < int(sizes_.size())) {
+          v.icon = "inventory_2";
+          v.title = sizes_[size_t(row) - raw_.size()].first;
+          v.subtitle = QString::number(sizes_[size_t(row) - raw_.size()].second.stockQuantity) + QStringLiteral(" in stock");
+          v.trailing = t().vendors.product;
+        } else {
+          v.title = i.data().toString();
+        }
+        v.endIcon = "add_circle";
+        return v;
+      },
+      RowStyle{.card = true}, items_));
   bl->addWidget(items_, 3);
   auto* side = new QVBoxLayout;
   lines_ = new QListWidget(body_);
   lines_->setObjectName("receiveRawLines");
+  lines_->setFrameShape(QFrame::NoFrame);
+  lines_->setItemDelegate(new RowDelegate(
+      [this](const QModelIndex& i) {
+        RowView v;
+        const int row = i.row();
+        if (row < int(rawLines_.size())) {
+          const auto& l = rawLines_[size_t(row)];
+          v.title = l.rawItem.name;
+          v.subtitle = rawQuantityText(l.quantity) + ' ' + l.rawItem.unit + QStringLiteral(" × ") + formatPkr(l.unitCost);
+          v.amount = formatPkr(l.amount());
+        } else if (row - int(rawLines_.size()) < int(sizeLines_.size())) {
+          const auto& l = sizeLines_[size_t(row) - rawLines_.size()];
+          v.title = l.label;
+          v.subtitle = QString::number(l.quantity) + QStringLiteral(" × ") + formatPkr(l.unitCost);
+          v.amount = formatPkr(l.amount());
+        }
+        v.amountTone = Tone::warning;
+        return v;
+      },
+      RowStyle{.card = false}, lines_));
   side->addWidget(lines_, 1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, body_);
   total_->setObjectName("receiveRawTotal");
@@ -149,13 +193,9 @@ void ReceiveRawScreen::refreshItems() {
 void ReceiveRawScreen::refreshLines() {
   lines_->clear();
   for (const auto& l : rawLines_)
-    new QListWidgetItem(l.rawItem.name + QStringLiteral("\n") + rawQuantityText(l.quantity) + ' ' + l.rawItem.unit +
-                            QStringLiteral(" × ") + formatPkr(l.unitCost),
-                        lines_);
+    new QListWidgetItem(l.rawItem.name, lines_);
   for (const auto& l : sizeLines_)
-    new QListWidgetItem(l.label + QStringLiteral("\n") + QString::number(l.quantity) + QStringLiteral(" × ") +
-                            formatPkr(l.unitCost),
-                        lines_);
+    new QListWidgetItem(l.label, lines_);
   total_->setText(formatPkr(restaurantReceivingTotal(sizeLines_, rawLines_)));
   complete_->setEnabled(!saving_ && !(rawLines_.empty() && sizeLines_.empty()));
 }
