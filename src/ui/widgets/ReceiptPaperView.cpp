@@ -33,6 +33,15 @@ QFont monoFont(int pixelSize, int weight = QFont::Normal) {
 
 constexpr int kTextFlags = Qt::TextWordWrap;
 
+// The value's width on a label/value row: all it needs when the label still fits beside it,
+// else at most three fifths of the row, so neither side is squeezed to nothing.
+int valueWidth(const QFontMetrics& lm, const QFontMetrics& rm, const QString& label, const QString& value, int avail) {
+  if (value.isEmpty()) return 0;
+  const int need = rm.horizontalAdvance(value);
+  const int room = std::max(avail * 3 / 5, avail - lm.horizontalAdvance(label) - 10);
+  return std::min(need, room);
+}
+
 }  // namespace
 
 struct ReceiptPaperView::Item {
@@ -162,7 +171,7 @@ void ReceiptPaperView::rebuild() {
     } else if (it.kind == Item::Kind::pair) {
       const int avail = inner - it.indent - (it.tag ? kIconSide + 4 : 0);
       const QFontMetrics lm(it.font), rm(it.rightFont);
-      const int rightW = it.right.isEmpty() ? 0 : std::min(rm.horizontalAdvance(it.right), avail * 3 / 5);
+      const int rightW = valueWidth(lm, rm, it.left, it.right, avail);
       const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
       const int lh = lm.boundingRect(QRect(0, 0, leftW, 100000), kTextFlags, it.left).height();
       const int rh = it.right.isEmpty() ? 0 : rm.boundingRect(QRect(0, 0, rightW, 100000), kTextFlags, it.right).height();
@@ -212,8 +221,7 @@ void ReceiptPaperView::paintEvent(QPaintEvent*) {
           x += kIconSide + 4;
           avail -= kIconSide + 4;
         }
-        const QFontMetrics rm(it.rightFont);
-        const int rightW = it.right.isEmpty() ? 0 : std::min(rm.horizontalAdvance(it.right), avail * 3 / 5);
+        const int rightW = valueWidth(QFontMetrics(it.font), QFontMetrics(it.rightFont), it.left, it.right, avail);
         const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
         p.setFont(it.font);
         p.setPen(it.color);
