@@ -2,9 +2,10 @@
 // 500 vendors, 50,000 stock receipts):
 // - recordReceiving of a 20-line unpaid cart against the same rows written on a bare sqlite3
 //   handle (number, receipt, lines, stock, movements, payable; no upload queue);
-// - the vendor list's queries (recent vendors and the payables) through the store against the
-//   same SQL on the bare handle;
+// - the vendor list's reads (recent vendors and the payables) through the store into row
+//   models against the same SQL stepped on a bare handle;
 // - one keystroke of the receiving browser's search over 5,000 linked products.
+#include "data/models/Vendor.h"
 #include "data/repositories/VendorsRepository.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
@@ -162,6 +163,50 @@ void BM_CompleteReceivingBare(benchmark::State& state) {
   sqlite3_close(h);
 }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
+
+// The vendor list's two reads, as each delivery runs them: recent vendors into rows and
+// models, and the payables map; then the same SQL stepped on a bare handle.
+const char* kRecentSql =
+    "SELECT v.*, lr.last_received_at FROM vendors v LEFT JOIN (SELECT vendor_id, MAX(received_at) AS last_received_at "
+    "FROM stock_receipts WHERE shop_id = ? GROUP BY vendor_id) lr ON lr.vendor_id = v.id WHERE v.shop_id = ? AND "
+    "v.deleted_at IS NULL ORDER BY lr.last_received_at IS NULL, lr.last_received_at DESC, lower(v.name) ASC";
+const char* kPayablesSql =
+    "SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' "
+    "AND ROUND(current_balance * 100) > 0";
+
+void BM_VendorList(benchmark::State& state) {
+  LocalStore& db = *shop().store;
+  for (auto _ : state) {
+    std::vector<Vendor> vendors;
+    for (const Row& r : db.getAll(QString::fromLatin1(kRecentSql), {kShop, kShop})) vendors.push_back(Vendor::fromRow(r));
+    QMap<QString, double> owed;
+    for (const Row& r : db.getAll(QString::fromLatin1(kPayablesSql), {kShop}))
+      owed.insert(r.text("counterparty_id"), r.real("current_balance"));
+    benchmark::DoNotOptimize(vendors);
+    benchmark::DoNotOptimize(owed);
+  }
+}
+BENCHMARK(BM_VendorList)->Unit(benchmark::kMillisecond);
+
+void BM_VendorListBare(benchmark::State& state) {
+  sqlite3* h = nullptr;
+  sqlite3_open(shop().path.toUtf8().constData(), &h);
+  const QByteArray shopId = kShop.toUtf8();
+  for (auto _ : state) {
+    for (const char* sql : {kRecentSql, kPayablesSql}) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v3(h, sql, -1, 0, &st, nullptr);
+      const int params = sqlite3_bind_parameter_count(st);
+      for (int i = 1; i <= params; ++i) sqlite3_bind_text(st, i, shopId.constData(), int(shopId.size()), SQLITE_STATIC);
+      qint64 n = 0;
+      while (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_bytes(st, 0);
+      benchmark::DoNotOptimize(n);
+      sqlite3_finalize(st);
+    }
+  }
+  sqlite3_close(h);
+}
+BENCHMARK(BM_VendorListBare)->Unit(benchmark::kMillisecond);
 
 void BM_BrowserKeystroke(benchmark::State& state) {
   std::vector<Product> products;
