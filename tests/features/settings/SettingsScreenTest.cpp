@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -256,7 +258,16 @@ TEST_F(SettingsScreenTest, LogOutWithAnUnsentChangeIsRefusedAndKeepsIt) {
   tap("settingsSaveChanges");
   const qint64 queuedNow = localStore().get("SELECT COUNT(*) AS n FROM ps_crud").integer("n");
   ASSERT_GT(queuedNow, 0);
+  // The refusal is a modal dialog of its own; read it and close it as the user would.
+  QString refusal;
+  QTimer::singleShot(50, [&refusal] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      for (auto* l : d->findChildren<QLabel*>()) refusal += l->text() + "\n";
+      d->reject();
+    }
+  });
   tap("settingsLogOut");
+  EXPECT_TRUE(refusal.contains("Not sent yet")) << refusal.toStdString();
   EXPECT_EQ(app->router().location(), "/settings");
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM ps_crud").integer("n"), queuedNow);
   EXPECT_EQ(shop().text("city"), "Multan");
