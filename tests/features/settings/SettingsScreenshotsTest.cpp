@@ -139,6 +139,7 @@ TEST_F(SettingsShots, TheStatesLightAndDark) {
     }
     held.clear();
     shot(QStringLiteral("state-printer-which-slip-%1").arg(theme));
+    if (auto* sheet = app->findChild<ui::BottomSheet*>()) sheet->close();
     go("/settings/categories");
     shot(QStringLiteral("state-categories-%1").arg(theme));
     go("/about");
