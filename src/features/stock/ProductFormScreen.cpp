@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -262,6 +263,7 @@ void ProductFormScreen::buildBody() {
   connect(addBottom, &QPushButton::clicked, this, [this] { addSize(); });
   sl->addWidget(addBottom, 0, Qt::AlignLeading);
   lay->addWidget(sizesSection_);
+  sizesSection_->installEventFilter(this);
 
   moreToggle_ = new QPushButton(form_);
   moreToggle_->setObjectName("moreDetails");
@@ -377,6 +379,17 @@ void ProductFormScreen::resizeEvent(QResizeEvent* e) {
     columns_ = cols;
     relayoutCards();
   }
+}
+
+bool ProductFormScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == sizesSection_ && e->type() == QEvent::Resize) {
+    const int cols = sizeCardColumns(sizesSection_->width());
+    if (cols != columns_) {
+      columns_ = cols;
+      relayoutCards();
+    }
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void ProductFormScreen::refreshVisibility() {

@@ -17,6 +17,7 @@
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/Tappable.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   });
   delegate_->setOnAddStock([this](const QModelIndex& i) { addStockFor(i.row()); });
   grid_->setItemDelegate(delegate_);
+  grid_->installEventFilter(this);
   body_->addWidget(grid_);
   auto* empty = new QWidget(body_);
   auto* el = new QVBoxLayout(empty);
@@ -325,9 +327,14 @@ void StockOverviewScreen::resizeEvent(QResizeEvent* e) {
   updateCell();
 }
 
+bool StockOverviewScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == grid_ && e->type() == QEvent::Resize) updateCell();
+  return QWidget::eventFilter(o, e);
+}
+
 void StockOverviewScreen::updateCell() {
   const int scrollbar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
-  const int width = std::max(0, body_->width() - 2 * grid_->frameWidth() - scrollbar - 2);
+  const int width = std::max(0, grid_->width() - 2 * grid_->frameWidth() - scrollbar - 2);
   columns_ = nav::productGridColumns(width);
   const int cellW = std::max(140, width / std::max(1, columns_));
   const QSize cell(cellW, ProductCardDelegate::cardHeight(grid_->font(), false) + space::md);

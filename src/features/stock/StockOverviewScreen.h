@@ -58,6 +58,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
   void readSources();

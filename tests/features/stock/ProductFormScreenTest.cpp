@@ -8,6 +8,7 @@
 #include "ui/widgets/ModalOverlay.h"
 
 #include <QDir>
+#include <QTest>
 #include <QPushButton>
 
 using namespace zanvo;
@@ -32,6 +33,7 @@ protected:
     return QDir(dir).absolutePath();
   }
   void shot(const QString& name) {
+    QTest::qWait(400);  // page transitions finish
     settle();
     ui::SnackBarHost::instance()->clear();
     EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));

@@ -9,7 +9,9 @@
 #include "ui/widgets/StockProductCard.h"
 
 #include <QDir>
+#include <QTest>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTextEdit>
@@ -27,6 +29,7 @@ protected:
     return QDir(dir).absolutePath();
   }
   void shot(const QString& name) {
+    QTest::qWait(400);  // page transitions finish
     settle();
     ui::SnackBarHost::instance()->clear();
     EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));
