@@ -1,67 +1,14 @@
 #include "ui/models/LiveListModel.h"
 
 #include <QPointer>
-#include <QThreadPool>
-#include <atomic>
-#include <memory>
 
 namespace zanvo::ui {
 
-namespace {
-
-constexpr int kSpan = 2048;          // rows one thread compares at a time
-constexpr int kParallelFrom = 8192;  // shorter lists are compared on the calling thread alone
-
-// One comparison shared by the threads taking part. Held by each of them: a pool thread that
-// starts after the caller has returned finds no span left and never touches `scan`.
-struct SpanScan {
-  const std::function<int(int, int)>* scan = nullptr;
-  int n = 0;
-  int spans = 0;
-  std::atomic<int> nextSpan{0};
-  std::atomic<int> found{0};    // the first difference seen so far
-  std::atomic<int> pending{0};  // spans not finished yet
-
-  void run() {
-    for (;;) {
-      const int s = nextSpan.fetch_add(1, std::memory_order_relaxed);
-      if (s >= spans) return;
-      const int begin = s * kSpan;
-      // Spans past a difference already found need no look (spans are taken in order, so
-      // every span before the first difference is compared).
-      if (begin < found.load(std::memory_order_relaxed)) {
-        const int end = std::min(n, begin + kSpan);
-        const int at = (*scan)(begin, end);
-        if (at < end) {
-          int seen = found.load(std::memory_order_relaxed);
-          while (at < seen && !found.compare_exchange_weak(seen, at)) {
-          }
-        }
-      }
-      if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.notify_all();
-    }
-  }
-};
-
-}  // namespace
-
 int firstDifference(int n, const std::function<int(int begin, int end)>& scan) {
-  if (n <= 0) return 0;
-  if (n < kParallelFrom) return scan(0, n);
-  auto shared = std::make_shared<SpanScan>();
-  shared->scan = &scan;
-  shared->n = n;
-  shared->spans = (n + kSpan - 1) / kSpan;
-  shared->found = n;
-  shared->pending = shared->spans;
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int helpers = std::min({shared->spans - 1, pool->maxThreadCount() - 1, 7});
-  for (int i = 0; i < helpers; ++i) pool->start([shared] { shared->run(); });
-  shared->run();
-  for (int left = shared->pending.load(std::memory_order_acquire); left != 0;
-       left = shared->pending.load(std::memory_order_acquire))
-    shared->pending.wait(left, std::memory_order_acquire);
-  return shared->found.load();
+  // One pass on this thread. Spans shared with the thread pool were tried: on a busy machine
+  // the caller waits for helpers the scheduler has set aside, and a 50,000-row delivery took
+  // two to four times as long.
+  return n <= 0 ? 0 : scan(0, n);
 }
 
 std::vector<char> longestIncreasing(const std::vector<int>& seq) {

@@ -38,10 +38,7 @@ enum class ListStatus { loading, ready, error };
 std::vector<char> longestIncreasing(const std::vector<int>& seq);
 
 // The first position in [0, n) where two lists differ, or n. `scan(begin, end)` answers for
-// one span: its first difference, or `end`. Comparing every row of a long list is bound by
-// memory, not by the processor, so long runs are cut into spans that the thread pool's threads
-// take as well as the calling thread (which alone may do all of them, so a busy pool costs only
-// the hand-over). `scan` is called from several threads at once: it may only read.
+// one span: its first difference, or `end`.
 int firstDifference(int n, const std::function<int(int begin, int end)>& scan);
 
 class LiveListModelBase : public QAbstractListModel {
