@@ -18,6 +18,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/ReceiptPaperView.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,4 +306,30 @@ TEST_F(VendorScreens, BakeryReceivesRawItemsAndSizesFromTheVendorPage) {
   EXPECT_DOUBLE_EQ(localStore().get("SELECT current_stock FROM raw_items WHERE id = 'r1'").real("current_stock"), 4.5);
   EXPECT_EQ(rows("SELECT quantity FROM stock_receipt_items").front().integer("quantity"), 1);
   EXPECT_EQ(rows("SELECT id FROM credit_transactions").size(), 1u);
+}
+
+TEST_F(VendorScreens, RawItemSheetAddsAnItemAndRefusesABlankName) {
+  localStore().execute("UPDATE shops SET business_type = 'restaurant' WHERE id = 'shop1'");
+  start("owner", {1280, 800});
+  go("/raw-items");
+  find<QPushButton>("rawItemsAdd")->click();
+  settle();
+  auto* sheet = app->findChild<RawItemSheet*>();
+  ASSERT_TRUE(sheet);
+  sheet->nameField()->setText("   ");
+  EXPECT_FALSE(sheet->save());
+  EXPECT_EQ(sheet->errorLine()->text(), "Name is required.");
+  sheet->nameField()->setText("Cooking oil");
+  sheet->unitBox()->setCurrentText("litre");
+  sheet->lowField()->setText("5");
+  sheet->costField()->setText("480");
+  sheet->openingField()->setText("2.5");
+  EXPECT_TRUE(sheet->save());
+  settle();
+  const Row r = localStore().get("SELECT * FROM raw_items");
+  EXPECT_EQ(r.text("name"), "Cooking oil");
+  EXPECT_EQ(r.text("unit"), "litre");
+  EXPECT_DOUBLE_EQ(r.real("current_stock"), 2.5);
+  EXPECT_DOUBLE_EQ(r.real("unit_cost"), 480);
+  shot("vendors-raw-items-low-1280x800");
 }
