@@ -31,13 +31,14 @@ QFont monoFont(int pixelSize, int weight = QFont::Normal) {
   return f;
 }
 
-constexpr int kTextFlags = Qt::TextWordWrap;
+// Paper reads left to right in every language (a right-to-left window would mirror it).
+constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextForceLeftToRight;
 
 // The value's width on a label/value row: all it needs when the label still fits beside it,
 // else at most three fifths of the row, so neither side is squeezed to nothing.
 int valueWidth(const QFontMetrics& lm, const QFontMetrics& rm, const QString& label, const QString& value, int avail) {
   if (value.isEmpty()) return 0;
-  const int need = rm.horizontalAdvance(value);
+  const int need = rm.horizontalAdvance(value) + 2;  // slack for fractional advances, or the last word wraps
   const int room = std::max(avail * 3 / 5, avail - lm.horizontalAdvance(label) - 10);
   return std::min(need, room);
 }
@@ -194,6 +195,7 @@ QString ReceiptPaperView::plainText() const {
 
 void ReceiptPaperView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.setLayoutDirection(Qt::LeftToRight);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath paper;
   paper.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

@@ -115,6 +115,24 @@ protected:
   const QString text = QStringLiteral("Al-Noor Store\n\u2014\u2014\u2014\nSugar\n  2 \u00d7 Rs 100   Rs 200\n");
 };
 
+// A right-to-left window must not mirror the paper: the labels stay on the left.
+TEST(ReceiptPaperView, StaysLeftToRightInARightToLeftWindow) {
+  ReceiptDoc doc;
+  doc.title = "T";
+  doc.metaRows = {{"Receipt #", "1"}};
+  doc.grandTotal = {"TOTAL", "Rs 5"};
+  QImage images[2];
+  for (int i = 0; i < 2; ++i) {
+    QWidget window;
+    window.setLayoutDirection(i == 0 ? Qt::LeftToRight : Qt::RightToLeft);
+    auto* paper = new ReceiptPaperView(&window);
+    paper->setMakerFooter(false);
+    paper->setDocument(doc);
+    images[i] = paper->grab().toImage();
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
 TEST_F(ShareReceipt, CopyPutsTheWholeTextOnTheClipboard) {
   ShareReceiptDialog dialog(text, "receipt-41.txt");
   dialog.findChild<QPushButton*>("shareCopy")->click();
