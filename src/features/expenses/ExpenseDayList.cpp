@@ -39,8 +39,9 @@ RowView expenseView(const Expense& e) {
   v.iconTone = Tone::warning;
   v.title = e.categoryName.value_or(t().expenses.uncategorised);
   v.subtitle = e.description.value_or(QString()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+  v.subtitleLines = 2;
   v.amount = formatPkr(e.amount);
-  if (e.createdByName) v.amountNote = *e.createdByName;
+  if (e.createdByName) v.footnote = *e.createdByName;
   return v;
 }
 
@@ -54,7 +55,7 @@ int headerHeight(const QFont& font) {
 ExpenseDayDelegate::ExpenseDayDelegate(ExpenseListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {
   rows_ = new RowDelegate([model](const QModelIndex& i) { return expenseView(model->at(i.row()).expense); },
-                          RowStyle{.card = true}, this);
+                          RowStyle{.card = true, .fitTexts = true}, this);
 }
 
 QSize ExpenseDayDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -23,6 +23,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -148,10 +152,19 @@ ExpenseFormSheet::ExpenseFormSheet(state::ProviderContainer& container, std::opt
   lay->addWidget(labelledField("calendar_today", t().expenses.date, dateField_, QString(), this).box);
   refreshDate();
 
-  note_ = new QLineEdit(this);
+  note_ = new QPlainTextEdit(this);
   note_->setObjectName("noteField");
-  note_->setMaxLength(500);
-  if (existing_ && existing_->description) note_->setText(*existing_->description);
+  note_->setTabChangesFocus(true);
+  note_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  if (existing_ && existing_->description) note_->setPlainText(*existing_->description);
+  sizeNoteForTwoLines();
+  connect(note_, &QPlainTextEdit::textChanged, this, [this] {
+    // A long paste is cut to what the store keeps, leaving the cursor at the end.
+    if (note_->toPlainText().size() <= kNoteMax) return;
+    QSignalBlocker block(note_);
+    note_->setPlainText(note_->toPlainText().left(kNoteMax));
+    note_->moveCursor(QTextCursor::End);
+  });
   lay->addWidget(labelledField("notes", t().expenses.note, note_, t().expenses.noteHint, this).box);
 
   errorBox_ = makeErrorBox(this);
@@ -169,6 +182,19 @@ ExpenseFormSheet::ExpenseFormSheet(state::ProviderContainer& container, std::opt
 void ExpenseFormSheet::refreshCategories() {
   const auto& v = container_.read(expenseCategoriesProvider);
   fillCategoryChoice(category_, v.hasValue() ? v.value() : std::vector<ExpenseCategory>{}, categoryId_);
+}
+
+void ExpenseFormSheet::sizeNoteForTwoLines() {
+  // Two lines of the field's own font: Nastaliq gets its far taller lines.
+  const QFontMetrics fm(note_->font());
+  const int doc = int(note_->document()->documentMargin());
+  const QMargins m = note_->contentsMargins();
+  note_->setFixedHeight(2 * fm.lineSpacing() + 2 * doc + m.top() + m.bottom() + 2 * note_->frameWidth());
+}
+
+void ExpenseFormSheet::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if ((e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) && note_) sizeNoteForTwoLines();
 }
 
 void ExpenseFormSheet::refreshDate() {
@@ -214,7 +240,7 @@ void ExpenseFormSheet::save() {
   }
   setBusy(true);
   showError(QString());
-  const QString note = note_->text().trimmed();
+  const QString note = note_->toPlainText().trimmed();
   ExpenseInput in;
   in.shopId = *shop;
   if (existing_) in.id = existing_->id;

@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -28,7 +29,7 @@ public:
 
   bool isEdit() const { return existing_.has_value(); }
   QLineEdit* amountField() const { return amount_; }
-  QLineEdit* noteField() const { return note_; }
+  QPlainTextEdit* noteField() const { return note_; }
   QComboBox* categoryBox() const { return category_; }
   QLabel* amountError() const { return amountError_; }
   QLabel* errorBox() const { return errorBox_; }
@@ -41,7 +42,12 @@ public:
   // The date picker bounded to 1 January three years back and today.
   void pickDate();
 
+protected:
+  void changeEvent(QEvent* e) override;
+
 private:
+  static constexpr int kNoteMax = 500;
+  void sizeNoteForTwoLines();
   void refreshCategories();
   void showAmountError();
   void showError(const QString& message);
@@ -62,7 +68,7 @@ private:
   QPushButton* newCategory_;
   ui::Tappable* dateField_;
   QLabel* dateText_;
-  QLineEdit* note_;
+  QPlainTextEdit* note_;
   QLabel* errorBox_;
   QPushButton* main_;
   QToolButton* delete_ = nullptr;

@@ -184,6 +184,7 @@ ExpensesScreen::ExpensesScreen(ScreenContext& ctx, QWidget* parent)
   list_->setObjectName("expensesList");
   setUpListView(list_);
   list_->setUniformItemSizes(false);
+  list_->setResizeMode(QListView::Adjust);  // a note wraps anew when the width changes
   list_->setModel(model_);
   list_->setItemDelegate(new ExpenseDayDelegate(model_, list_));
   padded->setViewportMargins(space::page, 0, space::page, 100);  // the last row clears the add button

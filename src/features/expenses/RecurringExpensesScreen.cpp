@@ -14,10 +14,10 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/Switch.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -152,13 +152,13 @@ QWidget* RecurringExpensesScreen::makeRow(const RecurringExpense& r) {
   setTextWeight(amount, 700);
   alignReadingEnd(amount);
   h->addWidget(amount, 0, Qt::AlignVCenter);
-  auto* toggle = new QCheckBox(row);
+  auto* toggle = new Switch(row);
   toggle->setObjectName("activeSwitch");
   toggle->setChecked(r.isActive);
   toggle->setCursor(Qt::PointingHandCursor);
   toggle->setAccessibleName(recurringTitle(r.description, r.categoryName));
   const QString id = r.id;
-  connect(toggle, &QCheckBox::clicked, this, [this, id, toggle](bool on) {
+  connect(toggle, &Switch::clicked, this, [this, id, toggle](bool on) {
     try {
       setRecurringExpenseActive(id, on);
     } catch (const std::exception& error) {
@@ -185,7 +185,7 @@ QList<QWidget*> RecurringExpensesScreen::rows() const {
   return out;
 }
 
-QCheckBox* RecurringExpensesScreen::switchOf(QWidget* row) { return row->findChild<QCheckBox*>("activeSwitch"); }
+Switch* RecurringExpensesScreen::switchOf(QWidget* row) { return row->findChild<Switch*>("activeSwitch"); }
 
 bool RecurringExpensesScreen::isFaded(QWidget* row) {
   auto* fx = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());

@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,6 +18,7 @@ class QStackedWidget;
 
 namespace zanvo::ui {
 class IconTextButton;
+class Switch;
 }
 
 namespace zanvo::features {
@@ -29,7 +29,7 @@ public:
   explicit RecurringExpensesScreen(ui::ScreenContext& ctx, QWidget* parent = nullptr);
   // The rows shown, in order (for tests).
   QList<QWidget*> rows() const;
-  static QCheckBox* switchOf(QWidget* row);
+  static ui::Switch* switchOf(QWidget* row);
   static bool isFaded(QWidget* row);
 
 protected:

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace zanvo::ui {
@@ -105,9 +106,40 @@ int RowDelegate::rowHeight(const QFont& font) const {
   return content + 2 * kPadY + (style_.card ? style_.gap + 2 : 1);
 }
 
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {std::max(option.rect.width(), 200), rowHeight(option.font)};
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int width = std::max(option.rect.width(), 200);
+  const int base = rowHeight(option.font);
+  if (!style_.fitTexts) return {width, base};
+  const Layout l = layout(QRect(0, 0, width, base), view_(index), option.font, option.direction);
+  return {width, std::max(base, l.contentHeight + 2 * kPadY + (style_.card ? style_.gap + 2 : 1))};
 }
+
+namespace {
+// The first `maxLines` lines of `text` wrapped at `width`; the last one holds the rest, to be
+// elided when painted.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
+  QStringList out;
+  if (maxLines <= 1 || width <= 0) return {text};
+  QTextLayout tl(text, font);
+  QTextOption opt;
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  tl.setTextOption(opt);
+  tl.beginLayout();
+  for (;;) {
+    QTextLine line = tl.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (out.size() + 1 == maxLines) {
+      out << text.mid(line.textStart()).trimmed();
+      break;
+    }
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  tl.endLayout();
+  if (out.isEmpty()) out << text;
+  return out;
+}
+}  // namespace
 
 RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, const QFont& font, Qt::LayoutDirection dir) const {
   Layout l;
@@ -145,12 +177,17 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   const QFontMetrics ft(rowfont::title(font));
   const QFontMetrics fs(rowfont::subtitle(font));
   const int titleLine = std::max(ft.height(), v.pills.empty() ? 0 : rowpaint::pillHeight(font));
-  const int h = titleLine + (v.subtitle.isEmpty() ? 0 : 2 + fs.height());
+  const QFontMetrics fsm(rowfont::small(font));
+  const int avail = std::max(0, right - x);
+  if (!v.subtitle.isEmpty()) l.subtitleParts = wrapped(v.subtitle, rowfont::subtitle(font), avail, v.subtitleLines);
+  const int subLines = int(l.subtitleParts.size());
+  const int h = titleLine + (v.subtitle.isEmpty() ? 0 : 2 + subLines * fs.height()) +
+                (v.footnote.isEmpty() ? 0 : 2 + fsm.height());
+  l.contentHeight = std::max({l.icon.height(), l.amount.height() + (l.amountNote.isNull() ? 0 : 2 + l.amountNote.height()), h});
   const int top = cy - h / 2;
   // The title gives way to what follows it on its line.
   int extras = v.titleIcon.isEmpty() ? 0 : kTitleIcon + 6;
   for (const Pill& p : v.pills) extras += rowpaint::pillWidth(p.text, font) + 6;
-  const int avail = std::max(0, right - x);
   const int titleW = std::min(ft.horizontalAdvance(v.title) + 2, std::max(0, avail - extras));
   l.title = QRect(x, top, titleW, titleLine);
   int px = x + titleW + 6;
@@ -164,10 +201,12 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
     l.pillsAndIcon.push_back(QRect(px, top + (titleLine - ph) / 2, std::min(w, std::max(0, right - px)), ph));
     px += w + 6;
   }
-  if (!v.subtitle.isEmpty()) l.subtitle = QRect(x, top + titleLine + 2, avail, fs.height());
+  if (!v.subtitle.isEmpty()) l.subtitle = QRect(x, top + titleLine + 2, avail, subLines * fs.height());
+  if (!v.footnote.isEmpty())
+    l.footnote = QRect(x, top + titleLine + (v.subtitle.isEmpty() ? 0 : 2 + subLines * fs.height()) + 2, avail, fsm.height());
 
   if (dir == Qt::RightToLeft) {
-    for (QRect* r : {&l.icon, &l.title, &l.subtitle, &l.amount, &l.amountNote, &l.trailing, &l.chevron})
+    for (QRect* r : {&l.icon, &l.title, &l.subtitle, &l.amount, &l.amountNote, &l.trailing, &l.chevron, &l.footnote})
       if (!r->isNull()) *r = rowpaint::mirrored(dir, rect, *r);
     for (QRect& r : l.pillsAndIcon) r = rowpaint::mirrored(dir, rect, r);
   }
@@ -207,7 +246,11 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     const QRect r = l.pillsAndIcon[extra++];
     if (r.width() > 0) rowpaint::pill(*p, r, pl, f);
   }
-  rowpaint::text(*p, l.subtitle, v.subtitle, rowfont::subtitle(f), c.textSecondary, dir);
+  const int subLine = l.subtitleParts.isEmpty() ? 0 : l.subtitle.height() / int(l.subtitleParts.size());
+  for (int i = 0; i < l.subtitleParts.size(); ++i)
+    rowpaint::text(*p, QRect(l.subtitle.left(), l.subtitle.top() + i * subLine, l.subtitle.width(), subLine),
+                   l.subtitleParts[i], rowfont::subtitle(f), c.textSecondary, dir);
+  rowpaint::text(*p, l.footnote, v.footnote, rowfont::small(f), c.textMuted, dir);
   rowpaint::text(*p, l.amount, v.amount, rowfont::amount(f), v.amountTone == Tone::neutral ? c.text : toneColor(v.amountTone),
                  dir, true);
   rowpaint::text(*p, l.amountNote, v.amountNote, rowfont::small(f), c.textMuted, dir, true);

@@ -9,6 +9,7 @@
 // more line height than Latin text), and everything mirrors in a right-to-left layout.
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <vector>
@@ -34,6 +35,8 @@ struct RowView {
   QString titleIcon;  // a small icon right after the title (e.g. "receipt_long")
   std::vector<Pill> pills;
   QString subtitle;  // the second line; empty: the title is centred
+  int subtitleLines = 1;  // the subtitle wraps onto up to this many lines, the last one elided
+  QString footnote;       // small muted line under the subtitle
   QString amount;    // trailing, bold
   Tone amountTone = Tone::neutral;
   QString amountNote;  // small muted line under the amount
@@ -50,6 +53,8 @@ struct RowStyle {
   bool card = false;
   int gap = 8;  // below a card
   int iconSide = 38;
+  // Rows are as tall as their texts (a wrapped subtitle, a footnote) rather than one height.
+  bool fitTexts = false;
 };
 
 // Fonts of the row parts, derived from the view's font (its family decides the script).
@@ -92,7 +97,9 @@ public:
 
   // Where the parts of a row go inside `rect` (exposed for tests).
   struct Layout {
-    QRect card, icon, title, subtitle, amount, amountNote, trailing, chevron;
+    QRect card, icon, title, subtitle, amount, amountNote, trailing, chevron, footnote;
+    QStringList subtitleParts;  // one per line of a wrapped subtitle, each in a line of `subtitle`
+    int contentHeight = 0;      // the tallest of the icon, the texts and the amounts
     std::vector<QRect> pillsAndIcon;  // the title icon (when there is one), then each pill
   };
   Layout layout(const QRect& rect, const RowView& view, const QFont& font, Qt::LayoutDirection dir) const;

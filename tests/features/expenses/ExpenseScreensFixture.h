@@ -9,9 +9,11 @@
 #include "features/expenses/RecurringExpensesScreen.h"
 #include "features/sale/CounterFixture.h"
 #include "support/TimeZoneGuard.h"
+#include "ui/widgets/Switch.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace zanvo::test {
@@ -58,7 +60,7 @@ protected:
     settle();
   }
   void click(const QString& name) { click(find<QWidget>(name)); }
-  static void typeInto(QLineEdit* field, const QString& text) {
+  static void typeInto(QWidget* field, const QString& text) {
     field->setFocus();
     QTest::keyClicks(field, text);
     settle();

@@ -69,7 +69,7 @@ TEST_F(ExpenseScreensTest, BadAmountsAreRefusedAndKeepWhatWasTyped) {
     EXPECT_TRUE(form->amountError()->isVisibleTo(form));
   }
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM expenses").integer("n"), 0);
-  EXPECT_TRUE(form->noteField()->text().startsWith("x"));
+  EXPECT_TRUE(form->noteField()->toPlainText().startsWith("x"));
 }
 
 TEST_F(ExpenseScreensTest, SavingBeforeTheShopHasLoadedWritesNothing) {
@@ -81,7 +81,7 @@ TEST_F(ExpenseScreensTest, SavingBeforeTheShopHasLoadedWritesNothing) {
   form.save();
   EXPECT_EQ(form.errorBox()->text(), "Shop not loaded yet. Try again in a moment.");
   EXPECT_EQ(form.amountField()->text(), "250");
-  EXPECT_EQ(form.noteField()->text(), "Chai");
+  EXPECT_EQ(form.noteField()->toPlainText(), "Chai");
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM expenses").integer("n"), 0);
   RecurringFormSheet recurring(container(std::nullopt), std::nullopt);
   typeInto(recurring.amountField(), "900");
