@@ -18,6 +18,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -116,6 +117,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
   bt->setSpacing(space::xxs);
   auto* bazaarTitle = makeLabel(kCashBazaarVendorName, TextRole::titleSmall, bazaar);
   setTextWeight(bazaarTitle, 700);
+  alignReadingStart(bazaarTitle);  // a Latin name in an Urdu page starts where the page reads from
   bt->addWidget(bazaarTitle);
   auto* bazaarHint = makeLabel(t().vendors.bazaarHint, TextRole::bodySmall, bazaar);
   bazaarHint->setWordWrap(true);
