@@ -9,7 +9,7 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
 #include "support/gui/LayoutCheck.h"
-#include "AppFixture.h"
+#include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/shell/AppShell.h"
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
+using namespace zanvo::test;
 using namespace zanvo::testing;
 
 namespace {
@@ -152,6 +153,4 @@ TEST(LayoutCheck, EveryRegisteredScreenInEnglishAndRomanUrdu) {
   expectEveryScreenFits(AppLanguage::romanUrdu);
 }
 
-// Still finds Nastaliq lines in fixed-height checkout and new-sale rows; off until those are
-// mended.
-TEST(LayoutCheck, DISABLED_EveryRegisteredScreenInUrdu) { expectEveryScreenFits(AppLanguage::urdu); }
+TEST(LayoutCheck, EveryRegisteredScreenInUrdu) { expectEveryScreenFits(AppLanguage::urdu); }

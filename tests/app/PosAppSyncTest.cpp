@@ -10,6 +10,7 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TestUtil.h"
+#include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
@@ -51,14 +52,7 @@ struct StatusFixture : ::testing::Test {
                     {"deleted_at", QVariant()}};
     container.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
                                                        [row](state::Ref&, auto sink) { sink.data(row); }));
-    container.overrideWith(appLockProvider, std::function<std::unique_ptr<AppLock>(state::Ref&)>([this](state::Ref&) {
-                             AppLock::Deps d;
-                             d.currentUserId = [] { return std::optional<QString>("u1"); };
-                             d.prefs = [this]() -> Preferences& { return *prefs; };
-                             auto lock = std::make_unique<AppLock>(d);
-                             lock->reload(QString("u1"));
-                             return lock;
-                           }));
+    test::overrideUnlockedAppLock(container, prefs);
   }
   void TearDown() override {
     setSyncSilenceDelayMs(8000);

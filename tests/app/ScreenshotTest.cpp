@@ -1,14 +1,8 @@
 // Renders the main screens offscreen, in the light and the dark theme, and writes them as PNG
 // files into the build folder's screenshots/ so their look can be checked by eye; a theme switch
 // with a page open restyles that page in place and keeps what was typed.
-#include "app/PosApp.h"
-#include "data/auth/AppLock.h"
-#include "data/locale/LanguageController.h"
-#include "data/session/Session.h"
-#include "data/settings/ShopSettings.h"
-#include "i18n/LocaleSettings.h"
-#include "platform/backend/BackendClient.h"
-#include "platform/prefs/Preferences.h"
+#include "support/TestUtil.h"
+#include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
@@ -32,14 +26,10 @@
 
 using namespace zanvo;
 using namespace zanvo::features;
+using zanvo::test::Fixture;
+using zanvo::test::makeApp;
 
 namespace {
-
-class SignedInBackend : public PlaceholderBackendClient {
-public:
-  std::optional<AuthSession> session;
-  std::optional<AuthSession> currentSession() const override { return session; }
-};
 
 QString shotDir() {
   const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
@@ -53,58 +43,6 @@ void settle() {
     QTest::qWait(30);
   }
 }
-
-struct Fixture {
-  std::shared_ptr<SignedInBackend> backend = std::make_shared<SignedInBackend>();
-  std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-  state::ProviderContainer container;
-  ui::SyncFeed feed;
-
-  Fixture(bool signedIn, AppLanguage language, QString role = "owner", ui::ThemeMode mode = ui::ThemeMode::light) {
-    setPreferences(prefs);
-    prefs->setString("theme_mode", mode == ui::ThemeMode::dark ? "dark" : "light");
-    if (signedIn) {
-      AuthSession s;
-      s.accessToken = "t";
-      s.user.id = "u1";
-      backend->session = s;
-    }
-    setBackend(backend);
-    LocaleSettings::instance().setLocale(language.locale());
-    container.overrideWith(languageProvider, std::function<std::unique_ptr<LanguageNotifier>(state::Ref&)>(
-                                                 [language](state::Ref&) { return std::make_unique<LanguageNotifier>(language); }));
-    container.overrideWith(authStateChangesProvider,
-                           std::function<void(state::Ref&, state::StreamSink<AuthStateChange>)>([](state::Ref&, auto) {}));
-    QVariantMap row{{"id", "u1"}, {"shop_id", "s1"}, {"role", role}, {"full_name", "Ali Raza"}, {"is_active", 1},
-                    {"deleted_at", QVariant()}};
-    container.overrideWith(currentUserRowProvider,
-                           std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
-                               [signedIn, row](state::Ref&, state::StreamSink<std::optional<QVariantMap>> sink) {
-                                 sink.data(signedIn ? std::optional<QVariantMap>(row) : std::nullopt);
-                               }));
-    ShopSettings shop;
-    shop.id = "s1";
-    shop.businessName = "Ali Kiryana Store";
-    shop.businessType = QString("grocery");
-    container.overrideWith(shopSettingsProvider,
-                           std::function<void(state::Ref&, state::StreamSink<std::optional<ShopSettings>>)>(
-                               [shop](state::Ref&, state::StreamSink<std::optional<ShopSettings>> sink) { sink.data(shop); }));
-    container.overrideWith(appLockProvider, std::function<std::unique_ptr<AppLock>(state::Ref&)>([this](state::Ref&) {
-                             AppLock::Deps d;
-                             d.currentUserId = [] { return std::optional<QString>("u1"); };
-                             d.prefs = [this]() -> Preferences& { return *prefs; };
-                             auto lock = std::make_unique<AppLock>(d);
-                             lock->reload(QString("u1"));
-                             return lock;
-                           }));
-    SyncStatus status;
-    status.connected = true;
-    status.hasSynced = true;
-    status.lastSyncedAt = QDateTime::currentDateTimeUtc();
-    feed.setStatus(status);
-  }
-  ~Fixture() { setBackend(std::make_shared<PlaceholderBackendClient>()); }
-};
 
 constexpr ui::ThemeMode kModes[] = {ui::ThemeMode::light, ui::ThemeMode::dark};
 
@@ -130,17 +68,6 @@ void save(QWidget* w, const QString& name) {
   const QImage img = w->grab().toImage();
   ASSERT_FALSE(img.isNull());
   EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
-}
-
-std::unique_ptr<app::PosApp> makeApp(Fixture& f, QSize size) {
-  app::PosAppOptions o;
-  o.checkForUpdates = false;
-  o.feed = &f.feed;
-  auto app = std::make_unique<app::PosApp>(f.container, o);
-  app->resize(size);
-  app->show();
-  settle();
-  return app;
 }
 
 }  // namespace
@@ -248,7 +175,8 @@ TEST(Screenshots, GlobalSearchSheet) {
     EXPECT_EQ(sheet->hintText(), "Keep typing to search");
     save(app.get(), themed("search-sheet-empty", mode));
     QTest::keyClicks(sheet->field(), "bas");
-    QTest::qWait(features::GlobalSearchSheet::kDebounceMs + 60);
+    // The pause after typing, then the query: however long a busy machine takes for either.
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->hits().size() == 6u; }));
     settle();
     EXPECT_EQ(sheet->hits().size(), 6u);
     save(app.get(), themed("search-sheet-results", mode));

@@ -1,6 +1,6 @@
 // The owner's sidebar: it keeps its scroll position across clicks, ends a long name in an
 // ellipsis, and the collapsed rail's icons sit centred under the buttons above them.
-#include "AppFixture.h"
+#include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/ShellPrefs.h"
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace zanvo;
-using namespace zanvo::testing;
+using namespace zanvo::test;
 using zanvo::ui::Tappable;
 using zanvo::ui::sidebarCollapsedProvider;
 

@@ -1,17 +1,16 @@
 #pragma once
 // The counter as a cashier meets it: the real root view over a real database file with the
 // program's schema, a signed-in user of a shop (owner or salesperson), an unlocked app lock,
-// a completed first sync and a fake clock for the scanner and the snack bars. Helpers add a
+// a completed first sync (the pieces of support/gui/AppFixture.h) and a fake clock for the
+// scanner and the snack bars. Helpers add a
 // small catalogue and a customer; `go` opens a location and lets the screen settle.
-#include "app/PosApp.h"
-#include "data/auth/AppLock.h"
 #include "data/cart/CartController.h"
-#include "data/locale/LanguageController.h"
 #include "features/checkout/CheckoutScreen.h"
 #include "features/sale/NewSaleScreen.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/prefs/Preferences.h"
 #include "support/RepoFixture.h"
+#include "support/gui/AppFixture.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
 #include "ui/sync/SyncFeed.h"
@@ -58,29 +57,10 @@ protected:
   void start(const QString& role = QStringLiteral("owner"), QSize size = {1280, 800}) {
     signInToShop(QStringLiteral("u1"), QStringLiteral("shop1"), role);
     localStore().execute("UPDATE users SET full_name = 'Ali Raza' WHERE id = 'u1'");
-    const AppLanguage language = language_;
-    c->overrideWith(languageProvider, std::function<std::unique_ptr<LanguageNotifier>(state::Ref&)>(
-                                          [language](state::Ref&) { return std::make_unique<LanguageNotifier>(language); }));
-    auto p = prefs;
-    c->overrideWith(appLockProvider, std::function<std::unique_ptr<AppLock>(state::Ref&)>([p](state::Ref&) {
-                      AppLock::Deps d;
-                      d.currentUserId = [] { return std::optional<QString>("u1"); };
-                      d.prefs = [p]() -> Preferences& { return *p; };
-                      auto lock = std::make_unique<AppLock>(d);
-                      lock->reload(QString("u1"));
-                      return lock;
-                    }));
-    SyncStatus status;
-    status.connected = true;
-    status.hasSynced = true;
-    status.lastSyncedAt = QDateTime::currentDateTimeUtc();
-    feed.setStatus(status);
-    app::PosAppOptions o;
-    o.checkForUpdates = false;
-    o.feed = &feed;
-    app = std::make_unique<app::PosApp>(*c, o);
-    app->resize(size);
-    app->show();
+    overrideLanguage(*c, language_);
+    overrideUnlockedAppLock(*c, prefs);
+    feed.setStatus(syncedStatus());
+    app = showPosApp(*c, feed, size);
     QApplication::setActiveWindow(app.get());
     settle();
   }
