@@ -75,6 +75,9 @@ GlobalSearchSheet::GlobalSearchSheet(state::ProviderContainer& container, OpenRo
     field_->setFocus();
   });
   connect(field_, &QLineEdit::textEdited, this, &GlobalSearchSheet::onTextChanged);
+  // The button (and the room the field keeps for it) comes with the first letter, not with the
+  // first result: otherwise the text is laid out over the whole width and then runs under it.
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
   // Enter opens nothing.
   lay->addWidget(field_);
 

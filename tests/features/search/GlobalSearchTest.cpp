@@ -7,8 +7,11 @@
 #include "ui/common/UiClock.h"
 #include "features/search/GlobalSearchSheet.h"
 #include "ui/theme/Theme.h"
+#include "i18n/LocaleSettings.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -280,4 +283,44 @@ TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
   clock.advanceMs(500);
   EXPECT_EQ(sheet.query(), "bas");
   ui::setUiClock(nullptr);
+}
+
+// Right to left, what is typed keeps clear of the clear button at both ends of the text, from
+// the first letter (before any result came back) to a text longer than the field.
+TEST_F(SearchProviderTest, UrduTextKeepsClearOfTheClearButton) {
+  ui::applyAppTheme(ui::ThemeMode::light);
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  ui::FakeUiClock clock;
+  ui::setUiClock(&clock);
+  product("p1", QString::fromUtf8("باسمتی چاول"));
+  {
+    features::GlobalSearchSheet sheet(container, {});
+    sheet.resize(420, 300);
+    sheet.show();
+    QToolButton* clear = nullptr;
+    for (auto* b : sheet.field()->findChildren<QToolButton*>())
+      if (b->defaultAction() && b->defaultAction()->objectName() == "globalSearchClear") clear = b;
+    ASSERT_NE(clear, nullptr);
+    const QString word = QString::fromUtf8("باسمتی");
+    for (const QString& text : {word.left(1), word, (word + " ").repeated(8).trimmed()}) {
+      for (bool delivered : {false, true}) {
+        sheet.field()->setFocus();
+        sheet.field()->setText(text);
+        emit sheet.field()->textEdited(text);
+        if (delivered) clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(clear->isVisible()) << text.size() << " letters, delivered " << delivered;
+        for (int at : {0, int(text.size())}) {
+          sheet.field()->setCursorPosition(at);
+          const QRect cursor = sheet.field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+          EXPECT_FALSE(clear->geometry().intersects(cursor))
+              << text.size() << " letters, cursor at " << at << ", delivered " << delivered;
+        }
+      }
+    }
+  }
+  ui::setUiClock(nullptr);
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  QApplication::setLayoutDirection(Qt::LeftToRight);
 }
