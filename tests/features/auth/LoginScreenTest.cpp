@@ -5,11 +5,13 @@
 #include "data/auth/SignIn.h"
 #include "features/auth/LoginScreen.h"
 #include "support/FakeBackend.h"
+#include "i18n/LocaleSettings.h"
 #include "i18n/Strings.h"
 #include "support/TestUtil.h"
 #include "ui/theme/Theme.h"
 
 #include <QCoro/QCoroTask>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -111,4 +113,26 @@ TEST_F(LoginScreenTest, BusySignInButtonShowsASpinner) {
   auto* spinner = screen.findChild<QWidget*>("signInSpinner");
   ASSERT_NE(spinner, nullptr);
   EXPECT_FALSE(spinner->isVisibleTo(&screen));
+}
+
+// Each text of the account-disabled page comes from the catalogue: in Urdu none of the English
+// page is left.
+TEST_F(LoginScreenTest, AccountDisabledPageSpeaksTheChosenLanguage) {
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  QStringList english;
+  {
+    features::AccountDisabledScreen page;
+    for (auto* label : page.findChildren<QLabel*>()) english << label->text();
+    for (auto* button : page.findChildren<QPushButton*>()) english << button->text();
+  }
+  {
+    LocaleSettings::instance().setLocale(AppLocale::ur);
+    features::AccountDisabledScreen page;
+    QStringList texts;
+    for (auto* label : page.findChildren<QLabel*>()) texts << label->text();
+    for (auto* button : page.findChildren<QPushButton*>()) texts << button->text();
+    for (const QString& text : texts)
+      if (!text.isEmpty()) EXPECT_FALSE(english.contains(text)) << text.toStdString();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }
