@@ -158,6 +158,7 @@ ExpenseFormSheet::ExpenseFormSheet(state::ProviderContainer& container, std::opt
   note_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   if (existing_ && existing_->description) note_->setPlainText(*existing_->description);
   sizeNoteForTwoLines();
+  note_->installEventFilter(this);
   connect(note_, &QPlainTextEdit::textChanged, this, [this] {
     // A long paste is cut to what the store keeps, leaving the cursor at the end.
     if (note_->toPlainText().size() <= kNoteMax) return;
@@ -185,11 +186,22 @@ void ExpenseFormSheet::refreshCategories() {
 }
 
 void ExpenseFormSheet::sizeNoteForTwoLines() {
-  // Two lines of the field's own font: Nastaliq gets its far taller lines.
+  // Two lines of the field's own font (Nastaliq gets its far taller lines) plus whatever frame
+  // and themed padding sit around the text area, measured once the field is laid out.
   const QFontMetrics fm(note_->font());
   const int doc = int(note_->document()->documentMargin());
   const QMargins m = note_->contentsMargins();
-  note_->setFixedHeight(2 * fm.lineSpacing() + 2 * doc + m.top() + m.bottom() + 2 * note_->frameWidth());
+  const int chrome = note_->viewport()->height() > 0 && note_->height() > note_->viewport()->height()
+                         ? note_->height() - note_->viewport()->height()
+                         : m.top() + m.bottom();
+  const int want = 2 * fm.lineSpacing() + 2 * doc + chrome;
+  if (note_->height() != want || note_->minimumHeight() != want) note_->setFixedHeight(want);
+}
+
+bool ExpenseFormSheet::eventFilter(QObject* watched, QEvent* e) {
+  if (note_ && watched == note_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+    QTimer::singleShot(0, this, [this] { if (note_) sizeNoteForTwoLines(); });
+  return QWidget::eventFilter(watched, e);
 }
 
 void ExpenseFormSheet::changeEvent(QEvent* e) {

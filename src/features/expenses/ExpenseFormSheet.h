@@ -44,6 +44,7 @@ public:
 
 protected:
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   static constexpr int kNoteMax = 500;

@@ -5,7 +5,9 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QApplication>
 #include <QListView>
+#include <QTextDocument>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -190,3 +192,23 @@ TEST_F(ExpenseScreensTest, DatePickerStopsAtTodayAndThreeYearsBack) {
   click(form->findChild<QPushButton*>("formSave"));
   EXPECT_EQ(localStore().get("SELECT expense_date FROM expenses").text("expense_date"), "2026-05-03");
 }
+
+namespace zanvo::test {
+
+TEST_F(ExpenseScreensTest, NoteFieldShowsTwoLinesAndKeepsALineBreak) {
+  ExpenseFormSheet form(container(std::nullopt), std::nullopt);
+  form.resize(560, 700);
+  form.show();
+  QApplication::processEvents();
+  QPlainTextEdit* note = form.noteField();
+  const int line = note->fontMetrics().lineSpacing();
+  const int inner = note->viewport()->height() - 2 * int(note->document()->documentMargin());
+  EXPECT_GE(inner, 2 * line);
+  EXPECT_LT(inner, 3 * line);
+  typeInto(note, "Bijli");
+  QTest::keyClick(note, Qt::Key_Return);
+  QTest::keyClicks(note, "K-Electric");
+  EXPECT_EQ(note->toPlainText(), "Bijli\nK-Electric");
+}
+
+}  // namespace zanvo::test
