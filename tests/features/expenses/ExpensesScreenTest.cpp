@@ -1,6 +1,7 @@
 // The expenses screen, its form and the new-category sheet as an owner uses them.
 #include "ExpenseScreensFixture.h"
 
+#include "ui/models/RowDelegate.h"
 #include "ui/widgets/ModalOverlay.h"
 
 #include <QCalendarWidget>
@@ -209,6 +210,56 @@ TEST_F(ExpenseScreensTest, NoteFieldShowsTwoLinesAndKeepsALineBreak) {
   QTest::keyClick(note, Qt::Key_Return);
   QTest::keyClicks(note, "K-Electric");
   EXPECT_EQ(note->toPlainText(), "Bijli\nK-Electric");
+}
+
+}  // namespace zanvo::test
+
+namespace zanvo::test {
+
+// An expense row: the note wraps onto at most two lines and the creator sits under the note,
+// in the text column, never under the amount.
+TEST(ExpenseRowLook, NoteWrapsToTwoLinesAndTheCreatorSitsUnderIt) {
+  struct Case {
+    const char* name;
+    QString note;
+    int lines;
+    Qt::LayoutDirection dir;
+  };
+  const QString longNote = QString("August electricity bill paid at the bank counter ").repeated(6);
+  const Case cases[] = {
+      {"no note", QString(), 0, Qt::LeftToRight},
+      {"short note", "Chai", 1, Qt::LeftToRight},
+      {"long note", longNote, 2, Qt::LeftToRight},
+      {"long note, right to left", longNote, 2, Qt::RightToLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::RowView v;
+    v.icon = "bolt";
+    v.title = "Electricity";
+    v.subtitle = c.note;
+    v.subtitleLines = 2;
+    v.amount = "Rs 12,851";
+    v.footnote = "Ali Raza";
+    ui::RowDelegate d([v](const QModelIndex&) { return v; }, ui::RowStyle{.card = true, .fitTexts = true});
+    QFont font;
+    font.setPixelSize(14);
+    const QRect rect(0, 0, 600, 200);
+    const auto l = d.layout(rect, v, font, c.dir);
+    EXPECT_EQ(l.subtitleParts.size(), c.lines);
+    EXPECT_TRUE(l.amountNote.isNull());
+    ASSERT_FALSE(l.footnote.isNull());
+    EXPECT_GE(l.footnote.top(), c.lines ? l.subtitle.bottom() : l.title.bottom());
+    EXPECT_FALSE(l.footnote.intersects(l.amount));
+    EXPECT_EQ(l.footnote.left(), (c.lines ? l.subtitle : l.title).left());
+    if (c.lines == 2) EXPECT_TRUE(l.subtitleParts[0].size() < c.note.trimmed().size());
+    // The row is tall enough for every text line it shows.
+    QStyleOptionViewItem opt;
+    opt.rect = rect;
+    opt.font = font;
+    opt.direction = c.dir;
+    EXPECT_GE(d.sizeHint(opt, QModelIndex()).height(), l.contentHeight + 20);
+  }
 }
 
 }  // namespace zanvo::test
