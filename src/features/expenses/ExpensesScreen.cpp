@@ -174,7 +174,13 @@ ExpensesScreen::ExpensesScreen(ScreenContext& ctx, QWidget* parent)
   emptyBody_->setWordWrap(true);
   emptyBody_->setMaximumWidth(520);
   setTextColor(emptyBody_, ColorRole::secondary);
-  el->addWidget(emptyBody_, 0, Qt::AlignHCenter);
+  // Centred in a row rather than by alignment: an aligned label is given its one-line hint
+  // height, which cuts a wrapped sentence in half.
+  auto* bodyRow = new QHBoxLayout;
+  bodyRow->addStretch(1);
+  bodyRow->addWidget(emptyBody_, 100);
+  bodyRow->addStretch(1);
+  el->addLayout(bodyRow);
   el->addStretch(2);
   stack_->addWidget(emptyBox_);
 

@@ -63,7 +63,12 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
   body->setWordWrap(true);
   body->setMaximumWidth(520);
   setTextColor(body, ColorRole::secondary);
-  el->addWidget(body, 0, Qt::AlignHCenter);
+  // In a row, not aligned: an aligned label keeps its one-line height and cuts the wrap.
+  auto* bodyRow = new QHBoxLayout;
+  bodyRow->addStretch(1);
+  bodyRow->addWidget(body, 100);
+  bodyRow->addStretch(1);
+  el->addLayout(bodyRow);
   el->addStretch(2);
   stack_->addWidget(empty);
 

@@ -12,6 +12,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
@@ -134,6 +135,7 @@ StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
     setVariant(chip, "chip");
     const QString key = QString::fromLatin1(r.key);
     connect(chip, &QPushButton::clicked, this, [this, key] { setReason(key); });
+    keepInkHeight(chip);
     rf->addWidget(chip);
   }
   col->addWidget(reasonChips_);

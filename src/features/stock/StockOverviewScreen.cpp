@@ -15,6 +15,7 @@
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/ScanCapture.h"
 #include "ui/widgets/Skeleton.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QEvent>
@@ -266,6 +267,7 @@ void StockOverviewScreen::refreshChips() {
     chips_[i]->setText(counts[i] > 0 ? labels[i] + QStringLiteral("  ") + QString::number(counts[i]) : labels[i]);
     chips_[i]->setProperty("selected", int(filter_) == i);
     repolish(chips_[i]);
+    keepInkHeight(chips_[i]);
   }
 }
 
@@ -276,6 +278,7 @@ void StockOverviewScreen::refreshSummary() {
                         t().stock.summaryUnits);
   summaryToggle_->setText(summaryOpen_ ? t().stock.summaryHide : t().stock.summaryShow);
   summaryToggle_->setIcon(materialIcon(summaryOpen_ ? "expand_less" : "expand_more", ColorRole::primary, 18));
+  keepInkHeight(summaryToggle_);
   summaryDetails_->setVisible(summaryOpen_);
   costValue_->setText(formatPkr(summary_.cost));
   worthValue_->setText(formatPkr(summary_.worth));

@@ -1,0 +1,60 @@
+#include "ui/widgets/InkHeight.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+namespace zanvo::ui {
+
+namespace {
+
+void apply(QAbstractButton* button, int padding) {
+  const QFontMetrics fm(button->font());
+  const int ink = std::max(fm.height(), fm.boundingRect(button->text()).height()) + padding;
+  if (button->minimumHeight() < ink) button->setMinimumHeight(ink);
+}
+
+class InkHeightKeeper : public QObject {
+public:
+  InkHeightKeeper(QAbstractButton* button, int padding) : QObject(button), button_(button), padding_(padding) {}
+  void setPadding(int p) { padding_ = p; }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Polish:
+      case QEvent::StyleChange:
+      case QEvent::FontChange:
+      case QEvent::Show:
+        // After the style has finished with the widget, not in the middle of it.
+        QTimer::singleShot(0, this, [this] {
+          if (button_) apply(button_, padding_);
+        });
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+private:
+  QPointer<QAbstractButton> button_;
+  int padding_;
+};
+
+}  // namespace
+
+void keepInkHeight(QAbstractButton* button, int padding) {
+  auto* keeper = button->findChild<InkHeightKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!keeper) {
+    keeper = new InkHeightKeeper(button, padding);
+    button->installEventFilter(keeper);
+  } else {
+    keeper->setPadding(padding);
+  }
+  button->ensurePolished();
+  apply(button, padding);
+}
+
+}  // namespace zanvo::ui
