@@ -248,7 +248,8 @@ void archiveCategory(const QString& categoryId) {
   if (count > 0)
     throw InvalidStateError(QStringLiteral("This category still has %1 product(s).").arg(count));
   const QString now = nowTimestamp();
-  localStore().execute(QStringLiteral("UPDATE categories SET deleted_at = ?, updated_at = ? WHERE id = ? AND is_system = 0"),
+  // A category synced without the flag (NULL) is the shop's own, not a system one.
+  localStore().execute(QStringLiteral("UPDATE categories SET deleted_at = ?, updated_at = ? WHERE id = ? AND COALESCE(is_system, 0) = 0"),
                       {now, now, categoryId});
 }
 

@@ -199,6 +199,11 @@ TEST_F(RepoTest, BarcodeOwnerAndCategories) {
   archiveCategory(id);
   archiveCategory("c1");  // system categories stay
   EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1"}));
+  // A category that arrived without the system flag is the shop's own and is archived.
+  insert("categories", {{"id", "c2"}, {"shop_id", "shop1"}, {"name", "Own"}, {"display_order", 20}, {"is_system", QVariant()}});
+  EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1", "c2"}));
+  archiveCategory("c2");
+  EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1"}));
 }
 
 TEST(CatalogueRank, TopSellersRankProductsBySizeSkippingUnknownSizes) {
