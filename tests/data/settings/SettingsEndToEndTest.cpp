@@ -1,85 +1,21 @@
 // The shop's details and refund limit, changed on one device through the settings writes,
 // reach another device of the same shop through the local backend.
-#include "data/auth/SignIn.h"
 #include "data/settings/ShopSettings.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
-#include "data/sync/SupabaseConnector.h"
-#include "platform/backend/HttpBackendClient.h"
-#include "platform/sync/StreamingSyncDownloader.h"
-#include "support/Await.h"
-#include "support/LocalServerProcess.h"
+#include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 using namespace zanvo;
-using zanvo::test::LocalServerProcess;
 using zanvo::test::waitUntil;
 
 namespace {
 
-// One signed-in device: its own database file, backend client, upload and download.
-struct Device {
-  QTemporaryDir dir;
-  std::unique_ptr<LocalStore> store;
-  std::unique_ptr<HttpBackendClient> backend;
-  std::shared_ptr<SupabaseConnector> connector;
-  std::shared_ptr<StreamingSyncDownloader> downloader;
-
-  Device(const QString& baseUrl, const QString& anonKey) {
-    store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
-    store->setUploadRetryDelayMs(150);
-    HttpBackendClient::Options o;
-    o.url = baseUrl;
-    o.anonKey = anonKey;
-    o.requestTimeoutMs = 5000;
-    backend = std::make_unique<HttpBackendClient>(o);
-    connector = std::make_shared<SupabaseConnector>(*backend, baseUrl);
-    StreamingSyncDownloader::Options d;
-    d.retryDelayMs = 100;
-    d.maxRetryDelayMs = 400;
-    downloader = std::make_shared<StreamingSyncDownloader>(d);
-    store->setDownloader(downloader);
-  }
-  ~Device() {
-    zanvo::test::await(store->disconnect());
-    store->setDownloader(nullptr);
-  }
-  bool signIn(const QString& who, const QString& password) {
-    SignInDeps deps;
-    deps.store = store.get();
-    deps.wipe = [this] { return store->disconnectAndClear(); };
-    deps.connect = [this] { return store->connect(connector); };
-    deps.resetCredentials = [] {};
-    deps.setSignInOwnsConnect = [](bool) {};
-    deps.setSyncConnected = [](bool) {};
-    deps.signOutBackend = [this] { return backend->signOut(); };
-    auto action = [this, who, password]() -> QCoro::Task<void> { co_await backend->signInWithPassword(who, password); };
-    return zanvo::test::await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 60000);
-  }
-  QString shopId() {
-    const QString user = backend->currentSession()->user.id;
-    return store->get("SELECT shop_id FROM users WHERE id = ?", {user}).text("shop_id");
-  }
+struct Device : zanvo::test::SyncDevice {
+  using SyncDevice::SyncDevice;
   Row shop(const QString& id) { return store->get("SELECT * FROM shops WHERE id = ?", {id}); }
 };
 
-struct SettingsE2E : ::testing::Test {
-  LocalServerProcess server;
-  QTemporaryDir data;
-  void SetUp() override {
-    LocalServerProcess::Options o;
-    o.demo = true;
-    o.dataDir = data.path();
-    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-  }
-  std::unique_ptr<Device> owner() {
-    auto d = std::make_unique<Device>(server.baseUrl(), server.anonKey());
-    EXPECT_TRUE(d->signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword));
-    return d;
-  }
+struct SettingsE2E : zanvo::test::DemoShopTest {
+  std::unique_ptr<Device> owner() { return DemoShopTest::owner<Device>(); }
 };
 
 }  // namespace
