@@ -11,12 +11,6 @@ namespace zanvo {
 
 namespace {
 
-// Local midnight of today minus 88 days: older sales are no longer on the device.
-QDateTime windowStart() {
-  const QDate today = clock().now().toLocalTime().date();
-  return QDateTime(today, QTime(0, 0), Qt::LocalTime).addSecs(-7'603'200);
-}
-
 QVariant sqlValue(const QJsonValue& v) {
   switch (v.type()) {
     case QJsonValue::Null:
@@ -40,6 +34,11 @@ QVariant sqlValue(const QJsonValue& v) {
 }
 
 }  // namespace
+
+QDateTime syncWindowStart() {
+  const QDate today = clock().now().toLocalTime().date();
+  return QDateTime(today, QTime(0, 0), Qt::LocalTime).addSecs(-7'603'200);
+}
 
 QString receiptNumberOrGroup(qint64 n) {
   QStringList alts{QStringLiteral("receipt_number.eq.") + QString::number(n)};
@@ -82,7 +81,7 @@ QCoro::Task<int> fetchArchivedSalesByReceipt(QString text, QString shopId, Backe
 
   Query sales;
   sales.eq(QStringLiteral("shop_id"), shopId)
-      .where(QStringLiteral("sold_at"), QStringLiteral("lt"), isoTimestamp(windowStart()))
+      .where(QStringLiteral("sold_at"), QStringLiteral("lt"), isoTimestamp(syncWindowStart()))
       .orderBy(QStringLiteral("sold_at.desc.nullslast"))
       .limitTo(100);
   sales.orGroup = receiptNumberOrGroup(n);

@@ -5,9 +5,14 @@
 #include "platform/backend/BackendClient.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonArray>
 
 namespace zanvo {
+
+// The first moment the device relies on holding synced sales: local midnight 88 days before
+// today (by the program's clock). Older sales are read from the archive.
+QDateTime syncWindowStart();
 
 // Stores the shop's backend sales older than the synced window whose receipt number is the
 // typed number or begins with its digits (at most 100, newest first) in `archived_sales`,
