@@ -11,6 +11,8 @@ build="${ZANVOPOS_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 bash "$root/scripts/install-deps.sh"
 
+# Free disk, so a build that runs out of it is recognised at once in the log.
+echo "disk before build: $(df -h "$root" | awk 'NR==2 {print $4 " free of " $2}')"
 start=$SECONDS
 ZANVOPOS_BUILD_DIR="$build" bash "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
