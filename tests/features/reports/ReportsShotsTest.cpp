@@ -1,0 +1,150 @@
+// The reports screen rendered offscreen as a shop sees it, written as PNG files into the build
+// folder's screenshots/ to be looked at, and put through the layout check in each language at
+// 1280x800 and 800x600: today with a hovered bar, a custom range, the range sheet, the
+// download prompt and its progress, and an empty period.
+#include "ReportsFixture.h"
+
+#include "features/reports/ArchiveDialogs.h"
+#include "features/reports/ReportRangeSheet.h"
+#include "features/reports/TrendChart.h"
+#include "i18n/Strings.h"
+#include "support/gui/LayoutCheck.h"
+#include "ui/widgets/ModalOverlay.h"
+
+#include <QDir>
+#include <QPushButton>
+
+using namespace zanvo;
+using namespace zanvo::features::reports;
+using namespace zanvo::test;
+
+namespace {
+
+QString shotDir() {
+  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
+}
+
+class ReportsShots : public ReportsTest {
+protected:
+  // A grocery's day and month: cash, card, udhari and easypaisa sales, a refund, a weighed
+  // product, a product without a cost price, a deal, an expense.
+  void shop() {
+    const QDateTime m = midnight();
+    int n = 0;
+    auto sell = [&](double total, const QDateTime& at, const QString& method, const QString& product,
+                    const QVariant& size, double qty, QVariant grams, QVariant cost) {
+      const QString id = QString("s%1").arg(++n);
+      sale(id, total, at, {{"payment_method", method}});
+      line(id, {{"quantity", qty}, {"quantity_grams", grams}, {"line_total", total}, {"cost_price_snapshot", cost},
+                {"product_name_snapshot", product}, {"variant_label_snapshot", size}});
+      return id;
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const int hoursToday = std::max(1, int(m.secsTo(now) / 3600));
+    for (int i = 0; i < 14; ++i) {
+      const QDateTime at = m.addSecs(qint64(i % hoursToday) * 3600 + 60 + i);
+      sell(450 + 130 * (i % 5), at, i % 4 == 0 ? "card" : i % 5 == 0 ? "udhari" : i % 7 == 0 ? "easypaisa" : "cash",
+           i % 3 == 0 ? "Tapal Danedar Tea" : i % 3 == 1 ? "Basmati Rice" : "Loose Sugar",
+           i % 3 == 2 ? QVariant() : QVariant(i % 3 == 0 ? "950 g" : "5 kg"), i % 3 == 2 ? 0 : 1 + i % 2,
+           i % 3 == 2 ? QVariant(1500) : QVariant(), i % 6 == 5 ? QVariant() : QVariant(300.0));
+    }
+    for (int d = 1; d < 28; ++d)
+      sell(900 + (d * 337) % 2400, m.addDays(-d).addSecs(11 * 3600), d % 3 ? "cash" : "card", "Dalda Cooking Oil",
+           "1 L", 2, QVariant(), 420);
+    const QString refunded = sell(800, m.addSecs(120), "cash", "Shan Biryani Masala", QVariant(), 4, QVariant(), 150);
+    sale("ref1", 200, m.addSecs(180), {{"is_return", 1}, {"original_sale_id", refunded}});
+    insert("sale_deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"deal_name_snapshot", "Chai Combo"},
+                          {"quantity", 3}, {"line_total", 1350}});
+    insert("expenses", {{"id", "e1"}, {"shop_id", "shop1"}, {"amount", 2500}, {"expense_date", ymd(QDate::currentDate())},
+                        {"created_by", "u1"}, {"created_at", now.toUTC().toString(Qt::ISODate)}});
+  }
+  void shot(const QString& name) {
+    settle();
+    QTest::qWait(250);  // the page's fade-in
+    settle();
+    ui::SnackBarHost::instance()->clear();
+    const QImage img = app->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+  void closeOverlays() {
+    for (auto* o : app->findChildren<ui::ModalOverlay*>()) o->close();
+    for (auto* s : app->findChildren<ui::BottomSheet*>()) s->close();
+    settle();
+  }
+  void everything(const QString& tag) {
+    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      const QString sz = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+      app->resize(size);
+      go("/reports");
+      waitForFigures();
+      TrendBars* bars = screen()->chart()->bars();
+      bars->window()->activateWindow();
+      QTest::mousePress(bars, Qt::LeftButton, {}, QPoint(bars->width() / 2, 40));
+      shot("reports-today-hover-" + tag + sz);
+      QTest::mouseRelease(bars, Qt::LeftButton, {}, QPoint(bars->width() / 2, 40));
+      screen()->findChild<QPushButton*>("period_month")->click();
+      waitForFigures();
+      shot("reports-month-" + tag + sz);
+      screen()->pickRange();
+      shot("reports-sheet-" + tag + sz);
+      ASSERT_NE(screen()->openSheet(), nullptr);
+      screen()->openSheet()->openPicker(true);
+      shot("reports-picker-" + tag + sz);
+      closeOverlays();
+      c->read(customReportRangeProvider).set(toDateRange({QDate::currentDate().addDays(-9), QDate::currentDate()}));
+      screen()->pickRange();
+      screen()->openSheet()->findChild<QPushButton*>("rangeApply")->click();
+      waitForFigures();
+      shot("reports-custom-" + tag + sz);
+      auto* progress = ArchiveProgressDialog::open();
+      progress->setProgress({1000, 4210});
+      shot("reports-progress-" + tag + sz);
+      progress->finish();
+      settle();
+      const auto& r = t().reports;
+      ui::askConfirm({r.archiveTitle, r.archiveBody, t().common.cancel, r.archiveDownload}, [](bool) {});
+      shot("reports-prompt-" + tag + sz);
+      closeOverlays();
+      showArchiveOffline({});
+      shot("reports-offline-" + tag + sz);
+      closeOverlays();
+      c->invalidate(customReportRangeProvider);
+    }
+  }
+};
+
+TEST_F(ReportsShots, English) {
+  shop();
+  open();
+  everything("en");
+}
+
+TEST_F(ReportsShots, Urdu) {
+  shop();
+  setLanguage(AppLanguage::urdu);
+  open();
+  everything("ur");
+}
+
+TEST_F(ReportsShots, RomanUrdu) {
+  shop();
+  setLanguage(AppLanguage::romanUrdu);
+  open();
+  everything("ur_Latn");
+}
+
+TEST_F(ReportsShots, EmptyPeriod) {
+  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    TearDown();
+    SetUp();
+    open(size);
+    shot(QStringLiteral("reports-empty-en-%1x%2").arg(size.width()).arg(size.height()));
+  }
+}
+
+}  // namespace
