@@ -1,5 +1,9 @@
 #include "data/store/Store.h"
 
+#include "platform/db/ReadWorker.h"
+
+#include <QPointer>
+
 #include <QRegularExpression>
 #include <QUuid>
 #include <QTimeZone>
@@ -67,6 +71,94 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
   std::shared_ptr<Watch> held(std::move(watch));
   ref.onDispose([held, ended]() mutable {
     *ended = true;
+    held.reset();
+  });
+}
+
+namespace {
+// The store's read worker, made on first use as a child of the store (so it goes with it);
+// none for an in-memory store or one whose file was released.
+ReadWorker* readWorkerOf(LocalStore& store) {
+  if (store.fileReleased() || !ReadWorker::canServe(store.path())) return nullptr;
+  auto* worker = store.findChild<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!worker) worker = new ReadWorker(store.path(), &store);
+  return worker;
+}
+
+struct WorkerQueryState {
+  bool ended = false;
+  bool running = false;
+  bool again = false;
+};
+}  // namespace
+
+void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::function<WorkerRun()> prepare,
+                        std::function<void(std::exception_ptr, const QString&)> onError) {
+  auto st = std::make_shared<WorkerQueryState>();
+  state::ProviderContainer* container = &ref.container();
+  const QString label = ref.identity();
+  auto fail = [st, container, label, onError](std::exception_ptr e, const QString& text) {
+    if (st->ended) return;
+    st->ended = true;
+    container->reportFailure(label, e, text);
+    if (onError) onError(e, text);
+  };
+  QPointer<LocalStore> store = &localStore();
+  auto runner = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> weakRunner = runner;
+  *runner = [st, store, prepare = std::move(prepare), fail, weakRunner]() {
+    if (st->ended || !store) return;
+    if (st->running) {
+      st->again = true;
+      return;
+    }
+    WorkerRun run;
+    try {
+      run = prepare();
+    } catch (...) {
+      auto e = std::current_exception();
+      fail(e, describe(e));
+      return;
+    }
+    ReadWorker* worker = readWorkerOf(*store);
+    if (!worker) {
+      try {
+        store->readTransaction([&](SqlExecutor& db) { run.job(db); });
+        run.apply();
+      } catch (...) {
+        auto e = std::current_exception();
+        fail(e, describe(e));
+      }
+      return;
+    }
+    st->running = true;
+    worker->submit(std::move(run.job), [st, apply = std::move(run.apply), fail, weakRunner](std::exception_ptr e) {
+      st->running = false;
+      if (st->ended) return;
+      if (e) {
+        fail(e, describe(e));
+        return;
+      }
+      try {
+        apply();
+      } catch (...) {
+        auto err = std::current_exception();
+        fail(err, describe(err));
+        return;
+      }
+      if (st->again) {
+        st->again = false;
+        if (auto r = weakRunner.lock()) (*r)();
+      }
+    });
+  };
+  // A statement that reads nothing: the watch exists for its table list and its commit timing.
+  auto watch = store->watch(
+      QStringLiteral("SELECT 1"), {}, [runner](const Rows&) { (*runner)(); },
+      [fail](const SqliteError& err) { fail(std::make_exception_ptr(err), err.toString()); }, tables);
+  std::shared_ptr<Watch> held(std::move(watch));
+  ref.onDispose([held, st, runner]() mutable {
+    st->ended = true;
     held.reset();
   });
 }

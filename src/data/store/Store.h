@@ -35,6 +35,27 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
                   std::function<void(std::exception_ptr, const QString&)> onError,
                   const QStringList& extraTables = {});
 
+// A live computation on the store's read-only worker connection (platform/db/ReadWorker), for
+// queries too slow for the UI thread. At once and after each committed change to one of
+// `tables`, `prepare` runs on the UI thread (read the clock and the keys there) and gives the
+// job; the job runs on the worker, all its queries in one read transaction, and its value
+// goes to `sink` on the UI thread. A provider has one job at a time: changes while it runs
+// give one more run after it, so values arrive in the order asked and the last one follows
+// the last change. Failures end the stream and are reported as liveQueryRaw's are. The work
+// stops when the provider rebuilds or is released. A store without a file of its own (in
+// memory) runs the job on the UI thread instead.
+template <class T>
+void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringList& tables,
+                     std::function<std::function<T(SqlExecutor&)>()> prepare);
+
+// One run of a worker query: the job (worker thread) and what applies its result (UI thread).
+struct WorkerRun {
+  std::function<void(SqlExecutor&)> job;
+  std::function<void()> apply;
+};
+void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::function<WorkerRun()> prepare,
+                        std::function<void(std::exception_ptr, const QString&)> onError);
+
 // A statement with its bound values.
 struct SqlStatement {
   QString sql;
@@ -82,6 +103,22 @@ void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, c
       ref, QString(), sql, args,
       [sink, map = std::move(map)](const Rows& rows) { sink.data(map(rows)); },
       [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); }, extraTables);
+}
+
+template <class T>
+void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringList& tables,
+                     std::function<std::function<T(SqlExecutor&)>()> prepare) {
+  liveWorkerQueryRaw(
+      ref, tables,
+      [sink, prepare = std::move(prepare)]() {
+        auto compute = prepare();
+        auto slot = std::make_shared<std::optional<T>>();
+        return WorkerRun{[compute = std::move(compute), slot](SqlExecutor& db) { slot->emplace(compute(db)); },
+                         [sink, slot]() {
+                           if (*slot) sink.data(std::move(**slot));
+                         }};
+      },
+      [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });
 }
 
 }  // namespace zanvo

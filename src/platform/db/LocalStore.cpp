@@ -1,5 +1,7 @@
 #include "platform/db/LocalStore.h"
 
+#include "platform/db/ReadWorker.h"
+
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QJsonDocument>
@@ -230,6 +232,9 @@ LocalStore::~LocalStore() {
 
 void LocalStore::releaseFile() {
   if (downloader_) downloader_->stop();
+  // The read worker's connection holds the file open too.
+  qDeleteAll(findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly));
+  fileReleased_ = true;
   connector_.reset();
   for (auto& [sql, c] : impl_->statements) sqlite3_finalize(c.stmt);
   impl_->statements.clear();

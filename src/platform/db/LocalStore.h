@@ -137,6 +137,7 @@ public:
   // Closes the file (leaving its -wal as it is) so it can be moved; later statements run on
   // an empty in-memory database and fail. For setting a failed file aside before a restart.
   void releaseFile();
+  bool fileReleased() const { return fileReleased_; }
   // The failure that was told through fileFailed, if any.
   std::optional<StoreFileFailure> fileFailure() const { return fileFailure_; }
 
@@ -181,6 +182,7 @@ private:
   std::shared_ptr<SyncDownloader> downloader_;
   int uploadRetryDelayMs_ = 5000;
   std::optional<StoreFileFailure> fileFailure_;
+  bool fileReleased_ = false;
 };
 
 // --- template bodies ---

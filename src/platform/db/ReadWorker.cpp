@@ -1,0 +1,215 @@
+#include "platform/db/ReadWorker.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <sqlite3.h>
+
+#include <QPointer>
+#include <map>
+
+namespace zanvo {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& sql) {
+  QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (!sql.isEmpty()) text += QStringLiteral(" (in: ") + sql.simplified().left(300) + QLatin1Char(')');
+  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
+}
+
+void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
+  int rc = SQLITE_OK;
+  if (v.isNull() || !v.isValid()) {
+    rc = sqlite3_bind_null(st, i);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::ULong:
+      case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+      case QMetaType::Double:
+      case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case QMetaType::QDateTime: {
+        const QByteArray s = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
+        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+      default: {
+        const QByteArray s = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) fail(db, rc, sql);
+}
+
+}  // namespace
+
+// The worker's connection; touched only on the worker thread (closed by the destructor of
+// the worker, after its thread has stopped).
+class ReadWorker::Connection : public SqlExecutor {
+public:
+  explicit Connection(QString path) : path_(std::move(path)) {}
+  ~Connection() override {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    if (db_) sqlite3_close_v2(db_);
+  }
+
+  void begin() {
+    open();
+    run("BEGIN");
+  }
+  void end() {
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+  ExecResult execute(const QString& sql, const SqlArgs& args) override {
+    sqlite3_stmt* st = prepared(sql, args);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    const int result = rc;
+    sqlite3_reset(st);
+    if (result != SQLITE_DONE) fail(db_, result, sql);
+    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+  }
+
+  Rows getAll(const QString& sql, const SqlArgs& args) override {
+    sqlite3_stmt* st = prepared(sql, args);
+    QStringList names;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+    RowsBuilder out(std::make_shared<const ColumnIndex>(names));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, i)); break;
+          case SQLITE_TEXT:
+            out.addText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            break;
+          case SQLITE_BLOB:
+            out.addBlob(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            break;
+          default: out.addNull();
+        }
+      }
+      out.endRow();
+    }
+    const int result = rc;
+    sqlite3_reset(st);
+    if (result != SQLITE_DONE) fail(db_, result, sql);
+    return out.finish();
+  }
+
+private:
+  void open() {
+    if (db_) return;
+    const QByteArray file = path_.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      const QString text = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw SqliteError(QStringLiteral("Cannot open the read connection: ") + text, rc, QString());
+    }
+    // A checkpoint of the writer may hold the file for a moment.
+    sqlite3_busy_timeout(db_, 5000);
+  }
+
+  void run(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      throw SqliteError(text, rc, QString::fromUtf8(sql));
+    }
+  }
+
+  sqlite3_stmt* prepared(const QString& sql, const SqlArgs& args) {
+    sqlite3_stmt* st = nullptr;
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+      st = it->second;
+    } else {
+      const QByteArray utf8 = sql.toUtf8();
+      const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+      if (rc != SQLITE_OK) fail(db_, rc, sql);
+      if (!st) throw SqliteError(QStringLiteral("Empty statement"), SQLITE_MISUSE, sql);
+      statements_.emplace(sql, st);
+    }
+    sqlite3_clear_bindings(st);
+    const int params = sqlite3_bind_parameter_count(st);
+    if (params != args.size())
+      throw SqliteError(QStringLiteral("Statement expects %1 values but got %2").arg(params).arg(args.size()), SQLITE_RANGE,
+                        sql);
+    for (int i = 0; i < args.size(); ++i) bind(db_, st, i + 1, args[i], sql);
+    return st;
+  }
+
+  QString path_;
+  sqlite3* db_ = nullptr;
+  std::map<QString, sqlite3_stmt*> statements_;
+};
+
+ReadWorker::ReadWorker(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)), connection_(std::make_shared<Connection>(path_)) {
+  thread_ = new QThread();
+  thread_->setObjectName(QStringLiteral("store-read"));
+  context_ = new QObject();
+  context_->moveToThread(thread_);
+  connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
+  thread_->start();
+}
+
+ReadWorker::~ReadWorker() {
+  thread_->quit();
+  thread_->wait();
+  delete thread_;  // the context went with the thread's last events (deleteLater on finished)
+  connection_.reset();
+}
+
+bool ReadWorker::canServe(const QString& path) {
+  return !path.isEmpty() && path != QStringLiteral(":memory:") && !path.startsWith(QStringLiteral("file::memory:")) &&
+         !path.contains(QStringLiteral("mode=memory"));
+}
+
+void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+  QPointer<ReadWorker> self(this);
+  std::weak_ptr<Connection> weak = connection_;
+  QMetaObject::invokeMethod(
+      context_,
+      [self, weak, job = std::move(job), done = std::move(done)]() mutable {
+        auto connection = weak.lock();
+        if (!connection) return;
+        std::exception_ptr error;
+        try {
+          connection->begin();
+          job(*connection);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        connection->end();
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, error, done = std::move(done)] {
+              if (self && done) done(error);
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace zanvo
