@@ -1,5 +1,7 @@
 #include "Seed.h"
 
+#include "DemoHistory.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,7 +140,7 @@ void loadDemo(Store& store, Auth& auth, const QJsonObject& seed) {
 
 }  // namespace
 
-void loadSeed(Store& store, Functions&, Auth& auth, bool demo) {
+void loadSeed(Store& store, Functions&, Auth& auth, bool demo, bool demoHistory) {
   QFile f(":/localserver/seed/seed.json");
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("seed catalogue missing from the binary");
   const QJsonObject seed = QJsonDocument::fromJson(f.readAll()).object();
@@ -152,6 +154,13 @@ void loadSeed(Store& store, Functions&, Auth& auth, bool demo) {
     if (demo && !flag(store, "demo") && store.db().scalar("SELECT COUNT(*) FROM shops").toInteger() == 0) {
       loadDemo(store, auth, seed);
       setFlag(store, "demo");
+    }
+    if (demoHistory && !flag(store, "demo-history")) {
+      const QString shopId = store.db().scalar("SELECT id FROM shops WHERE business_code = '424242'").toString();
+      if (!shopId.isEmpty()) {
+        loadDemoHistory(store, shopId, 150);
+        setFlag(store, "demo-history");
+      }
     }
   });
 }

@@ -76,8 +76,9 @@ Server::~Server() = default;
 
 int Server::start() {
   store_.open(options_.dataDir);
+  store_.setSyncWindowDays(options_.syncWindowDays);
   auth_.init(options_.dataDir);
-  loadSeed(store_, functions_, auth_, options_.demo);
+  loadSeed(store_, functions_, auth_, options_.demo, options_.demoHistory);
   if (options_.maxDbPages > 0) {
     std::lock_guard lock(store_.db().mutex());
     store_.db().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(options_.maxDbPages));

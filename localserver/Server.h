@@ -16,6 +16,8 @@ struct ServerOptions {
   int port = 0;
   QString dataDir;
   bool demo = false;
+  bool demoHistory = false;  // the demo shop's 150 days of trading
+  int syncWindowDays = 0;    // sales older than this are not synced (0: all are)
   int tokenTtlSeconds = 3600;
   int keepAliveSeconds = 20;
   bool logRequests = false;

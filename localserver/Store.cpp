@@ -282,7 +282,7 @@ std::optional<QJsonObject> Store::getRow(const TableInfo& t, const QString& id) 
   return row;
 }
 
-QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values) {
+QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values, bool stockEffects) {
   std::lock_guard lock(db_.mutex());
   if (!values.contains("id") || values["id"].isNull()) values["id"] = newUuid();
   QStringList cols, marks;
@@ -299,7 +299,7 @@ QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values) {
     st.run();
     auto after = getRow(t, id);
     recordChange(t, id, std::nullopt, after);
-    if (t.name == "sale_items" && after) applyStockEffect(*after);
+    if (stockEffects && t.name == "sale_items" && after) applyStockEffect(*after);
     return *after;
   });
 }
@@ -340,8 +340,26 @@ void Store::deleteRow(const TableInfo& t, const QString& id) {
   });
 }
 
-std::optional<QString> Store::bucketOf(const TableInfo& t, const QJsonObject& row) const {
+bool Store::outsideSyncWindow(const TableInfo& t, const QJsonObject& row) {
+  if (syncWindowDays_ <= 0) return false;
+  QString soldAt;
+  if (t.name == "sales") {
+    soldAt = row["sold_at"].toString();
+  } else if (t.name == "sale_items" || t.name == "sale_deals") {
+    // A line written before its sale (or of a sale unknown here) is synced.
+    soldAt = db_.scalar("SELECT sold_at FROM sales WHERE id = ?", {row["sale_id"]}).toString();
+  } else {
+    return false;
+  }
+  if (soldAt.isEmpty()) return false;
+  const QDateTime sold = QDateTime::fromString(soldAt, Qt::ISODateWithMs);
+  if (!sold.isValid()) return false;
+  return sold < QDateTime::currentDateTimeUtc().addDays(-syncWindowDays_);
+}
+
+std::optional<QString> Store::bucketOf(const TableInfo& t, const QJsonObject& row) {
   if (!t.synced) return std::nullopt;
+  if (outsideSyncWindow(t, row)) return std::nullopt;
   switch (t.scope) {
     case Scope::ShopRow: return shopBucket(row["id"].toString());
     case Scope::Shop: {

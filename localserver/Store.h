@@ -62,6 +62,10 @@ int roleRank(const QString& role);
 class Store {
 public:
   void open(const QString& dir);
+  // Sales sold more than `days` days before they are written (and their lines and deal rows)
+  // are kept out of the sync stream, as the hosted sync service keeps only recent sales on
+  // devices; the data API still serves them. 0 (the default) syncs sales of any age.
+  void setSyncWindowDays(int days) { syncWindowDays_ = days; }
   Db& db() { return db_; }
 
   const TableInfo* table(const QString& name) const;
@@ -77,8 +81,9 @@ public:
   QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
 
   std::optional<QJsonObject> getRow(const TableInfo& t, const QString& id);
-  // Writes without any access check; records ops and applies stock effects.
-  QJsonObject insertRow(const TableInfo& t, QJsonObject values);
+  // Writes without any access check; records ops and applies stock effects (a sale line
+  // lowers its product's stock) unless `stockEffects` is false (history made by the server).
+  QJsonObject insertRow(const TableInfo& t, QJsonObject values, bool stockEffects = true);
   QJsonObject updateRow(const TableInfo& t, const QString& id, const QJsonObject& values);
   void deleteRow(const TableInfo& t, const QString& id);
 
@@ -111,7 +116,9 @@ private:
                     const std::optional<QJsonObject>& after);
   void appendOp(const QString& bucket, const QString& op, const QString& type, const QString& id,
                 const QJsonObject* data);
-  std::optional<QString> bucketOf(const TableInfo& t, const QJsonObject& row) const;
+  std::optional<QString> bucketOf(const TableInfo& t, const QJsonObject& row);
+  // Whether a sales, sale_items or sale_deals row belongs to a sale older than the window.
+  bool outsideSyncWindow(const TableInfo& t, const QJsonObject& row);
   void applyStockEffect(const QJsonObject& saleItem);
   void buildTables();
 
@@ -119,6 +126,7 @@ private:
   std::vector<TableInfo> tables_;
   std::map<QString, size_t> byName_;
   std::atomic<quint64> version_{0};
+  int syncWindowDays_ = 0;
   std::mutex waitMu_;
   std::condition_variable cv_;
 };

@@ -1,4 +1,4 @@
-// zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS]
+// zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] [--token-ttl SECONDS]
 //   [--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N]
 //   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
@@ -14,7 +14,8 @@
 namespace {
 
 int usage(const char* msg) {
-  std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--token-ttl SECONDS] "
+  std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] "
+                       "[--token-ttl SECONDS] "
                        "[--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
                        "[--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]\n", msg);
   return 2;
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
       opt.dataDir = args[++i];
     } else if (a == "--demo") {
       opt.demo = true;
+    } else if (a == "--demo-history") {
+      opt.demoHistory = true;
+    } else if (a == "--sync-window-days") {
+      if (!next(&opt.syncWindowDays) || opt.syncWindowDays < 1) return usage("--sync-window-days needs a positive number");
     } else if (a == "--log") {
       opt.logRequests = true;
     } else if (a == "--token-ttl") {

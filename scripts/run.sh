@@ -10,7 +10,10 @@ run="$root/.run"
 mkdir -p "$run/server" "$run/home"
 
 log="$run/server.log"
-"$bin/zanvopos-localserver" --port "${ZANVOPOS_PORT:-0}" --data "$run/server" --demo >"$log" 2>&1 &
+# The demo shop comes with 150 days of trading; like the hosted sync service, the backend
+# keeps sales older than 90 days off the device, so older reports download them.
+"$bin/zanvopos-localserver" --port "${ZANVOPOS_PORT:-0}" --data "$run/server" --demo --demo-history \
+  --sync-window-days 90 >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

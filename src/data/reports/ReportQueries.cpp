@@ -1,28 +1,218 @@
 #include "data/reports/ReportQueries.h"
 
+#include "data/reports/ReportSql.h"
+#include "data/session/Clock.h"
+#include "data/session/Session.h"
+#include "data/store/Store.h"
+
+#include <QHash>
+#include <QLocale>
+
 namespace zanvo {
 
 using namespace state;
 
+ReportDays reportDays(ReportPeriod period, const QDateTime& now, const std::optional<DateRange>& customRange) {
+  const LocalDaySpan span = reportPeriodDays(period, now, customRange);
+  switch (period) {
+    case ReportPeriod::today: return {span.first, span.last};
+    case ReportPeriod::custom:
+      if (customRange) return {span.first, span.last};
+      return {span.first, std::nullopt};
+    case ReportPeriod::week:
+    case ReportPeriod::month:
+      // Open-ended: a sale dated after today by the device clock still counts.
+      return {span.first, std::nullopt};
+  }
+  return {span.first, span.last};
+}
+
+std::optional<ReportDays> previousReportDays(ReportPeriod period, const QDateTime& now,
+                                             const std::optional<DateRange>& customRange) {
+  const QDate today = now.toLocalTime().date();
+  switch (period) {
+    case ReportPeriod::today: return ReportDays{today.addDays(-1), today.addDays(-1)};
+    case ReportPeriod::week: return ReportDays{today.addDays(-13), today.addDays(-7)};
+    case ReportPeriod::month: {
+      const QDate first(today.year(), today.month(), 1);
+      return ReportDays{first.addMonths(-1), first.addDays(-1)};
+    }
+    case ReportPeriod::custom: {
+      if (!customRange) return std::nullopt;
+      const QDate from = customRange->from.date();
+      const qint64 days = customRange->from.msecsTo(customRange->to) / (24LL * 60 * 60 * 1000);
+      const QDate end = from.addDays(-1);
+      return ReportDays{end.addDays(-days), end};
+    }
+  }
+  return std::nullopt;
+}
+
+ReportSummary computeReportSummary(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+  ReportSummary out;
+  for (const Row& r : db.getAll(reportsql::summary(), reportsql::reportArgs(shopId, days))) {
+    const QString method = r.text(QStringLiteral("method"));
+    const double amount = r.real(QStringLiteral("amount"));
+    if (method == QLatin1String("cash")) out.cash += amount;
+    else if (method == QLatin1String("card")) out.card += amount;
+    else if (method == QLatin1String("udhari")) out.udhari += amount;
+    else out.other += amount;
+    out.total += amount;
+  }
+  return out;
+}
+
+ReportProfit computeReportProfit(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+  ReportProfit out;
+  const auto row = db.getOptional(reportsql::profit(), reportsql::reportArgs(shopId, days));
+  if (!row) return out;
+  out.revenue = row->real(QStringLiteral("revenue"));
+  out.grossRevenue = row->real(QStringLiteral("gross_revenue"));
+  out.cost = row->real(QStringLiteral("cost"));
+  out.uncosted = row->real(QStringLiteral("uncosted"));
+  out.grossProfit = out.revenue - out.cost - out.uncosted;
+  out.units = qint64(row->real(QStringLiteral("units")));
+  out.kg = row->real(QStringLiteral("grams")) / 1000.0;
+  out.saleCount = row->integer(QStringLiteral("cnt"));
+  out.avgSale = out.saleCount == 0 ? 0 : out.revenue / double(out.saleCount);
+  return out;
+}
+
+double computeReportRevenue(SqlExecutor& db, const QString& shopId, const std::optional<ReportDays>& days) {
+  if (!days) return 0;
+  const auto row = db.getOptional(reportsql::revenue(), reportsql::reportArgs(shopId, *days));
+  return row ? row->real(QStringLiteral("rev")) : 0;
+}
+
+std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shopId, ReportPeriod period,
+                                            const ReportDays& days, const QDateTime& now) {
+  std::vector<TrendBucket> out;
+  const SqlArgs args = reportsql::reportArgs(shopId, days);
+  if (period == ReportPeriod::today) {
+    double byHour[24] = {};
+    for (const Row& r : db.getAll(reportsql::hourTrend(), args)) {
+      const qint64 h = r.integer(QStringLiteral("h"), -1);
+      if (h >= 0 && h < 24) byHour[h] += r.real(QStringLiteral("rev"));
+    }
+    out.reserve(24);
+    for (int h = 0; h < 24; ++h) out.push_back({QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), byHour[h]});
+    return out;
+  }
+  QHash<QString, double> byDay;
+  for (const Row& r : db.getAll(reportsql::dayTrend(), args))
+    byDay.insert(r.text(QStringLiteral("d")), r.real(QStringLiteral("rev")));
+  // The buckets are the period's calendar days, whatever rows exist: a sale dated after
+  // today (in the open-ended week or month) has no bucket and is left out of the chart.
+  const QDate first = days.first;
+  const QDate last = days.last ? *days.last : now.toLocalTime().date();
+  const QLocale english = QLocale::c();
+  for (QDate d = first; d.isValid() && d <= last; d = d.addDays(1)) {
+    const QString label = period == ReportPeriod::week ? english.dayName(d.dayOfWeek(), QLocale::ShortFormat)
+                                                       : QString::number(d.day());
+    out.push_back({label, byDay.value(ymd(d), 0)});
+  }
+  return out;
+}
+
+std::vector<ReportTopProduct> computeReportTopProducts(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+  std::vector<ReportTopProduct> out;
+  for (const Row& r : db.getAll(reportsql::topProducts(), reportsql::reportArgs(shopId, days))) {
+    ReportTopProduct p;
+    p.name = r.textOrNull(QStringLiteral("name")).value_or(QStringLiteral("Unknown"));
+    p.variantLabel = r.textOrNull(QStringLiteral("variant_label"));
+    p.units = qint64(r.real(QStringLiteral("units")));
+    p.kg = r.real(QStringLiteral("grams")) / 1000.0;
+    p.revenue = r.real(QStringLiteral("revenue"));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<DealSalesStat> computeReportTopDeals(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+  std::vector<DealSalesStat> out;
+  for (const Row& r : db.getAll(reportsql::topDeals(), reportsql::reportArgs(shopId, days))) {
+    out.push_back({r.textOrNull(QStringLiteral("name")).value_or(QStringLiteral("Deal")),
+                   qint64(r.real(QStringLiteral("units"))), r.real(QStringLiteral("revenue"))});
+  }
+  return out;
+}
+
 namespace {
+
+const QStringList kSalesTables{QStringLiteral("sales"), QStringLiteral("archived_sales")};
+const QStringList kLineTables{QStringLiteral("sales"), QStringLiteral("archived_sales"), QStringLiteral("sale_items"),
+                              QStringLiteral("archived_sale_items"), QStringLiteral("product_variants")};
+const QStringList kDealTables{QStringLiteral("sales"), QStringLiteral("archived_sales"), QStringLiteral("sale_deals")};
+
+// What one computation is given: the shop, the period, the held custom range and the time of
+// the change it answers (read on the UI thread, so the days follow the clock at each change).
+struct ReportAsk {
+  QString shop;
+  ReportPeriod period;
+  std::optional<DateRange> range;
+  QDateTime now;
+  ReportDays days() const { return reportDays(period, now, range); }
+};
+
+// One member: without a shop its empty value and nothing runs; with one, `compute` runs on
+// the read worker after every committed change to `tables`. Only custom depends on the held
+// range, so only custom members are rebuilt when it changes.
 template <class T>
-Family<ReportPeriod, StreamProvider<T>> stubFamily(const char* name) {
-  return {QString::fromLatin1(name), [name](const ReportPeriod&) {
-            return StreamProvider<T>{QString::fromLatin1(name), [](Ref&, StreamSink<T> sink) { sink.data(T{}); },
-                                     keepAlive};
+Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables,
+                                                     std::function<T(SqlExecutor&, const ReportAsk&)> compute) {
+  const QString familyName = QString::fromLatin1(name);
+  return {familyName, [familyName, tables, compute](const ReportPeriod& period) {
+            return StreamProvider<T>{
+                familyName,
+                [period, tables, compute](Ref& ref, StreamSink<T> sink) {
+                  const auto shop = watchShopId(ref);
+                  if (!shop) {
+                    sink.data(T{});
+                    return;
+                  }
+                  std::optional<DateRange> range;
+                  if (period == ReportPeriod::custom) range = ref.watch(customReportRangeProvider).state();
+                  const QString shopId = *shop;
+                  liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute]() {
+                    ReportAsk ask{shopId, period, range, clock().now()};
+                    return std::function<T(SqlExecutor&)>([ask, compute](SqlExecutor& db) { return compute(db, ask); });
+                  });
+                },
+                keepAlive};
           }};
 }
+
 }  // namespace
 
-const Family<ReportPeriod, StreamProvider<ReportSummary>> reportSummaryProvider = stubFamily<ReportSummary>("reportSummaryProvider");
-const Family<ReportPeriod, StreamProvider<ReportProfit>> reportProfitProvider = stubFamily<ReportProfit>("reportProfitProvider");
-const Family<ReportPeriod, StreamProvider<ReportComparison>> reportComparisonProvider =
-    stubFamily<ReportComparison>("reportComparisonProvider");
+const Family<ReportPeriod, StreamProvider<ReportSummary>> reportSummaryProvider = reportFamily<ReportSummary>(
+    "reportSummaryProvider", kSalesTables,
+    [](SqlExecutor& db, const ReportAsk& a) { return computeReportSummary(db, a.shop, a.days()); });
+
+const Family<ReportPeriod, StreamProvider<ReportProfit>> reportProfitProvider = reportFamily<ReportProfit>(
+    "reportProfitProvider", kLineTables,
+    [](SqlExecutor& db, const ReportAsk& a) { return computeReportProfit(db, a.shop, a.days()); });
+
+// The comparison and the trend follow the archive too: after it is cleared or filled they
+// must agree with the revenue shown beside them.
+const Family<ReportPeriod, StreamProvider<ReportComparison>> reportComparisonProvider = reportFamily<ReportComparison>(
+    "reportComparisonProvider", kSalesTables, [](SqlExecutor& db, const ReportAsk& a) {
+      return ReportComparison{computeReportRevenue(db, a.shop, a.days()),
+                              computeReportRevenue(db, a.shop, previousReportDays(a.period, a.now, a.range))};
+    });
+
 const Family<ReportPeriod, StreamProvider<std::vector<TrendBucket>>> reportTrendProvider =
-    stubFamily<std::vector<TrendBucket>>("reportTrendProvider");
+    reportFamily<std::vector<TrendBucket>>("reportTrendProvider", kSalesTables, [](SqlExecutor& db, const ReportAsk& a) {
+      return computeReportTrend(db, a.shop, a.period, a.days(), a.now);
+    });
+
 const Family<ReportPeriod, StreamProvider<std::vector<ReportTopProduct>>> reportTopProductsProvider =
-    stubFamily<std::vector<ReportTopProduct>>("reportTopProductsProvider");
+    reportFamily<std::vector<ReportTopProduct>>(
+        "reportTopProductsProvider", kLineTables,
+        [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopProducts(db, a.shop, a.days()); });
+
 const Family<ReportPeriod, StreamProvider<std::vector<DealSalesStat>>> reportTopDealsProvider =
-    stubFamily<std::vector<DealSalesStat>>("reportTopDealsProvider");
+    reportFamily<std::vector<DealSalesStat>>(
+        "reportTopDealsProvider", kDealTables,
+        [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopDeals(db, a.shop, a.days()); });
 
 }  // namespace zanvo
