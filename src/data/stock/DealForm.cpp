@@ -29,6 +29,35 @@ std::vector<DealLine> mergeStoredDealLines(const std::vector<DealLine>& stored, 
   return out;
 }
 
+std::vector<DealLine> dealCandidates(const std::vector<Product>& products, const VariantsByProduct& sizes,
+                                     const QString& search) {
+  const QString q = search.trimmed().toLower();
+  std::vector<DealLine> out;
+  for (const auto& p : products) {
+    if (!q.isEmpty() && !p.name.toLower().contains(q)) continue;
+    const auto it = sizes.byProduct.constFind(p.id);
+    if (it == sizes.byProduct.cend()) continue;
+    for (const auto& s : *it) {
+      const bool plain = s.sizeLabel.isEmpty() || s.sizeLabel.compare(QStringLiteral("default"), Qt::CaseInsensitive) == 0;
+      out.push_back({s.id, plain ? p.name : dealLineLabel(p.name, s.sizeLabel), s.sellingPrice, 1});
+    }
+  }
+  return out;
+}
+
+QString dealLineLabel(const QString& productName, const std::optional<QString>& sizeLabel) {
+  if (!sizeLabel || sizeLabel->isEmpty()) return productName;
+  return productName + QStringLiteral(" (") + *sizeLabel + QLatin1Char(')');
+}
+
+std::vector<DealLine> dealLinesOf(const std::vector<DealComponent>& stored) {
+  std::vector<DealLine> out;
+  out.reserve(stored.size());
+  for (const auto& c : stored)
+    out.push_back({c.productVariantId, dealLineLabel(c.productName, c.variantLabel), c.sellingPrice, c.quantity});
+  return out;
+}
+
 std::optional<QString> dealPriceRefusal(const QString& priceText) {
   const auto price = stock::parseDecimal(priceText);
   if (!price || *price < 0) return t().stock.enterANumber;

@@ -5,6 +5,7 @@
 #include "data/settings/ShopSettings.h"
 #include "features/stock/ProductDetailSheet.h"
 #include "features/stock/RefillSheet.h"
+#include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
 #include "ui/models/ProductCardDelegate.h"
@@ -29,6 +30,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zanvo::features::stock {
 
@@ -65,7 +67,8 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
 
   auto* content = new QWidget;
   auto* lay = new QVBoxLayout(content);
-  lay->setContentsMargins(space::page, space::lg, space::page, space::md);
+  // The strip under the grid holds the floating buttons, so they never hide a card.
+  lay->setContentsMargins(space::page, space::lg, space::page, kFloatingRoom);
   lay->setSpacing(space::md);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -90,12 +93,13 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   archive->setToolTip(t().stock.archiveTitle);
   connect(archive, &QToolButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/archive"); });
   top->addWidget(archive);
-  addButton_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18),
-                               restaurant_ ? t().stock.addDish : t().stock.addProduct, content);
-  addButton_->setObjectName("stockAdd");
-  setVariant(addButton_, "filled");
-  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
-  top->addWidget(addButton_);
+  auto* adjust = new QToolButton(content);
+  adjust->setObjectName("stockAdjust");
+  adjust->setIcon(materialIcon("tune", ColorRole::primary, 22));
+  adjust->setIconSize(QSize(22, 22));
+  adjust->setToolTip(t().stock.adjustStock);
+  connect(adjust, &QToolButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/adjust"); });
+  top->addWidget(adjust);
   lay->addLayout(top);
 
   searchBox_ = new QLineEdit(content);
@@ -229,6 +233,32 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     readSources();
     recompute();
   };
+  // Floating at the bottom end: the add button, and above it the jump back to the top once
+  // the grid has been scrolled a long way.
+  addButton_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 20),
+                               restaurant_ ? t().stock.addDish : t().stock.addProduct, this);
+  addButton_->setObjectName("stockAdd");
+  setVariant(addButton_, "filled");
+  addButton_->setMinimumHeight(48);
+  keepInkHeight(addButton_, 16);
+  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
+  jumpButton_ = new QToolButton(this);
+  jumpButton_->setObjectName("stockBackToTop");
+  setVariant(jumpButton_, "circle");
+  jumpButton_->setIcon(materialIcon("arrow_upward", ColorRole::primary, 20));
+  jumpButton_->setIconSize(QSize(20, 20));
+  jumpButton_->setFixedSize(40, 40);
+  jumpButton_->setToolTip(t().stock.backToTop);
+  jumpButton_->hide();
+  connect(jumpButton_, &QToolButton::clicked, this, [this] { backToTop(); });
+  connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+    const bool wanted = offset > 600;
+    if (wanted != jumpButton_->isVisible()) {
+      jumpButton_->setVisible(wanted);
+      placeFloating({addButton_, jumpButton_}, this);
+    }
+  });
+
   subs_.push_back(container_.listen(productsProvider, again));
   subs_.push_back(container_.listen(variantsByProductProvider, again));
   subs_.push_back(container_.listen(productSalesRankProvider, again));
@@ -328,6 +358,20 @@ void StockOverviewScreen::addStockFor(int row) {
 void StockOverviewScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   updateCell();
+  placeFloating({addButton_, jumpButton_}, this);
+}
+
+bool StockOverviewScreen::backToTopShown() const { return jumpButton_->isVisible(); }
+
+void StockOverviewScreen::backToTop() {
+  auto* bar = grid_->verticalScrollBar();
+  auto* anim = new QVariantAnimation(this);
+  anim->setStartValue(bar->value());
+  anim->setEndValue(0);
+  anim->setDuration(350);
+  anim->setEasingCurve(QEasingCurve::OutCubic);
+  connect(anim, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool StockOverviewScreen::eventFilter(QObject* o, QEvent* e) {

@@ -15,6 +15,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 
 namespace zanvo::ui {
 class ProductCardDelegate;
@@ -47,6 +48,9 @@ public:
   // The exact look-up of a scanned or entered code.
   void handleBarcode(const QString& code);
   void addStockFor(int row);
+  // Scrolls the grid back to its first row.
+  void backToTop();
+  bool backToTopShown() const;
 
   const std::vector<int>& visibleRows() const { return visible_; }
   const std::vector<Product>& products() const { return products_; }
@@ -97,6 +101,7 @@ private:
   ui::ProductCardDelegate* delegate_;
   QLabel* noMatches_;
   QPushButton* addButton_;
+  QToolButton* jumpButton_;
   std::vector<state::Subscription> subs_;
 };
 

@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/SearchablePickerField.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +100,45 @@ void setErrorBar(QLabel* bar, const QString& message) {
 void holdInk(QWidget* w, const QString& text, int padding) {
   const QFontMetrics fm(w->font());
   w->setMinimumHeight(std::max(fm.height(), fm.boundingRect(text).height()) + padding);
+}
+
+void placeFloating(std::initializer_list<QWidget*> bottomUp, QWidget* host) {
+  const int margin = space::xxl;
+  int bottom = host->height() - margin;
+  for (QWidget* w : bottomUp) {
+    if (!w) continue;
+    const QSize s = w->sizeHint().expandedTo(w->minimumSize());
+    const int x = host->layoutDirection() == Qt::RightToLeft ? margin : host->width() - margin - s.width();
+    w->setGeometry(x, bottom - s.height(), s.width(), s.height());
+    w->raise();
+    bottom -= s.height() + space::md;
+  }
+}
+
+void addRsPrefix(QLineEdit* field) {
+  field->setLayoutDirection(Qt::LeftToRight);
+  auto* prefix = new QLabel(QStringLiteral("Rs "), field);
+  prefix->setObjectName("rsPrefix");
+  setTextColor(prefix, ColorRole::secondary);
+  prefix->setAttribute(Qt::WA_TransparentForMouseEvents);
+  field->setTextMargins(prefix->sizeHint().width() + space::sm, 0, 0, 0);
+  // Keeps the prefix centred at the field's start whatever its size.
+  class Placer : public QObject {
+  public:
+    Placer(QLabel* l, QLineEdit* f) : QObject(f), label_(l), field_(f) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+        const QSize s = label_->sizeHint();
+        label_->setGeometry(space::md, (field_->height() - s.height()) / 2, s.width(), s.height());
+      }
+      return false;
+    }
+
+  private:
+    QLabel* label_;
+    QLineEdit* field_;
+  };
+  field->installEventFilter(new Placer(prefix, field));
 }
 
 void popOrGo(ui::Router* router, const QString& path) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -39,6 +40,16 @@ void setErrorBar(QLabel* bar, const QString& message);
 // Keeps a label or button as tall as its text's ink (Nastaliq reaches far above and below
 // the line), plus `padding` for a button's frame.
 void holdInk(QWidget* w, const QString& text, int padding = 0);
+
+// Room kept under a list for the floating button in front of it.
+inline constexpr int kFloatingRoom = 80;
+
+// Stacks floating buttons at the bottom end of `host` (the first lowest), clear of its edges;
+// call from the host's resize.
+void placeFloating(std::initializer_list<QWidget*> bottomUp, QWidget* host);
+
+// "Rs " inside a money field at its reading start; the field reads left to right.
+void addRsPrefix(QLineEdit* field);
 
 // Pops the page when the router can, else goes to `path`.
 void popOrGo(ui::Router* router, const QString& path);

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace zanvo;
 using namespace zanvo::features::stock;
@@ -113,4 +115,33 @@ TEST_F(StockScreens, WriteOffWithANoteAndTheRefusals) {
   EXPECT_EQ(m.text("movement_type"), "adjustment_decrease");
   EXPECT_EQ(snackText(), "Stock adjusted by -5.");
   EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-rice5'").integer("stock_quantity", 0), 19);
+}
+
+TEST_F(StockScreens, AdjustEntryAndTheJumpBackToTheTop) {
+  for (int i = 0; i < 80; ++i) {
+    addProduct(QString("p%1").arg(i), QString("Product %1").arg(i, 2, 10, QChar('0')));
+    addSize(QString("v%1").arg(i), QString("p%1").arg(i), "1 L", 100, 20);
+  }
+  start();
+  go("/stock");
+  auto* s = overview();
+  ASSERT_NE(s, nullptr);
+  auto* bar = s->grid()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 700);
+  EXPECT_FALSE(s->backToTopShown());
+  bar->setValue(600);
+  EXPECT_FALSE(s->backToTopShown());
+  bar->setValue(601);
+  EXPECT_TRUE(s->backToTopShown());
+  shot("stock-overview-scrolled");
+  s->backToTop();
+  QTest::qWait(500);  // the scroll eases back over 350 ms
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FALSE(s->backToTopShown());
+  auto* adjust = s->findChild<QToolButton*>("stockAdjust");
+  ASSERT_NE(adjust, nullptr);
+  adjust->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/stock/adjust");
+  ASSERT_NE(this->adjust(), nullptr);
 }

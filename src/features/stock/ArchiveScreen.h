@@ -1,0 +1,57 @@
+#pragma once
+// The archive of removed products ("/stock/archive"): newest removal first, a search by name
+// or brand, and "Bring back" on each card after a confirmation.
+#include "data/repositories/CatalogueRepository.h"
+#include "platform/state/State.h"
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QSet>
+#include <QWidget>
+#include <vector>
+
+class QGridLayout;
+class QLineEdit;
+class QStackedWidget;
+
+namespace zanvo::features::stock {
+
+class ArchiveScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit ArchiveScreen(ui::ScreenContext context, QWidget* parent = nullptr);
+
+  void setSearch(const QString& text);
+  // Asks, then brings the product back; the answer comes through the dialog.
+  void restore(const QString& productId);
+  const std::vector<ArchivedRow>& shownRows() const { return shown_; }
+  int columns() const { return columns_; }
+  bool showsEmptyArchive() const;
+  bool isRestoring(const QString& productId) const { return restoring_.contains(productId); }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  void refresh();
+  void layOutCards();
+  int gridWidth() const;
+  QWidget* card(const ArchivedRow& row);
+
+  ui::ScreenContext ctx_;
+  state::ProviderContainer& container_;
+  std::vector<ArchivedRow> rows_;
+  std::vector<ArchivedRow> shown_;
+  QHash<QString, Category> categories_;
+  QSet<QString> restoring_;
+  QString search_;
+  int columns_ = 0;
+
+  QStackedWidget* body_;
+  QLineEdit* searchBox_;
+  QStackedWidget* results_;
+  QWidget* gridHolder_;
+  QGridLayout* grid_;
+  std::vector<state::Subscription> subs_;
+};
+
+}  // namespace zanvo::features::stock
