@@ -18,29 +18,61 @@ namespace zanvo::features::reports {
 
 using namespace zanvo::ui;
 
-QWidget* showArchiveOffline(std::function<void()> closed) {
+namespace {
+
+// A line of text that keeps the height its ink needs (a Nastaliq line reaches far above and
+// below the font's line), so the dialog's size hint is right before the dialog is placed.
+QLabel* dialogLine(const QString& text, TextRole role, const char* name, QWidget* parent) {
+  auto* l = makeLabel(text, role, parent);
+  l->setObjectName(name);
+  l->ensurePolished();
+  const QFontMetrics fm(l->font());
+  l->setMinimumHeight(std::max(fm.height(), fm.boundingRect(text).height()) + 2);
+  return l;
+}
+
+// A title, a wrapped body and buttons at the end. The room above the buttons gives way first
+// when the box comes out a little short, so the wrapped body is never cut.
+QWidget* messageDialog(const QString& title, const QString& body, const char* name, const char* titleName,
+                       const char* bodyName) {
   auto* content = new QWidget;
-  content->setObjectName("archiveOfflineDialog");
+  content->setObjectName(name);
   auto* lay = new QVBoxLayout(content);
   lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::lg);
   lay->setSpacing(space::md);
-  auto* title = makeLabel(t().reports.archiveOffline, TextRole::titleLarge, content);
-  title->setObjectName("archiveOfflineTitle");
-  title->setWordWrap(true);
-  lay->addWidget(title);
-  auto* body = makeLabel(t().reports.archiveOfflineBody, TextRole::bodyLarge, content);
-  body->setObjectName("archiveOfflineBody");
-  body->setWordWrap(true);
-  lay->addWidget(body);
+  auto* t1 = makeLabel(title, TextRole::titleLarge, content);
+  t1->setObjectName(titleName);
+  t1->setWordWrap(true);
+  lay->addWidget(t1);
+  auto* b = makeLabel(body, TextRole::bodyLarge, content);
+  b->setObjectName(bodyName);
+  b->setWordWrap(true);
+  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  t1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  lay->addWidget(b);
+  lay->addItem(new QSpacerItem(0, space::xl, QSizePolicy::Minimum, QSizePolicy::Preferred));
+  return content;
+}
+
+QPushButton* dialogButton(const QString& text, const char* name, const char* variant, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  setVariant(button, variant);
+  button->setMinimumWidth(96);
+  keepInkHeight(button);
+  return button;
+}
+
+}  // namespace
+
+QWidget* showArchiveOffline(std::function<void()> closed) {
+  QWidget* content = messageDialog(t().reports.archiveOffline, t().reports.archiveOfflineBody, "archiveOfflineDialog",
+                                   "archiveOfflineTitle", "archiveOfflineBody");
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  auto* close = new QPushButton(t().common.close, content);
-  close->setObjectName("archiveOfflineClose");
-  setVariant(close, "filled");
-  close->setMinimumWidth(96);
-  keepInkHeight(close);
+  auto* close = dialogButton(t().common.close, "archiveOfflineClose", "filled", content);
   row->addWidget(close);
-  lay->addLayout(row);
+  static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
   auto* overlay = ModalOverlay::show(content, {}, nullptr);
   if (!overlay) {
     delete content;
@@ -55,6 +87,32 @@ QWidget* showArchiveOffline(std::function<void()> closed) {
   return content;
 }
 
+QWidget* askArchiveDownload(std::function<void(bool)> answer) {
+  const auto& r = t().reports;
+  QWidget* content = messageDialog(r.archiveTitle, r.archiveBody, "archivePrompt", "archivePromptTitle",
+                                   "archivePromptBody");
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* no = dialogButton(t().common.cancel, "archiveCancel", "text", content);
+  auto* yes = dialogButton(r.archiveDownload, "archiveDownload", "filled", content);
+  row->addWidget(no);
+  row->addWidget(yes);
+  static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
+  auto* overlay = ModalOverlay::show(content, {}, nullptr);
+  if (!overlay) {
+    delete content;
+    if (answer) answer(false);
+    return nullptr;
+  }
+  overlay->onClosed([answer](const QVariant& result) {
+    if (answer) answer(result.toBool());
+  });
+  QObject::connect(no, &QPushButton::clicked, content, [content] { ModalOverlay::closeWith(content, false); });
+  QObject::connect(yes, &QPushButton::clicked, content, [content] { ModalOverlay::closeWith(content, true); });
+  yes->setFocus();
+  return content;
+}
+
 ArchiveProgressDialog::ArchiveProgressDialog(QWidget* parent) : QWidget(parent) {
   setObjectName("archiveProgressDialog");
   auto* lay = new QHBoxLayout(this);
@@ -63,14 +121,13 @@ ArchiveProgressDialog::ArchiveProgressDialog(QWidget* parent) : QWidget(parent) 
   lay->addWidget(new Spinner(28, this), 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(space::xs);
-  auto* working = makeLabel(t().reports.archiveWorking, TextRole::bodyLarge, this);
-  working->setObjectName("archiveWorking");
-  working->setWordWrap(true);
-  texts->addWidget(working);
-  progress_ = makeLabel(QString(), TextRole::bodySmall, this);
-  progress_->setObjectName("archiveProgress");
+  texts->addWidget(dialogLine(t().reports.archiveWorking, TextRole::bodyLarge, "archiveWorking", this));
+  // The progress line keeps its room from the start (empty until a sale arrives), so the
+  // dialog does not need placing again when it fills.
+  progress_ = dialogLine(t().reports.archiveProgress({.sales = QStringLiteral("0000"), .items = QStringLiteral("0000")}),
+                         TextRole::bodySmall, "archiveProgress", this);
+  progress_->clear();
   setTextColor(progress_, ColorRole::secondary);
-  progress_->hide();
   texts->addWidget(progress_);
   lay->addLayout(texts, 1);
 }
@@ -107,12 +164,15 @@ bool ArchiveProgressDialog::eventFilter(QObject* o, QEvent* e) {
 }
 
 void ArchiveProgressDialog::setProgress(const ArchiveProgress& progress) {
-  progress_->setVisible(progress.sales > 0);
+  if (progress.sales <= 0) {
+    progress_->clear();
+    return;
+  }
   progress_->setText(t().reports.archiveProgress(
       {.sales = QString::number(progress.sales), .items = QString::number(progress.items)}));
 }
 
-QString ArchiveProgressDialog::progressText() const { return progress_->isHidden() ? QString() : progress_->text(); }
+QString ArchiveProgressDialog::progressText() const { return progress_->text(); }
 
 void ArchiveProgressDialog::finish() {
   if (finishing_) return;

@@ -14,6 +14,9 @@ namespace zanvo::features::reports {
 // "This report needs the internet" with one Close button; `closed` runs once it is gone,
 // however it was closed.
 QWidget* showArchiveOffline(std::function<void()> closed);
+// "Download older reports?": `answer` gets true only from the Download button; Cancel, Esc
+// and a click outside answer false.
+QWidget* askArchiveDownload(std::function<void(bool)> answer);
 
 class ArchiveProgressDialog : public QWidget {
   Q_OBJECT

@@ -114,6 +114,38 @@ QString paymentLabel(PaymentPartKind kind) {
   return QString();
 }
 
+// The rank of a top product in a small circle: gold, silver and bronze with dark digits for
+// the first three, the muted surface after them. Painted, so the digits keep one size in
+// every language.
+class RankBadge : public QWidget {
+public:
+  RankBadge(int rank, QWidget* parent) : QWidget(parent), rank_(rank) {
+    setObjectName("rankBadge");
+    setProperty("rank", rank);
+    setFixedSize(28, 28);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    static const QRgb medals[] = {0xFFFFC107, 0xFFB0BEC5, 0xFFCD7F32};
+    const AppColorExtension& c = appColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rank_ <= 3 ? QColor(medals[rank_ - 1]) : c.surfaceAlt);
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(rank_ <= 3 ? QColor(0xFF2A2A1A) : c.textSecondary);
+    p.drawText(rect(), Qt::AlignCenter, QString::number(rank_));
+  }
+
+private:
+  int rank_;
+};
+
 QFrame* divider(QWidget* parent) {
   auto* rule = new QFrame(parent);
   setSurface(rule, Surface::divider);
@@ -470,22 +502,7 @@ void TopProducts::setProducts(const std::vector<ReportTopProduct>& products) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, space::md, 0, space::md);
     h->setSpacing(space::md);
-    auto* badge = new QLabel(QString::number(rank), row);
-    badge->setObjectName("rankBadge");
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(28, 28);
-    setTextWeight(badge, 700);
-    if (rank <= 3) {
-      static const QRgb medals[] = {0xFFFFC107, 0xFFB0BEC5, 0xFFCD7F32};
-      // Gold, silver and bronze, with dark text, in both themes.
-      badge->setAutoFillBackground(false);
-      badge->setStyleSheet(QStringLiteral("QLabel#rankBadge { background: %1; color: #2A2A1A; border-radius: 14px; }")
-                               .arg(QColor(medals[rank - 1]).name()));
-    } else {
-      setSurface(badge, Surface::sunken);
-      setRadius(badge, 12);
-      setTextColor(badge, ColorRole::secondary);
-    }
+    auto* badge = new RankBadge(rank, row);
     h->addWidget(badge, 0, Qt::AlignVCenter);
     auto* mid = new QVBoxLayout;
     mid->setSpacing(space::xxs);

@@ -263,15 +263,13 @@ void ReportsScreen::ensureArchive(const QDateTime& from, std::function<void(bool
     return;
   }
   QPointer<ReportsScreen> self(this);
-  const auto& r = t().reports;
-  askConfirm({r.archiveTitle, r.archiveBody, t().common.cancel, r.archiveDownload},
-             [self, id = *shopId, from, done](bool yes) {
-               if (!self || !yes) {
-                 done(false);
-                 return;
-               }
-               self->runArchiveFetch(id, from, done);
-             });
+  askArchiveDownload([self, id = *shopId, from, done](bool yes) {
+    if (!self || !yes) {
+      done(false);
+      return;
+    }
+    self->runArchiveFetch(id, from, done);
+  });
 }
 
 void ReportsScreen::runArchiveFetch(const QString& shopId, const QDateTime& from, std::function<void(bool)> done) {

@@ -242,9 +242,9 @@ TEST_F(ReportsArchive, FailingDownloadSaysSoKeepsThePeriodAndAsksAgain) {
   server_.fail = true;
   open();
   applyRangeFrom(120);
-  ASSERT_NE(find<QWidget>("confirmDialog"), nullptr);
-  EXPECT_EQ(text("confirmTitle"), "Download older reports?");
-  click("confirmYes");
+  ASSERT_NE(find<QWidget>("archivePrompt"), nullptr);
+  EXPECT_EQ(text("archivePromptTitle"), "Download older reports?");
+  click("archiveDownload");
   waitForFigures();
   EXPECT_EQ(snackText(), "Could not download the older sales");
   EXPECT_EQ(find<QWidget>("archiveProgressDialog"), nullptr);
@@ -253,8 +253,8 @@ TEST_F(ReportsArchive, FailingDownloadSaysSoKeepsThePeriodAndAsksAgain) {
   EXPECT_EQ(rows("SELECT * FROM archive_coverage").size(), 0u);
   // Nothing was stored as covered: the next pick asks again.
   applyRangeFrom(120);
-  EXPECT_NE(find<QWidget>("confirmDialog"), nullptr);
-  click("confirmNo");
+  EXPECT_NE(find<QWidget>("archivePrompt"), nullptr);
+  click("archiveCancel");
   EXPECT_EQ(screen()->period(), ReportPeriod::today);
 }
 
@@ -268,7 +268,7 @@ TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) 
   server_.held = true;
   open();
   applyRangeFrom(120);
-  click("confirmYes");
+  click("archiveDownload");
   auto* dialog = find<ArchiveProgressDialog>("archiveProgressDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(text("archiveWorking"), "Downloading older sales...");
@@ -289,7 +289,7 @@ TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) 
   // Stored and covered: a second pick of the same range asks nothing.
   const int selects = server_.selects;
   applyRangeFrom(120);
-  EXPECT_EQ(find<QWidget>("confirmDialog"), nullptr);
+  EXPECT_EQ(find<QWidget>("archivePrompt"), nullptr);
   EXPECT_EQ(server_.selects, selects);
   EXPECT_EQ(screen()->period(), ReportPeriod::custom);
 }

@@ -106,8 +106,7 @@ protected:
       shot("reports-progress-" + tag + sz);
       progress->finish();
       settle();
-      const auto& r = t().reports;
-      ui::askConfirm({r.archiveTitle, r.archiveBody, t().common.cancel, r.archiveDownload}, [](bool) {});
+      askArchiveDownload({});
       shot("reports-prompt-" + tag + sz);
       closeOverlays();
       showArchiveOffline({});
