@@ -21,4 +21,13 @@ QString rawQuantityText(double q) {
   return QString::number(q, 'f', 2);
 }
 
+QString receivableSizeName(const QString& productName, const QString& sizeLabel) {
+  if (sizeLabel.isEmpty() || sizeLabel.toLower() == QLatin1String("default")) return productName;
+  return productName + QStringLiteral(" (") + sizeLabel + QLatin1Char(')');
+}
+
+QString receivingItemCount(qint64 count) {
+  return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
 }  // namespace zanvo

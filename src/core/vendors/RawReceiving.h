@@ -14,5 +14,10 @@ std::optional<double> rawLineQuantity(double typedQuantity, double cost);
 std::optional<qint64> sizeLinePieces(double typedQuantity, double cost);
 // A quantity as the lines show it: "3" when whole, "2.50" otherwise.
 QString rawQuantityText(double quantity);
+// The name a product size is offered under: the product's name, with " (label)" unless the
+// label is empty or reads "default" in any letter case.
+QString receivableSizeName(const QString& productName, const QString& sizeLabel);
+// "1 item", "3 items".
+QString receivingItemCount(qint64 count);
 
 }  // namespace zanvo

@@ -35,4 +35,12 @@ QString receiveStockText(const Product& p, const std::vector<ProductVariant>& si
   return n + QLatin1Char(' ') + shortUnit(unit.isEmpty() ? QStringLiteral("kg") : unit);
 }
 
+bool linkedProductLow(const Product& p, const std::vector<ProductVariant>& sizes) {
+  if (p.isWeighed) return p.lowStockThresholdGrams && p.currentStockGrams.value_or(0) <= *p.lowStockThresholdGrams;
+  if (sizes.empty()) return false;
+  for (const auto& s : sizes)
+    if (s.stockQuantity > s.lowStockThreshold.value_or(5)) return false;
+  return true;
+}
+
 }  // namespace zanvo::features::vendors

@@ -9,6 +9,7 @@
 #include "data/repositories/VendorsRepository.h"
 #include "data/vendors/ReceiveService.h"
 #include "features/vendors/ReceiveBrowserRules.h"
+#include "features/vendors/QuickAddProductSheet.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
@@ -252,7 +253,21 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(44);
   connect(search_, &QLineEdit::textChanged, this, [this] { refreshProducts(); });
-  bl->addWidget(search_);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(space::sm);
+  searchRow->addWidget(search_, 1);
+  quickAdd_ = new QToolButton(browser);
+  quickAdd_->setObjectName("receiveQuickAdd");
+  quickAdd_->setIcon(materialIcon("add", ColorRole::primary, 22));
+  quickAdd_->setIconSize(QSize(22, 22));
+  quickAdd_->setFixedSize(44, 44);
+  quickAdd_->setToolTip(t().vendors.addNewProductToVendor);
+  quickAdd_->setAccessibleName(t().vendors.addNewProductToVendor);
+  quickAdd_->setCursor(Qt::PointingHandCursor);
+  setSurface(quickAdd_, Surface::tint, ColorRole::primary);
+  connect(quickAdd_, &QToolButton::clicked, this, [this] { openQuickAdd(); });
+  searchRow->addWidget(quickAdd_);
+  bl->addLayout(searchRow);
 
   model_ = new LiveListModel<Product>([](const Product& p) { return p.id; }, this);
   model_->setText([](const Product& p) { return p.name; });
@@ -273,7 +288,7 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   delegate->setOnTap([this](const QModelIndex& i) { openEntry(i.row()); });
   grid_ = new LiveListView(model_, delegate, browser, true);
   grid_->setObjectName("receiveGrid");
-  grid_->setEmptyText(t().vendors.noProductsLinked + QStringLiteral("\n") + t().vendors.tapManageToLink);
+  grid_->setEmptyText(QStringLiteral("No products linked to this vendor yet.\nTap + to add one."));
   bl->addWidget(grid_, 1);
   footer_ = new QFrame(browser);
   footer_->setObjectName("receiveFooter");
@@ -332,6 +347,9 @@ void ReceiveCartScreen::refreshProducts() {
   const auto& products = ctx_.container->read(vendorLinkedProductsProvider(vendorId_));
   if (!products.hasValue()) return;
   model_->setRows(receiveBrowserFilter(products.value(), search_->text()));
+  grid_->setEmptyText(search_->text().trimmed().isEmpty()
+                          ? QStringLiteral("No products linked to this vendor yet.\nTap + to add one.")
+                          : t().vendors.noProductsMatch);
 }
 
 void ReceiveCartScreen::applyWidth() {
@@ -371,6 +389,13 @@ void ReceiveCartScreen::openEntry(int row) {
   auto* sheet = new ReceiveEntrySheet(*ctx_.container, p, p.isWeighed ? std::vector<ProductVariant>{} : sizes);
   BottomSheet::show(sheet, SheetOptions{.maxWidth = 560}, ctx_.host ? ctx_.host->window() : window());
   sheet->setFocus();
+}
+
+QuickAddProductSheet* ReceiveCartScreen::openQuickAdd() {
+  auto* sheet = new QuickAddProductSheet(*ctx_.container, vendorId_);
+  BottomSheet::show(sheet, SheetOptions{.maxWidth = 600}, ctx_.host ? ctx_.host->window() : window());
+  sheet->nameField()->setFocus();
+  return sheet;
 }
 
 void ReceiveCartScreen::openCartSheet() {

@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zanvo::ui {
@@ -20,6 +21,8 @@ class LiveListView;
 }
 
 namespace zanvo::features {
+
+class QuickAddProductSheet;
 
 // The cart pane: the lines with their totals, Paid / Unpaid, and "Complete receiving".
 class ReceivingCartPane : public QWidget {
@@ -67,6 +70,8 @@ public:
   const std::vector<Product>& shownProducts() const { return model_->rows(); }
   void openEntry(int row);
   void openCartSheet();
+  QuickAddProductSheet* openQuickAdd();
+  QToolButton* quickAddButton() const { return quickAdd_; }
   void leaveEmptyingCart();
 
 protected:
@@ -83,6 +88,7 @@ private:
   std::vector<state::Subscription> subs_;
   QLabel* title_;
   QLineEdit* search_;
+  QToolButton* quickAdd_;
   ui::LiveListModel<Product>* model_;
   ui::LiveListView* grid_;
   QWidget* divider_;

@@ -2,24 +2,33 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
+#include "core/navigation/Breakpoint.h"
 #include "core/vendors/RawReceiving.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/ReceivingRefusal.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/repositories/VendorsRepository.h"
+#include "features/vendors/RawReceivePieces.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
-#include "ui/models/RowDelegate.h"
+#include "ui/models/LiveListView.h"
+#include "ui/models/ProductCardDelegate.h"
 #include "ui/router/Router.h"
+#include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/Tappable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -27,245 +36,422 @@ namespace zanvo::features {
 using namespace zanvo::ui;
 using namespace zanvo::features::vendors;
 
+namespace {
+
+QWidget* lineRow(const QString& title, const QString& subtitle, double amount, std::function<void()> onRemove,
+                 QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName("receiveRawLine");
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, space::sm, 0, space::sm);
+  h->setSpacing(space::sm);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(space::xxs);
+  auto* name = makeLabel(title, TextRole::titleSmall, row);
+  name->setWordWrap(true);
+  texts->addWidget(name);
+  auto* sub = makeLabel(subtitle, TextRole::bodySmall, row);
+  setTextColor(sub, ColorRole::secondary);
+  texts->addWidget(sub);
+  h->addLayout(texts, 1);
+  auto* total = makeLabel(formatPkr(amount), TextRole::titleSmall, row);
+  setTextWeight(total, 700);
+  h->addWidget(total);
+  auto* remove = new QToolButton(row);
+  remove->setObjectName("receiveRawRemove");
+  remove->setIcon(materialIcon("close", ColorRole::muted, 18));
+  remove->setToolTip(t().common.delete_);
+  remove->setAccessibleName(t().common.delete_);
+  remove->setFixedSize(32, 32);
+  QObject::connect(remove, &QToolButton::clicked, row, [onRemove] { onRemove(); });
+  h->addWidget(remove);
+  return row;
+}
+
+void clearLayout(QVBoxLayout* l) {
+  while (QLayoutItem* item = l->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+}
+
+}  // namespace
+
 ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
   const QVariantMap extra = ctx_.router ? ctx_.router->payload() : QVariantMap();
   vendorId_ = extra.value(QStringLiteral("vendorId")).toString();
   vendorName_ = extra.value(QStringLiteral("vendorName")).toString();
+  openedWithVendor_ = !vendorId_.isEmpty();
   PageParts parts = buildPage(this, t().rawItems.receiveStock, "receiveRawScreen", [this] {
-    if (ctx_.router) ctx_.router->go(QStringLiteral("/vendors"));
+    if (ctx_.router) ctx_.router->go(leavePath());
   });
-  auto* col = new QVBoxLayout;
-  col->setContentsMargins(space::lg, space::md, space::lg, space::md);
-  col->setSpacing(space::sm);
-  parts.body->addLayout(col, 1);
-  vendorLabel_ = makeLabel(QString(), TextRole::titleMedium, this);
-  vendorLabel_->setObjectName("receiveRawVendor");
-  col->addWidget(vendorLabel_);
-  vendors_ = new QListWidget(this);
-  vendors_->setObjectName("receiveRawVendors");
-  connect(vendors_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    chooseVendor(item->data(Qt::UserRole).toString(), item->text());
-  });
-  col->addWidget(vendors_, 1);
+  stack_ = new QStackedWidget(this);
+  parts.body->addWidget(stack_, 1);
+  picker_ = new RawVendorPicker(*ctx_.container, [this](const QString& id, const QString& name) { chooseVendor(id, name); },
+                                stack_);
+  stack_->addWidget(picker_);
 
-  body_ = new QWidget(this);
-  auto* bl = new QHBoxLayout(body_);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->setSpacing(space::lg);
-  items_ = new QListWidget(body_);
-  items_->setObjectName("receiveRawItems");
-  items_->setFrameShape(QFrame::NoFrame);
-  items_->setMouseTracking(true);
-  connect(items_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ask(items_->row(item)); });
-  items_->setItemDelegate(new RowDelegate(
+  auto* receiving = new QWidget(stack_);
+  auto* rl = new QVBoxLayout(receiving);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->setSpacing(0);
+  auto* strip = new QFrame(receiving);
+  strip->setObjectName("receiveRawVendorStrip");
+  setSurface(strip, Surface::raised);
+  auto* sl = new QHBoxLayout(strip);
+  sl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
+  sl->setSpacing(space::md);
+  sl->addWidget(new IconLabel("local_shipping", ColorRole::primary, 22, strip));
+  vendorLabel_ = makeLabel(QString(), TextRole::titleSmall, strip);
+  vendorLabel_->setObjectName("receiveRawVendor");
+  setTextWeight(vendorLabel_, 700);
+  sl->addWidget(vendorLabel_, 1);
+  change_ = headerTextAction("swap_horiz", t().rawItems.change, "receiveRawChange", strip, [this] { changeVendor(); });
+  sl->addWidget(change_);
+  rl->addWidget(strip);
+
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  rl->addLayout(row, 1);
+  auto* browser = new QWidget(receiving);
+  auto* bl = new QVBoxLayout(browser);
+  bl->setContentsMargins(space::lg, space::md, space::lg, 0);
+  bl->setSpacing(0);
+  model_ = new LiveListModel<Receivable>([](const Receivable& r) { return (r.isRaw ? "r:" : "s:") + r.id; }, this);
+  model_->setText([](const Receivable& r) { return r.name; });
+  auto* delegate = new ProductCardDelegate(
       [this](const QModelIndex& i) {
-        RowView v;
-        const int row = i.row();
-        if (row < int(raw_.size())) {
-          v.icon = "kitchen";
-          v.title = raw_[size_t(row)].name;
-          v.subtitle = rawQuantityText(raw_[size_t(row)].currentStock) + ' ' + raw_[size_t(row)].unit;
-          v.trailing = t().vendors.raw;
-        } else if (row - int(raw_.size()) < int(sizes_.size())) {
-          v.icon = "inventory_2";
-          v.title = sizes_[size_t(row) - raw_.size()].first;
-          v.subtitle = QString::number(sizes_[size_t(row) - raw_.size()].second.stockQuantity) + QStringLiteral(" in stock");
-          v.trailing = t().vendors.product;
-        } else {
-          v.title = i.data().toString();
-        }
-        v.endIcon = "add_circle";
+        const Receivable& r = model_->at(i.row());
+        ProductCardView v;
+        v.icon = r.isRaw ? "kitchen" : "inventory_2";
+        v.name = r.name;
+        v.showStatus = false;
+        v.footerIcon = "add_circle";
+        v.footer = r.isRaw ? t().rawItems.rawPerUnit({.unit = r.unit}) : t().rawItems.product;
         return v;
       },
-      RowStyle{.card = true}, items_));
-  bl->addWidget(items_, 3);
-  auto* side = new QVBoxLayout;
-  lines_ = new QListWidget(body_);
-  lines_->setObjectName("receiveRawLines");
-  lines_->setFrameShape(QFrame::NoFrame);
-  lines_->setItemDelegate(new RowDelegate(
-      [this](const QModelIndex& i) {
-        RowView v;
-        const int row = i.row();
-        if (row < int(rawLines_.size())) {
-          const auto& l = rawLines_[size_t(row)];
-          v.title = l.rawItem.name;
-          v.subtitle = rawQuantityText(l.quantity) + ' ' + l.rawItem.unit + QStringLiteral(" × ") + formatPkr(l.unitCost);
-          v.amount = formatPkr(l.amount());
-        } else if (row - int(rawLines_.size()) < int(sizeLines_.size())) {
-          const auto& l = sizeLines_[size_t(row) - rawLines_.size()];
-          v.title = l.label;
-          v.subtitle = QString::number(l.quantity) + QStringLiteral(" × ") + formatPkr(l.unitCost);
-          v.amount = formatPkr(l.amount());
-        }
-        v.amountTone = Tone::warning;
-        return v;
-      },
-      RowStyle{.card = false}, lines_));
-  side->addWidget(lines_, 1);
-  total_ = makeLabel(QString(), TextRole::headlineMedium, body_);
+      this);
+  delegate->setOnTap([this](const QModelIndex& i) { ask(i.row()); });
+  grid_ = new LiveListView(model_, delegate, browser, true);
+  grid_->setObjectName("receiveRawItems");
+  grid_->setEmptyText(QStringLiteral("No items linked to this vendor yet.\nGo back and tap \"Manage\" to link the raw "
+                                     "items + products you buy here."));
+  grid_->list()->installEventFilter(this);
+  bl->addWidget(grid_, 1);
+  footer_ = new QFrame(browser);
+  footer_->setObjectName("receiveRawFooter");
+  setSurface(footer_, Surface::raised);
+  auto* fl = new QVBoxLayout(footer_);
+  fl->setContentsMargins(space::lg, space::sm, space::lg, space::md);
+  fl->setSpacing(space::sm);
+  auto* tap = new Tappable(footer_, 10);
+  tap->setObjectName("receiveRawFooterTap");
+  auto* tl = new QHBoxLayout(tap);
+  tl->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
+  tl->addWidget(new IconLabel("shopping_cart", ColorRole::primary, 20, tap));
+  footerCount_ = makeLabel(QString(), TextRole::titleSmall, tap);
+  footerCount_->setObjectName("receiveRawFooterCount");
+  tl->addWidget(footerCount_, 1);
+  tl->addWidget(new IconLabel("keyboard_arrow_up", ColorRole::muted, 22, tap));
+  tap->setOnTap([this] { openCartSheet(); });
+  footerTap_ = tap;
+  fl->addWidget(tap);
+  footerTotalsSlot_ = new QVBoxLayout;
+  footerTotalsSlot_->setContentsMargins(0, 0, 0, 0);
+  fl->addLayout(footerTotalsSlot_);
+  bl->addWidget(footer_);
+  row->addWidget(browser, 3);
+
+  divider_ = new QFrame(receiving);
+  setSurface(divider_, Surface::divider);
+  divider_->setFixedWidth(1);
+  row->addWidget(divider_);
+  pane_ = new QWidget(receiving);
+  pane_->setObjectName("receiveRawPane");
+  auto* pl = new QVBoxLayout(pane_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(0);
+  paneEmpty_ = makeLabel(t().rawItems.tapItemsToAdd, TextRole::bodyMedium, pane_);
+  static_cast<QLabel*>(paneEmpty_)->setAlignment(Qt::AlignCenter);
+  static_cast<QLabel*>(paneEmpty_)->setWordWrap(true);
+  setTextColor(paneEmpty_, ColorRole::muted);
+  pl->addWidget(paneEmpty_, 1);
+  auto* scroll = new QScrollArea(pane_);
+  scroll->setObjectName("receiveRawLines");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  paneLinesBox_ = new QWidget(scroll);
+  paneLines_ = new QVBoxLayout(paneLinesBox_);
+  paneLines_->setContentsMargins(space::lg, space::sm, space::lg, 0);
+  paneLines_->setSpacing(0);
+  scroll->setWidget(paneLinesBox_);
+  pl->addWidget(scroll, 1);
+  auto* paneFooter = new QFrame(pane_);
+  setSurface(paneFooter, Surface::raised);
+  paneTotalsSlot_ = new QVBoxLayout(paneFooter);
+  paneTotalsSlot_->setContentsMargins(space::lg, space::md, space::lg, space::lg);
+  pl->addWidget(paneFooter);
+  row->addWidget(pane_, 2);
+
+  totals_ = new QWidget(receiving);
+  totals_->setObjectName("receiveRawTotals");
+  auto* tot = new QVBoxLayout(totals_);
+  tot->setContentsMargins(0, 0, 0, 0);
+  tot->setSpacing(space::sm);
+  auto* totalRow = new QHBoxLayout;
+  totalRow->addWidget(makeLabel(t().rawItems.total, TextRole::titleMedium, totals_), 1);
+  total_ = makeLabel(QString(), TextRole::headlineMedium, totals_);
   total_->setObjectName("receiveRawTotal");
   setTextWeight(total_, 700);
-  side->addWidget(total_);
+  totalRow->addWidget(total_);
+  tot->addLayout(totalRow);
   auto* seg = new QHBoxLayout;
-  paidBtn_ = new QPushButton(t().rawItems.paid, body_);
-  unpaid_ = new QPushButton(t().rawItems.unpaidUdhari, body_);
+  seg->setSpacing(space::sm);
+  paidBtn_ = new QPushButton(t().rawItems.paid, totals_);
+  paidBtn_->setObjectName("receiveRawPaid");
+  unpaid_ = new QPushButton(t().rawItems.unpaidUdhari, totals_);
   unpaid_->setObjectName("receiveRawUnpaid");
   for (auto* b : {paidBtn_, unpaid_}) {
     setVariant(b, "chip");
+    b->setCheckable(true);
     b->setMinimumHeight(40);
     seg->addWidget(b, 1);
   }
-  auto setPaid = [this](bool paid) {
-    paid_ = paid;
-    paidBtn_->setProperty("selected", paid);
-    unpaid_->setProperty("selected", !paid);
-    repolish(paidBtn_);
-    repolish(unpaid_);
-  };
-  connect(paidBtn_, &QPushButton::clicked, this, [setPaid] { setPaid(true); });
-  connect(unpaid_, &QPushButton::clicked, this, [setPaid] { setPaid(false); });
-  setPaid(true);
-  side->addLayout(seg);
-  error_ = makeLabel(QString(), TextRole::bodySmall, body_);
-  error_->setWordWrap(true);
-  setTextColor(error_, ColorRole::error);
-  error_->hide();
-  side->addWidget(error_);
-  complete_ = new QPushButton(t().rawItems.completeReceiving, body_);
+  connect(paidBtn_, &QPushButton::clicked, this, [this] { setPaid(true); });
+  connect(unpaid_, &QPushButton::clicked, this, [this] { setPaid(false); });
+  tot->addLayout(seg);
+  complete_ = new IconTextButton("inventory", ColorRole::onPrimary, totals_);
   complete_->setObjectName("receiveRawComplete");
+  static_cast<IconTextButton*>(complete_)->setContent(t().rawItems.completeReceiving);
   setVariant(complete_, "filled");
   complete_->setMinimumHeight(48);
   connect(complete_, &QPushButton::clicked, this, [this] { complete(); });
-  side->addWidget(complete_);
-  bl->addLayout(side, 2);
-  col->addWidget(body_, 1);
+  tot->addWidget(complete_);
+  paneTotalsSlot_->addWidget(totals_);
+  stack_->addWidget(receiving);
 
   state::ProviderContainer& c = *ctx_.container;
-  subs_.push_back(c.listen(recentVendorsProvider, [this] { refreshItems(); }));
   subs_.push_back(c.listen(variantsByProductProvider, [this] { refreshItems(); }));
+  setPaid(true);
   chooseVendor(vendorId_, vendorName_);
 }
 
 ReceiveRawScreen::~ReceiveRawScreen() = default;
 
+QString ReceiveRawScreen::leavePath() const {
+  return openedWithVendor_ ? QStringLiteral("/vendors") : QStringLiteral("/raw-items");
+}
+
+void ReceiveRawScreen::setPaid(bool paid) {
+  paid_ = paid;
+  paidBtn_->setChecked(paid);
+  unpaid_->setChecked(!paid);
+  paidBtn_->setProperty("selected", paid);
+  unpaid_->setProperty("selected", !paid);
+  repolish(paidBtn_);
+  repolish(unpaid_);
+}
+
 void ReceiveRawScreen::chooseVendor(const QString& id, const QString& name) {
   vendorId_ = id;
   vendorName_ = name;
   state::ProviderContainer& c = *ctx_.container;
-  subs_.resize(2);
+  subs_.resize(1);
   if (!id.isEmpty()) {
     subs_.push_back(c.listen(vendorLinkedRawItemsProvider(id), [this] { refreshItems(); }));
     subs_.push_back(c.listen(vendorLinkedProductsProvider(id), [this] { refreshItems(); }));
   }
+  stack_->setCurrentIndex(id.isEmpty() ? 0 : 1);
+  vendorLabel_->setText(name.isEmpty() ? t().rawItems.vendor : name);
   refreshItems();
   refreshLines();
+  applyWidth();
 }
 
+void ReceiveRawScreen::changeVendor() { chooseVendor(QString(), QString()); }
+
 void ReceiveRawScreen::refreshItems() {
-  state::ProviderContainer& c = *ctx_.container;
-  const bool chosen = !vendorId_.isEmpty();
-  vendors_->setVisible(!chosen);
-  body_->setVisible(chosen);
-  vendorLabel_->setText(chosen ? t().rawItems.vendor + QStringLiteral(": ") + vendorName_ : t().rawItems.selectVendor);
-  if (!chosen) {
-    vendors_->clear();
-    for (const auto& v : c.read(recentVendorsProvider).valueOr({})) {
-      auto* item = new QListWidgetItem(v.name, vendors_);
-      item->setData(Qt::UserRole, v.id);
-    }
+  if (vendorId_.isEmpty()) {
+    model_->setRows({});
     return;
   }
-  raw_ = c.read(vendorLinkedRawItemsProvider(vendorId_)).valueOr({});
-  sizes_.clear();
+  state::ProviderContainer& c = *ctx_.container;
+  std::vector<Receivable> items;
+  for (const auto& r : c.read(vendorLinkedRawItemsProvider(vendorId_)).valueOr({}))
+    items.push_back(Receivable{true, r.id, r.name, r.unit, r.unitCost, r, std::nullopt});
   const auto& byProduct = c.read(variantsByProductProvider).byProduct;
   for (const auto& p : c.read(vendorLinkedProductsProvider(vendorId_)).valueOr({}))
-    for (const auto& s : byProduct.value(p.id)) sizes_.push_back({p.name + QStringLiteral(" (") + s.sizeLabel + ')', s});
-  items_->clear();
-  for (const auto& r : raw_) new QListWidgetItem(r.name + QStringLiteral(" · ") + r.unit, items_);
-  for (const auto& [label, s] : sizes_) new QListWidgetItem(label, items_);
-  if (items_->count() == 0) {
-    auto* none = new QListWidgetItem(t().rawItems.tapItemsToAdd, items_);
-    none->setFlags(Qt::NoItemFlags);
-  }
+    for (const auto& s : byProduct.value(p.id))
+      items.push_back(Receivable{false, s.id, receivableSizeName(p.name, s.sizeLabel), QStringLiteral("pcs"),
+                                 s.costPrice.value_or(0), std::nullopt, s});
+  model_->setRows(items);
+}
+
+void ReceiveRawScreen::fillLines(QVBoxLayout* lines, QWidget* box) {
+  clearLayout(lines);
+  int index = 0;
+  auto add = [&](const QString& title, const QString& subtitle, double amount) {
+    if (index > 0) {
+      auto* d = new QFrame(box);
+      setSurface(d, Surface::divider);
+      d->setFixedHeight(1);
+      lines->addWidget(d);
+    }
+    const int i = index++;
+    lines->addWidget(lineRow(title, subtitle, amount, [this, i] { removeLine(i); }, box));
+  };
+  for (const auto& l : rawLines_)
+    add(l.rawItem.name, rawQuantityText(l.quantity) + QLatin1Char(' ') + l.rawItem.unit + QStringLiteral(" × ") + formatPkr(l.unitCost),
+        l.amount());
+  for (const auto& l : sizeLines_)
+    add(l.label, QString::number(l.quantity) + QStringLiteral(" × ") + formatPkr(l.unitCost), l.amount());
+  lines->addStretch(1);
 }
 
 void ReceiveRawScreen::refreshLines() {
-  lines_->clear();
-  for (const auto& l : rawLines_)
-    new QListWidgetItem(l.rawItem.name, lines_);
-  for (const auto& l : sizeLines_)
-    new QListWidgetItem(l.label, lines_);
+  const bool empty = lineCount() == 0;
+  fillLines(paneLines_, paneLinesBox_);
+  paneEmpty_->setVisible(empty);
+  paneLinesBox_->parentWidget()->parentWidget()->setVisible(!empty);
+  if (sheetBox_) fillLines(sheetLines_, sheetBox_);
+  footerCount_->setText(receivingItemCount(lineCount()));
+  footerTap_->setVisible(!empty);
   total_->setText(formatPkr(restaurantReceivingTotal(sizeLines_, rawLines_)));
-  complete_->setEnabled(!saving_ && !(rawLines_.empty() && sizeLines_.empty()));
+  static_cast<IconTextButton*>(complete_)->setIconName(saving_ ? QString() : QStringLiteral("inventory"));
+  static_cast<IconTextButton*>(complete_)->setContent(saving_ ? t().vendors.saving : t().rawItems.completeReceiving);
+  complete_->setEnabled(!saving_ && !empty);
 }
 
-void ReceiveRawScreen::answer(int row, const QString& qtyText, const QString& costText) {
-  const double q = parseTypedDecimal(qtyText).value_or(0);
-  const double cost = parseTypedDecimal(costText).value_or(0);
-  if (row < int(raw_.size())) {
-    const RawItem item = raw_[size_t(row)];
+void ReceiveRawScreen::setLine(const Receivable& item, double qty, double cost) {
+  if (item.isRaw) {
     std::erase_if(rawLines_, [&](const RawReceiveLine& l) { return l.rawItem.id == item.id; });
-    if (auto qty = rawLineQuantity(q, cost)) rawLines_.push_back(RawReceiveLine{item, *qty, cost});
-  } else if (row - int(raw_.size()) < int(sizes_.size())) {
-    const auto& [label, size] = sizes_[size_t(row - int(raw_.size()))];
-    const QString id = size.id;
-    std::erase_if(sizeLines_, [&](const ProductReceiveLine& l) { return l.variant.id == id; });
-    if (auto pieces = sizeLinePieces(q, cost)) sizeLines_.push_back(ProductReceiveLine{size, label, *pieces, cost});
+    if (auto q = rawLineQuantity(qty, cost)) rawLines_.push_back(RawReceiveLine{*item.rawItem, *q, cost});
+  } else {
+    std::erase_if(sizeLines_, [&](const ProductReceiveLine& l) { return l.variant.id == item.id; });
+    // The rounded pieces decide: 0.4 rounds to nothing and takes the item out.
+    if (auto pieces = sizeLinePieces(qty, cost)) sizeLines_.push_back(ProductReceiveLine{*item.variant, item.name, *pieces, cost});
   }
   refreshLines();
 }
 
-void ReceiveRawScreen::ask(int row) {
-  if (row < 0 || row >= int(raw_.size() + sizes_.size())) return;
-  const bool raw = row < int(raw_.size());
-  auto* box = new QWidget;
-  box->setObjectName("qtyCostDialog");
-  auto* l = new QVBoxLayout(box);
-  l->setContentsMargins(space::xxl, space::xl, space::xxl, space::xl);
-  l->setSpacing(space::md);
-  l->addWidget(makeLabel(raw ? raw_[size_t(row)].name : sizes_[size_t(row) - raw_.size()].first, TextRole::titleLarge, box));
-  auto* qty = makeNumberField(true, box);
-  qty->setPlaceholderText(t().rawItems.qty);
-  auto* cost = makeNumberField(true, box);
-  cost->setPlaceholderText(t().rawItems.cost);
-  if (raw && raw_[size_t(row)].unitCost > 0) cost->setText(rawQuantityText(raw_[size_t(row)].unitCost));
-  for (auto* f : {qty, cost}) {
-    f->setMinimumHeight(44);
-    l->addWidget(f);
+void ReceiveRawScreen::answer(int row, const QString& qtyText, const QString& costText) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  setLine(model_->at(row), parseTypedDecimal(qtyText).value_or(0), parseTypedDecimal(costText).value_or(0));
+}
+
+QWidget* ReceiveRawScreen::ask(int row) {
+  if (row < 0 || row >= model_->rowCount()) return nullptr;
+  const Receivable item = model_->at(row);
+  std::optional<double> qty, cost;
+  if (item.isRaw) {
+    for (const auto& l : rawLines_)
+      if (l.rawItem.id == item.id) {
+        qty = l.quantity;
+        cost = l.unitCost;
+      }
+  } else {
+    for (const auto& l : sizeLines_)
+      if (l.variant.id == item.id) {
+        qty = double(l.quantity);
+        cost = l.unitCost;
+      }
   }
-  auto* add = new QPushButton(t().rawItems.add, box);
-  setVariant(add, "filled");
-  l->addWidget(add);
-  ModalOverlay::show(box, ModalOverlay::Options{}, ctx_.host ? ctx_.host->window() : window());
-  qty->setFocus();
-  auto done = [this, box, row, qty, cost] {
-    const QString q = qty->text(), c = cost->text();
-    ModalOverlay::closeWith(box);
-    answer(row, q, c);
-  };
-  connect(add, &QPushButton::clicked, box, done);
-  connect(qty, &QLineEdit::returnPressed, box, done);
-  connect(cost, &QLineEdit::returnPressed, box, done);
+  if (!qty && item.cost > 0) cost = item.cost;
+  QPointer<ReceiveRawScreen> self(this);
+  return QtyCostDialog::ask(item.name, item.unit, qty, cost, ctx_.host ? ctx_.host->window() : window(),
+                            [self, item](std::optional<QtyCostDialog::Answer> a) {
+                              if (self && a) self->setLine(item, a->quantity, a->cost);
+                            });
+}
+
+void ReceiveRawScreen::removeLine(int index) {
+  if (index < 0) return;
+  if (index < int(rawLines_.size())) rawLines_.erase(rawLines_.begin() + index);
+  else if (index - int(rawLines_.size()) < int(sizeLines_.size()))
+    sizeLines_.erase(sizeLines_.begin() + (index - int(rawLines_.size())));
+  // The rows are rebuilt after the click that asked for it has returned.
+  QMetaObject::invokeMethod(this, [this] { refreshLines(); }, Qt::QueuedConnection);
+}
+
+QWidget* ReceiveRawScreen::openCartSheet() {
+  auto* sheet = new QWidget;
+  sheet->setObjectName("receiveRawCartSheet");
+  auto* l = new QVBoxLayout(sheet);
+  l->setContentsMargins(space::lg, space::sm, space::lg, space::lg);
+  auto* scroll = new QScrollArea(sheet);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  sheetBox_ = new QWidget(scroll);
+  sheetLines_ = new QVBoxLayout(sheetBox_);
+  sheetLines_->setContentsMargins(0, 0, 0, 0);
+  sheetLines_->setSpacing(0);
+  scroll->setWidget(sheetBox_);
+  l->addWidget(scroll, 1);
+  connect(sheet, &QObject::destroyed, this, [this] {
+    sheetBox_ = nullptr;
+    sheetLines_ = nullptr;
+  });
+  fillLines(sheetLines_, sheetBox_);
+  BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .fixedHeightFraction = 0.7}, ctx_.host ? ctx_.host->window() : window());
+  return sheet;
 }
 
 void ReceiveRawScreen::complete() {
-  if (saving_) return;
+  if (saving_ || vendorId_.isEmpty()) return;
   saving_ = true;
-  error_->hide();
+  refreshLines();
+  QPointer<ReceiveRawScreen> self(this);
   try {
     const qint64 number =
         ctx_.container->read(restaurantReceiveServiceProvider).complete(paid_, sizeLines_, rawLines_, vendorId_);
     showSaved(t().rawItems.receivedSlip({.number = QString::number(number)}));
-    rawLines_.clear();
-    sizeLines_.clear();
+    if (self && ctx_.router) ctx_.router->go(leavePath());
+    return;
   } catch (const std::exception&) {
     reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.receive_raw_screen"));
-    error_->setText(describeReceivingFailure(std::current_exception()).message);
-    error_->show();
+    showError(t().rawItems.failed({.message = describeReceivingFailure(std::current_exception()).message}));
   }
+  if (!self) return;
   saving_ = false;
   refreshLines();
+}
+
+void ReceiveRawScreen::applyWidth() {
+  const int w = window() ? window()->width() : width();
+  const auto bp = nav::breakpointForWidth(w);
+  const bool wide = bp == nav::Breakpoint::tabletLandscape;
+  QListView* view = grid_->list();
+  const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+  const int room = std::max(160, view->width() - 2 * view->frameWidth() - scrollbar - 2);
+  const int columns = bp == nav::Breakpoint::phone ? 2 : 3;
+  const QSize cell(room / columns, ProductCardDelegate::cardHeight(view->font(), false));
+  if (view->gridSize() != cell) view->setGridSize(cell);
+  pane_->setVisible(wide);
+  divider_->setVisible(wide);
+  footer_->setVisible(!wide);
+  // One totals block, moved to where it shows (so the Paid / Unpaid choice is one state).
+  QVBoxLayout* slot = wide ? paneTotalsSlot_ : footerTotalsSlot_;
+  QVBoxLayout* other = wide ? footerTotalsSlot_ : paneTotalsSlot_;
+  if (slot->indexOf(totals_) < 0) {
+    other->removeWidget(totals_);
+    slot->addWidget(totals_);
+  }
+}
+
+void ReceiveRawScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  applyWidth();
+}
+
+bool ReceiveRawScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == grid_->list() && e->type() == QEvent::Resize) applyWidth();
+  return QWidget::eventFilter(o, e);
+}
+
+void ReceiveRawScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  applyWidth();
 }
 
 }  // namespace zanvo::features

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/payments/PaymentFormRules.h"
 #include "core/vendors/VendorPaymentRules.h"
 #include "data/repositories/VendorPayablesRepository.h"
 #include "data/repositories/VendorsRepository.h"
@@ -88,25 +89,31 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   big.setPixelSize(20);
   big.setBold(true);
   amount_->setFont(big);
-  connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
+  connect(amount_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    form_.amount = text;
+    refresh();
+  });
   connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
   col->addWidget(amount_);
 
   chips_ = new QWidget(page);
   chips_->setObjectName("paymentChips");
   auto* flow = new FlowLayout(chips_);
-  auto chip = [this, flow](const QString& text, const char* name, std::function<QString()> value) {
+  auto chip = [this, flow](const QString& text, const char* name, std::function<void()> fill) {
     auto* b = new QPushButton(text, chips_);
     b->setObjectName(name);
     setVariant(b, "chip");
-    connect(b, &QPushButton::clicked, this, [this, value] { amount_->setText(value()); });
+    connect(b, &QPushButton::clicked, this, [this, fill] {
+      fill();
+      amount_->setText(form_.amount);
+    });
     flow->addWidget(b);
     return b;
   };
-  fullChip_ = chip(QString(), "paymentFull", [this] { return paymentFieldText(owed()); });
-  chip(t().vendors.half, "paymentHalf", [this] { return paymentFieldText(owed() / 2); });
-  chip(QStringLiteral("Rs 500"), "payment500", [] { return QStringLiteral("500"); });
-  chip(QStringLiteral("Rs 1000"), "payment1000", [] { return QStringLiteral("1000"); });
+  fullChip_ = chip(QString(), "paymentFull", [this] { form_.fillFull(owed()); });
+  chip(t().vendors.half, "paymentHalf", [this] { form_.fillHalf(owed()); });
+  chip(QStringLiteral("Rs 500"), "payment500", [this] { form_.fill500(); });
+  chip(QStringLiteral("Rs 1000"), "payment1000", [this] { form_.fill1000(); });
   col->addWidget(chips_);
 
   notes_ = new QLineEdit(page);
@@ -115,6 +122,7 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   notes_->setAccessibleName(t().vendors.notesOptional);
   notes_->addAction(materialIcon("notes", ColorRole::muted, 20), QLineEdit::LeadingPosition);
   notes_->setMinimumHeight(44);
+  connect(notes_, &QLineEdit::textChanged, this, [this](const QString& text) { form_.notes = text; });
   col->addWidget(notes_);
 
   auto* methodTitle = makeLabel(t().vendors.paymentMethod, TextRole::titleSmall, page);
@@ -122,12 +130,13 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   col->addWidget(methodTitle);
   auto* methods = new QHBoxLayout;
   methods->setSpacing(space::sm);
-  const std::vector<std::tuple<QString, QString, QString>> list = {
-      {"cash", t().vendors.cash, "payments"},
-      {"card", t().vendors.card, "credit_card"},
-      {"easypaisa", t().vendors.easypaisa, "account_balance_wallet"},
-      {"bank_transfer", t().vendors.bank, "account_balance"}};
-  for (const auto& [value, label, icon] : list) {
+  // The vendor screen words the methods in its own section; codes and icons are the shared ones.
+  const QStringList labels{t().vendors.cash, t().vendors.card, t().vendors.easypaisa, t().vendors.bank};
+  const auto choices = PaymentFormRules::methods();
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const QString value = choices[i].code;
+    const QString label = int(i) < labels.size() ? labels[int(i)] : choices[i].label;
+    const QString icon = choices[i].icon;
     auto* b = new QPushButton(label, page);
     b->setObjectName(QStringLiteral("paymentMethod_%1").arg(value));
     b->setProperty("iconName", icon);
@@ -174,7 +183,7 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   state::ProviderContainer& c = *ctx_.container;
   subs_.push_back(c.listen(vendorByIdProvider(vendorId_), [this] { refresh(); }));
   subs_.push_back(c.listen(vendorPayableProvider(vendorId_), [this] { refresh(); }));
-  chooseMethod(method_);
+  chooseMethod(form_.method);
   refresh();
 }
 
@@ -183,9 +192,9 @@ RecordVendorPaymentScreen::~RecordVendorPaymentScreen() = default;
 double RecordVendorPaymentScreen::owed() const { return ctx_.container->read(vendorPayableProvider(vendorId_)).valueOr(0.0); }
 
 void RecordVendorPaymentScreen::chooseMethod(const QString& method) {
-  method_ = method;
+  form_.method = method;
   for (auto& [value, b] : methods_) {
-    const bool on = value == method_;
+    const bool on = value == form_.method;
     b->setProperty("selected", on);
     b->setIcon(materialIcon(b->property("iconName").toString(), on ? ColorRole::onPrimary : ColorRole::primary, 20));
     repolish(b);
@@ -206,13 +215,11 @@ void RecordVendorPaymentScreen::refresh() {
   owedLabel_->setText(formatPkr(o));
   chips_->setVisible(owesSomething(o));
   fullChip_->setText(t().vendors.full + QStringLiteral(" · ") + formatPkr(o));
-  if (!hydrated_ && owesSomething(o)) {
-    hydrated_ = true;
-    amount_->setText(paymentFieldText(o));
-  }
-  static_cast<IconTextButton*>(save_)->setIconName(saving_ ? QString() : QStringLiteral("check"));
-  static_cast<IconTextButton*>(save_)->setContent(saving_ ? t().vendors.saving : t().vendors.savePayment);
-  save_->setEnabled(!paymentButtonDisabled(amount_->text(), o, saving_));
+  // Float noise below a paisa owes nothing, so it never pre-fills.
+  if (form_.wantsHydrate(owesSomething(o) ? o : 0) && form_.hydrate(o)) amount_->setText(form_.amount);
+  static_cast<IconTextButton*>(save_)->setIconName(form_.saving ? QString() : QStringLiteral("check"));
+  static_cast<IconTextButton*>(save_)->setContent(form_.saving ? t().vendors.saving : t().vendors.savePayment);
+  save_->setEnabled(!form_.saving && !form_.isButtonDisabled(o));
 }
 
 void RecordVendorPaymentScreen::save() {
@@ -221,28 +228,27 @@ void RecordVendorPaymentScreen::save() {
     error_->setText(message);
     errorBox_->show();
   };
-  if (saving_) return;
-  if (auto refusal = paymentRefusal(amount_->text(), o)) return showError(*refusal);
+  if (form_.saving) return;
   const auto& shop = ctx_.container->read(currentShopIdProvider);
   const auto& session = ctx_.container->read(currentSessionProvider);
-  if (!shop.hasValue() || !shop.value() || !session) return showError(t().vendors.noActiveSession);
-  saving_ = true;
+  const bool hasSession = shop.hasValue() && shop.value() && session;
+  if (auto refusal = form_.checkSave(o, hasSession, PaymentFormTexts::vendor())) return showError(refusal->message);
+  form_.beginSave();
   errorBox_->hide();
   refresh();
-  const double amount = typedPaymentAmount(amount_->text());
-  const QString notes = notes_->text().trimmed();
+  const double amount = form_.typedAmount();
   try {
-    recordVendorAccountPayment({amount, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), method_,
-                                *shop.value(), session->user.id, vendorId_});
+    recordVendorAccountPayment({amount, form_.notesToStore(), form_.method, *shop.value(), session->user.id, vendorId_});
   } catch (const std::exception&) {
     reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.record_vendor_payment_screen"));
-    showError(describeForUser(std::current_exception()).message);
-    saving_ = false;
+    form_.failSave(describeForUser(std::current_exception()));
+    showError(form_.lastError->message);
+    form_.endSave();
     refresh();
     return;
   }
   showSaved(t().vendors.paymentRecorded({.amount = formatPkr(amount)}));
-  saving_ = false;
+  form_.endSave();
   if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Paying a vendor against everything owed: the amount (pre-filled once with what is owed,
 // quick chips), notes and the method; the payment settles open receipts oldest first.
+#include "core/payments/PaymentFormRules.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
@@ -31,9 +32,7 @@ private:
   double owed() const;
   ui::ScreenContext ctx_;
   QString vendorId_;
-  QString method_ = QStringLiteral("cash");
-  bool hydrated_ = false;
-  bool saving_ = false;
+  PaymentFormRules form_;
   std::vector<state::Subscription> subs_;
   QStackedWidget* stack_;
   QLabel* name_;

@@ -3,6 +3,8 @@
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/Location.h"
 #include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
+#include "ui/models/RowDelegate.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zanvo::features::vendors {
 
@@ -117,6 +120,22 @@ QLineEdit* makeNumberField(bool decimal, QWidget* parent) {
   f->setValidator(new QRegularExpressionValidator(re, f));
   f->setInputMethodHints(decimal ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
   return f;
+}
+
+void fitListToRows(LiveListView* view, RowDelegate* delegate) {
+  QListView* list = view->list();
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto fit = [view, list, delegate] {
+    const int rows = std::max(1, list->model() ? list->model()->rowCount() : 0);
+    view->setFixedHeight(rows * delegate->rowHeight(list->font()) + 2 * list->frameWidth());
+  };
+  QAbstractItemModel* model = list->model();
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, view, fit);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, fit);
+  QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, view, fit);
+  fit();
 }
 
 QString vendorPath(const QString& vendorId, const QString& tail) {

@@ -15,6 +15,11 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace zanvo::ui {
+class LiveListView;
+class RowDelegate;
+}
+
 namespace zanvo::features::vendors {
 
 struct PageParts {
@@ -31,6 +36,8 @@ QPushButton* headerTextAction(const QString& icon, const QString& text, const ch
                               std::function<void()> onTap);
 // A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
 QLineEdit* makeNumberField(bool decimal, QWidget* parent);
+// Keeps a list inside a scrolling page as tall as its rows, without a scroll bar of its own.
+void fitListToRows(ui::LiveListView* view, ui::RowDelegate* delegate);
 // "/vendors/<id>" with the id encoded for a path.
 QString vendorPath(const QString& vendorId, const QString& tail = {});
 

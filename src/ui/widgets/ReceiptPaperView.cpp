@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace zanvo::ui {
 
@@ -34,13 +35,21 @@ QFont monoFont(int pixelSize, int weight = QFont::Normal) {
 // Paper reads left to right in every language (a right-to-left window would mirror it).
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextForceLeftToRight;
 
-// The value's width on a label/value row: all it needs when the label still fits beside it,
-// else at most three fifths of the row, so neither side is squeezed to nothing.
-int valueWidth(const QFontMetrics& lm, const QFontMetrics& rm, const QString& label, const QString& value, int avail) {
-  if (value.isEmpty()) return 0;
-  const int need = rm.horizontalAdvance(value) + 2;  // slack for fractional advances, or the last word wraps
-  const int room = std::max(avail * 3 / 5, avail - lm.horizontalAdvance(label) - 10);
-  return std::min(need, room);
+// The value's box on a label/value row: all it needs when the label still fits beside it,
+// else at most three fifths of the row, so neither side is squeezed to nothing. A value that
+// fits is drawn on one line without wrapping ("Paid  Rs 0" must never break after "Rs"); only
+// one wider than its room wraps.
+struct ValueBox {
+  int width = 0;
+  int flags = kTextFlags;
+};
+ValueBox valueBox(const QFont& labelFont, const QFont& valueFont, const QString& label, const QString& value, int avail) {
+  if (value.isEmpty()) return {};
+  // Measured in fractional pixels and rounded up, with slack: integer advances under-count.
+  const int need = int(std::ceil(QFontMetricsF(valueFont).horizontalAdvance(value))) + 2;
+  const int room = std::max(avail * 3 / 5, avail - int(std::ceil(QFontMetricsF(labelFont).horizontalAdvance(label))) - 10);
+  if (need <= room) return {need, Qt::TextForceLeftToRight};
+  return {room, kTextFlags};
 }
 
 }  // namespace
@@ -172,16 +181,26 @@ void ReceiptPaperView::rebuild() {
     } else if (it.kind == Item::Kind::pair) {
       const int avail = inner - it.indent - (it.tag ? kIconSide + 4 : 0);
       const QFontMetrics lm(it.font), rm(it.rightFont);
-      const int rightW = valueWidth(lm, rm, it.left, it.right, avail);
-      const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
+      const ValueBox value = valueBox(it.font, it.rightFont, it.left, it.right, avail);
+      const int leftW = std::max(40, avail - value.width - (value.width ? 10 : 0));
       const int lh = lm.boundingRect(QRect(0, 0, leftW, 100000), kTextFlags, it.left).height();
-      const int rh = it.right.isEmpty() ? 0 : rm.boundingRect(QRect(0, 0, rightW, 100000), kTextFlags, it.right).height();
+      const int rh =
+          it.right.isEmpty() ? 0 : rm.boundingRect(QRect(0, 0, value.width, 100000), value.flags, it.right).height();
       it.height = std::max({lh, rh, lm.height()}) + 2;
     }
     height += it.height;
   }
   setFixedSize(width, height);
   update();
+}
+
+int ReceiptPaperView::rowLines(const QString& label) const {
+  for (const auto& it : items_) {
+    if (it.kind != Item::Kind::pair || it.left != label) continue;
+    const int line = std::max(QFontMetrics(it.font).height(), QFontMetrics(it.rightFont).height());
+    return std::max(1, (it.height - 2) / line);
+  }
+  return 0;
 }
 
 QString ReceiptPaperView::plainText() const {
@@ -223,7 +242,8 @@ void ReceiptPaperView::paintEvent(QPaintEvent*) {
           x += kIconSide + 4;
           avail -= kIconSide + 4;
         }
-        const int rightW = valueWidth(QFontMetrics(it.font), QFontMetrics(it.rightFont), it.left, it.right, avail);
+        const ValueBox value = valueBox(it.font, it.rightFont, it.left, it.right, avail);
+        const int rightW = value.width;
         const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
         p.setFont(it.font);
         p.setPen(it.color);
@@ -231,7 +251,7 @@ void ReceiptPaperView::paintEvent(QPaintEvent*) {
         if (!it.right.isEmpty()) {
           p.setFont(it.rightFont);
           p.setPen(it.rightColor);
-          p.drawText(QRect(kPad + inner - rightW, y, rightW, it.height), kTextFlags | Qt::AlignRight | Qt::AlignTop,
+          p.drawText(QRect(kPad + inner - rightW, y, rightW, it.height), value.flags | Qt::AlignRight | Qt::AlignTop,
                      it.right);
         }
         break;

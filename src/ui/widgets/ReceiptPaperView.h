@@ -33,6 +33,8 @@ public:
   // The texts of the slip, top to bottom, one drawn row per line, a row's parts joined by
   // " | " (what a reader of the screen gets; also what tests look at).
   QString plainText() const;
+  // How many text lines the label/value row of `label` takes (0 when there is none).
+  int rowLines(const QString& label) const;
   static int paperWidth(ThermalPaper paper);
 
 protected:

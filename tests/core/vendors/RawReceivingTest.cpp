@@ -25,3 +25,15 @@ TEST(RawReceiving, RawQuantitiesKeepTheirFraction) {
   EXPECT_EQ(rawQuantityText(2.5), "2.50");
   EXPECT_EQ(rawQuantityText(3), "3");
 }
+
+TEST(RawReceiving, SizeNamesAndItemCount) {
+  struct Case {
+    const char* label;
+    const char* name;
+  };
+  const Case cases[] = {{"", "Burger"}, {"Default", "Burger"}, {"DEFAULT", "Burger"}, {"Large", "Burger (Large)"}};
+  for (const auto& c : cases) EXPECT_EQ(receivableSizeName("Burger", c.label), c.name) << c.label;
+  EXPECT_EQ(receivingItemCount(1), "1 item");
+  EXPECT_EQ(receivingItemCount(2), "2 items");
+  EXPECT_EQ(receivingItemCount(0), "0 items");
+}

@@ -3,6 +3,7 @@
 #include "data/SaleFixture.h"
 #include "data/repositories/VendorPayablesRepository.h"
 #include "data/vendors/ReceiveService.h"
+#include "core/payments/PaymentFormRules.h"
 #include "core/vendors/VendorPaymentRules.h"
 
 namespace zanvo::test {
@@ -42,9 +43,11 @@ TEST_F(PayablesInPaisa, PayingTheFullAmountSettlesEverything) {
     SetUp();
     for (const auto& [pieces, cost] : c.receipts) receive(pieces, cost);
     const double before = owed();
-    const QString full = paymentFieldText(before);  // what "Full" and the pre-fill put in
-    ASSERT_FALSE(paymentButtonDisabled(full, before, false)) << c.name;
-    recordVendorAccountPayment({typedPaymentAmount(full), std::nullopt, "cash", "shop1", "u1", "v1"});
+    PaymentFormRules form;
+    form.fillFull(before);  // what "Full" and the pre-fill put in
+    ASSERT_FALSE(form.isButtonDisabled(before)) << c.name;
+    ASSERT_EQ(form.checkSave(before, true, PaymentFormTexts::vendor()), std::nullopt) << c.name;
+    recordVendorAccountPayment({form.typedAmount(), std::nullopt, "cash", "shop1", "u1", "v1"});
 
     EXPECT_FALSE(owesSomething(owed())) << c.name;
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM stock_receipts WHERE payment_status <> 'paid'"), 0) << c.name;
@@ -71,7 +74,7 @@ TEST_F(PayablesInPaisa, PartPaymentsStillSpreadOldestFirst) {
   EXPECT_EQ(rs[0].text("payment_status"), "paid");
   EXPECT_EQ(rs[1].text("payment_status"), "partial");
   EXPECT_DOUBLE_EQ(rs[1].real("amount_paid"), 0.97);
-  EXPECT_EQ(paymentFieldText(owed()), "2.06");
+  EXPECT_EQ(PaymentFormRules::amountText(owed()), "2.06");
 }
 
 }  // namespace

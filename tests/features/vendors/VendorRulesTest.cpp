@@ -63,3 +63,44 @@ TEST(ReceiveBrowserRules, SubstringOfNameOrBrandAndStockTexts) {
     EXPECT_EQ(receiveStockText(p, {}), QString::fromLatin1(c.text)) << c.unit;
   }
 }
+
+TEST(ReceiveBrowserRules, LinkedProductTileIsLowOnlyWhenEverySizeIsLow) {
+  auto size = [](qint64 stock, std::optional<qint64> low = {}) {
+    ProductVariant v;
+    v.stockQuantity = stock;
+    v.lowStockThreshold = low;
+    return v;
+  };
+  Product sized;
+  struct SizeCase {
+    std::vector<ProductVariant> sizes;
+    bool low;
+  };
+  const SizeCase sizeCases[] = {{{}, false},
+                                {{size(3), size(10)}, false},  // one size still stocked
+                                {{size(5), size(5)}, true},    // 5 when no threshold is set
+                                {{size(0, 0), size(2, 1)}, false},
+                                {{size(0, 0), size(1, 1)}, true}};
+  for (const auto& c : sizeCases) EXPECT_EQ(linkedProductLow(sized, c.sizes), c.low) << c.sizes.size();
+
+  struct WeighedCase {
+    std::optional<qint64> stock, threshold;
+    bool low;
+  };
+  const WeighedCase weighedCases[] = {{std::nullopt, 0, true}, {std::nullopt, std::nullopt, false},
+                                      {1000, 1000, true},      {1001, 1000, false}, {0, std::nullopt, false}};
+  for (const auto& c : weighedCases) {
+    Product p;
+    p.isWeighed = true;
+    p.weighedUnit = "kg";
+    p.currentStockGrams = c.stock;
+    p.lowStockThresholdGrams = c.threshold;
+    EXPECT_EQ(linkedProductLow(p, {}), c.low) << c.stock.value_or(-1) << " / " << c.threshold.value_or(-1);
+  }
+}
+
+TEST(VendorListRules, AvatarLetter) {
+  EXPECT_EQ(vendorInitial("ali traders"), "A");
+  EXPECT_EQ(vendorInitial(""), "?");
+  EXPECT_EQ(vendorInitial("کراچی"), "ک");
+}

@@ -3,8 +3,9 @@
 // cart kept or emptied by the two ways back, the narrow footer; screenshots and the layout
 // check in three languages.
 #include "data/vendors/ReceivingCart.h"
-#include "features/sale/CounterFixture.h"
+#include "features/vendors/VendorFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
+#include "features/vendors/QuickAddProductSheet.h"
 #include "features/vendors/ReceiveCartScreen.h"
 #include "features/vendors/ReceiveRawScreen.h"
 #include "ui/widgets/Tappable.h"
@@ -30,76 +31,6 @@
 using namespace zanvo;
 using namespace zanvo::features;
 using namespace zanvo::test;
-
-namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
-
-class VendorScreens : public CounterTest {
-protected:
-  void vendorShop() {
-    insert("vendors", {{"id", "v1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}, {"contact_person", "Ali"},
-                       {"phone", "03001234567"}});
-    insert("vendors", {{"id", "v2"}, {"shop_id", "shop1"}, {"name", "Karachi Wholesale"}});
-    smallShop();
-    for (const char* p : {"p-rice", "p-sugar", "p-oil"})
-      insert("product_vendors", {{"id", QString("l-") + p}, {"shop_id", "shop1"}, {"product_id", p}, {"vendor_id", "v1"}});
-  }
-  ReceiveCartScreen* receiveScreen() const { return app->findChild<ReceiveCartScreen*>(); }
-  ReceivingCartController& rcart() { return c->read(receivingCartProvider); }
-  ReceiveEntrySheet* openEntry(const QString& productId) {
-    auto* s = receiveScreen();
-    const auto& rows = s->shownProducts();
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].id == productId) {
-        s->openEntry(int(i));
-        settle();
-        const auto sheets = app->findChildren<ReceiveEntrySheet*>();
-        return sheets.isEmpty() ? nullptr : sheets.last();
-      }
-    ADD_FAILURE() << "product not shown: " << productId.toStdString();
-    return nullptr;
-  }
-  void addPackLine() {
-    auto* sheet = openEntry("p-sugar");
-    ASSERT_TRUE(sheet);
-    sheet->selectPack(25);
-    sheet->costField()->setText("3000");
-    EXPECT_EQ(sheet->totalLine()->text(), "= 25 kg total");
-    EXPECT_EQ(sheet->packCostLine()->text(), "= Rs 120 / kg cost");
-    ASSERT_TRUE(sheet->add());
-    settle();
-  }
-  void addSizeLine() {
-    auto* sheet = openEntry("p-rice");
-    ASSERT_TRUE(sheet);
-    sheet->selectSize(0);
-    sheet->qtyField()->setText("4");
-    sheet->costField()->setText("1500");
-    ASSERT_TRUE(sheet->add());
-    settle();
-  }
-  QString paperText() {
-    auto* slip = app->findChild<ReceivingSlipScreen*>();
-    return slip ? slip->paper()->plainText() : QString();
-  }
-  void shot(const QString& name) {
-    QTest::qWait(250);  // the page's fade-in runs on real time
-    settle();
-    if (auto* h = ui::SnackBarHost::instance()) h->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
-  }
-};
-
-}  // namespace
 
 TEST_F(VendorScreens, UnpaidReceivingShowsItsSlipAPartPaymentAndThePayables) {
   vendorShop();
@@ -250,6 +181,23 @@ TEST_F(VendorScreens, LayoutInEveryLanguage) {
       go("/vendors/v1/receive");
       addSizeLine();
       shot("vendors-receive-" + tag + "-" + sz);
+      receiveScreen()->openQuickAdd();
+      settle();
+      shot("vendors-quick-add-" + tag + "-" + sz);
+      ui::BottomSheet::closeWith(app->findChild<QuickAddProductSheet*>());
+      settle();
+      if (size.width() < 840) {
+        receiveScreen()->openCartSheet();
+        settle();
+        app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->unpaidButton()->click();
+        app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->completeButton()->click();
+      } else {
+        receiveScreen()->pane()->unpaidButton()->click();
+        receiveScreen()->pane()->completeButton()->click();
+      }
+      settle();
+      ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
+      shot("vendors-slip-" + tag + "-" + sz);
       go("/vendors/v1/payment");
       shot("vendors-payment-" + tag + "-" + sz);
       go("/vendors/v1");
@@ -292,17 +240,21 @@ TEST_F(VendorScreens, BakeryReceivesRawItemsAndSizesFromTheVendorPage) {
   settle();
   auto* screen = app->findChild<ReceiveRawScreen*>();
   ASSERT_TRUE(screen);
-  ASSERT_GE(screen->items()->count(), 2);
+  ASSERT_GE(screen->offered().size(), 2u);
+  EXPECT_EQ(screen->vendorLabel()->text(), "Ali Traders");
+  EXPECT_EQ(screen->offered()[1].name, "Basmati Rice (5 kg)");
   screen->answer(0, "2.5", "120");
   screen->answer(1, "0.4", "85");  // rounds to no pieces: nothing to receive
-  EXPECT_EQ(find<QListWidget>("receiveRawLines")->count(), 1);
+  EXPECT_EQ(screen->lineCount(), 1);
   screen->answer(1, "0.5", "85");
-  EXPECT_EQ(find<QListWidget>("receiveRawLines")->count(), 2);
+  EXPECT_EQ(screen->lineCount(), 2);
+  EXPECT_EQ(screen->totalLabel()->text(), "Rs 385");
   shot("vendors-receive-raw-1280x800");
   screen->unpaidButton()->click();
   screen->completeButton()->click();
   settle();
   EXPECT_EQ(snackText(), "Received - slip #1");
+  EXPECT_EQ(app->router().location(), "/vendors");  // opened from a vendor: back to the vendors
   EXPECT_DOUBLE_EQ(localStore().get("SELECT current_stock FROM raw_items WHERE id = 'r1'").real("current_stock"), 4.5);
   EXPECT_EQ(rows("SELECT quantity FROM stock_receipt_items").front().integer("quantity"), 1);
   EXPECT_EQ(rows("SELECT id FROM credit_transactions").size(), 1u);
@@ -312,7 +264,7 @@ TEST_F(VendorScreens, RawItemSheetAddsAnItemAndRefusesABlankName) {
   localStore().execute("UPDATE shops SET business_type = 'restaurant' WHERE id = 'shop1'");
   start("owner", {1280, 800});
   go("/raw-items");
-  find<QPushButton>("rawItemsAdd")->click();
+  find<QPushButton>("rawItemsEmptyAdd")->click();
   settle();
   auto* sheet = app->findChild<RawItemSheet*>();
   ASSERT_TRUE(sheet);
@@ -320,7 +272,7 @@ TEST_F(VendorScreens, RawItemSheetAddsAnItemAndRefusesABlankName) {
   EXPECT_FALSE(sheet->save());
   EXPECT_EQ(sheet->errorLine()->text(), "Name is required.");
   sheet->nameField()->setText("Cooking oil");
-  sheet->unitBox()->setCurrentText("litre");
+  sheet->selectUnit("litre");
   sheet->lowField()->setText("5");
   sheet->costField()->setText("480");
   sheet->openingField()->setText("2.5");
@@ -332,4 +284,24 @@ TEST_F(VendorScreens, RawItemSheetAddsAnItemAndRefusesABlankName) {
   EXPECT_DOUBLE_EQ(r.real("current_stock"), 2.5);
   EXPECT_DOUBLE_EQ(r.real("unit_cost"), 480);
   shot("vendors-raw-items-low-1280x800");
+}
+
+TEST_F(VendorScreens, SlipInTheDarkThemeIsStillWhitePaper) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors/v1/receive");
+  addPackLine();
+  receiveScreen()->pane()->completeButton()->click();  // paid
+  settle();
+  ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
+  ui::applyAppTheme(ui::ThemeMode::dark);
+  settle();
+  auto* paper = app->findChild<ReceivingSlipScreen*>()->paper();
+  const QImage img = paper->grab().toImage();
+  EXPECT_EQ(img.pixelColor(4, img.height() / 2), QColor(Qt::white));  // the paper, not the theme
+  EXPECT_EQ(paper->rowLines("TOTAL"), 1);
+  shot("vendors-slip-dark-1280x800");
+  go("/vendors/v1");
+  shot("vendors-detail-dark-1280x800");
+  ui::applyAppTheme(ui::ThemeMode::light);
 }

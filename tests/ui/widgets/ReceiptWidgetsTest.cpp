@@ -133,6 +133,28 @@ TEST(ReceiptPaperView, StaysLeftToRightInARightToLeftWindow) {
   EXPECT_EQ(images[0], images[1]);
 }
 
+// A short value that fits beside its label stays on one line on both papers ("Paid  Rs 0"
+// once broke after "Rs"); only a value wider than its room wraps.
+TEST(ReceiptPaperView, ShortValuesNeverWrap) {
+  ReceiptDoc doc;
+  doc.title = "Ali Traders";
+  doc.metaRows = {{"Vendor", "Karachi Wholesale"}, {"Slip #", "12"}, {"Date", "15 Dec 2026, 2:30 PM"}};
+  doc.totals = {{"Paid", "Rs 0"}, {"Remaining", "Rs 8,000"}, {"Change", "Rs 1,234,567.50"}};
+  doc.grandTotal = {"TOTAL", "Rs 9,000"};
+  for (ThermalPaper paper : {ThermalPaper::mm58, ThermalPaper::mm80}) {
+    ReceiptPaperView view;
+    view.setPaper(paper);
+    view.setDocument(doc);
+    for (const char* label : {"Vendor", "Slip #", "Date", "Paid", "Remaining", "Change", "TOTAL"})
+      EXPECT_EQ(view.rowLines(label), 1) << label << " on " << ReceiptPaperView::paperWidth(paper);
+  }
+  doc.totals = {{"Note", "Delivered by the evening van, two cartons short, to be sent with the next order"}};
+  ReceiptPaperView view;
+  view.setPaper(ThermalPaper::mm58);
+  view.setDocument(doc);
+  EXPECT_GT(view.rowLines("Note"), 1);  // a long value still wraps rather than running off the paper
+}
+
 TEST_F(ShareReceipt, CopyPutsTheWholeTextOnTheClipboard) {
   ShareReceiptDialog dialog(text, "receipt-41.txt");
   dialog.findChild<QPushButton*>("shareCopy")->click();

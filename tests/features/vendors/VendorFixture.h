@@ -1,0 +1,87 @@
+#pragma once
+// The vendors area over the real root view: a shop with two vendors, a small catalogue linked
+// to the first, and helpers that receive lines, read the slip and take checked screenshots.
+#include "data/vendors/ReceivingCart.h"
+#include "features/sale/CounterFixture.h"
+#include "features/vendors/ReceiveCartScreen.h"
+#include "features/vendors/ReceiveEntrySheet.h"
+#include "features/vendors/ReceivingSlipScreen.h"
+#include "support/gui/LayoutCheck.h"
+#include "ui/widgets/ReceiptPaperView.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zanvo::test {
+
+using namespace zanvo::features;
+
+inline QString vendorShotDir() {
+  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  return QDir(dir).absolutePath();
+}
+
+class VendorScreens : public CounterTest {
+protected:
+  void vendorShop() {
+    insert("vendors", {{"id", "v1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}, {"contact_person", "Ali"},
+                       {"phone", "03001234567"}});
+    insert("vendors", {{"id", "v2"}, {"shop_id", "shop1"}, {"name", "Karachi Wholesale"}});
+    smallShop();
+    for (const char* p : {"p-rice", "p-sugar", "p-oil"})
+      insert("product_vendors", {{"id", QString("l-") + p}, {"shop_id", "shop1"}, {"product_id", p}, {"vendor_id", "v1"}});
+  }
+  ReceiveCartScreen* receiveScreen() const { return app->findChild<ReceiveCartScreen*>(); }
+  ReceivingCartController& rcart() { return c->read(receivingCartProvider); }
+  ReceiveEntrySheet* openEntry(const QString& productId) {
+    auto* s = receiveScreen();
+    const auto& rows = s->shownProducts();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].id == productId) {
+        s->openEntry(int(i));
+        settle();
+        const auto sheets = app->findChildren<ReceiveEntrySheet*>();
+        return sheets.isEmpty() ? nullptr : sheets.last();
+      }
+    ADD_FAILURE() << "product not shown: " << productId.toStdString();
+    return nullptr;
+  }
+  void addPackLine() {
+    auto* sheet = openEntry("p-sugar");
+    ASSERT_TRUE(sheet);
+    sheet->selectPack(25);
+    sheet->costField()->setText("3000");
+    EXPECT_EQ(sheet->totalLine()->text(), "= 25 kg total");
+    EXPECT_EQ(sheet->packCostLine()->text(), "= Rs 120 / kg cost");
+    ASSERT_TRUE(sheet->add());
+    settle();
+  }
+  void addSizeLine() {
+    auto* sheet = openEntry("p-rice");
+    ASSERT_TRUE(sheet);
+    sheet->selectSize(0);
+    sheet->qtyField()->setText("4");
+    sheet->costField()->setText("1500");
+    ASSERT_TRUE(sheet->add());
+    settle();
+  }
+  QString paperText() {
+    auto* slip = app->findChild<ReceivingSlipScreen*>();
+    return slip ? slip->paper()->plainText() : QString();
+  }
+  void shot(const QString& name) {
+    QTest::qWait(250);  // the page's fade-in runs on real time
+    settle();
+    if (auto* h = ui::SnackBarHost::instance()) h->clear();
+    const QImage img = app->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_TRUE(img.save(vendorShotDir() + "/" + name + ".png")) << name.toStdString();
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+};
+
+
+}  // namespace zanvo::test
