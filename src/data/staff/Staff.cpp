@@ -97,4 +97,18 @@ void updateMyProfile(const QString& fullName, const QString& phone, const QStrin
                       {fullName, canonicalPhone(phone), nowTimestamp(), userId});
 }
 
+void updateStaffMember(const QString& userId, const QString& fullName, const QString& phone, AppRole role) {
+  localStore().execute(
+      QStringLiteral("UPDATE users SET full_name = ?, phone = ?, role = ?, updated_at = ? WHERE id = ?"),
+      {fullName, normalizePkPhone(phone), roleName(role), nowTimestamp(), userId});
+}
+
+bool phoneUsedByAnotherUser(const QString& userId, const QString& typedPhone) {
+  const Rows rows = localStore().getAll(
+      QStringLiteral("SELECT 1 AS taken FROM users WHERE shop_id = (SELECT shop_id FROM users WHERE id = ?) "
+                     "AND id != ? AND phone = ? AND deleted_at IS NULL LIMIT 1"),
+      {userId, userId, canonicalPhone(typedPhone)});
+  return !rows.empty();
+}
+
 }  // namespace zanvo

@@ -1,6 +1,7 @@
 #pragma once
 // The shop's staff (its `users` rows, the owner's own included) and the signed-in user's
 // own profile.
+#include "core/auth/Roles.h"
 #include "platform/db/Row.h"
 #include "platform/state/State.h"
 
@@ -50,5 +51,12 @@ void setSalespersonActive(const QString& userId, bool active);
 void deleteStaffPermanently(const QString& userId);
 // Stores the name as given and the phone in canonical form. Callers validate first.
 void updateMyProfile(const QString& fullName, const QString& phone, const QString& userId);
+// The owner's edit of a staff member: name as given, the phone as 11 digits from "03", the
+// role's stored name. Callers validate first.
+void updateStaffMember(const QString& userId, const QString& fullName, const QString& phone, AppRole role);
+// True when another live user of `userId`'s shop (inactive ones count, deleted ones do not)
+// has the phone `typedPhone` gives in canonical form. The backend allows one live user per
+// number, so such a change would be refused on upload and lost.
+bool phoneUsedByAnotherUser(const QString& userId, const QString& typedPhone);
 
 }  // namespace zanvo
