@@ -21,8 +21,8 @@ TEST_F(TopSellers, LastSevenLocalDaysBestFirst) {
                           {"variant_label_snapshot", "1kg"}, {"quantity", qty}, {"created_at", isoTimestamp(at)}});
   };
   line("vA", 2, localMidnight.addSecs(60));
-  line("vA", 1, localMidnight.addDays(-7).addSecs(1));      // first second of the oldest day counted
-  line("vB", 5, localMidnight.addDays(-7).addSecs(-1));     // the day before: not counted
+  line("vA", 1, localMidnight.addDays(-6).addSecs(1));      // six local days ago: counted
+  line("vB", 5, localMidnight.addDays(-6).addSecs(-1));     // seven local days ago: not counted
   line("vB", 1, localMidnight.addDays(-1));
   line("vNull", QVariant(), localMidnight.addSecs(120));    // NULL quantity counts as 1
   line("vC", 9, localMidnight.addSecs(60), "shop2");

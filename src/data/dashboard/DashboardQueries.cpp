@@ -1,0 +1,122 @@
+#include "data/dashboard/DashboardQueries.h"
+
+#include "core/periods/ReportPeriods.h"
+#include "data/session/Session.h"
+
+namespace zanvo {
+
+using namespace state;
+
+namespace {
+
+// The figures of the days from `first` to `last` (SQL expressions giving day keys), in one
+// row. The sales of those days are found through the (shop_id, sold_at) index first: every
+// sale stored within a day either side of the span (UTC text compared with local day keys, so
+// no time zone can lose a row), plus every refund of a live or archived sale of that stretch,
+// reached through its own original_sale_id index, since a refund is dated by the sale it
+// refunds whenever it was made. The exact local-day test then runs on those few rows only.
+QString metricsSqlFor(const QString& first, const QString& last) {
+  const QString lo = QStringLiteral("date(%1, '-1 day')").arg(first);
+  const QString hi = QStringLiteral("date(%1, '+2 days')").arg(last);
+  const QString day = QStringLiteral("date(%1, 'localtime') BETWEEN date(%2) AND date(%3)")
+                          .arg(effectiveSaleDateSql(), first, last);
+  const QString sign = QStringLiteral("CASE WHEN s.is_return = 1 THEN -1 ELSE 1 END");
+  const QString unitCost = QStringLiteral(
+      "COALESCE(NULLIF(si.cost_price_snapshot, 0), CASE WHEN si.quantity_grams IS NULL THEN "
+      "(SELECT NULLIF(pv.cost_price, 0) FROM product_variants pv WHERE pv.id = si.product_variant_id) END)");
+  return QStringLiteral(
+             "WITH near(id) AS ("
+             "SELECT id FROM sales WHERE shop_id = ?1 AND sold_at >= %1 AND sold_at < %2 "
+             "UNION SELECT r.id FROM sales o JOIN sales r ON r.original_sale_id = o.id "
+             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2 "
+             "UNION SELECT r.id FROM archived_sales o JOIN sales r ON r.original_sale_id = o.id "
+             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2), "
+             "picked AS MATERIALIZED (SELECT s.id, s.is_return, s.total_amount FROM near JOIN sales s ON s.id = near.id "
+             "WHERE s.shop_id = ?1 AND %3), "
+             "lines AS MATERIALIZED (SELECT %4 AS sign, %5 AS u, si.quantity, si.quantity_grams, si.line_total "
+             "FROM picked s JOIN sale_items si ON si.sale_id = s.id WHERE si.shop_id = ?1) "
+             "SELECT "
+             "(SELECT COALESCE(SUM(%4 * COALESCE(s.total_amount, 0)), 0) FROM picked s) AS revenue, "
+             "(SELECT COALESCE(SUM(CASE WHEN s.is_return = 1 THEN 0 ELSE 1 END), 0) FROM picked s) AS count, "
+             "COALESCE(SUM(sign * COALESCE(quantity, 0)), 0) AS units, "
+             "COALESCE(SUM(sign * COALESCE(quantity_grams, 0)), 0) AS grams, "
+             "COALESCE(SUM(sign * CASE WHEN u IS NULL THEN 0 WHEN quantity_grams IS NOT NULL "
+             "THEN u * quantity_grams / 1000.0 ELSE u * COALESCE(quantity, 0) END), 0) AS cost, "
+             "COALESCE(SUM(sign * CASE WHEN u IS NULL THEN COALESCE(line_total, 0) ELSE 0 END), 0) AS uncosted "
+             "FROM lines")
+      .arg(lo, hi, day, sign, unitCost);
+}
+
+// Sales, their lines and the sizes' cost prices change the figures.
+const QStringList kMetricTables{QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("product_variants")};
+
+void metricsQuery(Ref& ref, StreamSink<TodayMetrics> sink, std::function<SqlStatement(const QString&)> build) {
+  shopQuery<TodayMetrics>(
+      ref, sink, TodayMetrics{}, build,
+      [](const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); },
+      kMetricTables);
+}
+
+}  // namespace
+
+SqlStatement metricsForRangeSql(const QString& shopId, const DayRange& range) {
+  return {metricsSqlFor(QStringLiteral("?2"), QStringLiteral("?3")), {shopId, range.fromDay, range.toDay}};
+}
+
+SqlStatement todayMetricsSql(const QString& shopId) {
+  const QString today = QStringLiteral("date('now', 'localtime')");
+  return {metricsSqlFor(today, today), {shopId}};
+}
+
+SqlStatement recentSalesSql(const QString& shopId) {
+  return {QStringLiteral("SELECT id, receipt_number, total_amount, payment_method, is_return, refunded_at, sold_at "
+                         "FROM sales WHERE shop_id = ? ORDER BY sold_at DESC LIMIT 5"),
+          {shopId}};
+}
+
+SqlStatement lowStockSql(const QString& shopId) {
+  // Pieces and grams are compared as plain numbers over the whole union; NULL sorts first.
+  return {QStringLiteral(
+              "SELECT p.id AS product_id, p.name AS product_name, v.size_label AS size_label, "
+              "v.stock_quantity AS remaining, 0 AS is_weighed "
+              "FROM product_variants v JOIN products p ON p.id = v.product_id "
+              "WHERE v.shop_id = ? AND v.deleted_at IS NULL AND p.deleted_at IS NULL AND p.is_active = 1 "
+              "AND COALESCE(p.track_stock, 1) = 1 AND v.stock_quantity <= COALESCE(v.low_stock_threshold, 5) "
+              "UNION ALL "
+              "SELECT p.id, p.name, NULL, p.current_stock_grams, 1 FROM products p "
+              "WHERE p.shop_id = ? AND p.deleted_at IS NULL AND p.is_active = 1 AND COALESCE(p.track_stock, 1) = 1 "
+              "AND p.is_weighed = 1 AND p.low_stock_threshold_grams IS NOT NULL "
+              "AND COALESCE(p.current_stock_grams, 0) <= p.low_stock_threshold_grams "
+              "ORDER BY remaining ASC"),
+          {shopId, shopId}};
+}
+
+const Family<DayRange, StreamProvider<TodayMetrics>> metricsForRangeProvider{
+    "metricsForRangeProvider", [](const DayRange& range) {
+      return StreamProvider<TodayMetrics>{
+          "metricsForRangeProvider",
+          [range](Ref& ref, StreamSink<TodayMetrics> sink) {
+            metricsQuery(ref, sink, [range](const QString& shop) { return metricsForRangeSql(shop, range); });
+          },
+          keepAlive};
+    }};
+
+const StreamProvider<TodayMetrics> todayMetricsProvider{
+    "todayMetricsProvider",
+    [](Ref& ref, StreamSink<TodayMetrics> sink) { metricsQuery(ref, sink, &todayMetricsSql); }, keepAlive};
+
+const StreamProvider<std::vector<RecentSale>> recentSalesProvider{
+    "recentSalesProvider",
+    [](Ref& ref, StreamSink<std::vector<RecentSale>> sink) {
+      shopQuery(ref, sink, {}, &recentSalesSql, &rowsAs<RecentSale>);
+    },
+    keepAlive};
+
+const StreamProvider<std::vector<LowStockItem>> lowStockItemsProvider{
+    "lowStockItemsProvider",
+    [](Ref& ref, StreamSink<std::vector<LowStockItem>> sink) {
+      shopQuery(ref, sink, {}, &lowStockSql, &rowsAs<LowStockItem>);
+    },
+    keepAlive};
+
+}  // namespace zanvo

@@ -1,0 +1,31 @@
+#pragma once
+// The live figures of the home dashboard. They read the live sales and lines only; the
+// archive is consulted solely to date a refund by the sale it refunds. Each provider runs no
+// query without a current shop (its empty value instead) and, once read, lives for the run.
+#include "data/dashboard/DashboardModels.h"
+#include "data/models/DayRange.h"
+#include "data/store/Store.h"
+#include "platform/state/State.h"
+
+#include <vector>
+
+namespace zanvo {
+
+// The figures of an inclusive span of local days. A range whose first day is after its last
+// gives zeros.
+extern const state::Family<DayRange, state::StreamProvider<TodayMetrics>> metricsForRangeProvider;
+// The figures of the current local day, as SQLite's clock tells it at each re-run.
+extern const state::StreamProvider<TodayMetrics> todayMetricsProvider;
+// The shop's five newest sales and refunds, by their own sale time.
+extern const state::StreamProvider<std::vector<RecentSale>> recentSalesProvider;
+// Sizes and weighed products at or below their low-stock level, lowest remaining first.
+extern const state::StreamProvider<std::vector<LowStockItem>> lowStockItemsProvider;
+
+// The statements, also used by the benchmarks and the plan checks. The metrics take the shop
+// id, then the first and last day key; today's only the shop id; low stock the shop id twice.
+SqlStatement metricsForRangeSql(const QString& shopId, const DayRange& range);
+SqlStatement todayMetricsSql(const QString& shopId);
+SqlStatement recentSalesSql(const QString& shopId);
+SqlStatement lowStockSql(const QString& shopId);
+
+}  // namespace zanvo

@@ -1,0 +1,687 @@
+#include "features/dashboard/DashboardPanels.h"
+
+#include "core/format/Format.h"
+#include "data/dashboard/DashboardPeriod.h"
+#include "data/dashboard/DashboardQueries.h"
+#include "data/expenses/ExpenseQueries.h"
+#include "data/repositories/TopSellersRepository.h"
+#include "data/session/Clock.h"
+#include "i18n/Strings.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Skeleton.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <algorithm>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace zanvo::features::dashboard {
+
+using namespace zanvo::ui;
+
+namespace {
+
+constexpr int kGap = 12;
+constexpr int kStripHeight = 110;
+constexpr int kSellerWidth = 160;
+
+QString chevronName(const QWidget* w) {
+  return w->layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right");
+}
+
+QFrame* borderedBox(QWidget* parent, const char* name) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  setSurface(box, Surface::card);
+  return box;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  setSurface(line, Surface::divider);
+  return line;
+}
+
+// A square tile tinted with a tone holding an icon in that tone.
+QWidget* iconTile(const QString& icon, ColorRole tone, int size, QWidget* parent) {
+  auto* tile = new QFrame(parent);
+  setSurface(tile, Surface::tint, tone);
+  setRadius(tile, 10);
+  tile->setFixedSize(size, size);
+  auto* l = new QHBoxLayout(tile);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(new IconLabel(icon, tone, size / 2 + 2, tile), 0, Qt::AlignCenter);
+  return tile;
+}
+
+QLabel* pill(const QString& text, ColorRole tone, QWidget* parent) {
+  auto* p = makeLabel(text, TextRole::labelSmall, parent);
+  setSurface(p, Surface::chip, tone);
+  setTextColor(p, tone);
+  setTextWeight(p, 600);
+  p->setContentsMargins(space::sm, space::xxs, space::sm, space::xxs);
+  p->setAlignment(Qt::AlignCenter);
+  return p;
+}
+
+// Keeps a one-line label as tall as the ink of its text in the font the style sheet gives it
+// (Nastaliq reaches far above and below its line).
+void fitInk(QLabel* label, int padding = 2) {
+  label->ensurePolished();
+  const QFontMetrics fm(label->font());
+  label->setMinimumHeight(std::max(fm.height(), fm.boundingRect(label->text()).height()) + padding);
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+}
+
+// Turns the vertical wheel into sideways scrolling for a strip.
+class SidewaysWheel : public QObject {
+public:
+  explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    auto* w = static_cast<QWheelEvent*>(e);
+    const QPoint d = w->angleDelta();
+    const int steps = d.x() != 0 ? d.x() : d.y();
+    QScrollBar* bar = area_->horizontalScrollBar();
+    if (bar->maximum() == 0) return false;  // nothing to scroll: the page scrolls instead
+    const int dir = area_->layoutDirection() == Qt::RightToLeft ? 1 : -1;
+    bar->setValue(bar->value() + dir * steps / 2);
+    return true;
+  }
+
+private:
+  QScrollArea* area_;
+};
+
+}  // namespace
+
+// ----- metric card -----
+
+MetricCard::MetricCard(const QString& icon, const QString& route, const DashNav& nav, QWidget* parent)
+    : Tappable(parent, 12) {
+  setSurface(this, Surface::card);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleDescription(route);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  l->setSpacing(space::xs);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new IconLabel(icon, ColorRole::secondary, 22, this));
+  top->addStretch(1);
+  top->addWidget(new IconLabel(chevronName(this), ColorRole::muted, 18, this));
+  l->addLayout(top);
+  label_ = makeLabel(QString(), TextRole::bodySmall, this);
+  label_->setObjectName("metricLabel");
+  setTextColor(label_, ColorRole::secondary);
+  l->addWidget(label_);
+  value_ = new ElidedLabel(QString(), this);
+  value_->setObjectName("metricValue");
+  setTextRole(value_, TextRole::headlineMedium);
+  setTextWeight(value_, 700);
+  l->addWidget(value_);
+  hint_ = makeLabel(QString(), TextRole::bodySmall, this);
+  hint_->setObjectName("metricHint");
+  setTextColor(hint_, ColorRole::muted);
+  QFont f = hint_->font();
+  f.setItalic(true);
+  hint_->setFont(f);
+  hint_->setWordWrap(true);
+  hint_->setVisible(false);
+  l->addWidget(hint_);
+  l->addStretch(1);
+  setMinimumWidth(0);
+  setOnTap([nav, route] {
+    if (nav.open) nav.open(route);
+  });
+}
+
+void MetricCard::setContent(const QString& label, const QString& value, const QString& hint) {
+  label_->setText(label);
+  value_->setFullText(value);
+  hint_->setText(hint);
+  hint_->setVisible(!hint.isEmpty());
+  if (!hint.isEmpty()) {
+    // At most two lines.
+    hint_->setMaximumHeight(hint_->fontMetrics().lineSpacing() * 2 + 4);
+  }
+  setAccessibleName(label + QStringLiteral(", ") + value);
+}
+
+QString MetricCard::label() const { return label_->text(); }
+QString MetricCard::value() const { return value_->fullText(); }
+QString MetricCard::hint() const { return hint_->isVisibleTo(this) ? hint_->text() : QString(); }
+
+// ----- metrics grid -----
+
+MetricsGrid::MetricsGrid(state::ProviderContainer& container, const DashNav& nav, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName("dashMetrics");
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(kGap);
+  const std::pair<const char*, const char*> parts[] = {
+      {"payments", "/sales"}, {"receipt_long", "/sales"}, {"shopping_bag", "/sales"}, {"trending_up", "/reports"}};
+  const char* names[] = {"metricSales", "metricTransactions", "metricItems", "metricProfit"};
+  for (int i = 0; i < 4; ++i) {
+    auto* card = new MetricCard(parts[i].first, parts[i].second, nav, this);
+    card->setObjectName(names[i]);
+    cards_.push_back(card);
+  }
+  place(4);
+  rangeSub_ = container_.listen(dashRangeProvider, [this] { follow(); });
+  profitSub_ = container_.listen(dashProfitProvider, [this] { refresh(); });
+  follow();
+}
+
+void MetricsGrid::follow() {
+  metricsSub_ = container_.listen(metricsForRangeProvider(container_.read(dashRangeProvider)), [this] { refresh(); });
+  refresh();
+}
+
+void MetricsGrid::refresh() {
+  const auto& v = container_.read(metricsForRangeProvider(container_.read(dashRangeProvider)));
+  const TodayMetrics m = v.valueOr(TodayMetrics{});
+  const ProfitSnapshot& p = container_.read(dashProfitProvider);
+  const auto& d = t().dashboard;
+  cards_[0]->setContent(d.salesLabel, formatPkr(m.revenue));
+  cards_[1]->setContent(d.transactions, QString::number(m.count));
+  cards_[2]->setContent(d.itemsSold, QString::number(m.units));
+  cards_[3]->setContent(p.hasExpenses ? d.profitNet : d.profitGross, formatPkr(p.displayProfit()),
+                        p.hasExpenses ? QString() : d.expensesNotTracked);
+}
+
+void MetricsGrid::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  place(metricsGridColumns(width()));
+}
+
+void MetricsGrid::place(int columns) {
+  if (columns == columns_) return;
+  columns_ = columns;
+  for (auto* c : cards_) grid_->removeWidget(c);
+  for (int i = 0; i < 4; ++i) grid_->setColumnStretch(i, i < columns ? 1 : 0);
+  for (int i = 0; i < int(cards_.size()); ++i) grid_->addWidget(cards_[i], i / columns, i % columns);
+}
+
+// ----- skeletons -----
+
+MetricsGridSkeleton::MetricsGridSkeleton(QWidget* parent) : QWidget(parent) {
+  setObjectName("dashMetricsSkeleton");
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(0, 0, 0, 0);
+  grid_->setSpacing(kGap);
+  for (int i = 0; i < 4; ++i) boxes_.push_back(new SkeletonBox(std::nullopt, 100, 12, this));
+}
+
+void MetricsGridSkeleton::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int columns = window()->width() < 600 ? 2 : 4;
+  if (columns == columns_) return;
+  columns_ = columns;
+  for (auto* b : boxes_) grid_->removeWidget(b);
+  for (int i = 0; i < 4; ++i) grid_->setColumnStretch(i, i < columns ? 1 : 0);
+  for (int i = 0; i < 4; ++i) grid_->addWidget(boxes_[i], i / columns, i % columns);
+}
+
+TopSellersStripSkeleton::TopSellersStripSkeleton(QWidget* parent) : QWidget(parent) {
+  setObjectName("dashTopSellersSkeleton");
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(kGap);
+  for (int i = 0; i < 4; ++i) l->addWidget(new SkeletonBox(kSellerWidth, kStripHeight, 12, this));
+  l->addStretch(1);
+  setMinimumWidth(0);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setFixedHeight(kStripHeight);
+}
+
+RecentSalesListSkeleton::RecentSalesListSkeleton(QWidget* parent) : QFrame(parent) {
+  setObjectName("dashListSkeleton");
+  setSurface(this, Surface::card);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  l->setSpacing(space::lg);
+  for (int i = 0; i < 4; ++i) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(space::md);
+    row->addWidget(new SkeletonBox(40, 40, 10, this));
+    auto* bars = new QVBoxLayout;
+    bars->setSpacing(space::xs);
+    const auto [first, second] = skeletonListBarWidths(i);
+    bars->addWidget(new SkeletonBox(first, 14, 4, this));
+    bars->addWidget(new SkeletonBox(second, 10, 4, this));
+    row->addLayout(bars);
+    row->addStretch(1);
+    row->addWidget(new SkeletonBox(64, 14, 4, this));
+    l->addLayout(row);
+  }
+}
+
+// ----- new-sale card and section header -----
+
+NewSaleHeroCard::NewSaleHeroCard(const DashNav& nav, QWidget* parent) : Tappable(parent, 16) {
+  setObjectName("dashNewSaleCard");
+  setSurface(this, Surface::accent);
+  ui::setRadius(this, 16);
+  setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(t().nav.newSale);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
+  l->setSpacing(space::lg);
+  auto* tile = new QFrame(this);
+  tile->setFixedSize(48, 48);
+  setSurface(tile, Surface::tint, ColorRole::onPrimary);
+  ui::setRadius(tile, 12);
+  auto* tl = new QHBoxLayout(tile);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->addWidget(new IconLabel("add_shopping_cart", ColorRole::onPrimary, 26, tile), 0, Qt::AlignCenter);
+  l->addWidget(tile);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(space::xxs);
+  auto* title = makeLabel(t().nav.newSale, TextRole::titleLarge, this);
+  setTextColor(title, ColorRole::onPrimary);
+  auto* sub = makeLabel(t().dashboard.newSaleSubtitle, TextRole::bodyMedium, this);
+  setTextColor(sub, ColorRole::onPrimary);
+  sub->setWordWrap(true);
+  texts->addWidget(title);
+  texts->addWidget(sub);
+  l->addLayout(texts, 1);
+  l->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "arrow_back" : "arrow_forward", ColorRole::onPrimary, 24, this));
+  setOnTap([nav] {
+    if (nav.go) nav.go(QStringLiteral("/sale/new"));
+  });
+}
+
+SectionHeader::SectionHeader(const QString& title, const QString& route, const DashNav& nav, QWidget* parent)
+    : QWidget(parent) {
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, space::sm, 0, 0);
+  l->setSpacing(space::sm);
+  auto* text = makeLabel(title, TextRole::titleMedium, this);
+  text->setObjectName("sectionTitle");
+  l->addWidget(text, 1);
+  auto* link = new Tappable(this, 8);
+  link->setObjectName("seeAll");
+  link->setFocusPolicy(Qt::StrongFocus);
+  link->setAccessibleName(t().common.seeAll);
+  auto* ll = new QHBoxLayout(link);
+  ll->setContentsMargins(space::sm, space::xxs, space::xs, space::xxs);
+  ll->setSpacing(space::xxs);
+  auto* linkText = makeLabel(t().common.seeAll, TextRole::labelLarge, link);
+  setTextColor(linkText, ColorRole::secondary);
+  ll->addWidget(linkText);
+  ll->addWidget(new IconLabel(chevronName(this), ColorRole::secondary, 18, link));
+  link->setOnTap([nav, route] {
+    if (nav.open) nav.open(route);
+  });
+  l->addWidget(link);
+}
+
+// ----- top sellers -----
+
+TopSellersStrip::TopSellersStrip(state::ProviderContainer& container, const DashNav& nav, QWidget* parent)
+    : QWidget(parent), container_(container), nav_(nav) {
+  setObjectName("dashTopSellers");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("dashTopSellersScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  row_ = new QWidget(scroll_);
+  row_->setObjectName("dashTopSellersRow");
+  rowLayout_ = new QHBoxLayout(row_);
+  rowLayout_->setContentsMargins(0, 0, 0, 0);
+  rowLayout_->setSpacing(kGap);
+  scroll_->setWidget(row_);
+  scroll_->viewport()->installEventFilter(new SidewaysWheel(scroll_));
+  l->addWidget(scroll_);
+  empty_ = borderedBox(this, "dashTopSellersEmpty");
+  auto* el = new QVBoxLayout(empty_);
+  el->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  auto* et = makeLabel(t().dashboard.topSellersEmpty, TextRole::bodyMedium, empty_);
+  setTextColor(et, ColorRole::secondary);
+  et->setWordWrap(true);
+  et->setAlignment(Qt::AlignCenter);
+  el->addWidget(et);
+  empty_->setMinimumHeight(kStripHeight);
+  l->addWidget(empty_);
+  sub_ = container_.listen(topSellersProvider, [this] { refresh(); });
+  refresh();
+}
+
+int TopSellersStrip::cardCount() const { return scroll_->isVisibleTo(this) ? int(shown_.size()) : 0; }
+
+void TopSellersStrip::refresh() {
+  auto all = container_.read(topSellersProvider).valueOr({});
+  if (all.size() > 8) all.resize(8);
+  if (built_ && all == shown_) return;
+  built_ = true;
+  shown_ = std::move(all);
+  clearLayout(rowLayout_);
+  scroll_->setVisible(!shown_.empty());
+  empty_->setVisible(shown_.empty());
+  int strip = kStripHeight;
+  for (const TopSeller& s : shown_) {
+    auto* card = new Tappable(row_, 12);
+    card->setObjectName("topSellerCard");
+    setSurface(card, Surface::card);
+    card->setFixedWidth(kSellerWidth);
+    card->setAccessibleName(s.productName);
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(space::md, space::md, space::md, space::md);
+    cl->setSpacing(space::xs);
+    auto* name = makeLabel(s.productName, TextRole::bodyMedium, card);
+    setTextWeight(name, 700);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    cl->addWidget(name);
+    cl->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(space::xs);
+    auto* size = new ElidedLabel(s.variantLabel.value_or(QString()), card);
+    setTextRole(size, TextRole::bodySmall);
+    setTextColor(size, ColorRole::secondary);
+    size->setVisible(s.variantLabel.has_value());
+    bottom->addWidget(size, 1);
+    bottom->addWidget(pill(t().dashboard.unitsSold({.n = s.unitsSold}), ColorRole::success, card));
+    cl->addLayout(bottom);
+    card->setOnTap([nav = nav_] {
+      if (nav.open) nav.open(QStringLiteral("/stock"));
+    });
+    strip = std::max(strip, card->sizeHint().height());
+    rowLayout_->addWidget(card);
+  }
+  rowLayout_->addStretch(1);
+  const int bar = scroll_->horizontalScrollBar()->sizeHint().height();
+  scroll_->setFixedHeight(strip + bar);
+  for (int i = 0; i < rowLayout_->count(); ++i)
+    if (auto* w = rowLayout_->itemAt(i)->widget()) w->setFixedHeight(strip);
+}
+
+// ----- recent sales -----
+
+RecentSalesList::RecentSalesList(state::ProviderContainer& container, const DashNav& nav, QWidget* parent)
+    : QFrame(parent), container_(container), nav_(nav) {
+  setObjectName("dashRecentSales");
+  setSurface(this, Surface::card);
+  rows_ = new QVBoxLayout(this);
+  rows_->setContentsMargins(0, space::xs, 0, space::xs);
+  rows_->setSpacing(0);
+  sub_ = container_.listen(recentSalesProvider, [this] { refresh(); });
+  refresh();
+}
+
+void RecentSalesList::refresh() {
+  auto sales = container_.read(recentSalesProvider).valueOr({});
+  if (shown_ && *shown_ == sales) return;
+  shown_ = sales;
+  clearLayout(rows_);
+  if (sales.empty()) {
+    auto* box = new QWidget(this);
+    box->setObjectName("recentEmpty");
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(space::lg, space::xl, space::lg, space::xl);
+    bl->setSpacing(space::md);
+    bl->addWidget(new IconLabel("point_of_sale", ColorRole::muted, 40, box), 0, Qt::AlignHCenter);
+    auto* text = makeLabel(t().dashboard.noSalesYet, TextRole::bodyLarge, box);
+    setTextColor(text, ColorRole::secondary);
+    text->setAlignment(Qt::AlignCenter);
+    bl->addWidget(text);
+    auto* start = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18), t().dashboard.startFirstSale, box);
+    start->setObjectName("startFirstSale");
+    setVariant(start, "filled");
+    start->setCursor(Qt::PointingHandCursor);
+    connect(start, &QPushButton::clicked, box, [nav = nav_] {
+      if (nav.go) nav.go(QStringLiteral("/sale/new"));
+    });
+    bl->addWidget(start, 0, Qt::AlignHCenter);
+    rows_->addWidget(box);
+    return;
+  }
+  const QDateTime now = clock().now();
+  for (size_t i = 0; i < sales.size(); ++i) {
+    const RecentSale& s = sales[i];
+    if (i > 0) rows_->addWidget(divider(this));
+    const RecentSaleKind kind = recentSaleKind(s.isReturn, s.paymentMethod);
+    auto* row = new Tappable(this, 0);
+    row->setObjectName("recentSaleRow");
+    row->setProperty("saleId", s.id);
+    row->setFocusPolicy(Qt::StrongFocus);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
+    rl->setSpacing(space::md);
+    const QString icon = kind == RecentSaleKind::refund   ? QStringLiteral("undo")
+                         : kind == RecentSaleKind::udhari ? QStringLiteral("account_balance_wallet")
+                                                          : QStringLiteral("point_of_sale");
+    const ColorRole tone = kind == RecentSaleKind::refund   ? ColorRole::error
+                           : kind == RecentSaleKind::udhari ? ColorRole::warning
+                                                            : ColorRole::success;
+    auto* tile = iconTile(icon, tone, 40, row);
+    tile->setObjectName("recentSaleIcon");
+    tile->setProperty("icon", icon);
+    tile->setProperty("tone", colorRoleName(tone));
+    rl->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    const QString title = s.isReturn ? t().common.refundNo({.n = s.receiptNumber}) : t().common.receiptNo({.n = s.receiptNumber});
+    auto* titleLabel = new ElidedLabel(title, row);
+    titleLabel->setObjectName("recentSaleTitle");
+    setTextRole(titleLabel, TextRole::bodyMedium);
+    setTextWeight(titleLabel, 700);
+    texts->addWidget(titleLabel);
+    auto* sub = new ElidedLabel(paymentMethodLabel(s.paymentMethod) + QStringLiteral(" · ") + formatShortDateTime(s.soldAt, now), row);
+    setTextRole(sub, TextRole::bodySmall);
+    setTextColor(sub, ColorRole::secondary);
+    texts->addWidget(sub);
+    rl->addLayout(texts, 1);
+    auto* amount = makeLabel((s.isReturn ? QStringLiteral("-") : QString()) + formatPkr(s.totalAmount), TextRole::bodyMedium, row);
+    amount->setObjectName("recentSaleAmount");
+    setTextWeight(amount, 700);
+    amount->setLayoutDirection(Qt::LeftToRight);
+    if (s.isReturn) setTextColor(amount, ColorRole::error);
+    else if (s.isRefunded) setTextColor(amount, ColorRole::muted);
+    // The style sheet sets each label's font, so the strike goes through it too.
+    if (s.isRefunded) amount->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
+    rl->addWidget(amount);
+    row->setAccessibleName(title + QStringLiteral(", ") + amount->text());
+    row->setOnTap([nav = nav_, id = s.id] {
+      if (nav.open) nav.open(QStringLiteral("/sale/") + id + QStringLiteral("/detail?from=/home"));
+    });
+    rows_->addWidget(row);
+  }
+}
+
+// ----- running out -----
+
+LowStockPanel::LowStockPanel(state::ProviderContainer& container, const DashNav& nav, QWidget* parent)
+    : QFrame(parent), container_(container), nav_(nav) {
+  setObjectName("dashLowStock");
+  setSurface(this, Surface::card);
+  rows_ = new QVBoxLayout(this);
+  rows_->setContentsMargins(0, space::xs, 0, space::xs);
+  rows_->setSpacing(0);
+  sub_ = container_.listen(lowStockItemsProvider, [this] { refresh(); });
+  refresh();
+}
+
+void LowStockPanel::refresh() {
+  auto items = container_.read(lowStockItemsProvider).valueOr({});
+  if (shown_ && *shown_ == items) return;
+  shown_ = items;
+  clearLayout(rows_);
+  if (items.empty()) {
+    auto* box = new QWidget(this);
+    box->setObjectName("lowStockFine");
+    auto* bl = new QHBoxLayout(box);
+    bl->setContentsMargins(space::lg, space::xl, space::lg, space::xl);
+    bl->setSpacing(space::md);
+    bl->addStretch(1);
+    bl->addWidget(new IconLabel("check_circle", ColorRole::success, 28, box));
+    auto* text = makeLabel(t().dashboard.stockAllGood, TextRole::bodyLarge, box);
+    setTextColor(text, ColorRole::secondary);
+    bl->addWidget(text);
+    bl->addStretch(1);
+    rows_->addWidget(box);
+    return;
+  }
+  auto openStock = [nav = nav_] {
+    if (nav.open) nav.open(QStringLiteral("/stock"));
+  };
+  const size_t shown = std::min<size_t>(items.size(), 5);
+  for (size_t i = 0; i < shown; ++i) {
+    const LowStockItem& item = items[i];
+    if (i > 0) rows_->addWidget(divider(this));
+    const bool out = isOutOfStock(item.remaining);
+    const ColorRole tone = out ? ColorRole::error : ColorRole::warning;
+    auto* row = new Tappable(this, 0);
+    row->setObjectName("lowStockRow");
+    row->setFocusPolicy(Qt::StrongFocus);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
+    rl->setSpacing(space::md);
+    rl->addWidget(iconTile(out ? "remove_shopping_cart" : "inventory_2", tone, 40, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new ElidedLabel(item.productName, row);
+    setTextRole(name, TextRole::bodyMedium);
+    setTextWeight(name, 700);
+    texts->addWidget(name);
+    if (item.sizeLabel) {
+      auto* size = new ElidedLabel(*item.sizeLabel, row);
+      setTextRole(size, TextRole::bodySmall);
+      setTextColor(size, ColorRole::secondary);
+      texts->addWidget(size);
+    }
+    rl->addLayout(texts, 1);
+    const QString state = out               ? t().dashboard.outOfStock
+                          : item.isWeighed ? t().dashboard.remainingKg({.n = kilogramsText(item.remaining)})
+                                           : t().dashboard.remainingUnits({.n = qint64(item.remaining)});
+    auto* p = pill(state, tone, row);
+    p->setObjectName("lowStockPill");
+    rl->addWidget(p);
+    row->setAccessibleName(item.productName + QStringLiteral(", ") + state);
+    row->setOnTap(openStock);
+    rows_->addWidget(row);
+  }
+  if (items.size() > 5) {
+    rows_->addWidget(divider(this));
+    auto* more = new Tappable(this, 0);
+    more->setObjectName("lowStockMore");
+    more->setFocusPolicy(Qt::StrongFocus);
+    auto* ml = new QHBoxLayout(more);
+    ml->setContentsMargins(space::lg, space::md, space::lg, space::md);
+    auto* text = makeLabel(t().dashboard.andMoreLowStock({.n = qint64(items.size() - 5)}), TextRole::labelLarge, more);
+    text->setObjectName("lowStockMoreText");
+    setTextWeight(text, 600);
+    fitInk(text);
+    ml->addWidget(text, 1);
+    ml->addWidget(new IconLabel(chevronName(this), ColorRole::primary, 18, more));
+    more->setAccessibleName(text->text());
+    more->setOnTap(openStock);
+    rows_->addWidget(more);
+  }
+}
+
+// ----- expenses -----
+
+ExpensesSummaryCard::ExpensesSummaryCard(state::ProviderContainer& container, const DashNav& nav, QWidget* parent)
+    : Tappable(parent, 12), container_(container) {
+  setObjectName("dashExpensesCard");
+  setSurface(this, Surface::card);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  l->setSpacing(space::md);
+  l->addWidget(iconTile("payments", ColorRole::secondary, 40, this));
+
+  stats_ = new QWidget(this);
+  auto* sl = new QHBoxLayout(stats_);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setSpacing(space::lg);
+  auto stat = [this, sl](const QString& label, const char* name) {
+    auto* box = new QWidget(stats_);
+    auto* bl = new QVBoxLayout(box);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(0);
+    auto* caption = makeLabel(label, TextRole::bodySmall, box);
+    setTextColor(caption, ColorRole::secondary);
+    bl->addWidget(caption);
+    auto* value = new ElidedLabel(QString(), box);
+    value->setObjectName(name);
+    setTextRole(value, TextRole::titleMedium);
+    setTextWeight(value, 700);
+    bl->addWidget(value);
+    sl->addWidget(box, 1);
+    return value;
+  };
+  periodValue_ = stat(t().dashboard.expensesLabel, "expensesPeriod");
+  monthValue_ = stat(t().dashboard.expensesMonth, "expensesMonth");
+  l->addWidget(stats_, 1);
+
+  prompt_ = new QWidget(this);
+  prompt_->setObjectName("expensesPrompt");
+  auto* pl = new QVBoxLayout(prompt_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(0);
+  auto* title = makeLabel(t().dashboard.expensesTitle, TextRole::bodySmall, prompt_);
+  setTextColor(title, ColorRole::secondary);
+  pl->addWidget(title);
+  auto* text = makeLabel(t().dashboard.expensesPrompt, TextRole::titleSmall, prompt_);
+  text->setWordWrap(true);
+  pl->addWidget(text);
+  l->addWidget(prompt_, 1);
+  l->addWidget(new IconLabel(chevronName(this), ColorRole::muted, 20, this));
+
+  setOnTap([nav] {
+    if (nav.open) nav.open(QStringLiteral("/expenses"));
+  });
+  rangeSub_ = container_.listen(dashExpenseRangeProvider, [this] { follow(); });
+  todaySub_ = container_.listen(dashTodayProvider, [this] { follow(); });
+  anySub_ = container_.listen(hasAnyExpensesProvider, [this] { refresh(); });
+  follow();
+}
+
+namespace {
+// The whole calendar month of the dashboard's current day.
+ExpenseRange monthOf(state::ProviderContainer& c) {
+  return ExpenseRange::thisMonth(QDateTime(c.read(dashTodayProvider).state(), QTime(12, 0), Qt::LocalTime));
+}
+}  // namespace
+
+void ExpensesSummaryCard::follow() {
+  monthSub_ = container_.listen(expenseTotalProvider(monthOf(container_)), [this] { refresh(); });
+  periodSub_ = container_.listen(expenseTotalProvider(container_.read(dashExpenseRangeProvider)), [this] { refresh(); });
+  refresh();
+}
+
+void ExpensesSummaryCard::refresh() {
+  const bool any = container_.read(hasAnyExpensesProvider).valueOr(false);
+  const double period = container_.read(expenseTotalProvider(container_.read(dashExpenseRangeProvider))).valueOr(0);
+  const double month = container_.read(expenseTotalProvider(monthOf(container_))).valueOr(0);
+  stats_->setVisible(any);
+  prompt_->setVisible(!any);
+  periodValue_->setFullText(formatPkr(period));
+  monthValue_->setFullText(formatPkr(month));
+  setAccessibleName(any ? t().dashboard.expensesLabel + QStringLiteral(", ") + formatPkr(period)
+                        : t().dashboard.expensesTitle + QStringLiteral(", ") + t().dashboard.expensesPrompt);
+}
+
+}  // namespace zanvo::features::dashboard

@@ -1,0 +1,333 @@
+#include "features/dashboard/DashboardScreen.h"
+
+#include "core/auth/Roles.h"
+#include "core/dashboard/DashboardRules.h"
+#include "core/navigation/Breakpoint.h"
+#include "data/auth/Roles.h"
+#include "data/dashboard/DashboardPeriod.h"
+#include "data/dashboard/DashboardQueries.h"
+#include "data/repositories/TopSellersRepository.h"
+#include "data/session/Clock.h"
+#include "data/session/Session.h"
+#include "data/sync/SyncStatusProviders.h"
+#include "features/dashboard/DashboardPanels.h"
+#include "features/dashboard/PeriodFilter.h"
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/sync/SyncFeed.h"
+#include "ui/sync/SyncWidgets.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/MissingCost.h"
+#include "ui/widgets/Skeleton.h"
+
+#include <QBoxLayout>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zanvo::features::dashboard {
+
+using namespace zanvo::ui;
+
+namespace {
+
+template <class T>
+bool answered(const state::AsyncValue<T>& v) {
+  return v.hasValue() || v.hasError();
+}
+
+// A stack that is as tall as the page it shows, not as its tallest page.
+class FitStack : public QStackedWidget {
+public:
+  using QStackedWidget::QStackedWidget;
+  QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return currentWidget() ? currentWidget()->minimumSizeHint() : QSize(); }
+};
+
+FitStack* stackOf(QWidget* ready, QWidget* placeholder, const char* name, QWidget* parent) {
+  auto* s = new FitStack(parent);
+  s->setObjectName(name);
+  s->addWidget(ready);
+  s->addWidget(placeholder);
+  QObject::connect(s, &QStackedWidget::currentChanged, s, [s] { s->updateGeometry(); });
+  return s;
+}
+
+QWidget* block(QWidget* header, QWidget* content, const char* name, QWidget* parent) {
+  auto* b = new QWidget(parent);
+  b->setObjectName(name);
+  auto* l = new QVBoxLayout(b);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(space::sm);
+  header->setParent(b);
+  content->setParent(b);
+  l->addWidget(header);
+  l->addWidget(content, 1);
+  return b;
+}
+
+}  // namespace
+
+DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), container_(*ctx.container) {
+  setObjectName("DashboardScreen");
+  setAttribute(Qt::WA_StyledBackground);
+  setSurface(this, Surface::page);
+  DashNav nav;
+  nav.open = [router = ctx.router](const QString& route) {
+    if (router) router->push(route);
+  };
+  nav.go = [router = ctx.router](const QString& route) {
+    if (router) router->go(route);
+  };
+
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+
+  // ----- the pinned header -----
+  auto* bar = new QWidget(this);
+  bar->setObjectName("appBar");
+  bar->setMinimumHeight(64);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(space::xxl, space::sm, space::xxl, space::sm);
+  bl->setSpacing(space::sm);
+  startSpacer_ = new QWidget(bar);
+  startSpacer_->setFixedWidth(44);
+  bl->addWidget(startSpacer_);
+  titleBox_ = new QWidget(bar);
+  titleBox_->setObjectName("dashTitle");
+  auto* tl = new QVBoxLayout(titleBox_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->setSpacing(space::xxs);
+  greetingRow_ = new QWidget(titleBox_);
+  auto* gl = new QHBoxLayout(greetingRow_);
+  gl->setContentsMargins(0, 0, 0, 0);
+  gl->setSpacing(space::xs);
+  greeting_ = new ElidedLabel(QString(), greetingRow_);
+  greeting_->setObjectName("dashGreeting");
+  setTextRole(greeting_, TextRole::titleLarge);
+  gl->addWidget(greeting_);
+  // The wave as an icon: the program's fonts have no colour emoji.
+  gl->addWidget(new IconLabel("waving_hand", ColorRole::warning, 20, greetingRow_));
+  gl->addStretch(1);
+  tl->addWidget(greetingRow_);
+  greetingSkeleton_ = new SkeletonBox(180, 22, 6, titleBox_);
+  greetingSkeleton_->setObjectName("dashGreetingSkeleton");
+  tl->addWidget(greetingSkeleton_);
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setContentsMargins(0, 0, 0, 0);
+  chipRow->addWidget(new SyncChip(SyncFeed::instance(), titleBox_));
+  chipRow->addStretch(1);
+  tl->addLayout(chipRow);
+  bl->addWidget(titleBox_, 1);
+  auto* search = new QToolButton(bar);
+  search->setObjectName("dashSearch");
+  search->setIcon(materialIcon("search", ColorRole::primary, 22));
+  search->setIconSize(QSize(22, 22));
+  search->setFixedSize(40, 40);
+  search->setToolTip(t().common.search.hint);
+  search->setAccessibleName(t().common.search.hint);
+  search->setCursor(Qt::PointingHandCursor);
+  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run("GlobalSearch", ctx_); });
+  bl->addWidget(search);
+  endSpacer_ = new QWidget(bar);
+  endSpacer_->setFixedWidth(44);
+  bl->addWidget(endSpacer_);
+  lay->addWidget(bar);
+  auto* line = new QFrame(this);
+  line->setFixedHeight(1);
+  setSurface(line, Surface::divider);
+  lay->addWidget(line);
+
+  // ----- the scrolling column -----
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("dashScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // scrollable even when short
+  auto* body = new QWidget(scroll_);
+  body->setObjectName("dashBody");
+  auto* outer = new QHBoxLayout(body);
+  outer->setContentsMargins(space::page, space::lg, space::page, 96);  // the end clears the floating button
+  auto* columnBox = new QWidget(body);
+  columnBox->setMaximumWidth(1200);
+  auto* column = new QVBoxLayout(columnBox);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(space::lg);
+  outer->addWidget(columnBox, 1);
+
+  hero_ = new NewSaleHeroCard(nav, columnBox);
+  column->addWidget(hero_);
+  period_ = new PeriodFilter(container_, columnBox);
+  column->addWidget(period_);
+  metrics_ = stackOf(new MetricsGrid(container_, nav), new MetricsGridSkeleton, "dashMetricsStack", columnBox);
+  column->addWidget(metrics_);
+  noticeHolder_ = new QWidget(columnBox);
+  noticeHolder_->setObjectName("dashNoticeHolder");
+  noticeLayout_ = new QVBoxLayout(noticeHolder_);
+  noticeLayout_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(noticeHolder_);
+  expenses_ = new ExpensesSummaryCard(container_, nav, columnBox);
+  column->addWidget(expenses_);
+
+  auto* topHeader = new SectionHeader(t().dashboard.topSellers, QStringLiteral("/stock"), nav, columnBox);
+  topHeader->setObjectName("topSellersHeader");
+  topSellers_ = stackOf(new TopSellersStrip(container_, nav), new TopSellersStripSkeleton, "dashTopSellersStack", columnBox);
+  auto* topBlock = new QWidget(columnBox);
+  auto* topl = new QVBoxLayout(topBlock);
+  topl->setContentsMargins(0, 0, 0, 0);
+  topl->setSpacing(space::sm);
+  topl->addWidget(topHeader);
+  topHeader->setParent(topBlock);
+  topSellers_->setParent(topBlock);
+  topl->addWidget(topSellers_);
+  column->addWidget(topBlock);
+
+  recent_ = stackOf(new RecentSalesList(container_, nav), new RecentSalesListSkeleton, "dashRecentStack", columnBox);
+  lowStock_ = stackOf(new LowStockPanel(container_, nav), new RecentSalesListSkeleton, "dashLowStockStack", columnBox);
+  auto* recentHeader = new SectionHeader(t().dashboard.recentSales, QStringLiteral("/sales"), nav);
+  recentHeader->setObjectName("recentSalesHeader");
+  auto* lowHeader = new SectionHeader(t().dashboard.lowStockTitle, QStringLiteral("/stock"), nav);
+  lowHeader->setObjectName("lowStockHeader");
+  blocks_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  blocks_->setSpacing(space::lg);
+  blocks_->addWidget(block(recentHeader, recent_, "dashRecentBlock", columnBox), 1);
+  blocks_->addWidget(block(lowHeader, lowStock_, "dashLowStockBlock", columnBox), 1);
+  column->addLayout(blocks_);
+  column->addStretch(1);
+  scroll_->setWidget(body);
+  lay->addWidget(scroll_, 1);
+
+  fab_ = new IconTextButton("add", ColorRole::onPrimary, this);
+  fab_->setObjectName("dashNewSaleFab");
+  fab_->setContent(t().nav.newSale);
+  setVariant(fab_, "filled");
+  fab_->setMinimumHeight(52);
+  fab_->setCursor(Qt::PointingHandCursor);
+  connect(fab_, &QPushButton::clicked, this, [go = nav.go] { go(QStringLiteral("/sale/new")); });
+
+  midnight_ = new QTimer(this);
+  midnight_->setSingleShot(true);
+  connect(midnight_, &QTimer::timeout, this, [this] { dayMayHaveChanged(); });
+  scheduleMidnight();
+
+  auto redraw = [this] { refresh(); };
+  subs_.push_back(container_.listen(currentUserRowProvider, redraw));
+  subs_.push_back(container_.listen(todayMetricsProvider, redraw));
+  subs_.push_back(container_.listen(topSellersProvider, redraw));
+  subs_.push_back(container_.listen(recentSalesProvider, redraw));
+  subs_.push_back(container_.listen(syncStatusProvider, redraw));
+  subs_.push_back(container_.listen(currentUserRoleProvider, redraw));
+  subs_.push_back(container_.listen(dashProfitProvider, redraw));
+  // The metrics of every period stay for the run once read; so does the running-out list.
+  subs_.push_back(container_.listen(lowStockItemsProvider, [] {}));
+  refresh();
+}
+
+QString DashboardScreen::greeting() const {
+  const auto& row = container_.read(currentUserRowProvider);
+  std::optional<QString> full;
+  if (row.hasValue() && row.value()) {
+    const QVariant v = row.value()->value(QStringLiteral("full_name"));
+    if (!v.isNull()) full = v.toString();
+  }
+  QString name = greetingName(full);
+  if (name.isEmpty()) name = t().dashboard.friend_;
+  QString text = t().dashboard.greeting({.name = name});
+  text.remove(QString::fromUcs4(U"\U0001F44B"));
+  return text.trimmed();
+}
+
+void DashboardScreen::refresh() {
+  DashboardReadiness r;
+  const auto& sync = container_.read(syncStatusProvider);
+  if (sync.hasValue()) r.hasSynced = sync.value().hasSynced;
+  r.userRowReady = answered(container_.read(currentUserRowProvider));
+  r.todayMetricsReady = answered(container_.read(todayMetricsProvider));
+  r.topSellersReady = answered(container_.read(topSellersProvider));
+  r.recentSalesReady = answered(container_.read(recentSalesProvider));
+  loading_ = isDashboardLoading(r);
+
+  const AppRole role = container_.read(currentUserRoleProvider);
+  const bool canSell = roleHasPermission(role, QStringLiteral("sales.create"));
+  const bool canExpense = roleHasPermission(role, QStringLiteral("expenses.manage"));
+
+  greeting_->setFullText(greeting());
+  greetingRow_->setVisible(!loading_);
+  greetingSkeleton_->setVisible(loading_);
+  hero_->setVisible(!wide_ && canSell);
+  period_->setVisible(!loading_);
+  metrics_->setCurrentIndex(loading_ ? 1 : 0);
+  topSellers_->setCurrentIndex(loading_ ? 1 : 0);
+  recent_->setCurrentIndex(loading_ ? 1 : 0);
+  lowStock_->setCurrentIndex(loading_ ? 1 : 0);
+  expenses_->setVisible(!loading_ && canExpense);
+
+  const ProfitSnapshot& profit = container_.read(dashProfitProvider);
+  const double amount = !loading_ && showsMissingCostNotice(profit.uncosted) ? profit.uncosted : 0;
+  if (amount != noticeAmount_) {
+    noticeAmount_ = amount;
+    while (QLayoutItem* item = noticeLayout_->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    if (amount > 0) {
+      auto* notice = new MissingCostNotice(container_, amount, noticeHolder_);
+      notice->setObjectName("dashMissingCost");
+      noticeLayout_->addWidget(notice);
+    }
+    noticeHolder_->setVisible(amount > 0);
+  }
+
+  // Side by side follows the reading direction by itself: recent sales stand where a line starts.
+  blocks_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  fab_->setVisible(wide_ && canSell);
+  placeFloatingButton();
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int w = window()->width();
+  const bool wide = nav::breakpointForWidth(w) == nav::Breakpoint::tabletLandscape;
+  // The shell's menu button floats at the window's left edge on narrow windows.
+  const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(w));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  startSpacer_->setVisible(narrow && !rtl);
+  endSpacer_->setVisible(narrow && rtl);
+  if (wide != wide_) {
+    wide_ = wide;
+    refresh();
+  }
+  placeFloatingButton();
+}
+
+void DashboardScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  dayMayHaveChanged();
+}
+
+void DashboardScreen::placeFloatingButton() {
+  const QSize s = fab_->sizeHint().expandedTo(QSize(0, 52));
+  const int x = layoutDirection() == Qt::RightToLeft ? space::page : width() - s.width() - space::page;
+  fab_->setGeometry(x, height() - s.height() - space::page, s.width(), s.height());
+  fab_->raise();
+}
+
+void DashboardScreen::scheduleMidnight() { midnight_->start(int(std::min<qint64>(msUntilNextLocalMidnight(clock().now()), 3600000))); }
+
+void DashboardScreen::dayMayHaveChanged() {
+  container_.read(dashTodayProvider).refresh();
+  scheduleMidnight();
+}
+
+}  // namespace zanvo::features::dashboard

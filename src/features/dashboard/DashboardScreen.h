@@ -1,0 +1,82 @@
+#pragma once
+// The home screen at "/home": a pinned header with the greeting, the sync chip and search;
+// below it a scrolling column of the new-sale card, the period chips, the metric cards, the
+// missing-cost notice, the expenses card, the top sellers and the two lists (side by side
+// from 840 px, with a floating new-sale button instead of the card). Until the device has
+// synced once and the main figures have answered, placeholders stand in for the panels.
+#include "ui/screens/ScreenRegistry.h"
+
+#include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace zanvo::ui {
+class ElidedLabel;
+class IconTextButton;
+class SkeletonBox;
+}
+
+namespace zanvo::features::dashboard {
+
+class PeriodFilter;
+class MetricsGrid;
+class NewSaleHeroCard;
+class TopSellersStrip;
+class ExpensesSummaryCard;
+
+class DashboardScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit DashboardScreen(ui::ScreenContext& ctx, QWidget* parent = nullptr);
+
+  bool isLoading() const { return loading_; }
+  bool isWide() const { return wide_; }
+  PeriodFilter* periodFilter() const { return period_; }
+  QTimer* midnightTimer() const { return midnight_; }
+  // Reads the clock again: past local midnight every period moves on to the new day.
+  void dayMayHaveChanged();
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+private:
+  void refresh();
+  void placeFloatingButton();
+  void scheduleMidnight();
+  QString greeting() const;
+
+  ui::ScreenContext ctx_;
+  state::ProviderContainer& container_;
+  bool loading_ = true;
+  bool wide_ = false;
+  double noticeAmount_ = -1;
+  QWidget* startSpacer_;
+  QWidget* endSpacer_;
+  QWidget* titleBox_;
+  ui::ElidedLabel* greeting_;
+  QWidget* greetingRow_;
+  ui::SkeletonBox* greetingSkeleton_;
+  QScrollArea* scroll_;
+  NewSaleHeroCard* hero_;
+  PeriodFilter* period_;
+  QStackedWidget* metrics_;
+  QWidget* noticeHolder_;
+  QVBoxLayout* noticeLayout_;
+  ExpensesSummaryCard* expenses_;
+  QStackedWidget* topSellers_;
+  QBoxLayout* blocks_;
+  QStackedWidget* recent_;
+  QStackedWidget* lowStock_;
+  ui::IconTextButton* fab_;
+  QTimer* midnight_;
+  std::vector<state::Subscription> subs_;
+};
+
+}  // namespace zanvo::features::dashboard

@@ -1,0 +1,218 @@
+// The home dashboard as the shop meets it: the layout switch at 840 px and the role rules, the
+// profit card before and after the first expense, the missing-cost notice threshold, how refund
+// and udhari rows read, the top-sellers strip, the loading state, the range picker, the day
+// moving on at midnight, and a recent sale opening its detail with back returning home.
+#include "DashboardFixture.h"
+
+#include "data/dashboard/DashboardPeriod.h"
+#include "features/dashboard/DashboardPanels.h"
+#include "features/dashboard/PeriodFilter.h"
+#include "features/dashboard/RangePickerDialog.h"
+
+#include "core/periods/ReportPeriods.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace zanvo;
+using namespace zanvo::features::dashboard;
+using namespace zanvo::test;
+
+namespace {
+
+class Dashboard : public DashboardTest {
+protected:
+  bool shown(const QString& name) const {
+    auto* w = find<QWidget>(name);
+    return w && w->isVisibleTo(screen());
+  }
+  MetricCard* card(const QString& name) const { return find<MetricCard>(name); }
+};
+
+TEST_F(Dashboard, WidthAndRoleDecideTheLayoutAndTheNewSaleEntries) {
+  struct Case {
+    const char* role;
+    int width;
+    bool sideBySide, fab, heroCard, expenses;
+  };
+  for (const Case& k : std::vector<Case>{{"owner", 840, true, true, false, true},
+                                         {"owner", 839, false, false, true, true},
+                                         {"admin", 1280, true, true, false, true},
+                                         {"accountant", 1280, true, false, false, true},
+                                         {"accountant", 800, false, false, false, true}}) {
+    SCOPED_TRACE(std::string(k.role) + " at " + std::to_string(k.width));
+    TearDown();
+    SetUp();
+    open(k.role, QSize(k.width, 800));
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->isWide(), k.width >= 840);
+    auto* recent = find<QWidget>("dashRecentBlock");
+    auto* low = find<QWidget>("dashLowStockBlock");
+    EXPECT_EQ(recent->y() == low->y() && recent->height() == low->height(), k.sideBySide);
+    EXPECT_EQ(recent->y() < low->y(), !k.sideBySide);
+    EXPECT_EQ(shown("dashNewSaleFab"), k.fab);
+    EXPECT_EQ(shown("dashNewSaleCard"), k.heroCard);
+    EXPECT_EQ(shown("dashExpensesCard"), k.expenses);
+  }
+}
+
+TEST_F(Dashboard, ProfitIsGrossUntilTheFirstExpenseThenNetOfThePeriod) {
+  sale("s1", 1000, midnight().addSecs(3600));
+  line("s1", {{"product_variant_id", "v"}, {"quantity", 1}, {"line_total", 1000}, {"cost_price_snapshot", 600}});
+  open();
+  EXPECT_EQ(card("metricProfit")->label(), "Gross profit");
+  EXPECT_EQ(card("metricProfit")->hint(), "Expenses not counted");
+  EXPECT_EQ(card("metricProfit")->value(), "Rs 400");
+  EXPECT_EQ(card("metricProfit")->accessibleName(), "Gross profit, Rs 400");
+  EXPECT_TRUE(shown("expensesPrompt"));
+
+  // An expense 40 days back: the shop now records expenses, none fall in today.
+  insert("expenses", {{"id", "e1"}, {"shop_id", "shop1"}, {"amount", 5000},
+                      {"expense_date", ymd(QDate::currentDate().addDays(-40))}});
+  settle();
+  EXPECT_EQ(card("metricProfit")->label(), "Profit");
+  EXPECT_EQ(card("metricProfit")->hint(), "");
+  EXPECT_EQ(card("metricProfit")->value(), "Rs 400");
+  EXPECT_FALSE(shown("expensesPrompt"));
+  EXPECT_EQ(find<QLabel>("expensesPeriod")->text(), "Rs 0");
+}
+
+TEST_F(Dashboard, MissingCostNoticeOnlyAboveHalfARupee) {
+  sale("s1", 100, midnight().addSecs(3600));
+  line("s1", {{"product_id", "p"}, {"quantity", 1}, {"line_total", 0.5}});
+  open();
+  EXPECT_EQ(find<QWidget>("dashMissingCost"), nullptr);
+  localStore().execute("UPDATE sale_items SET line_total = 0.51");
+  settle();
+  auto* notice = find<QWidget>("dashMissingCost");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisibleTo(screen()));
+}
+
+TEST_F(Dashboard, RefundAndRefundedUdhariRowsRead) {
+  sale("orig", 900, midnight().addSecs(60), {{"receipt_number", 14}});
+  sale("ref", 500, midnight().addSecs(120), {{"receipt_number", 15}, {"is_return", 1}, {"original_sale_id", "orig"}});
+  sale("udh", 700, midnight().addSecs(180),
+       {{"receipt_number", 16}, {"payment_method", "udhari"}, {"refunded_at", stamp(QDateTime::currentDateTime())}});
+  open();
+  auto rows = find<QWidget>("dashRecentSales")->findChildren<ui::Tappable*>("recentSaleRow");
+  ASSERT_EQ(rows.size(), 3);
+  auto part = [](QWidget* row, const char* name) { return row->findChild<QWidget*>(name); };
+  // Newest first: the udhari sale, the refund, the original.
+  QWidget* udhari = rows[0];
+  QWidget* refund = rows[1];
+  EXPECT_EQ(part(refund, "recentSaleTitle")->property("text").toString(), "Refund #15");
+  auto* refundAmount = static_cast<QLabel*>(part(refund, "recentSaleAmount"));
+  EXPECT_EQ(refundAmount->text(), "-Rs 500");
+  EXPECT_EQ(refundAmount->property("textColor").toString(), "error");
+  EXPECT_FALSE(refundAmount->font().strikeOut());
+  EXPECT_EQ(part(refund, "recentSaleIcon")->property("icon").toString(), "undo");
+
+  auto* udhariAmount = static_cast<QLabel*>(part(udhari, "recentSaleAmount"));
+  udhariAmount->ensurePolished();
+  refundAmount->ensurePolished();
+  EXPECT_EQ(part(udhari, "recentSaleIcon")->property("icon").toString(), "account_balance_wallet");
+  EXPECT_EQ(part(udhari, "recentSaleIcon")->property("tone").toString(), "warning");
+  EXPECT_TRUE(udhariAmount->font().strikeOut());
+  EXPECT_EQ(udhariAmount->property("textColor").toString(), "muted");
+  EXPECT_EQ(udhariAmount->text(), "Rs 700");
+}
+
+TEST_F(Dashboard, ThirtyTopSellersShowEightCards) {
+  sale("s", 1, midnight().addSecs(60));
+  for (int i = 0; i < 30; ++i)
+    line("s", {{"product_variant_id", QString("v%1").arg(i)}, {"product_name_snapshot", QString("Item %1").arg(i)},
+               {"quantity", 100 - i}});
+  open();
+  auto* strip = find<TopSellersStrip>("dashTopSellers");
+  EXPECT_EQ(strip->cardCount(), 8);
+  EXPECT_EQ(strip->findChildren<QWidget*>("topSellerCard").size(), 8);
+  EXPECT_FALSE(shown("dashTopSellersEmpty"));
+}
+
+TEST_F(Dashboard, BeforeTheFirstSyncOnlyTheFrameAndPlaceholdersShow) {
+  open("owner", QSize(800, 600), /*synced=*/false);
+  ASSERT_TRUE(screen()->isLoading());
+  EXPECT_TRUE(shown("appBar"));
+  EXPECT_TRUE(shown("dashGreetingSkeleton"));
+  EXPECT_FALSE(shown("dashGreeting"));
+  EXPECT_TRUE(shown("dashNewSaleCard"));
+  EXPECT_TRUE(shown("topSellersHeader"));
+  EXPECT_TRUE(shown("recentSalesHeader"));
+  EXPECT_TRUE(shown("lowStockHeader"));
+  EXPECT_FALSE(shown("dashPeriodFilter"));
+  EXPECT_FALSE(shown("dashExpensesCard"));
+  EXPECT_EQ(find<QStackedWidget>("dashMetricsStack")->currentIndex(), 1);
+  EXPECT_EQ(find<QStackedWidget>("dashRecentStack")->currentIndex(), 1);
+  EXPECT_EQ(find<QStackedWidget>("dashLowStockStack")->currentIndex(), 1);
+
+  localStore().markSynced(QDateTime::currentDateTimeUtc());
+  settle();
+  EXPECT_FALSE(screen()->isLoading());
+  EXPECT_TRUE(shown("dashPeriodFilter"));
+}
+
+TEST_F(Dashboard, PickerCancelsCleanlyAndPreselectsTheHeldRange) {
+  open();
+  PeriodFilter* filter = screen()->periodFilter();
+  const QString todayCaption = filter->caption();
+
+  RangePickerDialog* dialog = filter->pickRange();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->calendar()->minimumDate(), QDate(QDate::currentDate().year() - 3, 1, 1));
+  EXPECT_EQ(dialog->calendar()->maximumDate(), QDate::currentDate());
+  dialog->clickDay(QDate::currentDate().addDays(-3));
+  dialog->reject();
+  settle();
+  EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::today);
+  EXPECT_FALSE(c->read(dashCustomRangeProvider).state().has_value());
+  EXPECT_EQ(filter->caption(), todayCaption);
+
+  const QDate from = QDate::currentDate().addDays(-10), to = QDate::currentDate().addDays(-4);
+  dialog = filter->pickRange();
+  dialog->clickDay(from);
+  dialog->clickDay(to);
+  dialog->accept();
+  settle();
+  EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::custom);
+  EXPECT_EQ(c->read(dashRangeProvider), (DayRange{ymd(from), ymd(to)}));
+  EXPECT_EQ(filter->chips()[4]->text(), filter->caption());
+
+  filter->chips()[2]->click();  // "7 days"
+  settle();
+  EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::week);
+  dialog = filter->pickRange();
+  EXPECT_EQ(dialog->range(), (DashCustomRange{from, to}));
+  dialog->reject();
+  settle();
+  EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::week);
+}
+
+TEST_F(Dashboard, TodayMovesOnAtLocalMidnight) {
+  // 23:59:58 in Karachi on 1 March (18:59:58 UTC).
+  clock_->set(QDateTime(QDate(2025, 3, 1), QTime(18, 59, 58), Qt::UTC));
+  open();
+  EXPECT_EQ(c->read(dashRangeProvider), (DayRange{"2025-03-01", "2025-03-01"}));
+  EXPECT_EQ(screen()->midnightTimer()->remainingTime() <= 2000, true);
+  clock_->set(QDateTime(QDate(2025, 3, 1), QTime(19, 0, 1), Qt::UTC));
+  screen()->dayMayHaveChanged();
+  settle();
+  EXPECT_EQ(c->read(dashRangeProvider), (DayRange{"2025-03-02", "2025-03-02"}));
+  EXPECT_EQ(screen()->periodFilter()->caption(), "2 Mar");
+}
+
+TEST_F(Dashboard, RecentSaleOpensItsDetailAndBackReturnsHome) {
+  sale("abc", 250, midnight().addSecs(60));
+  open();
+  auto rows = find<QWidget>("dashRecentSales")->findChildren<ui::Tappable*>("recentSaleRow");
+  ASSERT_EQ(rows.size(), 1);
+  QTest::mouseClick(rows[0], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(app->router().location(), "/sale/abc/detail?from=/home");
+  app->router().pop();
+  settle();
+  EXPECT_EQ(app->router().location(), "/home");
+}
+
+}  // namespace
