@@ -80,6 +80,7 @@ CustomersScreen::CustomersScreen(ScreenContext ctx, QWidget* parent)
           v.amount = formatPkr(balance);
           v.amountTone = Tone::warning;
           v.amountNote = t().customers.owes;
+          v.amountNoteAbove = true;
         } else {
           v.chevron = true;
         }

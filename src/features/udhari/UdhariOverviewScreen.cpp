@@ -4,6 +4,7 @@
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
+#include "ui/sync/SyncWidgets.h"
 #include "ui/router/Router.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/TextAlign.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,17 +58,26 @@ RowView udhariCardView(const UdhariCustomer& c, const QDateTime& now) {
   v.icon = QStringLiteral("person");  // painted over by the avatar letter
   v.iconTone = Tone::warning;
   v.title = c.name;
+  v.subtitle = c.phone;
+  // The activity line: the days overdue stand out; otherwise when the account last moved.
   const qint64 days = c.daysSinceActivity(now).value_or(0);
-  QString activity;
-  if (days >= 30) v.pills.push_back({u.daysOverdue({.days = QString::number(days)}), Tone::error});
-  else if (c.lastActivityAt) activity = u.lastActivity({.when = formatShortDateTime(c.lastActivityAt->toLocalTime(), now.toLocalTime())});
-  else activity = u.noActivityYet;
-  v.subtitle = activity.isEmpty() ? c.phone : c.phone + QStringLiteral(" \u00b7 ") + activity;
+  if (days >= 30) {
+    v.footnote = u.daysOverdue({.days = QString::number(days)});
+    v.footnoteTone = Tone::error;
+  } else if (c.lastActivityAt) {
+    v.footnote = u.lastActivity({.when = formatShortDateTime(c.lastActivityAt->toLocalTime(), now.toLocalTime())});
+  } else {
+    v.footnote = u.noActivityYet;
+  }
   v.amount = formatPkr(c.currentBalance);
   const bool over = udhariOverLimit(c);
   v.amountTone = over ? Tone::error : Tone::warning;
-  if (over) v.pills.push_back({u.overLimit, Tone::error});
-  else if (c.creditLimit > 0) v.amountNote = t().ui.ofLimit({.amount = formatPkr(c.creditLimit)});
+  if (over) {
+    v.amountNote = u.overLimit;
+    v.amountNoteTone = Tone::error;
+  } else if (c.creditLimit > 0) {
+    v.amountNote = t().ui.ofLimit({.amount = formatPkr(c.creditLimit)});
+  }
   return v;
 }
 
@@ -76,7 +88,7 @@ class UdhariCardDelegate : public RowDelegate {
 public:
   UdhariCardDelegate(LiveListModel<UdhariCustomer>* model, QObject* parent)
       : RowDelegate([model](const QModelIndex& i) { return udhariCardView(model->at(i.row()), QDateTime::currentDateTimeUtc()); },
-                    RowStyle{.card = true}, parent),
+                    RowStyle{.card = true, .fitTexts = true}, parent),
         model_(model) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -126,11 +138,18 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(shellBar(this, u.title));
+  lay->addWidget(shellBar(this, u.title, new SyncChip(SyncFeed::instance(), this)));
 
-  auto* column = new QWidget(this);
+  // One scrolling column: the totals card scrolls away with the cards, the filter bar sticks
+  // under the app bar once it reaches it (it floats over the column, over a slot of its height).
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("udhariScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* column = new QWidget;
   auto* cl = new QVBoxLayout(column);
-  cl->setContentsMargins(space::page, 0, space::page, 0);
+  cl->setContentsMargins(space::page, 0, space::page, space::page);
   cl->setSpacing(space::md);
 
   // Totals card, or its placeholder while the list loads.
@@ -170,15 +189,21 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   cl->addWidget(totalsStack_);
 
   // Filter bar: search and sort, then the chips.
+  bar_ = new QWidget(scroll_);
+  bar_->setObjectName("udhariFilterBar");
+  setSurface(bar_, Surface::page);
+  auto* bl = new QVBoxLayout(bar_);
+  bl->setContentsMargins(space::page, space::sm, space::page, space::sm);
+  bl->setSpacing(space::sm);
   auto* row = new QHBoxLayout;
   row->setSpacing(space::sm);
-  search_ = searchField(column, u.searchHint, QStringLiteral("udhariSearch"));
+  search_ = searchField(bar_, u.searchHint, QStringLiteral("udhariSearch"));
   search_->setText(query().search);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!syncingField_) update(query().copyWith(text));
   });
   row->addWidget(search_, 1);
-  sort_ = new QToolButton(column);
+  sort_ = new QToolButton(bar_);
   sort_->setObjectName("udhariSort");
   sort_->setToolTip(u.sortLabel);
   sort_->setIconSize(QSize(22, 22));
@@ -199,19 +224,22 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   }
   sort_->setMenu(menu);
   row->addWidget(sort_);
-  cl->addLayout(row);
+  bl->addLayout(row);
   auto* chipRow = new QHBoxLayout;
   chipRow->setSpacing(space::sm);
   const QString chipTexts[] = {u.filterAll, u.filterOverdue, u.filterOverLimit};
   const char* chipNames[] = {"filterAll", "filterOverdue", "filterOverLimit"};
   for (int i = 0; i < 3; ++i) {
-    auto* c = chip(column, chipTexts[i], chipNames[i]);
+    auto* c = chip(bar_, chipTexts[i], chipNames[i]);
     connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
     chips_.push_back(c);
     chipRow->addWidget(c);
   }
   chipRow->addStretch(1);
-  cl->addLayout(chipRow);
+  bl->addLayout(chipRow);
+  barSlot_ = new QWidget(column);
+  barSlot_->setObjectName("udhariFilterSlot");
+  cl->addWidget(barSlot_);
 
   // Cards, the placeholder or the empty state.
   model_ = new LiveListModel<UdhariCustomer>(container_, [](const UdhariCustomer& c) { return c.customerId; }, this);
@@ -247,14 +275,53 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   el->addWidget(emptyClear_, 0, Qt::AlignHCenter);
   el->addStretch(2);
   list_->setEmptyWidget(empty_);
+  // The cards take their full height; the column scrolls them.
+  list_->list()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->list()->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));  // the page shows between cards
   cl->addWidget(list_, 1);
-  lay->addWidget(column, 1);
+  scroll_->setWidget(column);
+  lay->addWidget(scroll_, 1);
+  for (QObject* o : {static_cast<QObject*>(column), static_cast<QObject*>(barSlot_), static_cast<QObject*>(bar_),
+                     static_cast<QObject*>(scroll_->viewport())})
+    o->installEventFilter(this);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeBar(); });
+  for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model_, sig, this, [this] { fitList(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitList(); });
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { fitList(); });
+  bar_->raise();
 
   querySub_ = container_.listen(udhariQueryProvider, [this] { refresh(); });
   totalsSub_ = container_.listen(udhariTotalsProvider, [this] { refreshTotals(); });
   connect(model_, &LiveListModelBase::statusChanged, this, [this] { refreshTotals(); });
   refresh();
   refreshTotals();
+  fitList();
+}
+
+bool UdhariOverviewScreen::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (watched == bar_ && type == QEvent::LayoutRequest) {
+    barSlot_->setFixedHeight(bar_->sizeHint().height());
+  } else if (type == QEvent::Move || type == QEvent::Resize) {
+    placeBar();
+    if (watched == scroll_->viewport() && type == QEvent::Resize) fitList();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void UdhariOverviewScreen::placeBar() {
+  if (barSlot_->height() != bar_->sizeHint().height()) barSlot_->setFixedHeight(bar_->sizeHint().height());
+  const QWidget* viewport = scroll_->viewport();
+  const QPoint slot = barSlot_->mapTo(viewport, QPoint(0, 0));
+  bar_->setGeometry(viewport->x(), viewport->y() + std::max(0, slot.y()), viewport->width(), barSlot_->height());
+}
+
+void UdhariOverviewScreen::fitList() {
+  QListView* view = list_->list();
+  const int rows = model_->rowCount();
+  const int height = rows == 0 ? 0 : rows * view->sizeHintForRow(0) + 2 * view->frameWidth();
+  if (view->minimumHeight() != height || view->maximumHeight() != height) view->setFixedHeight(height);
 }
 
 UdhariQuery UdhariOverviewScreen::query() const { return container_.read(udhariQueryProvider).state(); }

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
@@ -43,7 +44,12 @@ public:
   void openRow(int row);
   void chooseSort(UdhariSort sort);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  void placeBar();
+  void fitList();
   void refresh();
   void refreshTotals();
   void update(const UdhariQuery& next);
@@ -53,6 +59,9 @@ private:
   ui::ScreenContext ctx_;
   state::ProviderContainer& container_;
   state::Subscription querySub_, totalsSub_;
+  QScrollArea* scroll_;
+  QWidget* bar_;
+  QWidget* barSlot_;
   QStackedWidget* totalsStack_;
   QLabel* total_;
   QLabel* count_;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zanvo::features::udhari {
 
@@ -63,7 +64,14 @@ QWidget* shellBar(QWidget* parent, const QString& title, QWidget* under) {
   label->setObjectName("pageTitle");
   row->addWidget(label, 1);
   v->addLayout(row);
-  if (under) v->addWidget(under);
+  if (under) {
+    // Under the title, lined up with its first letter.
+    auto* second = new QHBoxLayout;
+    second->addSpacing(spacer->width() + std::max(0, row->spacing()));
+    second->addWidget(under, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    second->addStretch(1);
+    v->addLayout(second);
+  }
   return bar;
 }
 

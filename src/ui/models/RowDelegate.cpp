@@ -93,6 +93,10 @@ constexpr int kPadY = 10;
 constexpr int kTitleIcon = 14;
 constexpr int kChevron = 18;
 int padX(const RowStyle& s) { return s.card ? 12 : 8; }
+// A small line stands out (bold) when it carries a tone of its own.
+QFont noteFont(const QFont& base, Tone tone) {
+  return rowfont::sized(base, 11, tone == Tone::muted ? QFont::Normal : QFont::Bold);
+}
 }  // namespace
 
 RowDelegate::RowDelegate(ViewFn view, RowStyle style, QObject* parent)
@@ -170,8 +174,15 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
     const int w = std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote)) + 2;
     const int h = fa.height() + (v.amountNote.isEmpty() ? 0 : 2 + fn.height());
     const int top = cy - h / 2;
-    l.amount = QRect(right - w, top, w, fa.height());
-    if (!v.amountNote.isEmpty()) l.amountNote = QRect(right - w, top + fa.height() + 2, w, fn.height());
+    if (v.amountNote.isEmpty()) {
+      l.amount = QRect(right - w, top, w, fa.height());
+    } else if (v.amountNoteAbove) {
+      l.amountNote = QRect(right - w, top, w, fn.height());
+      l.amount = QRect(right - w, top + fn.height() + 2, w, fa.height());
+    } else {
+      l.amount = QRect(right - w, top, w, fa.height());
+      l.amountNote = QRect(right - w, top + fa.height() + 2, w, fn.height());
+    }
     right -= w + 12;
   }
   const QFontMetrics ft(rowfont::title(font));
@@ -250,10 +261,10 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
   for (int i = 0; i < l.subtitleParts.size(); ++i)
     rowpaint::text(*p, QRect(l.subtitle.left(), l.subtitle.top() + i * subLine, l.subtitle.width(), subLine),
                    l.subtitleParts[i], rowfont::subtitle(f), c.textSecondary, dir);
-  rowpaint::text(*p, l.footnote, v.footnote, rowfont::small(f), c.textMuted, dir);
+  rowpaint::text(*p, l.footnote, v.footnote, noteFont(f, v.footnoteTone), toneColor(v.footnoteTone), dir);
   rowpaint::text(*p, l.amount, v.amount, rowfont::amount(f), v.amountTone == Tone::neutral ? c.text : toneColor(v.amountTone),
                  dir, true);
-  rowpaint::text(*p, l.amountNote, v.amountNote, rowfont::small(f), c.textMuted, dir, true);
+  rowpaint::text(*p, l.amountNote, v.amountNote, noteFont(f, v.amountNoteTone), toneColor(v.amountNoteTone), dir, true);
   rowpaint::text(*p, l.trailing, v.trailing, rowfont::small(f), c.textMuted, dir, true);
   if (!v.endIcon.isEmpty())
     paintIcon(*p, QRectF(l.chevron), v.endIcon, toneColor(v.endIconTone), l.chevron.width());

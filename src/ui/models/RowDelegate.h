@@ -36,10 +36,13 @@ struct RowView {
   std::vector<Pill> pills;
   QString subtitle;  // the second line; empty: the title is centred
   int subtitleLines = 1;  // the subtitle wraps onto up to this many lines, the last one elided
-  QString footnote;       // small muted line under the subtitle
+  QString footnote;       // small line under the subtitle
+  Tone footnoteTone = Tone::muted;  // any other tone draws the line bold in that colour
   QString amount;    // trailing, bold
   Tone amountTone = Tone::neutral;
-  QString amountNote;  // small muted line under the amount
+  QString amountNote;  // small line under the amount
+  Tone amountNoteTone = Tone::muted;  // any other tone draws the note bold in that colour
+  bool amountNoteAbove = false;       // the note as a caption over the amount ("Owes")
   QString trailing;    // a small muted label before the chevron
   bool chevron = false;
   QString endIcon;  // an icon in the chevron's place (e.g. "check" on the chosen option)

@@ -1,17 +1,22 @@
-// A customer added on one device (as the picker adds one) and a payment with notes recorded
-// there reach the local backend; a second device of the shop sees the lowered balance and
+// A customer added on one device through the customer picker and a payment with notes
+// recorded there reach the local backend; a second device of the shop sees the lowered balance and
 // the payment's ledger row as the ledger words it.
 #include "data/models/CreditLedgerEntry.h"
 #include "data/repositories/CreditRepository.h"
 #include "data/repositories/CustomersRepository.h"
 #include "data/session/Clock.h"
+#include "data/store/Store.h"
 #include "i18n/LocaleSettings.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 #include "ui/models/RowViews.h"
+#include "ui/widgets/CustomerPickerSheet.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -28,25 +33,59 @@ struct Device : test::SyncDevice {
   }
 };
 
+// The device the screens run on: its store and backend become the process-wide ones the
+// widgets and providers use, for as long as it lives.
+struct AppDevice : Device {
+  using Device::Device;
+  LocalStore* live = nullptr;
+  void install() {
+    live = store.get();
+    setLocalStore(std::move(store));
+    store = LocalStore::open(dir.filePath("unused.db"), appSchema());  // what the base class closes
+    setBackend(std::shared_ptr<BackendClient>(backend.get(), [](BackendClient*) {}));
+  }
+  ~AppDevice() override {
+    if (!live) return;
+    test::await(live->disconnect());
+    live->setDownloader(nullptr);
+    setLocalStore(nullptr);
+    setBackend(nullptr);
+  }
+};
+
 struct UdhariE2E : test::DemoShopTest {};
 
 }  // namespace
 
 TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
   LocaleSettings::instance().setLocale(AppLocale::en);
-  auto a = signedIn<Device>(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  auto a = signedIn<AppDevice>(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
   auto b = signedIn<Device>(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
   const QString shop = a->shopId();
-  const Customer added = createCustomer(CreateCustomerArgs{.businessName = {},
-                                                           .creditLimit = std::nullopt,
-                                                           .customerType = "individual",
-                                                           .name = "Kamran Yousaf",
-                                                           .phone = "0345-7654321",
-                                                           .shopId = shop,
-                                                           .createdByUserId = a->userId()},
-                                        *a->store);
+  a->install();
+
+  // The cashier searches for a name nobody has, opens quick add and saves the new customer.
+  state::ProviderContainer container;
+  ui::CustomerPickerSheet picker(container);
+  picker.resize(480, 720);
+  picker.show();
+  std::optional<Customer> picked;
+  QObject::connect(&picker, &ui::CustomerPickerSheet::picked, [&](const Customer& c) { picked = c; });
+  picker.searchField()->setText("Kamran Yousaf");
+  ASSERT_TRUE(waitUntil([&] { return picker.quickAddShown(); }, 5000));
+  picker.expandQuickAdd();
+  QCoreApplication::processEvents();
+  auto* phone = picker.findChild<QLineEdit*>("quickPhone");
+  ASSERT_NE(phone, nullptr);
+  ASSERT_EQ(picker.findChild<QLineEdit*>("quickName")->text(), "Kamran Yousaf");
+  phone->setText("0345-7654321");
+  QTest::mouseClick(picker.findChild<QPushButton*>("quickAddSave"), Qt::LeftButton);
+  ASSERT_TRUE(picked.has_value());
+  const Customer added = *picked;
+  EXPECT_EQ(added.name, "Kamran Yousaf");
+
   // What the customer owed before paying: a manual debit of 1,200.
-  a->store->writeTransaction([&](SqlExecutor& tx) {
+  a->live->writeTransaction([&](SqlExecutor& tx) {
     const QString now = nowTimestamp();
     const QString account = findOrCreateCreditAccount(tx, shop, "customer", added.id, now);
     writeLedgerMovement(tx, LedgerMovement{shop, account, "debit", 1200, std::nullopt, std::nullopt, std::nullopt,
@@ -59,9 +98,9 @@ TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
                                             .paymentMethod = "cash",
                                             .description = QString("April"),
                                             .recordedByUserId = a->userId()},
-                        *a->store);
+                        *a->live);
 
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return a->live->pendingUploadCount() == 0; }, 15000));
   const auto customers = server.get("/rest/v1/customers?id=eq." + added.id, a->token());
   ASSERT_EQ(customers.status, 200) << customers.body.toStdString();
   ASSERT_EQ(customers.json().array().size(), 1);

@@ -19,6 +19,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -192,6 +194,60 @@ TEST_F(UdhariTest, BillItemDetailUsesTheProductUnit) {
   for (const auto& k : cases) EXPECT_EQ(billItemDetail(k.line), k.text);
 }
 
+TEST_F(UdhariTest, BillShowsDealRowsBeforeItemRowsWithTheirComponents) {
+  addBalance("c1", 1060);
+  sale("s1", 42, 1060);
+  // Two deals (inserted newest first, shown oldest first) and one plain line; the deals'
+  // components are not item rows of their own.
+  insert("sale_deals", {{"id", "sd2"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"deal_name_snapshot", "Family Pack"},
+                        {"quantity", 2}, {"unit_price", 300}, {"line_total", 600}, {"created_at", "2025-01-01T10:00:02Z"}});
+  insert("sale_deals", {{"id", "sd1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"deal_name_snapshot", "Chai Combo"},
+                        {"quantity", 1}, {"unit_price", 250}, {"line_total", 250}, {"created_at", "2025-01-01T10:00:01Z"}});
+  auto item = [](const QString& id, QVariant deal, const QString& name, QVariant label, int qty, double total, const char* at) {
+    insert("sale_items", {{"id", id}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"sale_deal_id", deal},
+                          {"product_name_snapshot", name}, {"variant_label_snapshot", label}, {"quantity", qty},
+                          {"unit_price", total / qty}, {"line_total", total}, {"created_at", QString::fromLatin1(at)}});
+  };
+  item("i1", "sd1", "Tea", "250 g", 1, 150, "2025-01-01T10:00:01Z");
+  item("i2", "sd1", "Rusk", QVariant(), 2, 100, "2025-01-01T10:00:01Z");
+  item("i3", "sd2", "Milk", "1 L", 4, 600, "2025-01-01T10:00:02Z");
+  item("i4", QVariant(), "Eggs", "Dozen", 1, 210, "2025-01-01T10:00:03Z");
+  movement("d1", "debit", 1060, 0, "s1");
+  start();
+  go("/udhari/c1");
+  ledger()->openRow(0);
+  settle();
+  auto* bill = app->findChild<SaleBillSheet*>();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  struct Row {
+    QString kind, name;
+    QStringList under;
+    QString amount;
+  };
+  std::vector<Row> rows;  // in the order the sheet lays them out (the order they were made)
+  auto* items = bill->findChild<QWidget*>("billDeal")->parentWidget();
+  for (QWidget* w : items->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->objectName() != "billDeal" && w->objectName() != "billItem") continue;
+    Row r{w->objectName(), w->findChild<QLabel*>("billLineName")->text(), {}, w->findChild<QLabel*>("billLineAmount")->text()};
+    for (auto* l : w->findChildren<QLabel*>("billLineDetail")) r.under << l->text();
+    rows.push_back(r);
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].kind, "billDeal");
+  EXPECT_EQ(rows[0].name, "Chai Combo");  // sold once: no quantity
+  EXPECT_EQ(rows[0].under, (QStringList{"\u00b7 Tea (250 g) x 1", "\u00b7 Rusk x 2"}));
+  EXPECT_EQ(rows[0].amount, "Rs 250");
+  EXPECT_EQ(rows[1].kind, "billDeal");
+  EXPECT_EQ(rows[1].name, "Family Pack \u00d7 2");
+  EXPECT_EQ(rows[1].under, (QStringList{"\u00b7 Milk (1 L) x 4"}));
+  EXPECT_EQ(rows[1].amount, "Rs 600");
+  EXPECT_EQ(rows[2].kind, "billItem");
+  EXPECT_EQ(rows[2].name, "Eggs (Dozen)");
+  EXPECT_EQ(rows[2].under, (QStringList{"1 \u00d7 Rs 210"}));
+  EXPECT_EQ(text("billTotal"), "Rs 1,060");
+}
+
 TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
   addBalance("c1", 650);
   sale("s1", 41, 650);
@@ -331,4 +387,69 @@ TEST_F(UdhariTest, SortMenuFollowsTheShownOrder) {
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
   EXPECT_EQ(texts, (QStringList{"Highest amount", "Oldest debt", "Recent activity", "Name (A - Z)"}));
+}
+
+TEST(UdhariCard, ActivityLineAndLimitNote) {
+  const QDateTime now = QDateTime::fromString("2025-03-31T12:00:00Z", Qt::ISODate);
+  auto debtor = [&](double balance, double limit, std::optional<int> daysAgo) {
+    UdhariCustomer c{"c1", "Bashir", "03001234567", limit, balance, std::nullopt};
+    if (daysAgo) c.lastActivityAt = now.addDays(-*daysAgo);
+    return c;
+  };
+  struct Case {
+    const char* what;
+    UdhariCustomer c;
+    QString activityStart;
+    ui::Tone activityTone;
+    QString note;
+    ui::Tone noteTone, amountTone;
+  };
+  using ui::Tone;
+  const Case cases[] = {
+      {"30 days: overdue line", debtor(500, 0, 30), "30 days overdue", Tone::error, "", Tone::muted, Tone::warning},
+      {"29 days: last activity", debtor(500, 0, 29), "Last activity: ", Tone::muted, "", Tone::muted, Tone::warning},
+      {"no activity", debtor(500, 0, std::nullopt), "No activity yet", Tone::muted, "", Tone::muted, Tone::warning},
+      {"at the limit: not over", debtor(1000, 1000, 1), "Last activity: ", Tone::muted, "of Rs 1,000", Tone::muted,
+       Tone::warning},
+      {"over the limit", debtor(1001, 1000, 1), "Last activity: ", Tone::muted, "Over limit", Tone::error, Tone::error},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const ui::RowView v = udhariCardView(k.c, now);
+    EXPECT_EQ(v.title, "Bashir");
+    EXPECT_EQ(v.subtitle, "03001234567");  // the phone alone; the activity has its own line
+    EXPECT_TRUE(v.footnote.startsWith(k.activityStart)) << v.footnote.toStdString();
+    EXPECT_EQ(v.footnoteTone, k.activityTone);
+    EXPECT_TRUE(v.pills.empty());
+    EXPECT_EQ(v.amountNote, k.note);
+    EXPECT_EQ(v.amountNoteTone, k.noteTone);
+    EXPECT_EQ(v.amountTone, k.amountTone);
+  }
+}
+
+TEST_F(UdhariTest, OverviewTotalsScrollAwayWhileTheFilterBarSticks) {
+  for (int i = 0; i < 30; ++i) {
+    const QString id = QStringLiteral("d%1").arg(i);
+    addCustomer(id, QStringLiteral("Debtor %1").arg(i), QStringLiteral("0300%1").arg(1000000 + i));
+    addBalance(id, 100 + i);
+  }
+  start();
+  go("/udhari");
+  auto* scroll = find<QScrollArea>("udhariScroll");
+  auto* bar = find<QWidget>("udhariFilterBar");
+  auto* totals = find<QWidget>("udhariTotals");
+  ASSERT_TRUE(scroll && bar && totals);
+  auto topIn = [scroll](QWidget* w) { return w->mapTo(scroll, QPoint(0, 0)).y() - scroll->viewport()->y(); };
+  // At the top the card is shown and the bar sits under it.
+  EXPECT_EQ(topIn(totals), 0);
+  EXPECT_GE(topIn(bar), totals->height());
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), totals->height() * 2);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  // Scrolled: the card has gone up with the cards, the bar stays at the top over them.
+  EXPECT_LT(topIn(totals) + totals->height(), 0);
+  EXPECT_EQ(topIn(bar), 0);
+  EXPECT_TRUE(bar->isVisible());
+  const QStringList problems = zanvo::testing::layoutProblems(app.get());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }

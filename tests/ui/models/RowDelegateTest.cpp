@@ -78,6 +78,37 @@ TEST(RowDelegate, RowsAreAsTallAsTheirFontAndEveryPartFits) {
   EXPECT_GT(d.rowHeight(fontOf("NastaliqUrdu")), d.rowHeight(fontOf("Inter")));
 }
 
+TEST(RowDelegate, AmountNoteGoesUnderOrAsACaptionOverTheAmount) {
+  for (const char* family : {"Inter", "NastaliqUrdu"}) {
+    const QFont font = fontOf(family);
+    for (bool above : {false, true}) {
+      RowView v = fullRow();
+      v.amountNote = "Owes";
+      v.amountNoteAbove = above;
+      RowDelegate d([v](const QModelIndex&) { return v; });
+      const QRect rect(0, 0, 600, d.rowHeight(font));
+      for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(std::string(family) + (above ? " above" : " under") + (dir == Qt::RightToLeft ? " rtl" : " ltr"));
+        const auto l = d.layout(rect, v, font, dir);
+        expectFits(l.amount, l.card, rowfont::amount(font), "amount");
+        expectFits(l.amountNote, l.card, rowfont::small(font), "amount note");
+        EXPECT_FALSE(l.amount.intersects(l.amountNote));
+        if (above) {
+          EXPECT_LE(l.amountNote.bottom(), l.amount.top());
+        } else {
+          EXPECT_GE(l.amountNote.top(), l.amount.bottom());
+        }
+        // Both end on the same side, the reading end.
+        if (dir == Qt::LeftToRight) {
+          EXPECT_EQ(l.amountNote.right(), l.amount.right());
+        } else {
+          EXPECT_EQ(l.amountNote.left(), l.amount.left());
+        }
+      }
+    }
+  }
+}
+
 TEST(RowDelegate, RightToLeftMirrorsTheRow) {
   const QFont font = fontOf("Inter");
   RowDelegate d([](const QModelIndex&) { return fullRow(); });
