@@ -164,19 +164,16 @@ QString saveProduct(const ProductFormValue& form, const QString& shopId, const s
         kept << sizeId;
         continue;
       }
-      tx.execute(QStringLiteral("UPDATE product_variants SET size_label = ?, selling_price = ?, cost_price = ?, "
-                                "low_stock_threshold = ?, display_order = ?, barcode = ?, updated_at = ? WHERE id = ?"),
-                 {label, selling, cost, low, position, textOrNull(d.barcode), now, *d.id});
       kept << *d.id;
       const qint64 old = tx.get(QStringLiteral("SELECT stock_quantity FROM product_variants WHERE id = ?"), {*d.id})
                              .integer(QStringLiteral("stock_quantity"), 0);
-      if (typedStock != old) {
-        // Added to the value read here, so a sale recorded since the form loaded still counts.
-        tx.execute(QStringLiteral("UPDATE product_variants SET stock_quantity = COALESCE(stock_quantity, 0) + ?, "
-                                  "updated_at = ? WHERE id = ?"),
-                   {typedStock - old, now, *d.id});
-        movement(QVariant(), *d.id, typedStock - old, typedStock);
-      }
+      // A correction is added to the value read here, so a sale recorded since the form
+      // loaded still counts; the size's fields and its stock go in one statement.
+      tx.execute(QStringLiteral("UPDATE product_variants SET size_label = ?, selling_price = ?, cost_price = ?, "
+                                "low_stock_threshold = ?, display_order = ?, barcode = ?, "
+                                "stock_quantity = COALESCE(stock_quantity, 0) + ?, updated_at = ? WHERE id = ?"),
+                 {label, selling, cost, low, position, textOrNull(d.barcode), typedStock - old, now, *d.id});
+      if (typedStock != old) movement(QVariant(), *d.id, typedStock - old, typedStock);
     }
 
     if (!isNew) {

@@ -1,8 +1,7 @@
 #include "data/stock/StockOverview.h"
 
-#include "core/search/SearchMatch.h"
-
 #include <algorithm>
+#include <limits>
 
 namespace zanvo {
 
@@ -12,6 +11,50 @@ stock::ProductLevel productLevel(const Product& p, const std::vector<ProductVari
   for (const auto& s : sizes) level.sizes.push_back({s.stockQuantity, s.lowStockThreshold});
   return level;
 }
+
+namespace {
+
+// The filter test without a new level per product: the overview runs it over every product
+// on each keystroke, three times.
+bool passes(stock::StockFilter filter, const Product& p, const std::vector<ProductVariant>& sizes) {
+  if (filter == stock::StockFilter::all) return true;
+  thread_local stock::ProductLevel level;
+  level.trackStock = p.trackStock;
+  level.isWeighed = p.isWeighed;
+  level.weighedStock = p.currentStockGrams;
+  level.weighedThreshold = p.lowStockThresholdGrams;
+  level.sizes.clear();
+  for (const auto& s : sizes) level.sizes.push_back({s.stockQuantity, s.lowStockThreshold});
+  return stock::passesFilter(filter, level);
+}
+
+bool isSeparator(QChar c) {
+  switch (c.unicode()) {
+    case u'-': case u'/': case u'.': case u',': case u'(': case u')':
+      return true;
+    default:
+      return c.isSpace();
+  }
+}
+
+// searchMatches for a query already trimmed and lower-cased, comparing in place rather than
+// lower-casing a copy of every text: the whole text or one of its words starts with it.
+bool matchesLowered(QStringView text, QStringView q) {
+  if (q.isEmpty()) return true;
+  if (text.startsWith(q, Qt::CaseInsensitive)) return true;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    while (i < n && isSeparator(text[i])) ++i;
+    qsizetype end = i;
+    while (end < n && !isSeparator(text[end])) ++end;
+    if (end - i >= q.size() && text.mid(i, end - i).startsWith(q, Qt::CaseInsensitive)) return true;
+    i = end;
+  }
+  return false;
+}
+
+}  // namespace
 
 const std::vector<ProductVariant>& sizesOf(const VariantsByProduct& v, const QString& productId) {
   static const std::vector<ProductVariant> none;
@@ -28,34 +71,43 @@ std::vector<int> visibleProducts(const std::vector<Product>& products, const Var
     const Product& p = products[i];
     const auto& own = sizesOf(sizes, p.id);
     if (!q.isEmpty()) {
-      bool barcodeHit = searchMatches(p.barcode.value_or(QString()), q) && p.barcode.has_value();
+      bool barcodeHit = p.barcode && matchesLowered(*p.barcode, q);
       for (const auto& s : own)
-        if (!barcodeHit && s.barcode && searchMatches(*s.barcode, q)) barcodeHit = true;
+        if (!barcodeHit && s.barcode && matchesLowered(*s.barcode, q)) barcodeHit = true;
       if (barcodeHit) {
         out.push_back(i);
         continue;
       }
     }
-    if (!stock::passesFilter(filter, productLevel(p, own))) continue;
-    if (!q.isEmpty() && !searchMatchesAny({p.name, p.brand.value_or(QString())}, q)) continue;
+    if (!passes(filter, p, own)) continue;
+    if (!q.isEmpty() && !matchesLowered(p.name, q) && !matchesLowered(p.brand.value_or(QString()), q)) continue;
     out.push_back(i);
   }
-  std::vector<QString> lowerNames(products.size());
-  for (int i : out) lowerNames[i] = products[i].name.toLower();
-  std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
-    auto ra = ranks.constFind(products[a].id), rb = ranks.constFind(products[b].id);
-    const bool hasA = ra != ranks.constEnd(), hasB = rb != ranks.constEnd();
-    if (hasA && hasB) return ra.value() < rb.value();
-    if (hasA != hasB) return hasA;
-    return lowerNames[a] < lowerNames[b];
+  // Sort keys made once per shown product, not once per comparison.
+  struct Key {
+    int rank;  // INT_MAX without one
+    QString lowerName;
+    int index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(out.size());
+  for (int i : out) {
+    const auto r = ranks.isEmpty() ? ranks.constEnd() : ranks.constFind(products[i].id);
+    keys.push_back({r == ranks.constEnd() ? std::numeric_limits<int>::max() : r.value(), products[i].name.toLower(), i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.rank != std::numeric_limits<int>::max()) return false;
+    return a.lowerName < b.lowerName;
   });
+  for (size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
   return out;
 }
 
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes) {
   int n = 0;
   for (const auto& p : products)
-    if (stock::passesFilter(filter, productLevel(p, sizesOf(sizes, p.id)))) ++n;
+    if (passes(filter, p, sizesOf(sizes, p.id))) ++n;
   return n;
 }
 

@@ -11,8 +11,10 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -55,13 +57,8 @@ QWidget* centredState(const QString& icon, const QString& title, const QString& 
 
 ArchiveScreen::ArchiveScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("archiveScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  lay->addWidget(pageBar(t().stock.archiveTitle, [this] { popOrGo(ctx_.router, "/stock"); }, nullptr, this));
+  const PageParts page = buildPage(this, t().stock.archiveTitle, "archiveScreen", [this] { popOrGo(ctx_.router, "/stock"); });
+  auto* lay = page.body;
 
   body_ = new QStackedWidget(this);
   body_->addWidget(centredState("inventory_2_outlined", t().stock.archiveEmpty, t().stock.archiveEmptyBody, body_));
@@ -169,6 +166,7 @@ QWidget* ArchiveScreen::card(const ArchivedRow& row) {
   name->setObjectName("archivedName");
   setTextWeight(name, 700);
   name->setWordWrap(true);
+  alignReadingStart(name);
   top->addWidget(name, 1, Qt::AlignTop);
   l->addLayout(top);
   if (row.detail && !row.detail->isEmpty()) {
@@ -176,6 +174,7 @@ QWidget* ArchiveScreen::card(const ArchivedRow& row) {
     brand->setObjectName("archivedBrand");
     setTextRole(brand, TextRole::bodySmall);
     setTextColor(brand, ColorRole::secondary);
+    alignReadingStart(brand);
     l->addWidget(brand);
   }
   l->addStretch(1);
@@ -188,6 +187,7 @@ QWidget* ArchiveScreen::card(const ArchivedRow& row) {
                          TextRole::bodySmall, c);
   when->setObjectName("archivedOn");
   setTextColor(when, ColorRole::muted);
+  alignReadingStart(when);
   bottom->addWidget(when, 1);
   const bool busy = restoring_.contains(row.id);
   auto* action = new QLabel(c);

@@ -15,8 +15,10 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <cmath>
@@ -96,11 +98,11 @@ DealFormSheet::DealFormSheet(state::ProviderContainer& container, std::optional<
   linesLayout_->setSpacing(0);
   lay->addWidget(linesBox_);
 
-  auto* add = new QPushButton(materialIcon("add", ColorRole::primary, 18), t().deals.addItem, page);
+  auto* add = new IconTextButton("add", ColorRole::primary, page);
+  add->setContent(t().deals.addItem);
   add->setObjectName("dealAddItem");
   setVariant(add, "outlined");
   add->setMinimumHeight(46);
-  keepInkHeight(add, 12);
   connect(add, &QPushButton::clicked, this, [this] { openPicker(); });
   lay->addWidget(add);
   itemsError_ = makeLabel(QString(), TextRole::bodySmall, page);
@@ -110,27 +112,32 @@ DealFormSheet::DealFormSheet(state::ProviderContainer& container, std::optional<
   itemsError_->hide();
   lay->addWidget(itemsError_);
 
-  auto* actions = new QHBoxLayout;
+  lay->addStretch(1);
+
+  // The actions stay in view under the scrolling form.
+  auto* actionBar = new QWidget(this);
+  auto* actions = new QHBoxLayout(actionBar);
+  actions->setContentsMargins(space::xl, space::md, space::xl, space::lg);
   actions->setSpacing(space::md);
+  outer->addWidget(actionBar);
   if (isEdit()) {
-    delete_ = new QPushButton(materialIcon("delete_outline", ColorRole::error, 18), t().deals.delete_, page);
+    auto* del = new IconTextButton("delete_outline", ColorRole::error, actionBar);
+    del->setContent(t().deals.delete_);
+    delete_ = del;
     delete_->setObjectName("dealDelete");
     setVariant(delete_, "outlined");
     setTextColor(delete_, ColorRole::error);
     delete_->setMinimumHeight(48);
-    keepInkHeight(delete_, 12);
     connect(delete_, &QPushButton::clicked, this, [this] { remove(); });
     actions->addWidget(delete_, 1);
   }
-  save_ = new QPushButton(isEdit() ? t().deals.saveDeal : t().deals.createDeal, page);
+  save_ = new QPushButton(isEdit() ? t().deals.saveDeal : t().deals.createDeal, actionBar);
   save_->setObjectName("dealSave");
   setVariant(save_, "filled");
   save_->setMinimumHeight(48);
   keepInkHeight(save_, 12);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   actions->addWidget(save_, 2);
-  lay->addLayout(actions);
-  lay->addStretch(1);
 
   if (deal_) {
     name_->edit()->setText(deal_->name);
@@ -186,6 +193,7 @@ void DealFormSheet::refreshLines() {
     rl->setSpacing(space::sm);
     auto* text = makeLabel(QString::number(l.qty) + QStringLiteral(" × ") + l.label, TextRole::bodyMedium, row);
     text->setWordWrap(true);
+    alignReadingStart(text);
     rl->addWidget(text, 1);
     auto* amount = makeLabel(formatPkr(l.sellingPrice * l.qty), TextRole::bodyMedium, row);
     setTextWeight(amount, 600);

@@ -12,6 +12,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InkHeight.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,17 +27,13 @@ QString dealItemCountText(int count) {
 }
 
 DealsScreen::DealsScreen(ScreenContext context, QWidget* parent) : QWidget(parent), ctx_(std::move(context)) {
-  setObjectName("dealsScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
-  auto* lay = new QVBoxLayout(this);
+  const PageParts page = buildPage(this, t().deals.title, "dealsScreen");
+  auto* content = new QWidget(this);
+  page.body->addWidget(content, 1);
+  auto* lay = new QVBoxLayout(content);
   // The strip under the list holds the floating button, so it never hides the last card.
   lay->setContentsMargins(space::page, space::lg, space::page, kFloatingRoom);
   lay->setSpacing(space::md);
-  auto* title = makeLabel(t().deals.title, TextRole::headlineMedium, this);
-  title->setObjectName("dealsTitle");
-  holdInk(title, title->text());
-  lay->addWidget(title);
 
   model_ = new LiveListModel<Deal>(*ctx_.container, [](const Deal& d) { return d.id; }, this);
   model_->setSource(dealsProvider);
@@ -54,6 +51,7 @@ DealsScreen::DealsScreen(ScreenContext context, QWidget* parent) : QWidget(paren
       RowStyle{.card = true, .iconSide = 40}, this);
   list_ = new LiveListView(model_, delegate, this);
   list_->setObjectName("dealsList");
+  setSurface(list_->list(), Surface::page);  // cards on the page colour
 
   auto* empty = new QWidget;
   auto* el = new QVBoxLayout(empty);

@@ -11,8 +11,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +31,7 @@ using namespace zanvo::ui;
 
 namespace {
 enum Page { kRates, kEmpty };
+constexpr int kColumn = 760;  // the rates read as one column, not across a wide window
 
 // A rate field takes digits and points only; what they spell is checked at save.
 const InputRuleList& rateRules() {
@@ -44,26 +48,18 @@ QString unitOf(const Product& p) {
 
 MorningRatesScreen::MorningRatesScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("morningRatesScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-
-  auto* head = new QWidget(this);
-  auto* hl = new QVBoxLayout(head);
-  hl->setContentsMargins(space::page, space::lg, space::page, space::sm);
-  auto* title = makeLabel(t().morningRates.title, TextRole::headlineMedium, head);
-  title->setObjectName("morningRatesTitle");
-  holdInk(title, title->text());
-  hl->addWidget(title);
-  lay->addWidget(head);
+  const PageParts page = buildPage(this, t().morningRates.title, "morningRatesScreen");
+  auto* lay = page.body;
 
   body_ = new QStackedWidget(this);
-  auto* ratesPage = new QWidget(body_);
+  auto* ratesOuter = new QWidget(body_);
+  auto* ro = new QHBoxLayout(ratesOuter);
+  ro->setContentsMargins(space::page, space::lg, space::page, 0);
+  auto* ratesPage = new QWidget(ratesOuter);
+  ratesPage->setMaximumWidth(kColumn);
+  ro->addWidget(ratesPage);
   auto* rl = new QVBoxLayout(ratesPage);
-  rl->setContentsMargins(space::page, space::sm, space::page, 0);
+  rl->setContentsMargins(0, 0, 0, 0);
   rl->setSpacing(space::md);
   auto* notice = new QFrame(ratesPage);
   notice->setObjectName("morningRatesNotice");
@@ -77,6 +73,7 @@ MorningRatesScreen::MorningRatesScreen(ScreenContext context, QWidget* parent)
       QStringLiteral("Update today's rates, then tap \"Save all\". Only changed rates are saved."),
       TextRole::bodyMedium, notice);
   noticeText->setWordWrap(true);
+  alignReadingStart(noticeText);
   nl->addWidget(noticeText, 1);
   rl->addWidget(notice);
 
@@ -91,7 +88,7 @@ MorningRatesScreen::MorningRatesScreen(ScreenContext context, QWidget* parent)
   rowsLayout_->addStretch(1);
   scroll->setWidget(holder);
   rl->addWidget(scroll, 1);
-  body_->addWidget(ratesPage);
+  body_->addWidget(ratesOuter);
 
   auto* empty = new QWidget(body_);
   auto* el = new QVBoxLayout(empty);
@@ -112,9 +109,10 @@ MorningRatesScreen::MorningRatesScreen(ScreenContext context, QWidget* parent)
   setSurface(footer_, Surface::raised);
   auto* fl = new QHBoxLayout(footer_);
   fl->setContentsMargins(space::page, space::md, space::page, space::md);
-  save_ = new QPushButton(footer_);
+  save_ = new IconTextButton("check_circle_outline", ColorRole::onPrimary, footer_);
   save_->setObjectName("morningRatesSave");
   save_->setMinimumHeight(52);
+  save_->setMaximumWidth(kColumn);
   setVariant(save_, "filled");
   connect(save_, &QPushButton::clicked, this, [this] { saveAll(); });
   fl->addWidget(save_);
@@ -163,12 +161,14 @@ void MorningRatesScreen::rebuild() {
     auto* name = makeLabel(p.name, TextRole::bodyLarge, row);
     setTextWeight(name, 600);
     name->setWordWrap(true);
+    alignReadingStart(name);
     texts->addWidget(name);
     if (p.currentStockGrams) {
       auto* stockLine = makeLabel(
           t().morningRates.stock({.available = formatWeighedAmount(*p.currentStockGrams, unitOf(p))}),
           TextRole::bodySmall, row);
       setTextColor(stockLine, ColorRole::muted);
+      alignReadingStart(stockLine);
       texts->addWidget(stockLine);
     }
     hl->addLayout(texts, 1);
@@ -194,9 +194,8 @@ void MorningRatesScreen::rebuild() {
   body_->setCurrentIndex(empty ? kEmpty : kRates);
   footer_->setVisible(!empty);
   save_->setEnabled(!saving_);
-  save_->setText(saving_ ? t().morningRates.saving : t().morningRates.saveAll);
-  save_->setIcon(materialIcon(saving_ ? "hourglass_empty" : "check_circle_outline", ColorRole::onPrimary, 18));
-  keepInkHeight(save_);
+  save_->setContent(saving_ ? t().morningRates.saving : t().morningRates.saveAll);
+  save_->setIconName(saving_ ? "hourglass_empty" : "check_circle_outline");
 }
 
 QLineEdit* MorningRatesScreen::rateField(const QString& productId) const {
@@ -217,7 +216,7 @@ bool MorningRatesScreen::saveAll() {
   }
   saving_ = true;
   save_->setEnabled(false);
-  save_->setText(t().morningRates.saving);
+  save_->setContent(t().morningRates.saving);
   bool ok = true;
   try {
     const int changed = saveMorningRates(edits);

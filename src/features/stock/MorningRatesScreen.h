@@ -5,6 +5,7 @@
 #include "data/models/Product.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
+#include "ui/widgets/IconTextButton.h"
 
 #include <QHash>
 #include <QPointer>
@@ -45,7 +46,7 @@ private:
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_;
   QWidget* footer_;
-  QPushButton* save_;
+  ui::IconTextButton* save_;
   std::vector<state::Subscription> subs_;
 };
 

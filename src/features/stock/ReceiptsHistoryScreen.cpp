@@ -11,6 +11,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,14 +32,17 @@ Pill statusPill(const QString& status) {
   return {t().stock.unpaid, Tone::error};
 }
 
+// A date and time isolated left to right, so an Urdu line does not reorder its digits.
+QString isolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
 RowView receiptView(const ReceiptRow& r) {
   RowView v;
   v.icon = QStringLiteral("receipt_long");
   v.title = r.vendorName;
   v.pills = {statusPill(r.paymentStatus)};
   v.subtitle = r.receiptNumber ? t().stock.receivingNumber({.number = QString::number(*r.receiptNumber),
-                                                            .date = receiptDateTimeText(r.receivedAt)})
-                               : receiptDateTimeText(r.receivedAt);
+                                                            .date = isolated(receiptDateTimeText(r.receivedAt))})
+                               : isolated(receiptDateTimeText(r.receivedAt));
   if (r.invoiceNumber) v.footnote = *r.invoiceNumber;
   v.amount = formatPkr(r.totalCost);
   v.chevron = true;
@@ -48,14 +52,10 @@ RowView receiptView(const ReceiptRow& r) {
 
 ReceiptsHistoryScreen::ReceiptsHistoryScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("receiptsHistoryScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  lay->addWidget(pageBar(t().stock.receiptsHistory, [this] { if (ctx_.router) ctx_.router->go("/vendors"); }, nullptr,
-                         this));
+  const PageParts page = buildPage(this, t().stock.receiptsHistory, "receiptsHistoryScreen", [this] {
+    if (ctx_.router) ctx_.router->go("/vendors");
+  });
+  auto* lay = page.body;
 
   body_ = new QStackedWidget(this);
   auto* loading = new QWidget(body_);
@@ -97,6 +97,7 @@ ReceiptsHistoryScreen::ReceiptsHistoryScreen(ScreenContext context, QWidget* par
                                    RowStyle{.card = true, .fitTexts = true}, this);
   auto* list = new LiveListView(model_, delegate, results_);
   list->setObjectName("receiptsList");
+  setSurface(list->list(), Surface::page);  // cards on the page colour
   connect(list, &LiveListView::rowTapped, this, [this](int row) { openReceipt(row); });
   results_->addWidget(list);
   noResults_ = makeLabel(QString(), TextRole::bodyLarge, results_);

@@ -12,6 +12,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
@@ -155,7 +156,9 @@ StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
   setSurface(footer, Surface::raised);
   auto* fl = new QHBoxLayout(footer);
   fl->setContentsMargins(space::lg, space::md, space::lg, space::md);
-  save_ = new QPushButton(materialIcon("check_circle_outline", ColorRole::onPrimary, 18), t().stock.saveAdjustment, footer);
+  auto* saveButton = new IconTextButton("check_circle_outline", ColorRole::onPrimary, footer);
+  saveButton->setContent(t().stock.saveAdjustment);
+  save_ = saveButton;
   save_->setObjectName("adjustSave");
   save_->setMinimumHeight(52);
   setVariant(save_, "filled");
@@ -224,7 +227,7 @@ void StockAdjustScreen::refresh() {
     repolish(chip);
   }
   save_->setEnabled(!saving_);
-  save_->setText(saving_ ? t().stock.saving : t().stock.saveAdjustment);
+  static_cast<IconTextButton*>(save_)->setContent(saving_ ? t().stock.saving : t().stock.saveAdjustment);
 }
 
 void StockAdjustScreen::chooseProduct(const QString& productId) {

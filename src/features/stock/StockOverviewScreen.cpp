@@ -178,6 +178,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   grid_->setObjectName("stockGrid");
   grid_->setModel(model_);
   setUpListView(grid_, true);
+  setSurface(grid_, Surface::page);  // cards on the page colour
   delegate_ = new ProductCardDelegate(
       [this](const QModelIndex& i) {
         const Product& p = products_[size_t(model_->productAt(i.row()))];
@@ -231,6 +232,10 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
 
   auto again = [this] {
     readSources();
+    // The counts and the summary follow the catalogue only; the search never changes them.
+    lowCount_ = countFor(StockFilter::low, products_, sizes_);
+    outCount_ = countFor(StockFilter::out, products_, sizes_);
+    summary_ = stockSummary(products_, sizes_);
     recompute();
   };
   // Floating at the bottom end: the add button, and above it the jump back to the top once
@@ -277,9 +282,6 @@ void StockOverviewScreen::readSources() {
 
 void StockOverviewScreen::recompute() {
   visible_ = visibleProducts(products_, sizes_, ranks_, search_, filter_);
-  lowCount_ = countFor(StockFilter::low, products_, sizes_);
-  outCount_ = countFor(StockFilter::out, products_, sizes_);
-  summary_ = stockSummary(products_, sizes_);
   model_->setRows(visible_);
   if (loading_) body_->setCurrentIndex(kSkeleton);
   else if (!visible_.empty()) body_->setCurrentIndex(kGrid);

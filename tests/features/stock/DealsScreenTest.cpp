@@ -90,7 +90,7 @@ TEST_F(DealsTest, ABlankOrUnreadablePriceIsRefusedUnderThePriceAndKeepsEverythin
   f->nameField()->edit()->setText("Combo");
   f->openPicker();
   pick("Fresh Milk (1 L)");
-  for (const QString price : {QString(""), QString("1..2")}) {
+  for (const QString& price : {QString(""), QString("1..2")}) {
     f->priceField()->edit()->setText(price);
     EXPECT_FALSE(f->save());
     EXPECT_EQ(f->priceField()->error(), t().stock.enterANumber);
