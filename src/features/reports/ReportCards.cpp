@@ -47,10 +47,11 @@ protected:
     const bool roundLeft = rtl ? roundEnd_ : roundStart_;
     const bool roundRight = rtl ? roundStart_ : roundEnd_;
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);  // the squared halves add to the rounded shape
     path.addRoundedRect(r, radius, radius);
     if (!roundLeft) path.addRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()));
     if (!roundRight) path.addRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()));
-    p.drawPath(path.simplified());
+    p.drawPath(path);
   }
 
 private:
@@ -164,9 +165,9 @@ void clearLayout(QVBoxLayout* lay) {
 }
 
 QLabel* amountLabel(const QString& text, TextRole role, QWidget* parent) {
-  auto* l = makeLabel(text, role, parent);
-  l->setLayoutDirection(Qt::LeftToRight);  // "Rs 1,250" reads left to right in every language
-  return l;
+  // "Rs 1,250" runs left to right in every language on its own; where it sits is set by the
+  // caller for the page's reading direction.
+  return makeLabel(text, role, parent);
 }
 
 // A value over its caption, on the headline card.
@@ -228,6 +229,7 @@ HeadlineCard::HeadlineCard(QWidget* parent) : QFrame(parent) {
   discount_ = makeLabel(QString(), TextRole::bodySmall, this);
   discount_->setObjectName("headlineDiscount");
   setTextColor(discount_, ColorRole::onPrimary);
+  alignReadingStart(discount_);
   lay->addWidget(discount_);
 
   compareRow_ = new QWidget(this);
@@ -250,7 +252,7 @@ HeadlineCard::HeadlineCard(QWidget* parent) : QFrame(parent) {
   vs_->setObjectName("vsPrevious");
   setTextRole(vs_, TextRole::bodySmall);
   setTextColor(vs_, ColorRole::onPrimary);
-  vs_->setLayoutDirection(Qt::LeftToRight);
+  alignReadingStart(vs_);
   cr->addWidget(vs_, 1);
   lay->addWidget(compareRow_);
 
@@ -314,11 +316,13 @@ ProfitBreakdown::ProfitBreakdown(QWidget* parent) : QFrame(parent) {
     h->setSpacing(space::md);
     auto* c = makeLabel(caption, TextRole::bodyMedium, this);
     c->setWordWrap(true);
+    alignReadingStart(c);
     if (bold) setTextWeight(c, 700);
     h->addWidget(c, 1);
     value = amountLabel(QString(), TextRole::bodyMedium, this);
     value->setObjectName(QString::fromLatin1(name));
     setTextWeight(value, 700);
+    alignReadingEnd(value);
     h->addWidget(value);
     into->addLayout(h);
   };
@@ -337,6 +341,7 @@ ProfitBreakdown::ProfitBreakdown(QWidget* parent) : QFrame(parent) {
                     TextRole::bodySmall, this);
   note_->setObjectName("breakdownNote");
   note_->setWordWrap(true);
+  alignReadingStart(note_);
   setTextColor(note_, ColorRole::muted);
   lay->addWidget(note_);
 }
@@ -508,12 +513,14 @@ void TopProducts::setProducts(const std::vector<ReportTopProduct>& products) {
     mid->setSpacing(space::xxs);
     auto* name = new ElidedLabel(p.name, row);
     name->setObjectName("productName");
+    alignReadingStart(name);
     setTextRole(name, TextRole::titleSmall);
     setTextWeight(name, 600);
     mid->addWidget(name);
     if (p.variantLabel && !p.variantLabel->isEmpty()) {
       auto* variant = makeLabel(*p.variantLabel, TextRole::bodySmall, row);
       variant->setObjectName("productVariant");
+      alignReadingStart(variant);
       setTextColor(variant, ColorRole::secondary);
       mid->addWidget(variant);
     }
@@ -569,6 +576,7 @@ void TopDeals::setDeals(const std::vector<DealSalesStat>& deals) {
     h->addWidget(new IconLabel("local_offer", ColorRole::success, 22, row), 0, Qt::AlignVCenter);
     auto* name = new ElidedLabel(d.name, row);
     name->setObjectName("dealName");
+    alignReadingStart(name);
     setTextRole(name, TextRole::titleSmall);
     setTextWeight(name, 600);
     h->addWidget(name, 1);

@@ -225,8 +225,10 @@ void ReportRangeSheet::cancel() { BottomSheet::closeWith(this); }
 void ReportRangeSheet::refresh() {
   const auto chosen = selectedPreset();
   for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setSelectedState(chosen && *chosen == int(i));
-  fromField_->setText(reportRangeDayText(span_.from, today_));
-  toField_->setText(reportRangeDayText(span_.to, today_));
+  // "15 Dec" keeps its order on an Urdu page.
+  auto ltr = [](const QString& text) { return QChar(0x2066) + text + QChar(0x2069); };
+  fromField_->setText(ltr(reportRangeDayText(span_.from, today_)));
+  toField_->setText(ltr(reportRangeDayText(span_.to, today_)));
   dayCount_->setText(t().reports.rangeDays({.days = QString::number(rangeDayCount(span_))}));
 }
 

@@ -22,6 +22,7 @@
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -121,6 +122,7 @@ ReportsScreen::ReportsScreen(ScreenContext& ctx, QWidget* parent)
   rangeText_ = makeLabel(QString(), TextRole::bodyMedium, chip);
   rangeText_->setObjectName("rangeText");
   setTextWeight(rangeText_, 600);
+  alignReadingStart(rangeText_);
   cl->addWidget(rangeText_, 1);
   cl->addWidget(new IconLabel("edit_calendar", ColorRole::secondary, 20, chip));
   chip->setOnTap([this] { pickRange(); });
@@ -299,7 +301,11 @@ void ReportsScreen::refresh() {
   }
   rangeChip_->setVisible(p == ReportPeriod::custom);
   const auto held = container_.read(customReportRangeProvider).state();
-  rangeText_->setText(held ? reportRangeText(held->from.date(), held->to.date(), today()) : t().reports.pickRange);
+  // Each day keeps its "15 Dec" order on an Urdu page.
+  auto ltr = [](const QString& text) { return QChar(0x2066) + text + QChar(0x2069); };
+  rangeText_->setText(held ? t().reports.rangeLabel({.from = ltr(reportRangeDayText(held->from.date(), today())),
+                                                     .to = ltr(reportRangeDayText(held->to.date(), today()))})
+                           : t().reports.pickRange);
 
   const ReportProfit pr = shown_.profit.value_or(ReportProfit{});
   export_->setEnabled(reportExportEnabled(pr.revenue));

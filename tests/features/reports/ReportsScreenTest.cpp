@@ -133,7 +133,7 @@ TEST_F(Reports, SheetWithNothingStoredOpensOnTheLastThirtyDays) {
   EXPECT_TRUE(chip->selectedState());
   EXPECT_EQ(chip->text(), "Last 30 days");
   EXPECT_FALSE(find<ui::AppChip>("rangePreset0")->selectedState());
-  EXPECT_EQ(find<QPushButton>("rangeTo")->text(), reportRangeDayText(QDate::currentDate(), QDate::currentDate()));
+  EXPECT_TRUE(find<QPushButton>("rangeTo")->text().contains(reportRangeDayText(QDate::currentDate(), QDate::currentDate())));
   // A "From" day after "To" pulls "To" along.
   sheet()->pickFrom(QDate::currentDate());
   EXPECT_EQ(sheet()->dayCountText(), "1 days");
@@ -161,7 +161,9 @@ TEST_F(Reports, CustomRangeInsideTheWindowAppliesAtOnce) {
   EXPECT_EQ(screen()->period(), ReportPeriod::custom);
   EXPECT_TRUE(shown("rangeChip"));
   const QDate today = QDate::currentDate();
-  EXPECT_EQ(text("rangeText"), reportRangeText(today.addDays(-25), today, today));
+  QString range = text("rangeText");
+  range.remove(QChar(0x2066)).remove(QChar(0x2069));
+  EXPECT_EQ(range, reportRangeText(today.addDays(-25), today, today));
   EXPECT_EQ(text("headlineRevenue"), "Rs 700");
   EXPECT_EQ(screen()->chart()->bars()->buckets().size(), 26u);
 }

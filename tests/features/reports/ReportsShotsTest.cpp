@@ -12,6 +12,8 @@
 #include "ui/widgets/ModalOverlay.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 
 using namespace zanvo;
@@ -81,12 +83,22 @@ protected:
       const QString sz = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
       app->resize(size);
       go("/reports");
+      screen()->findChild<QPushButton*>("period_today")->click();
       waitForFigures();
       TrendBars* bars = screen()->chart()->bars();
       bars->window()->activateWindow();
-      QTest::mousePress(bars, Qt::LeftButton, {}, QPoint(bars->width() / 2, 40));
+      // The third hour of the day, which has sales.
+      const QPoint third(int(bars->width() * 2.5 / 24), 40);
+      auto* scroll = screen()->findChild<QScrollArea*>("pageScroll");
+      ASSERT_NE(scroll, nullptr);
+      scroll->ensureWidgetVisible(screen()->chart(), 0, 8);
+      settle();
+      QTest::mousePress(bars, Qt::LeftButton, {}, third);
       shot("reports-today-hover-" + tag + sz);
-      QTest::mouseRelease(bars, Qt::LeftButton, {}, QPoint(bars->width() / 2, 40));
+      QTest::mouseRelease(bars, Qt::LeftButton, {}, third);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      shot("reports-today-lists-" + tag + sz);
+      scroll->verticalScrollBar()->setValue(0);
       screen()->findChild<QPushButton*>("period_month")->click();
       waitForFigures();
       shot("reports-month-" + tag + sz);
