@@ -2,7 +2,6 @@
 
 #include "core/icons/ExpenseIcons.h"
 #include "core/input/InputRules.h"
-#include "core/navigation/Breakpoint.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Icons.h"
@@ -19,100 +18,6 @@
 namespace zanvo::features::expenses {
 
 using namespace zanvo::ui;
-
-namespace {
-// Keeps the title beside the sidebar on wide windows and clear of the floating menu button on
-// narrow ones.
-class HeaderFit : public QObject {
-public:
-  HeaderFit(QWidget* start, QWidget* end, QObject* parent) : QObject(parent), start_(start), end_(end) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutDirectionChange) {
-      auto* page = static_cast<QWidget*>(o);
-      const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(page->window()->width()));
-      // The menu button floats at the window's left edge in either reading direction.
-      const bool rtl = page->layoutDirection() == Qt::RightToLeft;
-      start_->setVisible(narrow && !rtl);
-      end_->setVisible(narrow && rtl);
-    }
-    return false;
-  }
-
-private:
-  QWidget* start_;
-  QWidget* end_;
-};
-}  // namespace
-
-PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack) {
-  PageParts parts;
-  page->setObjectName(objectName);
-  page->setAttribute(Qt::WA_StyledBackground);
-  setSurface(page, Surface::page);
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  auto* bar = new QWidget(page);
-  bar->setObjectName("appBar");
-  bar->setMinimumHeight(60);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(space::xxl, space::xs, space::xxl, space::xs);
-  bl->setSpacing(space::sm);
-  auto* spacer = new QWidget(bar);
-  spacer->setFixedWidth(44);
-  bl->addWidget(spacer);
-  if (onBack) {
-    auto* back = new QToolButton(bar);
-    back->setObjectName("pageBack");
-    back->setIcon(materialIcon(page->layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back",
-                               ColorRole::primary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    back->setToolTip(t().common.back);
-    back->setCursor(Qt::PointingHandCursor);
-    QObject::connect(back, &QToolButton::clicked, page, [onBack] { onBack(); });
-    bl->addWidget(back);
-  }
-  parts.title = makeLabel(title, TextRole::titleLarge, bar);
-  parts.title->setObjectName("pageTitle");
-  bl->addWidget(parts.title, 1);
-  parts.actions = new QHBoxLayout;
-  parts.actions->setSpacing(space::xs);
-  bl->addLayout(parts.actions);
-  auto* endSpacer = new QWidget(bar);
-  endSpacer->setFixedWidth(44);
-  endSpacer->hide();
-  bl->addWidget(endSpacer);
-  page->installEventFilter(new HeaderFit(spacer, endSpacer, page));
-  lay->addWidget(bar);
-  parts.body = new QVBoxLayout;
-  parts.body->setContentsMargins(0, 0, 0, 0);
-  parts.body->setSpacing(0);
-  lay->addLayout(parts.body, 1);
-  return parts;
-}
-
-QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
-                          std::function<void()> onTap) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(objectName);
-  b->setIcon(materialIcon(icon, ColorRole::primary, 22));
-  b->setIconSize(QSize(22, 22));
-  b->setFixedSize(40, 40);
-  b->setToolTip(tooltip);
-  b->setAccessibleName(tooltip);
-  b->setCursor(Qt::PointingHandCursor);
-  QObject::connect(b, &QToolButton::clicked, parent, [onTap] { onTap(); });
-  return b;
-}
-
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* l = makeLabel(text, TextRole::titleSmall, parent);
-  setTextWeight(l, 700);
-  l->setWordWrap(true);
-  l->setContentsMargins(space::xs, space::sm, space::xs, 0);
-  return l;
-}
 
 QWidget* placeholderCard(const QString& text, const char* objectName, QWidget* parent) {
   auto* card = new QFrame(parent);

@@ -1,9 +1,9 @@
 #pragma once
-// The frame the expense screens share: a shell header (a back arrow or the menu corner, the
-// title, icon actions at the end) over the page body, and the small pieces the screens and
-// sheets repeat (section titles, placeholder cards, the amount field, the category drop-down).
+// The small pieces the expense screens and sheets repeat (placeholder cards, the amount field,
+// the category drop-down, labelled fields) over the shared page frame.
 #include "data/expenses/ExpenseModels.h"
 #include "ui/theme/Roles.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QString>
 #include <functional>
@@ -20,19 +20,12 @@ class QWidget;
 
 namespace zanvo::features::expenses {
 
-struct PageParts {
-  QLabel* title = nullptr;
-  QHBoxLayout* actions = nullptr;
-  QVBoxLayout* body = nullptr;  // under the header, no margins
-};
+// The page frame and header pieces are the shared ones.
+using ui::buildPage;
+using ui::headerAction;
+using ui::PageParts;
+using ui::sectionTitle;
 
-// With `onBack` the header starts with a back arrow; without it, with the shell's menu corner
-// on narrow windows.
-PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack = {});
-QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
-                          std::function<void()> onTap);
-
-QLabel* sectionTitle(const QString& text, QWidget* parent);
 // A card with its text centred in the secondary colour.
 QWidget* placeholderCard(const QString& text, const char* objectName, QWidget* parent);
 

@@ -101,7 +101,7 @@ ExpensesScreen::ExpensesScreen(ScreenContext& ctx, QWidget* parent)
   // The banner: total of what is shown, with the period and the number of entries.
   auto* bannerWrap = new QWidget(this);
   auto* bw = new QHBoxLayout(bannerWrap);
-  bw->setContentsMargins(space::page, 0, space::page, space::sm);
+  bw->setContentsMargins(space::page, space::md, space::page, space::sm);
   auto* banner = new QFrame(bannerWrap);
   banner->setObjectName("totalBanner");
   setSurface(banner, Surface::banner, ColorRole::warning);

@@ -61,7 +61,7 @@ void HelpTile::toggle() {
 }
 
 AboutScreen::AboutScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
-  PageParts parts = buildPage(this, t().about.title, "aboutScreen");
+  ScrollPageParts parts = buildScrollPage(this, t().about.title, "aboutScreen");
   QVBoxLayout* col = parts.column;
 
   // Header

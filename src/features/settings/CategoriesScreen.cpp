@@ -42,7 +42,7 @@ QToolButton* rowButton(const QString& icon, ColorRole role, const QString& tip, 
 }  // namespace
 
 CategoriesScreen::CategoriesScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
-  PageParts parts = buildPage(this, t().stock.categories, "categoriesScreen");
+  ScrollPageParts parts = buildScrollPage(this, t().stock.categories, "categoriesScreen");
   placeholder_ = new SkeletonList(7, false, parts.body);
   parts.column->addWidget(placeholder_);
   empty_ = makeLabel(t().stock.noCategoriesYet, TextRole::bodyLarge, parts.body);

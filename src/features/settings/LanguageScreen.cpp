@@ -45,7 +45,7 @@ void useFontOf(QLabel* label, AppLanguage l, int px, int weight) {
 }  // namespace
 
 LanguageScreen::LanguageScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
-  PageParts parts = buildPage(this, t().nav.language, "languageScreen");
+  ScrollPageParts parts = buildScrollPage(this, t().nav.language, "languageScreen");
   const AppLanguage current = ctx_.container->read(languageProvider).state();
   const auto languages = AppLanguage::values();
   for (int i = 0; i < languages.size(); ++i) {

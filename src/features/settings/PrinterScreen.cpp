@@ -103,7 +103,7 @@ struct PrinterFlows {
 };
 
 PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
-  PageParts parts = buildPage(this, t().ui.printer, "printerScreen");
+  ScrollPageParts parts = buildScrollPage(this, t().ui.printer, "printerScreen");
   rescan_ = new QToolButton(this);
   rescan_->setObjectName("printerRescan");
   rescan_->setIcon(materialIcon("refresh", ColorRole::primary, 22));

@@ -1,8 +1,7 @@
 #pragma once
-// The frame the settings area's pages share: a shell header (title at the start beside the
-// sidebar, centred with the menu corner kept free on narrow windows, actions at the end) over a
-// scrolling column at most 720 px wide, and the small pieces those pages repeat.
+// The small pieces the settings area's pages repeat, over the shared scroll page frame.
 #include "ui/theme/Roles.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QString>
 #include <functional>
@@ -14,18 +13,10 @@ class QWidget;
 
 namespace zanvo::features::settings {
 
-struct PageParts {
-  QLabel* title = nullptr;
-  QHBoxLayout* actions = nullptr;  // the header's end
-  QVBoxLayout* column = nullptr;   // the scrolling body
-  QWidget* body = nullptr;         // the widget holding `column`
-};
-
-// Lays `page` out as header + scrolling column.
-PageParts buildPage(QWidget* page, const QString& title, const char* objectName);
-
-// A small heading over a group of rows.
-QLabel* sectionTitle(const QString& text, QWidget* parent);
+// Settings pages are scroll pages of the shared frame: a column at most 720 px wide.
+using ui::buildScrollPage;
+using ui::ScrollPageParts;
+using ui::sectionTitle;
 
 // A bordered card row: icon in a tinted square, title over an optional subtitle, and at the
 // end either `trailing` or (with a tap) a chevron. Returns the row.

@@ -88,7 +88,7 @@ std::optional<ShopSettings> SettingsScreen::shop() const {
 }
 
 void SettingsScreen::build() {
-  PageParts parts = buildPage(this, t().settings.title, "settingsScreen");
+  ScrollPageParts parts = buildScrollPage(this, t().settings.title, "settingsScreen");
   headerSave_ = new QPushButton(t().settings.save, this);
   headerSave_->setObjectName("settingsHeaderSave");
   setVariant(headerSave_, "filled");
