@@ -47,14 +47,31 @@ QString metricsSqlFor(const QString& first, const QString& last) {
       .arg(lo, hi, day, sign, unitCost);
 }
 
-// Sales, their lines and the sizes' cost prices change the figures.
-const QStringList kMetricTables{QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("product_variants")};
+// Sales, their lines and the sizes' cost prices change the figures; so does the archive, where a
+// refund's original sale may be held.
+const QStringList kMetricTables{QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("product_variants"),
+                                QStringLiteral("archived_sales")};
+
+// Without a shop: the empty value and no query. With one: the statement on the read worker
+// after each commit to the tables it reads, its result applied on the UI thread.
+template <class T>
+void workerShopQuery(Ref& ref, StreamSink<T> sink, const QStringList& tables,
+                     std::function<SqlStatement(const QString&)> build, std::function<T(const Rows&)> map) {
+  const auto shop = watchShopId(ref);
+  if (!shop) {
+    sink.data(T{});
+    return;
+  }
+  const SqlStatement statement = build(*shop);
+  liveWorkerQuery<T>(ref, sink, tables, [statement, map]() {
+    return std::function<T(SqlExecutor&)>([statement, map](SqlExecutor& db) { return map(db.getAll(statement.sql, statement.args)); });
+  });
+}
+
+TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); }
 
 void metricsQuery(Ref& ref, StreamSink<TodayMetrics> sink, std::function<SqlStatement(const QString&)> build) {
-  shopQuery<TodayMetrics>(
-      ref, sink, TodayMetrics{}, build,
-      [](const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); },
-      kMetricTables);
+  workerShopQuery<TodayMetrics>(ref, sink, kMetricTables, std::move(build), &metricsOf);
 }
 
 }  // namespace
@@ -115,7 +132,8 @@ const StreamProvider<std::vector<RecentSale>> recentSalesProvider{
 const StreamProvider<std::vector<LowStockItem>> lowStockItemsProvider{
     "lowStockItemsProvider",
     [](Ref& ref, StreamSink<std::vector<LowStockItem>> sink) {
-      shopQuery(ref, sink, {}, &lowStockSql, &rowsAs<LowStockItem>);
+      workerShopQuery<std::vector<LowStockItem>>(ref, sink, {QStringLiteral("product_variants"), QStringLiteral("products")},
+                                                 &lowStockSql, &rowsAs<LowStockItem>);
     },
     keepAlive};
 

@@ -2,6 +2,9 @@
 // The live figures of the home dashboard. They read the live sales and lines only; the
 // archive is consulted solely to date a refund by the sale it refunds. Each provider runs no
 // query without a current shop (its empty value instead) and, once read, lives for the run.
+// The metrics and the running-out list run on the store's read worker (each member re-runs
+// after every sale, so they stay off the UI thread); the two short lists run where they are
+// watched.
 #include "data/dashboard/DashboardModels.h"
 #include "data/models/DayRange.h"
 #include "data/store/Store.h"

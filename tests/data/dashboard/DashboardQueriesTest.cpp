@@ -26,9 +26,11 @@ protected:
     row["sale_id"] = saleId;
     insert("sale_items", row);
   }
+  // The member's value once the read worker has answered.
   TodayMetrics metrics(state::ProviderContainer& c, const QString& from, const QString& to) {
-    pump();
-    const auto& v = c.read(metricsForRangeProvider(DayRange{from, to}));
+    const auto member = metricsForRangeProvider(DayRange{from, to});
+    EXPECT_TRUE(test::waitUntil([&] { return !c.read(member).isLoading(); }));
+    const auto& v = c.read(member);
     EXPECT_TRUE(v.hasValue()) << v.errorText().toStdString();
     return v.valueOr({});
   }
@@ -58,8 +60,11 @@ TEST_F(DashboardQueries, RangeDatesSalesByLocalDayAndRefundsByTheirSale) {
   EXPECT_DOUBLE_EQ(tenth.uncosted, 600);
 
   // A refund of 500 g made two days later lowers the 10th, live.
-  sale("r1", 1, 300, at("2025-03-12T11:00:00"), "s1");
-  line("r1", {{"product_id", "w"}, {"quantity_grams", 500}, {"line_total", 200}});
+  localStore().writeTransaction([&](SqlExecutor&) {
+    sale("r1", 1, 300, at("2025-03-12T11:00:00"), "s1");
+    line("r1", {{"product_id", "w"}, {"quantity_grams", 500}, {"line_total", 200}});
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return metrics(c, "2025-03-10", "2025-03-10").units == 3; }));
   const TodayMetrics after = metrics(c, "2025-03-10", "2025-03-10");
   EXPECT_DOUBLE_EQ(after.revenue, 900);
   EXPECT_EQ(after.count, 2);
@@ -110,7 +115,7 @@ TEST_F(DashboardQueries, RefundTodayOfYesterdaysSaleLowersYesterdayAndIsListedBy
   insert("sales", {{"id", "other"}, {"shop_id", "shop2"}, {"total_amount", 99}, {"sold_at", at(midnight.addSecs(90))}});
 
   auto& c = container();
-  pump();
+  EXPECT_TRUE(test::waitUntil([&] { return !c.read(todayMetricsProvider).isLoading(); }));
   const auto& todayValue = c.read(todayMetricsProvider);
   ASSERT_TRUE(todayValue.hasValue()) << todayValue.errorText().toStdString();
   EXPECT_DOUBLE_EQ(todayValue.value().revenue, 250);
@@ -177,7 +182,7 @@ TEST_F(DashboardQueries, LowStockListsTheWholeUnionLowestFirst) {
   product({{"name", "Dal"}, {"is_weighed", 1}, {"current_stock_grams", 2000}, {"low_stock_threshold_grams", 1000}});
 
   auto& c = container();
-  pump();
+  EXPECT_TRUE(test::waitUntil([&] { return !c.read(lowStockItemsProvider).isLoading(); }));
   const auto& v = c.read(lowStockItemsProvider);
   ASSERT_TRUE(v.hasValue()) << v.errorText().toStdString();
   QStringList got;
@@ -188,8 +193,7 @@ TEST_F(DashboardQueries, LowStockListsTheWholeUnionLowestFirst) {
 
   // A size sold down to its level appears without a touch.
   localStore().execute("UPDATE product_variants SET stock_quantity = 5 WHERE id = 'v-at 6'");
-  pump();
-  EXPECT_EQ(c.read(lowStockItemsProvider).value().size(), 8u);
+  EXPECT_TRUE(test::waitUntil([&] { return c.read(lowStockItemsProvider).value().size() == 8u; }));
 }
 
 TEST_F(DashboardQueries, WithoutAShopEveryFigureIsEmpty) {

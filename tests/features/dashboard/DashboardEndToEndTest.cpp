@@ -1,4 +1,4 @@
-// The dashboard against the local backend: the owner's device runs the real root view at
+// The dashboard against the local backend with its demo history: the owner's device runs the real root view at
 // "/home"; the salesperson's device records sales that reach the owner by sync. The Sales card
 // shows the server's sum for today and for yesterday, rises by a new sale's total without a
 // touch, and a recent-sale row opens its detail with back returning home.
@@ -45,7 +45,16 @@ struct AppDevice : test::SyncDevice {
   }
 };
 
-struct DashboardE2E : test::DemoShopTest {};
+// The demo shop with 150 days of mixed sales, refunds and expenses.
+struct DashboardE2E : test::DemoShopTest {
+  void SetUp() override {
+    LocalServerProcess::Options o;
+    o.demo = true;
+    o.dataDir = data.path();
+    o.extraArgs = {"--demo-history"};
+    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
+  }
+};
 
 // A sale of `total` rupees (one line) written on `device` as the counter writes it.
 void recordSale(test::SyncDevice& device, const QString& shop, const QString& id, double total, const QDateTime& at,

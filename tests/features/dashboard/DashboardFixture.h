@@ -5,6 +5,7 @@
 // conditions ask SQLite for 'now').
 #include "features/dashboard/DashboardScreen.h"
 #include "features/sale/CounterFixture.h"
+#include "support/TestUtil.h"
 
 namespace zanvo::test {
 
@@ -20,7 +21,12 @@ protected:
     if (synced) localStore().markSynced(QDateTime::currentDateTimeUtc());
     start(role, size);
     go("/home");
+    // The figures come from the read worker: wait for the screen to leave its placeholders.
+    if (synced) EXPECT_TRUE(waitUntil([&] { return screen() && !screen()->isLoading(); }));
+    settle();
   }
+  // Waits (at most 5 s) for what the read worker delivers to reach the screen.
+  static bool eventually(const std::function<bool()>& done) { return waitUntil(done); }
   features::dashboard::DashboardScreen* screen() const { return app->findChild<features::dashboard::DashboardScreen*>(); }
 
   // Local midnight that began today.

@@ -61,6 +61,7 @@ TEST_F(Dashboard, ProfitIsGrossUntilTheFirstExpenseThenNetOfThePeriod) {
   sale("s1", 1000, midnight().addSecs(3600));
   line("s1", {{"product_variant_id", "v"}, {"quantity", 1}, {"line_total", 1000}, {"cost_price_snapshot", 600}});
   open();
+  ASSERT_TRUE(eventually([&] { return card("metricProfit")->value() == "Rs 400"; })) << card("metricProfit")->value().toStdString();
   EXPECT_EQ(card("metricProfit")->label(), "Gross profit");
   EXPECT_EQ(card("metricProfit")->hint(), "Expenses not counted");
   EXPECT_EQ(card("metricProfit")->value(), "Rs 400");
@@ -82,9 +83,10 @@ TEST_F(Dashboard, MissingCostNoticeOnlyAboveHalfARupee) {
   sale("s1", 100, midnight().addSecs(3600));
   line("s1", {{"product_id", "p"}, {"quantity", 1}, {"line_total", 0.5}});
   open();
+  ASSERT_TRUE(eventually([&] { return card("metricSales")->value() == "Rs 100"; }));
   EXPECT_EQ(find<QWidget>("dashMissingCost"), nullptr);
   localStore().execute("UPDATE sale_items SET line_total = 0.51");
-  settle();
+  ASSERT_TRUE(eventually([&] { return find<QWidget>("dashMissingCost") != nullptr; }));
   auto* notice = find<QWidget>("dashMissingCost");
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisibleTo(screen()));
@@ -148,8 +150,8 @@ TEST_F(Dashboard, BeforeTheFirstSyncOnlyTheFrameAndPlaceholdersShow) {
   EXPECT_EQ(find<QStackedWidget>("dashLowStockStack")->currentIndex(), 1);
 
   localStore().markSynced(QDateTime::currentDateTimeUtc());
+  EXPECT_TRUE(eventually([&] { return !screen()->isLoading(); }));
   settle();
-  EXPECT_FALSE(screen()->isLoading());
   EXPECT_TRUE(shown("dashPeriodFilter"));
 }
 
