@@ -1,5 +1,7 @@
 #include "platform/errors/Errors.h"
 #include "data/update/Update.h"
+#include "support/CrashTestSupport.h"
+#include "support/TestUtil.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -181,4 +183,49 @@ TEST(WindowsUpdater, RefusesUntrustedMetadataAndOversize) {
   token->cancel();
   r = QCoro::waitFor(updater.downloadAndInstall(goodUrl(), token, QString(64, 'a'), {}, {}));
   EXPECT_EQ(r, WindowsUpdateResult::cancelled);
+}
+
+TEST(WindowsUpdater, ACleanUpThatFailsIsReportedAndLoggedAndTheResultStays) {
+  setReleaseStorageHost(kHost);
+  test::ReporterFixture reports;
+  ASSERT_TRUE(reports.start());
+  setCrashReporter(std::shared_ptr<CrashReporter>(&reports.reporter, [](CrashReporter*) {}));
+  static QStringList debugLines;
+  debugLines.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    debugLines << m;
+  });
+  QTemporaryDir root;
+  const QString dir = root.path() + "/zanvopos-update-1";
+  UpdaterDeps deps;
+  deps.transport = [] { return std::make_unique<FakeTransport>(200, 6, QList<QByteArray>{"abc", "def"}); };
+  deps.makeTempDir = [&] {
+    // Something else left in the download folder: the plain (non-recursive) delete fails.
+    QDir().mkpath(dir);
+    QFile stray(dir + "/stray.txt");
+    stray.open(QIODevice::WriteOnly);
+    return dir;
+  };
+  deps.nowMs = [] { return qint64(42); };
+  WindowsUpdater updater(deps);
+  QStringList errors;
+  const auto r = QCoro::waitFor(updater.downloadAndInstall(goodUrl(), std::make_shared<CancellationToken>(),
+                                                           QString(64, 'a'), [&](const QString& m) { errors << m; }, {}));
+  test::drainEvents();
+  qInstallMessageHandler(previous);
+  setCrashReporter(std::make_shared<CrashReporter>());
+
+  // The download's own result and message stay those of the digest mismatch.
+  EXPECT_EQ(r, WindowsUpdateResult::failed);
+  EXPECT_EQ(errors, QStringList{"The downloaded update could not be verified. Check for updates again."});
+  EXPECT_FALSE(QFile::exists(dir + "/zanvopos-setup.exe"));  // the installer itself went
+  EXPECT_TRUE(QDir(dir).exists());
+  QStringList contexts;
+  for (const auto& s : reports.transport->sent) contexts << s.event.tags.value(QStringLiteral("context"));
+  EXPECT_TRUE(contexts.contains("update.cache_cleanup")) << contexts.join(", ").toStdString();
+  EXPECT_TRUE(contexts.contains("update.windows.integrity")) << contexts.join(", ").toStdString();
+  const QStringList cleanup = debugLines.filter("Update cache cleanup failed: ");
+  ASSERT_EQ(cleanup.size(), 1) << debugLines.join("\n").toStdString();
+  EXPECT_TRUE(cleanup.front().startsWith("Update cache cleanup failed: ")) << cleanup.front().toStdString();
+  EXPECT_TRUE(cleanup.front().contains(dir)) << cleanup.front().toStdString();
 }
