@@ -5,6 +5,7 @@
 #include "data/repositories/CatalogueRepository.h"
 #include "data/session/Session.h"
 #include "data/vendors/QuickAddProduct.h"
+#include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Theme.h"
@@ -56,10 +57,9 @@ QLabel* caption(const QString& text) {
 QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, QString vendorId, QWidget* parent)
     : QWidget(parent), container_(container), vendorId_(std::move(vendorId)) {
   setObjectName("quickAddProductSheet");
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(space::xxl, space::sm, space::xxl, space::xxl);
-  lay->setSpacing(space::md);
-  auto* title = makeLabel(t().vendors.newProduct, TextRole::titleLarge, this);
+  QVBoxLayout* lay = vendors::scrollingSheetColumn(this);
+  QWidget* body = lay->parentWidget();
+  auto* title = makeLabel(t().vendors.newProduct, TextRole::titleLarge, body);
   setTextWeight(title, 700);
   lay->addWidget(title);
 
@@ -67,14 +67,14 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   name_->setObjectName("quickAddName");
   name_->setAccessibleName(t().vendors.productNameLabel);
   attachProductNameInput(name_);
-  lay->addWidget(captioned(requiredLabel(t().vendors.productNameLabel), name_, this));
+  lay->addWidget(captioned(requiredLabel(t().vendors.productNameLabel), name_, body));
 
   categorySlot_ = new QVBoxLayout;
   categorySlot_->setContentsMargins(0, 0, 0, 0);
   lay->addLayout(categorySlot_);
 
   type_ = new ProductTypeSelector(false, [this](bool w) { setWeighed(w); }, QStringLiteral("Sold in sizes / packs"),
-                                  QStringLiteral("Sold by weight"), this);
+                                  QStringLiteral("Sold by weight"), body);
   type_->setObjectName("quickAddType");
   lay->addWidget(type_);
 
@@ -82,14 +82,14 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   unit_->setObjectName("quickAddUnit");
   unit_->addItems(quickAddUnits());
   unit_->setAccessibleName(t().ui.unit);
-  unitBox_ = captioned(caption(t().ui.unit), unit_, this);
+  unitBox_ = captioned(caption(t().ui.unit), unit_, body);
   lay->addWidget(unitBox_);
   sizeLabel_ = new QLineEdit;
   sizeLabel_->setObjectName("quickAddSizeLabel");
   sizeLabel_->setText(QStringLiteral("Default"));
   sizeLabel_->setAccessibleName(t().vendors.sizeLabelHint);
   attachSizeLabelInput(sizeLabel_);
-  lay->addWidget(captioned(caption(t().vendors.sizeLabelHint), sizeLabel_, this));
+  lay->addWidget(captioned(caption(t().vendors.sizeLabelHint), sizeLabel_, body));
 
   auto* prices = new QHBoxLayout;
   prices->setSpacing(space::md);
@@ -98,22 +98,22 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   cost_->setAccessibleName(t().vendors.cost);
   cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   attachMoneyInput(cost_);
-  prices->addWidget(captioned(caption(t().vendors.cost), cost_, this), 1);
+  prices->addWidget(captioned(caption(t().vendors.cost), cost_, body), 1);
   sell_ = new QLineEdit;
   sell_->setObjectName("quickAddSell");
   sell_->setAccessibleName(t().vendors.sellRequired);
   sell_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   attachMoneyInput(sell_);
-  prices->addWidget(captioned(requiredLabel(t().vendors.sellRequired), sell_, this), 1);
+  prices->addWidget(captioned(requiredLabel(t().vendors.sellRequired), sell_, body), 1);
   lay->addLayout(prices);
 
-  error_ = makeLabel(QString(), TextRole::bodySmall, this);
+  error_ = makeLabel(QString(), TextRole::bodySmall, body);
   error_->setObjectName("quickAddError");
   error_->setWordWrap(true);
   setTextColor(error_, ColorRole::error);
   error_->hide();
   lay->addWidget(error_);
-  save_ = new QPushButton(kCreateAndLink, this);
+  save_ = new QPushButton(kCreateAndLink, body);
   save_->setObjectName("quickAddSave");
   setVariant(save_, "filled");
   save_->setMinimumHeight(48);
@@ -148,7 +148,7 @@ void QuickAddProductSheet::rebuildCategoryField() {
   a.searchHint = QStringLiteral("Search category");
   a.prefixIcon = QStringLiteral("category_outlined");
   a.onChanged = [this](const QString& name) { chooseCategory(name); };
-  auto* next = new SearchablePickerField(a, this);
+  auto* next = new SearchablePickerField(a, categorySlot_->parentWidget());
   next->setObjectName(QStringLiteral("quickAddCategory"));
   if (category_) {
     categorySlot_->replaceWidget(category_, next);

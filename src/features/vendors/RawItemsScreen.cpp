@@ -157,9 +157,7 @@ RawItemPresetPicker* RawItemsList::openPicker() {
 RawItemSheet::RawItemSheet(state::ProviderContainer& container, std::optional<RawItem> item, QWidget* parent)
     : QWidget(parent), container_(container), item_(std::move(item)) {
   setObjectName("rawItemSheet");
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(space::xxl, space::sm, space::xxl, space::xxl);
-  lay->setSpacing(space::md);
+  QVBoxLayout* lay = scrollingSheetColumn(this);
   auto* title = makeLabel(item_ ? t().rawItems.editRawItem : t().rawItems.addRawItem, TextRole::titleLarge, this);
   setTextWeight(title, 700);
   lay->addWidget(title);

@@ -98,6 +98,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   auto* strip = new QFrame(receiving);
   strip->setObjectName("receiveRawVendorStrip");
   setSurface(strip, Surface::raised);
+  strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // the grid gives way in a short window
   auto* sl = new QHBoxLayout(strip);
   sl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
   sl->setSpacing(space::md);
@@ -142,6 +143,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   footer_ = new QFrame(browser);
   footer_->setObjectName("receiveRawFooter");
   setSurface(footer_, Surface::raised);
+  footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* fl = new QVBoxLayout(footer_);
   fl->setContentsMargins(space::lg, space::sm, space::lg, space::md);
   fl->setSpacing(space::sm);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,7 +39,34 @@ public:
 private:
   QWidget* spacer_;
 };
+// A scroll area that asks for its content's whole size (QScrollArea caps its hint at a few
+// dozen lines), so a sheet opens as tall as its form and scrolls only in a short window.
+class SheetScroll : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const int f = 2 * frameWidth();
+    return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+  }
+};
 }  // namespace
+
+QVBoxLayout* scrollingSheetColumn(QWidget* sheet) {
+  auto* outer = new QVBoxLayout(sheet);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new SheetScroll(sheet);
+  scroll->setObjectName("sheetScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(scroll);
+  auto* lay = new QVBoxLayout(body);
+  lay->setContentsMargins(space::xxl, space::sm, space::xxl, space::xxl);
+  lay->setSpacing(space::md);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+  return lay;
+}
 
 PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack) {
   PageParts parts;

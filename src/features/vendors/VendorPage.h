@@ -36,6 +36,9 @@ QPushButton* headerTextAction(const QString& icon, const QString& text, const ch
                               std::function<void()> onTap);
 // A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
 QLineEdit* makeNumberField(bool decimal, QWidget* parent);
+// Lays `sheet` out as one column that scrolls when the window is too short for it (the sheet
+// still asks for its whole height); returns the column, with the sheet margins.
+QVBoxLayout* scrollingSheetColumn(QWidget* sheet);
 // Keeps a list inside a scrolling page as tall as its rows, without a scroll bar of its own.
 void fitListToRows(ui::LiveListView* view, ui::RowDelegate* delegate);
 // "/vendors/<id>" with the id encoded for a path.

@@ -13,6 +13,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/router/Router.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
@@ -24,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -49,6 +52,37 @@ QLineEdit* sheetField(const QString& icon, const QString& label, const char* nam
   f->setMinimumHeight(44);
   return f;
 }
+
+// A vendor row: a round avatar with the name's first letter in place of the icon square.
+class VendorRowDelegate : public RowDelegate {
+public:
+  VendorRowDelegate(LiveListModel<Vendor>* model, ViewFn view, QObject* parent)
+      : RowDelegate(std::move(view), RowStyle{.card = false}, parent), model_(model) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    RowDelegate::paint(p, option, index);
+    const Layout l = layout(option.rect, RowView{.icon = QStringLiteral("person")}, option.font, option.direction);
+    const auto& colors = appColors();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(l.icon), 10, 10);
+    p->fillPath(square, colors.background);  // covers the icon square under the avatar
+    const int side = std::min(l.icon.width(), l.icon.height());
+    const QRectF circle(l.icon.center().x() - side / 2.0 + 0.5, l.icon.center().y() - side / 2.0 + 0.5, side, side);
+    const QColor tone = primaryColor();
+    p->setPen(Qt::NoPen);
+    p->setBrush(withOpacity(tone, 0.12));
+    p->drawEllipse(circle);
+    p->setFont(rowfont::title(option.font));
+    p->setPen(tone);
+    p->drawText(circle, Qt::AlignCenter, vendorInitial(model_->at(index.row()).name));
+    p->restore();
+  }
+
+private:
+  LiveListModel<Vendor>* model_;
+};
 
 }  // namespace
 
@@ -131,7 +165,8 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
 
   model_ = new LiveListModel<Vendor>([](const Vendor& v) { return v.id; }, this);
   model_->setText([](const Vendor& v) { return v.name; });
-  auto* delegate = new RowDelegate(
+  auto* delegate = new VendorRowDelegate(
+      model_,
       [this](const QModelIndex& i) {
         const Vendor& v = model_->at(i.row());
         RowView row;
@@ -143,7 +178,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
         row.chevron = true;
         return row;
       },
-      RowStyle{.card = false}, this);
+      this);
   list_ = new LiveListView(model_, delegate, this);
   list_->setObjectName("vendorsList");
   emptyText_ = nullptr;
