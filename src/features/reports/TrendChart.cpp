@@ -2,8 +2,10 @@
 
 #include "core/reports/TrendChartGeometry.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,10 +91,10 @@ void TrendBars::paintEvent(QPaintEvent*) {
   p.setPen(QPen(c.border, 1));
   p.drawLine(QPointF(0, g.zeroY), QPointF(width(), g.zeroY));
 
-  // Labels at a fixed 10 px: the user's text scaling does not apply inside the chart.
-  QFont small = font();
+  // Labels at a fixed 10 px in the Latin face: the user's text scaling does not apply inside
+  // the chart, and a Nastaliq face would push the digits below the area.
+  QFont small(QString::fromLatin1(kInterFamily));
   small.setPixelSize(10);
-  small.setBold(false);
   p.setFont(small);
   const QFontMetricsF fm(small);
   for (int i = 0; i < n; ++i) {
@@ -120,6 +122,7 @@ TrendChart::TrendChart(QWidget* parent) : QFrame(parent) {
   lay->setSpacing(space::sm);
   readout_ = makeLabel(QString(), TextRole::bodySmall, this);
   readout_->setObjectName("trendReadout");
+  alignReadingStart(readout_);
   lay->addWidget(readout_);
   area_ = new QStackedWidget(this);
   area_->setFixedHeight(kAreaHeight);

@@ -22,12 +22,13 @@ protected:
 
   void open(QSize size = {1280, 800}) {
     const bool online = online_;
+    const bool synced = synced_;
     c->overrideWith(syncStatusProvider,
                     std::function<void(state::Ref&, state::StreamSink<SyncStatus>)>(
-                        [online](state::Ref&, state::StreamSink<SyncStatus> sink) {
+                        [online, synced](state::Ref&, state::StreamSink<SyncStatus> sink) {
                           SyncStatus s;
                           s.connected = online;
-                          s.hasSynced = true;
+                          s.hasSynced = synced;
                           sink.data(s);
                         }));
     start("owner", size);
@@ -75,6 +76,7 @@ protected:
   }
 
   bool online_ = true;
+  bool synced_ = true;
   int receipt_ = 100;
   int lines_ = 0;
   TimeZoneGuard zone_{"Asia/Karachi"};

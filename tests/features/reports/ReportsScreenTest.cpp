@@ -15,6 +15,9 @@
 #include "ui/theme/Icons.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QToolButton>
@@ -121,6 +124,41 @@ TEST_F(Reports, ExportSharesTheShownFigures) {
   EXPECT_TRUE(csv.contains("\n09,1000.00\n"));
   EXPECT_TRUE(csv.endsWith("\n1,\"Tea, large\",,2,,1000.00\n"));
   EXPECT_EQ(screen()->csvSubject(), "Zanvo POS - Today report");
+}
+
+TEST_F(Reports, SaveAsWritesTheCsvWithLineFeedsOnly) {
+  sale("s", 1000, midnight().addSecs(60));
+  open();
+  QTemporaryDir dir;
+  const QString target = dir.filePath("report.csv");
+  QString offered;
+  ui::ShareReceiptDialog::setFileChooser([&](QWidget*, const QString& suggested) {
+    offered = suggested;
+    return target;
+  });
+  screen()->exportCsv();
+  settle();
+  auto* dialog = find<ui::ShareReceiptDialog>("shareReceiptDialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->saveAs();
+  ui::ShareReceiptDialog::setFileChooser({});
+  EXPECT_TRUE(QFileInfo(offered).fileName().endsWith("Today_report.csv")) << offered.toStdString();
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_EQ(bytes, screen()->csvText().toUtf8());
+  EXPECT_FALSE(bytes.contains('\r'));
+  EXPECT_TRUE(bytes.endsWith("\n"));
+}
+
+TEST_F(Reports, PlaceholdersUntilTheFirstSyncIsDone) {
+  synced_ = false;
+  sale("s", 1000, midnight().addSecs(60));
+  open();
+  EXPECT_TRUE(screen()->loading());
+  EXPECT_TRUE(shown("reportsSkeleton"));
+  EXPECT_FALSE(shown("reportsContent"));
+  EXPECT_FALSE(shown("headlineCard"));
 }
 
 TEST_F(Reports, SheetWithNothingStoredOpensOnTheLastThirtyDays) {
