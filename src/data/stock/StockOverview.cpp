@@ -62,14 +62,26 @@ const std::vector<ProductVariant>& sizesOf(const VariantsByProduct& v, const QSt
   return it == v.byProduct.constEnd() ? none : it.value();
 }
 
+SizesInOrder sizesInOrder(const std::vector<Product>& products, const VariantsByProduct& sizes) {
+  SizesInOrder out;
+  out.reserve(products.size());
+  for (const auto& p : products) out.push_back(&sizesOf(sizes, p.id));
+  return out;
+}
+
 std::vector<int> visibleProducts(const std::vector<Product>& products, const VariantsByProduct& sizes,
+                                 const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter) {
+  return visibleProducts(products, sizesInOrder(products, sizes), ranks, search, filter);
+}
+
+std::vector<int> visibleProducts(const std::vector<Product>& products, const SizesInOrder& sizes,
                                  const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter) {
   const QString q = search.trimmed().toLower();
   std::vector<int> out;
   out.reserve(products.size());
   for (int i = 0; i < int(products.size()); ++i) {
     const Product& p = products[i];
-    const auto& own = sizesOf(sizes, p.id);
+    const auto& own = *sizes[size_t(i)];
     if (!q.isEmpty()) {
       bool barcodeHit = p.barcode && matchesLowered(*p.barcode, q);
       for (const auto& s : own)
@@ -105,17 +117,25 @@ std::vector<int> visibleProducts(const std::vector<Product>& products, const Var
 }
 
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes) {
+  return countFor(filter, products, sizesInOrder(products, sizes));
+}
+
+int countFor(stock::StockFilter filter, const std::vector<Product>& products, const SizesInOrder& sizes) {
   int n = 0;
-  for (const auto& p : products)
-    if (passes(filter, p, sizesOf(sizes, p.id))) ++n;
+  for (size_t i = 0; i < products.size(); ++i)
+    if (passes(filter, products[i], *sizes[i])) ++n;
   return n;
 }
 
 StockSummary stockSummary(const std::vector<Product>& products, const VariantsByProduct& sizes) {
+  return stockSummary(products, sizesInOrder(products, sizes));
+}
+
+StockSummary stockSummary(const std::vector<Product>& products, const SizesInOrder& sizes) {
   StockSummary s;
   s.products = int(products.size());
-  for (const auto& p : products)
-    for (const auto& v : sizesOf(sizes, p.id)) {
+  for (size_t i = 0; i < products.size(); ++i)
+    for (const auto& v : *sizes[i]) {
       if (v.stockQuantity < 1) continue;
       s.units += v.stockQuantity;
       s.cost += double(v.stockQuantity) * v.costPrice.value_or(v.sellingPrice);

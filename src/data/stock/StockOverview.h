@@ -18,15 +18,23 @@ stock::ProductLevel productLevel(const Product& p, const std::vector<ProductVari
 // The live sizes of a product (none when it has no entry).
 const std::vector<ProductVariant>& sizesOf(const VariantsByProduct& v, const QString& productId);
 
+// The live sizes of each product in the products' order: looked up once per catalogue change,
+// so a keystroke's pass over a large shop reads them without a hash look-up per product.
+using SizesInOrder = std::vector<const std::vector<ProductVariant>*>;
+SizesInOrder sizesInOrder(const std::vector<Product>& products, const VariantsByProduct& sizes);
+
 // Indexes into `products` of the products to show, in order: a product whose own or size
 // barcode matches the search is shown whatever the filter; otherwise it must pass the
 // filter and, with a search, match on name or brand. Ranked products first by rank, then
 // the rest by lower-cased name.
 std::vector<int> visibleProducts(const std::vector<Product>& products, const VariantsByProduct& sizes,
                                  const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter);
+std::vector<int> visibleProducts(const std::vector<Product>& products, const SizesInOrder& sizes,
+                                 const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter);
 
 // How many products pass the filter; the search plays no part.
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes);
+int countFor(stock::StockFilter filter, const std::vector<Product>& products, const SizesInOrder& sizes);
 
 struct StockSummary {
   int products = 0;
@@ -38,6 +46,7 @@ struct StockSummary {
 };
 // Over every size with 1 or more in stock; weighed stock adds nothing.
 StockSummary stockSummary(const std::vector<Product>& products, const VariantsByProduct& sizes);
+StockSummary stockSummary(const std::vector<Product>& products, const SizesInOrder& sizes);
 
 // The product that an exact code belongs to: a live size's barcode first (products by
 // name, sizes in display order), then a product's own barcode; none when nothing matches.

@@ -165,7 +165,9 @@ void MorningRatesScreen::rebuild() {
     texts->addWidget(name);
     if (p.currentStockGrams) {
       auto* stockLine = makeLabel(
-          t().morningRates.stock({.available = formatWeighedAmount(*p.currentStockGrams, unitOf(p))}),
+          // The amount is isolated left to right, so "3 L" keeps its order in an Urdu line.
+          t().morningRates.stock({.available = QChar(0x2066) + formatWeighedAmount(*p.currentStockGrams, unitOf(p)) +
+                                               QChar(0x2069)}),
           TextRole::bodySmall, row);
       setTextColor(stockLine, ColorRole::muted);
       alignReadingStart(stockLine);

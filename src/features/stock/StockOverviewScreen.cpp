@@ -233,9 +233,10 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   auto again = [this] {
     readSources();
     // The counts and the summary follow the catalogue only; the search never changes them.
-    lowCount_ = countFor(StockFilter::low, products_, sizes_);
-    outCount_ = countFor(StockFilter::out, products_, sizes_);
-    summary_ = stockSummary(products_, sizes_);
+    ordered_ = sizesInOrder(products_, sizes_);
+    lowCount_ = countFor(StockFilter::low, products_, ordered_);
+    outCount_ = countFor(StockFilter::out, products_, ordered_);
+    summary_ = stockSummary(products_, ordered_);
     recompute();
   };
   // Floating at the bottom end: the add button, and above it the jump back to the top once
@@ -281,7 +282,7 @@ void StockOverviewScreen::readSources() {
 }
 
 void StockOverviewScreen::recompute() {
-  visible_ = visibleProducts(products_, sizes_, ranks_, search_, filter_);
+  visible_ = visibleProducts(products_, ordered_, ranks_, search_, filter_);
   model_->setRows(visible_);
   if (loading_) body_->setCurrentIndex(kSkeleton);
   else if (!visible_.empty()) body_->setCurrentIndex(kGrid);

@@ -81,6 +81,7 @@ private:
 
   std::vector<Product> products_;
   VariantsByProduct sizes_;
+  SizesInOrder ordered_;  // pointers into sizes_, made again whenever it changes
   QHash<QString, int> ranks_;
   QHash<QString, Category> categories_;
   std::vector<int> visible_;
