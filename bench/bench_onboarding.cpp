@@ -1,7 +1,14 @@
 // Onboarding: the own starter products written through the store (each product and size also
 // queued for upload) against the same inserts on a bare sqlite3 handle, and one keystroke of the
-// starter search (filter plus grouping) over 2,000 templates. Both write sides use the program's
-// schema; only the store also queues each row for upload.
+// starter search (filter plus grouping) over 2,000 templates. Every write side uses the program's
+// schema; the store queues each row for upload, the bare handle once without a queue and once
+// with the store's own queue triggers.
+// Measured (RelWithDebInfo, 8 shared cores at load 8-15): store 4.3-4.5 ms CPU, bare with the
+// queue triggers 3.3-4.0 ms (store 1.1-1.3x of it), bare without a queue 1.3-1.4 ms (3.2-3.3x).
+// The time goes into the upload queue: each row's entry is a JSON object of every column plus
+// a second row written; with a constant entry instead of the JSON the triggers cost about 60 %
+// less, without any entry the 400 inserts are a third. Below 2x of the queue-less inserts
+// needs a smaller queue entry, which the upload format does not allow (a PUT is the whole row).
 #include "core/onboarding/StarterRules.h"
 #include "data/onboarding/StarterProductsStore.h"
 #include "data/store/AppSchema.h"
@@ -42,12 +49,29 @@ void BM_SaveCustom200(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveCustom200)->Unit(benchmark::kMicrosecond);
 
-void BM_BareInserts200(benchmark::State& state) {
+void txId(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, 1); }
+void recording(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 1); }
+
+// The same 400 inserts on a bare handle in one transaction; with `queueTriggers`, the handle
+// carries the store's own upload-queue triggers (each row also queued, as the store does), so
+// the difference to the store is the store's C++ side alone.
+void bareInserts(benchmark::State& state, bool queueTriggers) {
   QTemporaryDir dir;
-  { auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema()); }
+  QStringList triggers;
+  {
+    auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    for (const Row& r : store->getAll("SELECT sql FROM sqlite_temp_master WHERE type = 'trigger' AND "
+                                      "tbl_name IN ('products', 'product_variants')"))
+      triggers << r.text("sql");
+  }
   sqlite3* db = nullptr;
   sqlite3_open(dir.filePath("pos_app.db").toUtf8().constData(), &db);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (queueTriggers) {
+    sqlite3_create_function_v2(db, "zanvo_tx_id", 0, SQLITE_UTF8, nullptr, txId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "zanvo_recording", 0, SQLITE_UTF8, nullptr, recording, nullptr, nullptr, nullptr);
+    for (const QString& t : triggers) sqlite3_exec(db, t.toUtf8().constData(), nullptr, nullptr, nullptr);
+  }
   sqlite3_stmt* p = nullptr;
   sqlite3_stmt* v = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO products (id, shop_id, category_id, name, is_weighed, weighed_unit, current_rate_per_unit, "
@@ -80,7 +104,7 @@ void BM_BareInserts200(benchmark::State& state) {
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     state.PauseTiming();
-    sqlite3_exec(db, "DELETE FROM product_variants; DELETE FROM products", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM ps_crud; DELETE FROM product_variants; DELETE FROM products", nullptr, nullptr, nullptr);
     state.ResumeTiming();
   }
   sqlite3_finalize(p);
@@ -88,7 +112,12 @@ void BM_BareInserts200(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * 200);
 }
+
+void BM_BareInserts200(benchmark::State& state) { bareInserts(state, false); }
 BENCHMARK(BM_BareInserts200)->Unit(benchmark::kMicrosecond);
+
+void BM_BareInserts200_WithQueueTriggers(benchmark::State& state) { bareInserts(state, true); }
+BENCHMARK(BM_BareInserts200_WithQueueTriggers)->Unit(benchmark::kMicrosecond);
 
 std::vector<GlobalProductTemplate> templates(int n) {
   static const char* words[] = {"Milk", "Rice", "Atta", "Sugar", "Tea", "Oil", "Ghee", "Daal", "Salt", "Soap",

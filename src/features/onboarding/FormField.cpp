@@ -5,9 +5,12 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/SearchablePickerField.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -25,7 +28,8 @@ void fitInk(QLabel* l) {
 }
 }
 
-FormField::FormField(const QString& label, bool required, const QString& icon, QWidget* parent) : QWidget(parent) {
+FormField::FormField(const QString& label, bool required, const QString& icon, QWidget* parent, int lines)
+    : QWidget(parent) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(space::xs);
@@ -33,25 +37,88 @@ FormField::FormField(const QString& label, bool required, const QString& icon, Q
   setTextRole(title, TextRole::bodyMedium);
   setTextColor(title, ColorRole::secondary);
   setTextWeight(title, 500);
+  alignReadingStart(title);
   lay->addWidget(title);
-  edit_ = new QLineEdit(this);
-  if (!icon.isEmpty()) edit_->addAction(materialIcon(icon, ColorRole::secondary, 20), QLineEdit::LeadingPosition);
-  edit_->installEventFilter(this);
-  lay->addWidget(edit_);
+  if (lines > 1) {
+    box_ = new QPlainTextEdit(this);
+    box_->setTabChangesFocus(true);
+    box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box_->installEventFilter(this);
+    if (!icon.isEmpty()) {
+      // The icon stands where a line edit's leading icon would, beside the first line.
+      auto* mark = new IconLabel(icon, ColorRole::secondary, 20, box_);
+      mark->setObjectName("fieldIcon");
+      mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+      mark->resize(20, 20);
+    }
+    lay->addWidget(box_);
+    connect(box_, &QPlainTextEdit::textChanged, this, [this] {
+      // Typing, pasting or cutting marks the field touched; a text set from outside does not.
+      if (settingText_) return;
+      touched_ = true;
+      validate();
+    });
+  } else {
+    edit_ = new QLineEdit(this);
+    if (!icon.isEmpty()) edit_->addAction(materialIcon(icon, ColorRole::secondary, 20), QLineEdit::LeadingPosition);
+    edit_->installEventFilter(this);
+    lay->addWidget(edit_);
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+      touched_ = true;
+      validate();
+    });
+  }
   error_ = makeLabel({}, TextRole::bodySmall, this);
   error_->setWordWrap(true);
   setTextColor(error_, ColorRole::error);
+  alignReadingStart(error_);
   error_->hide();
   lay->addWidget(error_);
   hint_ = makeLabel({}, TextRole::bodySmall, this);
   hint_->setWordWrap(true);
-  hint_->setContentsMargins(space::xs, 0, 0, 0);
+  hint_->setContentsMargins(space::xs, 0, space::xs, 0);
+  alignReadingStart(hint_);
   hint_->hide();
   lay->addWidget(hint_);
-  connect(edit_, &QLineEdit::textEdited, this, [this] {
-    touched_ = true;
-    validate();
-  });
+  if (box_) sizeBox();
+}
+
+QWidget* FormField::input() const { return box_ ? static_cast<QWidget*>(box_) : edit_; }
+
+QString FormField::text() const { return box_ ? box_->toPlainText() : edit_->text(); }
+
+void FormField::setText(const QString& text) {
+  if (!box_) {
+    edit_->setText(text);
+    return;
+  }
+  settingText_ = true;
+  box_->setPlainText(text);
+  settingText_ = false;
+}
+
+void FormField::sizeBox() {
+  // Two lines of the box's own font (Nastaliq lines are far taller), its document margins and
+  // whatever frame and themed padding sit around the text area once it is laid out.
+  box_->ensurePolished();
+  const QFontMetrics fm(box_->font());
+  const int doc = int(box_->document()->documentMargin());
+  const int chrome = box_->viewport()->height() > 0 && box_->height() > box_->viewport()->height()
+                         ? box_->height() - box_->viewport()->height()
+                         : box_->contentsMargins().top() + box_->contentsMargins().bottom();
+  const int want = 2 * fm.lineSpacing() + 2 * doc + chrome;
+  if (box_->height() != want || box_->minimumHeight() != want) box_->setFixedHeight(want);
+  if (auto* mark = box_->findChild<IconLabel*>("fieldIcon")) {
+    // Text starts after the icon, on the reading side.
+    const bool rtl = box_->layoutDirection() == Qt::RightToLeft;
+    const QString pad = QStringLiteral("QPlainTextEdit { padding-%1: 38px; }").arg(rtl ? "right" : "left");
+    if (box_->styleSheet() != pad) box_->setStyleSheet(pad);
+    const QRect vp = box_->viewport()->geometry();
+    const int y = vp.top() + doc + (fm.lineSpacing() - 20) / 2;
+    mark->move(rtl ? box_->width() - 12 - 20 : 12, std::max(0, y));
+    mark->raise();
+  }
 }
 
 bool FormField::validate(bool force) {
@@ -61,9 +128,10 @@ bool FormField::validate(bool force) {
   error_->setText(message.value_or(QString()));
   fitInk(error_);
   error_->setVisible(show);
-  if (edit_->property("error").toBool() != show) {
-    edit_->setProperty("error", show);
-    repolish(edit_);
+  QWidget* field = input();
+  if (field->property("error").toBool() != show) {
+    field->setProperty("error", show);
+    repolish(field);
   }
   return !message.has_value();
 }
@@ -117,6 +185,7 @@ void FormField::setHint(const QString& text, std::optional<ColorRole> role) {
 }
 
 void FormField::placeStatus() {
+  if (!edit_) return;
   // Kept clear of the text: the field's right margin leaves room for the status.
   const bool rtl = edit_->layoutDirection() == Qt::RightToLeft;
   const int x = rtl ? 10 : edit_->width() - kStatusSize - 10;
@@ -128,7 +197,10 @@ void FormField::placeStatus() {
 }
 
 bool FormField::eventFilter(QObject* o, QEvent* e) {
-  if (o == edit_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutDirectionChange)) placeStatus();
+  const auto type = e->type();
+  if (edit_ && o == edit_ && (type == QEvent::Resize || type == QEvent::LayoutDirectionChange)) placeStatus();
+  if (box_ && o == box_ && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange))
+    sizeBox();
   return QWidget::eventFilter(o, e);
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // A labelled line edit of the onboarding forms: the label (marked when required), the field
 // with a leading icon, an optional status at its end (a spinner or an icon), the message of
-// its rule under it once the user has touched it, and an optional hint line.
+// its rule under it once the user has touched it, and an optional hint line. A field of two
+// lines (the address) is a text box two lines of its font high that wraps its text.
+//
+// Texts that stay English in every language sit on the reading start of an Urdu page like
+// the Urdu ones, though they still read left to right.
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+
+class QPlainTextEdit;
 #include <functional>
 #include <optional>
 
@@ -19,9 +25,15 @@ namespace zanvo::features {
 class FormField : public QWidget {
   Q_OBJECT
 public:
-  FormField(const QString& label, bool required, const QString& icon, QWidget* parent = nullptr);
+  FormField(const QString& label, bool required, const QString& icon, QWidget* parent = nullptr, int lines = 1);
+  // The one-line edit; none for a field of two lines.
   QLineEdit* edit() const { return edit_; }
-  QString text() const { return edit_->text(); }
+  // The two-line box; none for a one-line field.
+  QPlainTextEdit* box() const { return box_; }
+  // Whichever takes the typing.
+  QWidget* input() const;
+  QString text() const;
+  void setText(const QString& text);
 
   // The rule shown under the field; runs once the field was touched (or `force`d).
   void setRule(std::function<std::optional<QString>()> rule) { rule_ = std::move(rule); }
@@ -44,13 +56,16 @@ protected:
 
 private:
   void placeStatus();
-  QLineEdit* edit_;
+  void sizeBox();
+  QLineEdit* edit_ = nullptr;
+  QPlainTextEdit* box_ = nullptr;
   QLabel* error_;
   QLabel* hint_;
   ui::Spinner* spinner_ = nullptr;
   ui::IconLabel* statusIcon_ = nullptr;
   std::function<std::optional<QString>()> rule_;
   bool touched_ = false;
+  bool settingText_ = false;
 };
 
 }  // namespace zanvo::features

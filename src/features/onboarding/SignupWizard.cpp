@@ -15,8 +15,15 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ErrorViews.h"
 #include "ui/widgets/SearchablePickerField.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QStyleOptionComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -35,22 +42,70 @@ namespace {
 QLabel* stepTitle(const QString& text, QWidget* parent) {
   auto* l = makeLabel(text, TextRole::titleLarge, parent);
   l->setWordWrap(true);
+  alignReadingStart(l);
   return l;
 }
 
-// "* Required fields", the same in every language.
-QLabel* requiredNote(QWidget* parent) {
-  auto* l = requiredLabel(QStringLiteral("Required fields"), parent);
-  // The required label puts the star after the text; this note leads with it.
-  l->setText(QStringLiteral("<span style='color:%1;font-weight:700'>*</span> Required fields")
-                 .arg(roleColor(ColorRole::error).name()));
-  setTextRole(l, TextRole::bodySmall);
-  setTextColor(l, ColorRole::secondary);
-  return l;
+// "* Required fields", the same in every language: the star leads, and the line reads left to
+// right on an Urdu page too (sitting on that page's reading side). The star's colour follows
+// the theme.
+class RequiredNote : public QLabel {
+public:
+  explicit RequiredNote(QWidget* parent) : QLabel(parent) {
+    setObjectName("requiredNote");
+    setTextFormat(Qt::RichText);
+    setProperty("plainText", QStringLiteral("* Required fields"));
+    setTextRole(this, TextRole::bodySmall);
+    setTextColor(this, ColorRole::secondary);
+    alignReadingStart(this);
+    render();
+  }
+
+protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) render();
+    QLabel::changeEvent(e);
+  }
+
+private:
+  void render() {
+    // The left-to-right mark makes the line read left to right whatever the page's direction.
+    const QString html = QStringLiteral("\u200E<span style='color:%1;font-weight:700'>*</span> Required fields")
+                             .arg(roleColor(ColorRole::error).name());
+    if (html != text()) setText(html);
+  }
+};
+
+QLabel* requiredNote(QWidget* parent) { return new RequiredNote(parent); }
+
+int defaultStepTransitionMs() {
+  // Offscreen (tests and screenshots) a step shows at once, in its final place.
+  return QGuiApplication::platformName() == QLatin1String("offscreen") ? 0 : 320;
 }
+
+// A drop-down whose arrow is the program's own chevron on the field's reading end, with no
+// frame of its own around it (the platform's frame showed as a dark bar beside the field).
+class ChoiceBox : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QComboBox::paintEvent(e);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    if (arrow.width() < 20) arrow = QStyle::visualRect(layoutDirection(), rect(), QRect(width() - 36, 0, 36, height()));
+    QPainter p(this);
+    paintIcon(p, QRectF(arrow), QStringLiteral("expand_more"), roleColor(ColorRole::secondary), 22);
+  }
+};
 
 QComboBox* makeCombo(QWidget* parent) {
-  auto* c = new QComboBox(parent);
+  auto* c = new ChoiceBox(parent);
+  c->setStyleSheet(QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                                  " width: 36px; border: none; background: transparent; }"
+                                  " QComboBox::down-arrow { image: none; width: 0; height: 0; }"));
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   c->setMinimumContentsLength(12);
   return c;
@@ -65,11 +120,13 @@ QWidget* labelled(const QString& label, bool required, QWidget* field, QWidget* 
   setTextRole(title, TextRole::bodyMedium);
   setTextColor(title, ColorRole::secondary);
   setTextWeight(title, 500);
+  alignReadingStart(title);
   lay->addWidget(title);
   lay->addWidget(field);
   if (!help.isEmpty()) {
     auto* h = makeLabel(help, TextRole::bodySmall, box);
     h->setWordWrap(true);
+    alignReadingStart(h);
     setTextColor(h, ColorRole::secondary);
     lay->addWidget(h);
   }
@@ -110,7 +167,7 @@ void ProgressDots::paintEvent(QPaintEvent*) {
 // ----- the wizard -----
 
 SignupWizard::SignupWizard(state::ProviderContainer* container, SignupDeps deps, QWidget* parent)
-    : QWidget(parent), container_(container), deps_(std::move(deps)) {
+    : QWidget(parent), container_(container), deps_(std::move(deps)), transitionMs_(defaultStepTransitionMs()) {
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
   if (!deps_.signup) deps_.signup = [](QJsonObject body) { return signupShop(std::move(body)); };
@@ -315,7 +372,7 @@ QWidget* SignupWizard::buildStep2() {
   });
   businessOther_->hide();
 
-  address_ = new FormField(t().auth.address, true, "location_on", page);
+  address_ = new FormField(t().auth.address, true, "location_on", page, 2);
   address_->setObjectName("address");
   address_->setRule([this] { return onboarding::requiredTextError(address_->text()); });
   lay->addWidget(address_);
@@ -506,13 +563,53 @@ bool SignupWizard::validateStep2(bool force) {
   return ok;
 }
 
+void SignupWizard::setStepTransitionMs(int ms) { transitionMs_ = std::max(0, ms); }
+
 void SignupWizard::showStep(int step) {
+  const bool changed = step != steps_->currentIndex();
   step_ = step;
   steps_->setCurrentIndex(step);
   dots_->setCurrent(step);
   title_->setText(t().auth.stepOf({.current = step + 1, .total = 2}));
   backButton_->setVisible(step == 1);
   primary_->setText(step == 0 ? t().auth.next : t().auth.createShop);
+  if (changed) animateStep();  // last: showing the back button above lays the page out again
+}
+
+void SignupWizard::animateStep() {
+  // A switch still running ends at once: its page goes to its place (and the animation away).
+  if (transition_) transition_->setCurrentTime(transition_->duration());
+  QWidget* page = steps_->currentWidget();
+  if (transitionMs_ <= 0 || !page || !isVisible()) return;
+  // The new step fades in while it slides in from 5 % of its width on the reading end side.
+  auto* effect = new QGraphicsOpacityEffect(page);
+  page->setGraphicsEffect(effect);
+  const int from = (layoutDirection() == Qt::RightToLeft ? -1 : 1) * steps_->contentsRect().width() / 20;
+  QPointer<QWidget> target(page);
+  QPointer<QStackedWidget> holder(steps_);
+  // The stack may lay the page out again meanwhile: its place is read afresh each frame.
+  auto apply = [target, holder, effect, from](double t) {
+    if (!target || !holder) return;
+    effect->setOpacity(t);
+    const QPoint home = holder->contentsRect().topLeft();
+    target->move(home.x() + int(std::lround(from * (1.0 - t))), home.y());
+  };
+  transition_ = new QVariantAnimation(this);
+  transition_->setObjectName("stepTransition");
+  transition_->setDuration(transitionMs_);
+  transition_->setStartValue(0.0);
+  transition_->setEndValue(1.0);
+  transition_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(transition_, &QVariantAnimation::valueChanged, page, [apply](const QVariant& v) { apply(v.toDouble()); });
+  connect(transition_, &QVariantAnimation::finished, this, [this, target, holder] {
+    if (target) {
+      target->setGraphicsEffect(nullptr);
+      if (holder) target->move(holder->contentsRect().topLeft());
+    }
+    transition_ = nullptr;
+  });
+  apply(0.0);
+  transition_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SignupWizard::setError(std::optional<UserFacingError> error) {

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace zanvo::ui {
 class ErrorCard;
@@ -59,6 +60,11 @@ public:
   // "Create shop": validates step 2, then finishes.
   void createShop();
 
+  // The step switch's fade and slide (0: at once; the default is 0 offscreen, else 320 ms).
+  void setStepTransitionMs(int ms);
+  // The switch running now, if any.
+  QVariantAnimation* stepTransition() const { return transition_; }
+
   // For tests and screenshots.
   FormField* fullNameField() const { return fullName_; }
   FormField* phoneField() const { return phone_; }
@@ -88,6 +94,7 @@ private:
   void setSalespersons(const state::AsyncValue<std::vector<SalespersonOption>>& value);
   void refresh();
   void showStep(int step);
+  void animateStep();
   void setBusy(bool busy);
   void setError(std::optional<UserFacingError> error);
   bool validateStep1(bool force);
@@ -98,6 +105,8 @@ private:
   SignupDeps deps_;
   int step_ = 0;
   bool busy_ = false;
+  int transitionMs_ = 0;
+  QVariantAnimation* transition_ = nullptr;
   std::optional<UserFacingError> error_;
   std::optional<QString> salespersonId_;
   state::Subscription salespersonsSub_;

@@ -116,8 +116,8 @@ protected:
   }
 
   static void type(FormField* f, const QString& text) {
-    f->edit()->selectAll();
-    QTest::keyClicks(f->edit(), text);
+    f->setText(QString());
+    QTest::keyClicks(f->input(), text);
   }
 
   void passStep1(SignupWizard* w, const QString& phone, const QString& cnic) {

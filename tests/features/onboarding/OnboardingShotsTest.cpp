@@ -81,7 +81,7 @@ protected:
     w->show();
     return w;
   }
-  static void type(FormField* f, const QString& text) { QTest::keyClicks(f->edit(), text); }
+  static void type(FormField* f, const QString& text) { QTest::keyClicks(f->input(), text); }
 };
 
 TEST_F(OnboardingShots, SignupSteps) {

@@ -9,8 +9,11 @@
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -49,8 +52,8 @@ protected:
   }
 
   void type(FormField* f, const QString& text) {
-    f->edit()->selectAll();
-    QTest::keyClicks(f->edit(), text);
+    f->setText(QString());
+    QTest::keyClicks(f->input(), text);
   }
   void fillStep1() {
     type(wizard->fullNameField(), "Ali Raza");
@@ -260,3 +263,63 @@ TEST_F(SignupWizardTest, OtherTypeNeedsADescriptionThatIsKeptAcrossTypes) {
 }
 
 }  // namespace
+
+TEST_F(SignupWizardTest, AddressTakesTwoLinesAndKeepsItsLineBreak) {
+  fillStep1();
+  wizard->next();
+  ASSERT_EQ(wizard->step(), 1);
+  FormField* address = wizard->addressField();
+  ASSERT_NE(address->box(), nullptr);
+  EXPECT_EQ(address->edit(), nullptr);
+  // Two lines of its font fit without scrolling.
+  const QFontMetrics fm(address->box()->font());
+  EXPECT_GE(address->box()->viewport()->height(), 2 * fm.lineSpacing());
+  EXPECT_LT(address->box()->viewport()->height(), 4 * fm.lineSpacing());
+  // Blank, touched: refused; typed over two lines: kept as typed and sent as typed.
+  QTest::keyClicks(address->input(), " ");
+  EXPECT_EQ(address->shownError().value_or(""), "Required");
+  address->setText(QString());
+  QTest::keyClicks(address->input(), "Shop 4, Main Bazar");
+  QTest::keyClick(address->input(), Qt::Key_Return);
+  QTest::keyClicks(address->input(), "Skardu");
+  EXPECT_EQ(address->text(), "Shop 4, Main Bazar\nSkardu");
+  EXPECT_FALSE(address->shownError());
+  EXPECT_EQ(wizard->form().address, "Shop 4, Main Bazar\nSkardu");
+  // Tab moves on rather than typing a tab.
+  QTest::keyClick(address->input(), Qt::Key_Tab);
+  EXPECT_FALSE(address->text().contains('\t'));
+}
+
+TEST_F(SignupWizardTest, StepSwitchFadesAndSlidesInThenSettlesInPlace) {
+  fillStep1();
+  EXPECT_EQ(wizard->stepTransition(), nullptr);  // offscreen the switch is instant by default
+  wizard->setStepTransitionMs(320);
+  wizard->next();
+  ASSERT_EQ(wizard->step(), 1);
+  QVariantAnimation* anim = wizard->stepTransition();
+  ASSERT_NE(anim, nullptr);
+  anim->pause();
+  QWidget* page = wizard->findChild<QWidget*>("signupStep2");
+  const QWidget* holder = page->parentWidget();
+  const int width = page->width();
+  anim->setCurrentTime(0);
+  EXPECT_EQ(page->x(), width / 20);  // starts 5 % of its width towards the reading end
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_DOUBLE_EQ(fade->opacity(), 0.0);
+  anim->setCurrentTime(160);
+  EXPECT_GT(fade->opacity(), 0.5);  // eases out: more than half way at half time
+  EXPECT_GT(page->x(), 0);
+  EXPECT_LT(page->x(), width / 20);
+  anim->setCurrentTime(320);
+  EXPECT_EQ(page->x(), 0);
+  EXPECT_EQ(page->graphicsEffect(), nullptr);
+  EXPECT_EQ(wizard->stepTransition(), nullptr);
+  EXPECT_EQ(page->width(), holder->width());
+  // Back again mid-switch: the running one ends at once, the new page takes its place.
+  wizard->back();
+  ASSERT_NE(wizard->stepTransition(), nullptr);
+  wizard->next();
+  EXPECT_EQ(wizard->findChild<QWidget*>("signupStep1")->x(), 0);
+  EXPECT_EQ(wizard->findChild<QWidget*>("signupStep1")->graphicsEffect(), nullptr);
+}
