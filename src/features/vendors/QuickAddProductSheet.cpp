@@ -28,7 +28,7 @@ using namespace zanvo::ui;
 
 namespace {
 
-const QString kCreateAndLink = QStringLiteral("Create & link");
+const QString kCreateAndLink = QStringLiteral("Create && link");  // "&&": a lone "&" marks a shortcut
 const QString kSaving = QStringLiteral("Saving…");
 
 // A caption over a field; `caption` may be a required label.
@@ -168,6 +168,7 @@ void QuickAddProductSheet::chooseCategory(const QString& name) {
     }
   if (id == categoryId_) return;
   categoryId_ = id;
+  if (error_->text() == t().vendors.pickCategory) showError(QString());  // answered
   rebuildCategoryField();
 }
 

@@ -19,6 +19,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QHBoxLayout>
@@ -145,6 +146,7 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
     setVariant(b, "chip");
     b->setCheckable(true);
     b->setMinimumHeight(40);
+    keepInkHeight(b);  // Urdu choice words keep their dots
     seg->addWidget(b, 1);
   }
   connect(paid_, &QPushButton::clicked, this, [this] { setPaid(true); });

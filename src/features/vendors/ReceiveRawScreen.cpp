@@ -17,6 +17,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
 
@@ -218,6 +219,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
     setVariant(b, "chip");
     b->setCheckable(true);
     b->setMinimumHeight(40);
+    keepInkHeight(b);  // Urdu choice words keep their dots
     seg->addWidget(b, 1);
   }
   connect(paidBtn_, &QPushButton::clicked, this, [this] { setPaid(true); });

@@ -98,11 +98,6 @@ private:
   Sizes sizes_;
 };
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* l = makeLabel(text, TextRole::titleSmall, parent);
-  setTextWeight(l, 700);
-  return l;
-}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
-// The frame the vendor screens share: a header (the shell's menu corner on narrow windows, an
-// optional back arrow, the title, actions at the end) over the page body, and the small
-// pieces they repeat.
+// Small pieces the vendor screens repeat, over the shell's page frame (ui/widgets/PageFrame.h):
+// number fields, sheets that scroll, lists sized to their rows, vendor paths.
 #include "ui/theme/Roles.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QString>
 #include <functional>
@@ -22,18 +22,12 @@ class RowDelegate;
 
 namespace zanvo::features::vendors {
 
-struct PageParts {
-  QWidget* bar = nullptr;
-  QLabel* title = nullptr;
-  QHBoxLayout* actions = nullptr;
-  QVBoxLayout* body = nullptr;
-};
+// The page frame is the shell's own; these names keep the vendor screens' calls short.
+using ui::buildPage;
+using ui::headerAction;
+using ui::headerTextAction;
+using ui::PageParts;
 
-PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack = {});
-QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
-                          std::function<void()> onTap);
-QPushButton* headerTextAction(const QString& icon, const QString& text, const char* objectName, QWidget* parent,
-                              std::function<void()> onTap);
 // A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
 QLineEdit* makeNumberField(bool decimal, QWidget* parent);
 // Lays `sheet` out as one column that scrolls when the window is too short for it (the sheet
