@@ -2,6 +2,7 @@
 
 #include "core/reports/ReportCardRules.h"
 #include "i18n/Strings.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Flow.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zanvo::features::reports {
@@ -41,8 +43,33 @@ DatePickerDialog::DatePickerDialog(const QString& heading, const QDate& current,
   calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar_->setGridVisible(false);
   calendar_->setMinimumHeight(260);
-  // Day numbers and month names are the Gregorian calendar's, read left to right.
+  // Day numbers and month names are the Gregorian calendar's, read left to right in the Latin
+  // face in every language (a Nastaliq face would not fit seven columns in the dialog).
   calendar_->setLocale(QLocale(QLocale::English, QLocale::Pakistan));
+  calendar_->setLayoutDirection(Qt::LeftToRight);
+  QFont latin(QString::fromLatin1(kInterFamily));
+  latin.setPixelSize(14);
+  calendar_->setFont(latin);
+  // The application's sheet names the language's face for every widget; this one keeps Latin.
+  calendar_->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: 14px; }").arg(QString::fromLatin1(kInterFamily)));
+  // The month bar in the theme's quiet surface, so the month and year read in the text colour.
+  if (auto* bar = calendar_->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+    setSurface(bar, Surface::sunken);
+    setRadius(bar, 8);
+  }
+  for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+    if (auto* b = calendar_->findChild<QToolButton*>(QString::fromLatin1(name))) {
+      b->setFont(latin);
+      setTextColor(b, ColorRole::primary);
+      setTextWeight(b, 700);
+    }
+  const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
+                                                        {"qt_calendar_nextmonth", "chevron_right"}};
+  for (const auto& [name, icon] : arrows)
+    if (auto* b = calendar_->findChild<QToolButton*>(QString::fromLatin1(name))) {
+      b->setIcon(materialIcon(QString::fromLatin1(icon), ColorRole::primary, 22));
+      b->setIconSize(QSize(22, 22));
+    }
   lay->addWidget(calendar_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
@@ -67,7 +94,7 @@ DatePickerDialog::DatePickerDialog(const QString& heading, const QDate& current,
 DatePickerDialog* DatePickerDialog::open(const QString& heading, const QDate& current, const QDate& first,
                                          const QDate& last, std::function<void(std::optional<QDate>)> done) {
   auto* dialog = new DatePickerDialog(heading, current, first, last);
-  auto* overlay = ModalOverlay::show(dialog, ModalOverlay::Options{.centered = true, .maxWidth = 420}, nullptr);
+  auto* overlay = ModalOverlay::show(dialog, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
   if (!overlay) {
     delete dialog;
     if (done) done(std::nullopt);

@@ -14,6 +14,7 @@
 #include "platform/errors/Errors.h"
 #include "ui/theme/Icons.h"
 
+#include <QCalendarWidget>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,22 @@ TEST_F(Reports, SheetWithNothingStoredOpensOnTheLastThirtyDays) {
   EXPECT_EQ(chip->text(), "Last 30 days");
   EXPECT_FALSE(find<ui::AppChip>("rangePreset0")->selectedState());
   EXPECT_TRUE(find<QPushButton>("rangeTo")->text().contains(reportRangeDayText(QDate::currentDate(), QDate::currentDate())));
+  // The picker offers 1 January five years back to today and opens on the field's day.
+  const QDate today = QDate::currentDate();
+  DatePickerDialog* picker = sheet()->openPicker(true);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->calendar()->selectedDate(), today.addDays(-29));
+  EXPECT_EQ(picker->calendar()->minimumDate(), QDate(today.year() - 5, 1, 1));
+  EXPECT_EQ(picker->calendar()->maximumDate(), today);
+  picker->choose(today.addDays(3));  // held to today
+  settle();
+  EXPECT_EQ(sheet()->span().from, today);
+  EXPECT_EQ(sheet()->span().to, today);
+  sheet()->pickFrom(today.addDays(-29));
+  picker = sheet()->openPicker(false);
+  picker->cancel();
+  settle();
+  EXPECT_EQ(sheet()->dayCountText(), "30 days");
   // A "From" day after "To" pulls "To" along.
   sheet()->pickFrom(QDate::currentDate());
   EXPECT_EQ(sheet()->dayCountText(), "1 days");
