@@ -1,8 +1,10 @@
 // The live list model on a 50,000-row product list: what one changed, inserted or removed
 // row costs when a new list arrives (the rows are compared, one row's signal is sent), and
 // the same through the provider container as a live query delivers it. Each delivery is a
-// fresh list, as a re-run query gives, not a copy sharing the old texts.
+// fresh list read from a fresh result, as a re-run query gives: new texts, each value
+// carrying the digest of its row.
 #include "data/models/Product.h"
+#include "platform/db/Row.h"
 #include "platform/state/State.h"
 #include "ui/models/LiveListModel.h"
 
@@ -16,45 +18,57 @@ namespace {
 
 constexpr int kRows = 50'000;
 
-QString fresh(const QString& s) { return QString(s.constData(), s.size()); }  // new buffer, same text
+using Table = std::vector<QVariantList>;  // the stored rows, in the query's order
 
-Product product(int i) {
-  Product p;
-  p.id = QStringLiteral("%1-2222-4333-8444-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0'));
-  p.categoryId = QStringLiteral("cat-%1").arg(i % 50);
-  p.name = QStringLiteral("Product %1 Tea").arg(i, 6, 10, QLatin1Char('0'));
-  if (i % 3) p.brand = QStringLiteral("Brand %1").arg(i % 36);
-  p.isWeighed = i % 10 == 0;
-  if (p.isWeighed) {
-    p.weighedUnit = QStringLiteral("kg");
-    p.currentRatePerUnit = 100 + i % 900;
-    p.currentStockGrams = i % 50'000;
-  }
-  return p;
+const QStringList kColumns{"id", "shop_id", "category_id", "name", "brand", "is_weighed", "weighed_unit",
+                           "current_rate_per_unit", "current_stock_grams", "low_stock_threshold_grams",
+                           "track_stock", "barcode", "is_active", "updated_at"};
+
+QVariantList stored(int i) {
+  const bool weighed = i % 10 == 0;
+  return {QStringLiteral("%1-2222-4333-8444-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i, 12, 10, QLatin1Char('0')),
+          QStringLiteral("shop-1"),
+          QStringLiteral("cat-%1").arg(i % 50),
+          QStringLiteral("Product %1 Tea").arg(i, 6, 10, QLatin1Char('0')),
+          i % 3 ? QVariant(QStringLiteral("Brand %1").arg(i % 36)) : QVariant(),
+          qint64(weighed ? 1 : 0),
+          weighed ? QVariant(QStringLiteral("kg")) : QVariant(),
+          weighed ? QVariant(double(100 + i % 900)) : QVariant(),
+          weighed ? QVariant(qint64(i % 50'000)) : QVariant(),
+          QVariant(),
+          qint64(1),
+          QVariant(),
+          qint64(1),
+          QStringLiteral("2026-01-01T00:00:00Z")};
 }
 
-// A deep copy: every text in its own buffer.
-std::vector<Product> freshCopy(const std::vector<Product>& rows) {
+Table baseTable() {
+  Table t;
+  t.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) t.push_back(stored(i));
+  return t;
+}
+
+// The table as a query result: one compact result, as the store hands it out.
+Rows result(const Table& table) {
+  RowsBuilder b(std::make_shared<const ColumnIndex>(kColumns));
+  b.reserve(qsizetype(table.size()), qsizetype(table.size()) * 160);
+  for (const auto& r : table) {
+    for (const auto& v : r) b.addVariant(v);
+    b.endRow();
+  }
+  return b.finish();
+}
+
+// A fresh list of values read from `rows`: every text in its own buffer.
+std::vector<Product> read(const Rows& rows) {
   std::vector<Product> out;
   out.reserve(rows.size());
-  for (const auto& r : rows) {
-    Product p = r;
-    p.id = fresh(r.id);
-    p.categoryId = fresh(r.categoryId);
-    p.name = fresh(r.name);
-    if (r.brand) p.brand = fresh(*r.brand);
-    if (r.weighedUnit) p.weighedUnit = fresh(*r.weighedUnit);
-    out.push_back(std::move(p));
-  }
+  for (const auto& r : rows) out.push_back(Product::fromRow(r));
   return out;
 }
 
-std::vector<Product> baseRows() {
-  std::vector<Product> rows;
-  rows.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) rows.push_back(product(i));
-  return rows;
-}
+std::vector<Product> read(const Table& table) { return read(result(table)); }
 
 QString keyOf(const Product& p) { return p.id; }
 
@@ -81,13 +95,18 @@ struct Signals {
 
 // Two fresh lists that differ as `edit` says; the model goes back and forth between them.
 template <class Edit>
-void modelBackAndForth(benchmark::State& state, Edit edit) {
+void modelBackAndForth(benchmark::State& state, Edit edit, bool digests = true) {
   state::ProviderContainer container;
   LiveListModel<Product> model(container, keyOf);
-  const std::vector<Product> a = baseRows();
-  std::vector<Product> b = freshCopy(a);
-  edit(b);
-  const std::vector<Product> a2 = freshCopy(a);
+  const Table base = baseTable();
+  Table edited = base;
+  edit(edited);
+  std::vector<Product> a = read(base);
+  std::vector<Product> b = read(edited);
+  std::vector<Product> a2 = read(base);
+  if (!digests)
+    for (auto* list : {&a, &b, &a2})
+      for (auto& p : *list) p.rowDigest = 0;
   model.apply(a);
   Signals sig(model);
   int deliveries = 0;
@@ -102,30 +121,35 @@ void modelBackAndForth(benchmark::State& state, Edit edit) {
 }
 
 void BM_Model_OneRowChanged(benchmark::State& state) {
-  modelBackAndForth(state, [](std::vector<Product>& rows) { rows[kRows / 2].name += QStringLiteral(" (new)"); });
+  modelBackAndForth(state, [](Table& t) { t[kRows / 2][3] = t[kRows / 2][3].toString() + QStringLiteral(" (new)"); });
 }
 BENCHMARK(BM_Model_OneRowChanged)->Unit(benchmark::kMicrosecond);
 
+// The same with values made by hand (no digest): every unchanged row compared field by field.
+void BM_Model_OneRowChanged_NoDigest(benchmark::State& state) {
+  modelBackAndForth(
+      state, [](Table& t) { t[kRows / 2][3] = t[kRows / 2][3].toString() + QStringLiteral(" (new)"); }, false);
+}
+BENCHMARK(BM_Model_OneRowChanged_NoDigest)->Unit(benchmark::kMicrosecond);
+
 void BM_Model_OneRowInserted(benchmark::State& state) {
-  modelBackAndForth(state, [](std::vector<Product>& rows) { rows.insert(rows.begin() + kRows / 2, product(kRows + 1)); });
+  modelBackAndForth(state, [](Table& t) { t.insert(t.begin() + kRows / 2, stored(kRows + 1)); });
 }
 BENCHMARK(BM_Model_OneRowInserted)->Unit(benchmark::kMicrosecond);
 
 void BM_Model_OneRowMoved(benchmark::State& state) {
-  modelBackAndForth(state, [](std::vector<Product>& rows) {
-    std::rotate(rows.begin() + 100, rows.begin() + 101, rows.begin() + kRows - 100);
-  });
+  modelBackAndForth(state, [](Table& t) { std::rotate(t.begin() + 100, t.begin() + 101, t.begin() + kRows - 100); });
 }
 BENCHMARK(BM_Model_OneRowMoved)->Unit(benchmark::kMicrosecond);
 
 void BM_Model_SameList(benchmark::State& state) {
-  modelBackAndForth(state, [](std::vector<Product>&) {});
+  modelBackAndForth(state, [](Table&) {});
 }
 BENCHMARK(BM_Model_SameList)->Unit(benchmark::kMicrosecond);
 
 // The first list into an empty model: every row copied in, one insert signal.
 void BM_Model_FirstFill(benchmark::State& state) {
-  const std::vector<Product> rows = baseRows();
+  const std::vector<Product> rows = read(baseTable());
   for (auto _ : state) {
     state::ProviderContainer container;
     LiveListModel<Product> model(container, keyOf);
@@ -134,6 +158,20 @@ void BM_Model_FirstFill(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Model_FirstFill)->Unit(benchmark::kMillisecond);
+
+// What reading the list costs (the values, and each value's digest) beside the digests alone.
+void BM_Read_Values(benchmark::State& state) {
+  const Rows rows = result(baseTable());
+  for (auto _ : state) benchmark::DoNotOptimize(read(rows));
+}
+BENCHMARK(BM_Read_Values)->Unit(benchmark::kMillisecond);
+
+void BM_Read_DigestsOnly(benchmark::State& state) {
+  const std::vector<Product> values = read(baseTable());
+  for (auto _ : state)
+    for (const auto& p : values) benchmark::DoNotOptimize(p.digest());
+}
+BENCHMARK(BM_Read_DigestsOnly)->Unit(benchmark::kMillisecond);
 
 // A live query's delivery end to end: the container takes the new list (comparing it with
 // the old one), tells the model, the model sends the row's signal.
@@ -147,16 +185,17 @@ void BM_Container_OneRowChanged(benchmark::State& state) {
                                            [&](state::Ref&, state::StreamSink<std::vector<Product>> s) { sink = s; }));
   LiveListModel<Product> model(container, keyOf);
   model.setSource(listProvider);
-  const std::vector<Product> a = baseRows();
-  std::vector<Product> b = freshCopy(a);
-  b[kRows / 2].name += QStringLiteral(" (new)");
-  sink.data(a);
+  const Table base = baseTable();
+  Table edited = base;
+  edited[kRows / 2][3] = edited[kRows / 2][3].toString() + QStringLiteral(" (new)");
+  const Rows rowsA = result(base), rowsB = result(edited);
+  sink.data(read(rowsA));
   Signals sig(model);
   int deliveries = 0;
   bool toB = true;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<Product> next = freshCopy(toB ? b : a);
+    std::vector<Product> next = read(toB ? rowsB : rowsA);
     state.ResumeTiming();
     sink.data(std::move(next));
     toB = !toB;

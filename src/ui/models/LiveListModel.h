@@ -157,6 +157,12 @@ private:
     if constexpr (requires(const T& x, const T& y) { x == y; }) return a == b;
     else return false;  // rows without == always count as changed
   }
+  // Rows read with a digest of their values (`rowDigest`, 0 when unknown) are equal, keys
+  // included, when the digests are: a check that reads no text.
+  static bool sameDigest(const T& a, const T& b) {
+    if constexpr (requires(const T& x) { x.rowDigest; }) return a.rowDigest != 0 && a.rowDigest == b.rowDigest;
+    else return false;
+  }
   void applyMiddle(const std::vector<T>& next, int a, int oldEnd, int newEnd);
   bool applySingleMove(const std::vector<T>& next, int a, int end);
   void emitChanged(const std::vector<T>& next, int from, int to, const std::vector<char>* kept);
@@ -341,8 +347,11 @@ bool LiveListModel<T>::applySingleMove(const std::vector<T>& next, int a, int en
   // The rows equal at both ends were cut off, so one row moved leaves exactly the span it
   // crossed: its first row went to the end, or its last row to the front.
   auto keysShifted = [&](int oldFrom, int newFrom, int count) {
-    for (int i = 0; i < count; ++i)
-      if (key_(rows_[size_t(oldFrom + i)]) != key_(next[size_t(newFrom + i)])) return false;
+    for (int i = 0; i < count; ++i) {
+      const T& was = rows_[size_t(oldFrom + i)];
+      const T& now = next[size_t(newFrom + i)];
+      if (!sameDigest(was, now) && key_(was) != key_(now)) return false;
+    }
     return true;
   };
   const int span = end - a;

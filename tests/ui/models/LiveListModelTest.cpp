@@ -1,5 +1,6 @@
 // The live list model: each delivery becomes the row signals that take the old rows to the
 // new ones (checked by QAbstractItemModelTester on every step), status and paging.
+#include "data/models/Product.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -305,5 +306,53 @@ TEST(LiveListModel, LongListsGiveRowSizedSignals) {
     f.sink.data(next);
     EXPECT_EQ(f.log->take(), c.expected) << c.what;
     ASSERT_EQ(f.model->rows(), next) << c.what;
+  }
+}
+
+// Rows carrying a digest of their values (products as read): unchanged rows are skipped by
+// digest, a changed one (a new digest) is still found, and so is a row given by hand without
+// one; a row moved across the list stays one move.
+TEST(LiveListModel, RowsWithDigestsGiveTheSameSignals) {
+  constexpr int n = 2'000;
+  auto product = [](int i, const QString& name) {
+    Product p;
+    p.id = QString("p%1").arg(i);
+    p.categoryId = "c";
+    p.name = name;
+    p.rowDigest = p.digest();
+    return p;
+  };
+  std::vector<Product> base;
+  for (int i = 0; i < n; ++i) base.push_back(product(i, QString("n%1").arg(i)));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Product>&)> edit;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"one row read again changed", [&](auto& r) { r[700] = product(700, "x"); }, {"change 700..700"}},
+      {"one row changed by hand, no digest",
+       [](auto& r) {
+         r[900].name = "y";
+         r[900].rowDigest = 0;
+       },
+       {"change 900..900"}},
+      {"one row moved", [](auto& r) { std::rotate(r.begin() + 10, r.begin() + 11, r.end() - 10); },
+       {"move 10..10 before 1990"}},
+      {"the same rows read again", [](auto&) {}, {}},
+  };
+  for (const Case& c : cases) {
+    LiveListModel<Product> model([](const Product& p) { return p.id; });
+    model.setRows(base);
+    SignalLog log(&model);
+    std::vector<Product> next = base;
+    c.edit(next);
+    model.setRows(next);
+    EXPECT_EQ(log.take(), c.expected) << c.what;
+    ASSERT_EQ(model.rows().size(), next.size()) << c.what;
+    for (size_t i = 0; i < next.size(); ++i) {
+      ASSERT_EQ(model.rows()[i].name, next[i].name) << c.what << " row " << i;
+      ASSERT_EQ(model.rows()[i].id, next[i].id) << c.what << " row " << i;
+    }
   }
 }
