@@ -373,6 +373,7 @@ void RawItemPresetPicker::rebuild() {
   for (const auto& g : rawItemPresetsFor(type)) {
     auto* label = makeLabel(g.label, TextRole::titleSmall, groups_);
     setTextWeight(label, 700);
+    label->setContentsMargins(0, space::sm, 0, 0);  // each group reads as its own block
     lay->addWidget(label);
     auto* box = new QWidget(groups_);
     auto* flow = new FlowLayout(box);

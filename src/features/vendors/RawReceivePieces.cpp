@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -66,9 +67,19 @@ public:
 RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onPicked, QWidget* parent)
     : QWidget(parent), container_(container), onPicked_(std::move(onPicked)) {
   setObjectName("rawVendorPicker");
-  auto* lay = new QVBoxLayout(this);
+  // One scrolling column: the vendors as tall as their rows, then the quick add right under them.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(scroll);
+  auto* lay = new QVBoxLayout(body);
   lay->setContentsMargins(space::lg, space::md, space::lg, space::md);
   lay->setSpacing(space::sm);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
   auto* title = makeLabel(t().rawItems.selectVendor, TextRole::titleMedium, this);
   setTextWeight(title, 700);
   lay->addWidget(title);
@@ -90,7 +101,11 @@ RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onP
   list_->setObjectName("rawVendorList");
   list_->setEmptyText(QString());
   connect(list_, &LiveListView::rowTapped, this, [this](int row) { pick(row); });
-  lay->addWidget(list_, 1);
+  fitListToRows(list_, delegate);
+  connect(model_, &LiveListModelBase::statusChanged, this, [this] { list_->setVisible(model_->rowCount() > 0); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { list_->setVisible(true); });
+  list_->setVisible(model_->rowCount() > 0);
+  lay->addWidget(list_);
   auto* divider = new QFrame(this);
   setSurface(divider, Surface::divider);
   divider->setFixedHeight(1);
@@ -106,6 +121,7 @@ RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onP
   ql->addWidget(qt, 1);
   quickAdd_->setOnTap([this] { openQuickAdd(); });
   lay->addWidget(quickAdd_);
+  lay->addStretch(1);
 }
 
 void RawVendorPicker::pick(int row) {
