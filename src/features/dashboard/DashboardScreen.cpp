@@ -115,7 +115,7 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   greeting_ = new ElidedLabel(QString(), greetingRow_);
   greeting_->setObjectName("dashGreeting");
   setTextRole(greeting_, TextRole::titleLarge);
-  gl->addWidget(greeting_);
+  gl->addWidget(greeting_, 1);
   // The wave as an icon: the program's fonts have no colour emoji.
   gl->addWidget(new IconLabel("waving_hand", ColorRole::warning, 20, greetingRow_));
   gl->addStretch(1);
@@ -262,7 +262,10 @@ void DashboardScreen::refresh() {
   const bool canSell = roleHasPermission(role, QStringLiteral("sales.create"));
   const bool canExpense = roleHasPermission(role, QStringLiteral("expenses.manage"));
 
+  // As wide as its text (the wave follows it), cut with an ellipsis when the bar is narrower.
+  greeting_->ensurePolished();
   greeting_->setFullText(greeting());
+  greeting_->setMaximumWidth(greeting_->sizeHint().width());
   greetingRow_->setVisible(!loading_);
   greetingSkeleton_->setVisible(loading_);
   hero_->setVisible(!wide_ && canSell);
