@@ -345,23 +345,37 @@ double threadCpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// Waits until every job queued on the read worker so far has run and been applied here (jobs
+// run in order and their completions come back in order).
+void waitForWorker() {
+  bool done = false;
+  shop().worker->submit([](SqlExecutor&) {}, [&](std::exception_ptr) { done = true; });
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A 4-line sale written as the counter writes it, then this thread's share of what follows
 // (the watches, queueing the re-runs, applying their results) until every alive member has
-// delivered. Manual time: this thread's CPU time, not the workers'.
+// computed again. Manual time: this thread's CPU time, not the worker's.
 void BM_SaleCommit_UiThread(benchmark::State& state) {
-  const bool alive = state.range(0) == 1;
+  // 0: none alive; 1: the six families for today, the week, the month and 365 days; 2: the
+  // same without the 365-day range.
+  const int alive = int(state.range(0));
   auto& db = *shop().store;
+  auto clean = [&db] {
+    db.execute("DELETE FROM sale_items WHERE sale_id LIKE 'bench-sale-%'");
+    db.execute("DELETE FROM sales WHERE id LIKE 'bench-sale-%'");
+    db.execute("DELETE FROM ps_crud");
+  };
+  clean();  // what an interrupted run left
   state::ProviderContainer c;
   c.overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
                                             [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(kShop); }));
   c.read(customReportRangeProvider).set(rangeOf(year));
-  int deliveries = 0;
   std::vector<state::Subscription> subs;
-  auto follow = [&](const auto& p) {
-    subs.push_back(c.listen(p, [&] { ++deliveries; }));
-  };
+  auto follow = [&](const auto& p) { subs.push_back(c.listen(p, [] {})); };
   if (alive) {
     for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
+      if (alive == 2 && p == ReportPeriod::custom) continue;
       follow(reportSummaryProvider(p));
       follow(reportProfitProvider(p));
       follow(reportComparisonProvider(p));
@@ -370,12 +384,11 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
       follow(reportTopDealsProvider(p));
     }
   }
-  const int members = int(subs.size());
-  // The first values.
-  while (deliveries < members) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents();
+  waitForWorker();  // the first values
   qint64 n = 0;
+  double commitMs = 0, watchMs = 0, applyMs = 0;
   for (auto _ : state) {
-    deliveries = 0;
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = isoTimestamp(QDateTime::currentDateTimeUtc());
     const double t0 = threadCpuMs();
@@ -388,18 +401,27 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
                    "line_total, cost_price_snapshot, created_at) VALUES (?, ?, ?, ?, 'Bench', 1, 100, 80, ?)",
                    {saleId + QString::number(l), kShop, saleId, idFor("size", l), at});
     });
-    QCoreApplication::processEvents();
-    while (deliveries < members) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    state.SetIterationTime((threadCpuMs() - t0) / 1e3);
+    const double t1 = threadCpuMs();
+    QCoreApplication::processEvents();  // the watches ask for their re-runs
+    const double t2 = threadCpuMs();
+    waitForWorker();
+    const double t3 = threadCpuMs();
+    commitMs += t1 - t0;
+    watchMs += t2 - t1;
+    applyMs += t3 - t2;
+    state.SetIterationTime((t3 - t0) / 1e3);
   }
   // Leave the shop as it was.
-  db.execute("DELETE FROM sale_items WHERE sale_id LIKE 'bench-sale-%'");
-  db.execute("DELETE FROM sales WHERE id LIKE 'bench-sale-%'");
-  db.execute("DELETE FROM ps_crud");
+  const double members = double(subs.size());
   subs.clear();
+  clean();
   state.counters["members"] = members;
+  const double iters = double(state.iterations());
+  state.counters["commit_ms"] = commitMs / iters;    // the write transaction
+  state.counters["watches_ms"] = watchMs / iters;    // the watches asking for re-runs
+  state.counters["results_ms"] = applyMs / iters;    // the results applied
 }
-BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 }  // namespace
 

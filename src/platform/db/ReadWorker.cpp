@@ -1,7 +1,7 @@
 #include "platform/db/ReadWorker.h"
 
 #include <QMetaObject>
-#include <QThread>
+#include <chrono>
 #include <sqlite3.h>
 
 #include <QPointer>
@@ -164,19 +164,18 @@ private:
 };
 
 ReadWorker::ReadWorker(QString path, QObject* parent)
-    : QObject(parent), path_(std::move(path)), connection_(std::make_shared<Connection>(path_)) {
-  thread_ = new QThread();
-  thread_->setObjectName(QStringLiteral("store-read"));
-  context_ = new QObject();
-  context_->moveToThread(thread_);
-  connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
-  thread_->start();
+    : QObject(parent), path_(std::move(path)), connection_(std::make_unique<Connection>(path_)) {
+  thread_ = std::thread([this] { loop(); });
 }
 
 ReadWorker::~ReadWorker() {
-  thread_->quit();
-  thread_->wait();
-  delete thread_;  // the context went with the thread's last events (deleteLater on finished)
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  thread_.join();
   connection_.reset();
 }
 
@@ -186,28 +185,59 @@ bool ReadWorker::canServe(const QString& path) {
 }
 
 void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
-  QPointer<ReadWorker> self(this);
-  std::weak_ptr<Connection> weak = connection_;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({std::move(job), std::move(done)});
+  }
+  wake_.notify_one();
+}
+
+void ReadWorker::loop() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Finished> held;
+  Clock::time_point firstHeld;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    std::exception_ptr error;
+    try {
+      connection_->begin();
+      job.run(*connection_);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    connection_->end();
+    job.run = nullptr;  // what the job held goes here, not on the UI thread's turn
+    if (held.empty()) firstHeld = Clock::now();
+    held.push_back({std::move(job.done), error});
+    bool more;
+    {
+      std::lock_guard lock(mutex_);
+      more = !jobs_.empty();
+    }
+    if (!more || Clock::now() - firstHeld >= std::chrono::milliseconds(250)) {
+      handBack(std::move(held));
+      held.clear();
+    }
+  }
+}
+
+void ReadWorker::handBack(std::vector<Finished> batch) {
+  // Queued to this object: dropped with it when the worker is gone first.
   QMetaObject::invokeMethod(
-      context_,
-      [self, weak, job = std::move(job), done = std::move(done)]() mutable {
-        auto connection = weak.lock();
-        if (!connection) return;
-        std::exception_ptr error;
-        try {
-          connection->begin();
-          job(*connection);
-        } catch (...) {
-          error = std::current_exception();
+      this,
+      [this, batch = std::move(batch)]() {
+        QPointer<ReadWorker> self(this);
+        for (const Finished& f : batch) {
+          if (!self) return;  // a completion may end what owns the worker
+          if (f.done) f.done(f.error);
         }
-        connection->end();
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, error, done = std::move(done)] {
-              if (self && done) done(error);
-            },
-            Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
 }

@@ -4,16 +4,21 @@
 // each inside one read transaction (one consistent snapshot of the file, WAL mode lets it
 // read while the UI thread writes), and each job's completion is called back on the thread
 // that made the worker, in the same order. The worker sees what was committed before the job
-// started; statements are prepared once per connection.
+// started; statements are prepared once per connection. Completions of jobs that finish while
+// more are waiting are handed back together (at most 250 ms after the first of them),
+// so the UI thread wakes once for a burst of quick jobs rather than once per job.
 #include "platform/db/LocalStore.h"
 
 #include <QObject>
 #include <QString>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-
-class QThread;
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zanvo {
 
@@ -34,10 +39,24 @@ public:
 
 private:
   class Connection;
+  struct Job {
+    std::function<void(SqlExecutor&)> run;
+    std::function<void(std::exception_ptr)> done;
+  };
+  struct Finished {
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr error;
+  };
+  void loop();
+  void handBack(std::vector<Finished> batch);
+
   QString path_;
-  QThread* thread_ = nullptr;
-  QObject* context_ = nullptr;  // lives on the worker thread; jobs are queued to it
-  std::shared_ptr<Connection> connection_;
+  std::unique_ptr<Connection> connection_;  // used on the worker thread only
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace zanvo
