@@ -14,6 +14,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/ScanCapture.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/InkHeight.h"
@@ -60,47 +61,27 @@ enum Page { kSkeleton, kGrid, kEmpty, kNoMatches };
 
 StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("stockOverviewScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
   restaurant_ = container_.read(isRestaurantProvider);
+  const PageParts page =
+      buildPage(this, restaurant_ ? t().stock.menuTitle : t().stock.title, "stockOverviewScreen");
+  if (!restaurant_)
+    page.actions->addWidget(headerTextAction("history", t().stock.history, "stockHistory", page.bar, [this] {
+      if (ctx_.router) ctx_.router->push("/stock/receipts");
+    }));
+  page.actions->addWidget(headerAction("inventory_2_outlined", t().stock.archiveTitle, "stockArchive", page.bar, [this] {
+    if (ctx_.router) ctx_.router->push("/stock/archive");
+  }));
+  page.actions->addWidget(headerAction("tune", t().stock.adjustStock, "stockAdjust", page.bar, [this] {
+    if (ctx_.router) ctx_.router->push("/stock/adjust");
+  }));
 
   auto* content = new QWidget;
   auto* lay = new QVBoxLayout(content);
   // The strip under the grid holds the floating buttons, so they never hide a card.
   lay->setContentsMargins(space::page, space::lg, space::page, kFloatingRoom);
   lay->setSpacing(space::md);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
   auto* capture = new ScanCapture([this](const QString& code) { handleBarcode(code); }, content, true, this);
-  outer->addWidget(capture);
-
-  auto* top = new QHBoxLayout;
-  auto* title = makeLabel(restaurant_ ? t().stock.menuTitle : t().stock.title, TextRole::headlineMedium, content);
-  title->setObjectName("stockTitle");
-  top->addWidget(title, 1);
-  if (!restaurant_) {
-    auto* history = new QPushButton(materialIcon("history", ColorRole::primary, 18), t().stock.history, content);
-    history->setObjectName("stockHistory");
-    setVariant(history, "text");
-    connect(history, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/receipts"); });
-    top->addWidget(history);
-  }
-  auto* archive = new QToolButton(content);
-  archive->setObjectName("stockArchive");
-  archive->setIcon(materialIcon("inventory_2_outlined", ColorRole::primary, 22));
-  archive->setIconSize(QSize(22, 22));
-  archive->setToolTip(t().stock.archiveTitle);
-  connect(archive, &QToolButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/archive"); });
-  top->addWidget(archive);
-  auto* adjust = new QToolButton(content);
-  adjust->setObjectName("stockAdjust");
-  adjust->setIcon(materialIcon("tune", ColorRole::primary, 22));
-  adjust->setIconSize(QSize(22, 22));
-  adjust->setToolTip(t().stock.adjustStock);
-  connect(adjust, &QToolButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/adjust"); });
-  top->addWidget(adjust);
-  lay->addLayout(top);
+  page.body->addWidget(capture, 1);
 
   searchBox_ = new QLineEdit(content);
   searchBox_->setObjectName("stockSearch");

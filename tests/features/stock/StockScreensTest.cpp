@@ -1,5 +1,5 @@
 // The stock overview, the refill sheet and the adjustment screen in the running program.
-#include "features/sale/CounterFixture.h"
+#include "features/stock/StockScreenFixture.h"
 #include "features/stock/RefillSheet.h"
 #include "features/stock/StockAdjustScreen.h"
 #include "features/stock/StockOverviewScreen.h"
@@ -23,21 +23,8 @@ using namespace zanvo::features::stock;
 using namespace zanvo::test;
 
 namespace {
-class StockScreens : public CounterTest {
+class StockScreens : public StockScreenTest {
 protected:
-  static QString shotDir() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-  }
-  void shot(const QString& name) {
-    QTest::qWait(400);  // page transitions finish
-    settle();
-    ui::SnackBarHost::instance()->clear();
-    EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
-  }
   StockOverviewScreen* overview() const { return app->findChild<StockOverviewScreen*>(); }
   StockAdjustScreen* adjust() const { return app->findChild<StockAdjustScreen*>(); }
 };
@@ -144,4 +131,12 @@ TEST_F(StockScreens, AdjustEntryAndTheJumpBackToTheTop) {
   settle();
   EXPECT_EQ(app->router().location(), "/stock/adjust");
   ASSERT_NE(this->adjust(), nullptr);
+}
+
+TEST_F(StockScreens, OverviewAndAdjustmentLayoutInEveryLanguage) {
+  sweep("stock-overview", [this] { smallShop(); }, "/stock", [this] { overview()->setSummaryOpen(true); });
+  sweep("stock-adjust", [this] { smallShop(); }, "/stock/adjust", [this] {
+    adjust()->chooseProduct("p-rice");
+    adjust()->chooseSize("v-rice5");
+  });
 }
