@@ -130,8 +130,7 @@ void ReceivingSlipScreen::refresh() {
   paper_->setDocument(slipDoc(shop(), *header_, items_));
   const double due = slipDue(*header_);
   pay_->setVisible(owesSomething(due) && header_->vendorId.has_value());
-  static_cast<IconTextButton*>(pay_)->setContent(QStringLiteral("Record payment · ") + formatPkr(due) +
-                                                 QStringLiteral(" due"));
+  static_cast<IconTextButton*>(pay_)->setContent(t().vendors.recordPaymentDue({.amount = formatPkr(due)}));
 }
 
 void ReceivingSlipScreen::leave() {

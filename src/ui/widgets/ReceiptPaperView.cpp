@@ -166,7 +166,7 @@ void ReceiptPaperView::rebuild() {
     for (const auto& line : doc_.footer->split(QLatin1Char('\n'))) text(line, body, kGrey);
   }
   if (makerFooter_) {
-    rule();
+    if (doc_.footer) rule();  // without a footer the rule above already closes the slip
     simple(Item::Kind::qr, kQrSide);
     text(QStringLiteral("POS by ZanvoTech"), monoFont(11, QFont::DemiBold), kGrey);
     text(makerWebDomain(), monoFont(10), kLightGrey);
