@@ -14,6 +14,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/Overlay.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -452,4 +453,7 @@ TEST_F(UdhariTest, OverviewTotalsScrollAwayWhileTheFilterBarSticks) {
   EXPECT_TRUE(bar->isVisible());
   const QStringList problems = zanvo::testing::layoutProblems(app.get());
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(shots);
+  app->grab().save(shots + "/udhari-overview-scrolled-en-1280x800.png");
 }
