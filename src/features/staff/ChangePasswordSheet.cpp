@@ -30,11 +30,13 @@ ChangePasswordSheet::ChangePasswordSheet(UserProfile profile, QWidget* parent)
   auto* title = makeLabel(s.changePassword, TextRole::titleLarge, this);
   title->setWordWrap(true);
   setTextWeight(title, QFont::Bold);
+  holdInk(title);
   lay->addWidget(title);
   lay->addSpacing(space::sm);
   auto field = [&](const QString& label, const char* objectName) {
     auto* l = makeLabel(label, TextRole::labelLarge, this);
     l->setWordWrap(true);
+    holdInk(l);
     lay->addWidget(l);
     auto* e = new QLineEdit(this);
     e->setObjectName(objectName);
@@ -64,7 +66,7 @@ ChangePasswordSheet::ChangePasswordSheet(UserProfile profile, QWidget* parent)
   errorLine_->setWordWrap(true);
   setTextColor(errorLine_, ColorRole::error);
   lay->addWidget(errorLine_);
-  button_ = new BusyButton(s.updatePassword, "filled", this);
+  button_ = new BusyButton(s.updatePassword, QString(), ColorRole::onPrimary, "filled", this);
   button_->setObjectName("updatePassword");
   connect(button_, &QPushButton::clicked, this, [this] { submit(); });
   connect(confirm_, &QLineEdit::returnPressed, this, [this] { submit(); });
@@ -77,6 +79,7 @@ QSize ChangePasswordSheet::sizeHint() const { return {520, QWidget::sizeHint().h
 
 void ChangePasswordSheet::refresh() {
   errorLine_->setText(error_ ? error_->message : QString());
+  holdInk(errorLine_);
   errorLine_->setVisible(error_.has_value());
   button_->setBusy(busy_);
   button_->setEnabled(!busy_);

@@ -20,6 +20,7 @@
 #include "ui/widgets/CustomerTypeFields.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +61,7 @@ QWidget* readOnlyTile(const QString& icon, const QString& label, const std::opti
   val->setObjectName("tileValue");
   val->setWordWrap(true);
   val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  alignReadingStart(val);
   if (!set) setTextColor(val, ColorRole::muted);
   v->addWidget(val);
   if (!helper.isEmpty()) {
@@ -109,6 +111,7 @@ QLabel* figure(const QString& label, QVBoxLayout* into, QWidget* parent, const c
   auto* v = makeLabel(QString(), TextRole::titleMedium, parent);
   v->setObjectName(objectName);
   v->setWordWrap(true);
+  alignReadingStart(v);
   into->addWidget(v);
   return v;
 }
@@ -168,16 +171,20 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   name_ = makeLabel(QString(), TextRole::titleLarge, card);
   name_->setObjectName("profileName");
   name_->setWordWrap(true);
+  alignReadingStart(name_);
   who->addWidget(name_);
   roleLine_ = makeLabel(QString(), TextRole::bodyMedium, card);
   roleLine_->setObjectName("profileRole");
   roleLine_->setWordWrap(true);
+  alignReadingStart(roleLine_);
   setTextColor(roleLine_, ColorRole::secondary);
   who->addWidget(roleLine_);
-  disabled_ = makeLabel(s.statusDisabled, TextRole::labelMedium, card);
+  disabled_ = new QLabel(s.statusDisabled, card);
   disabled_->setObjectName("disabledBadge");
   setSurface(disabled_, Surface::chip, ColorRole::error);
-  disabled_->setContentsMargins(space::sm, 0, space::sm, 0);
+  setRadius(disabled_, 9);
+  disabled_->setContentsMargins(space::sm, space::xxs, space::sm, space::xxs);
+  staff::holdInk(disabled_);
   who->addWidget(disabled_, 0, Qt::AlignLeading);
   top->addLayout(who, 1);
   cl->addLayout(top);

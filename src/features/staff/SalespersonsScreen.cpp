@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/staff/StaffRules.h"
 #include "data/session/Session.h"
+#include "features/staff/StaffForm.h"
 #include "features/staff/StaffSheets.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
@@ -14,7 +15,9 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Switch.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -30,8 +33,21 @@ using namespace zanvo::ui;
 namespace rules = zanvo::staff;
 
 namespace {
+
 const QString kContext = QStringLiteral("ui.salespersons_screen");
+
+QLabel* badge(const QString& text, const char* objectName, ColorRole tone, QWidget* parent) {
+  auto* b = new QLabel(text, parent);
+  b->setObjectName(objectName);
+  setSurface(b, Surface::chip, tone);
+  setRadius(b, 9);
+  b->setAlignment(Qt::AlignCenter);
+  b->setContentsMargins(space::sm, space::xxs, space::sm, space::xxs);
+  staff::holdInk(b);
+  return b;
 }
+
+}  // namespace
 
 SalespersonsScreen::SalespersonsScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
   const auto& s = t().staff;
@@ -150,19 +166,17 @@ QWidget* SalespersonsScreen::makeRow(const Salesperson& member, bool own) {
   auto* name = makeLabel(rules::staffDisplayName(member.fullName), TextRole::titleMedium, row);
   name->setObjectName("staffName");
   name->setWordWrap(true);
+  alignReadingStart(name);
   first->addWidget(name, 0);
   if (own) {
-    auto* you = makeLabel(s.you, TextRole::labelMedium, row);
-    you->setObjectName("youBadge");
-    setSurface(you, Surface::chip, ColorRole::primary);
-    you->setContentsMargins(space::sm, 0, space::sm, 0);
-    first->addWidget(you, 0, Qt::AlignVCenter);
+    first->addWidget(badge(s.you, "youBadge", ColorRole::info, row), 0, Qt::AlignVCenter);
   }
   first->addStretch(1);
   texts->addLayout(first);
   auto* second = makeLabel(rules::staffRoleLine(member.role, member.phone), TextRole::bodySmall, row);
   second->setObjectName("staffRole");
   second->setWordWrap(true);
+  alignReadingStart(second);
   setTextColor(second, ColorRole::secondary);
   texts->addWidget(second);
   h->addLayout(texts, 1);
@@ -190,6 +204,14 @@ QWidget* SalespersonsScreen::makeRow(const Salesperson& member, bool own) {
     del->setCursor(Qt::PointingHandCursor);
     connect(del, &QToolButton::clicked, this, [this, member] { confirmDelete(member); });
     h->addWidget(del, 0, Qt::AlignVCenter);
+  }
+  if (!member.active) {
+    // A switched-off user reads as set aside, as recurring expenses that are off do.
+    auto* fade = new QGraphicsOpacityEffect(row);
+    fade->setOpacity(0.6);
+    name->setGraphicsEffect(fade);
+    avatar->setGraphicsEffect(new QGraphicsOpacityEffect(avatar));
+    static_cast<QGraphicsOpacityEffect*>(avatar->graphicsEffect())->setOpacity(0.6);
   }
   if (!owner) row->setOnTap([this, member] { openEdit(member); });
   return row;

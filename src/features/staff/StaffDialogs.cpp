@@ -6,6 +6,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,6 +43,7 @@ QWidget* showCredentialsDialog(const QString& name, const QString& phone, const 
   auto* title = makeLabel(zanvo::staff::credentialsTitle(name), TextRole::titleLarge, content);
   title->setObjectName("credentialsTitle");
   title->setWordWrap(true);
+  alignReadingStart(title);
   lay->addWidget(title);
   auto* hint = makeLabel(s.handOverHint, TextRole::bodyMedium, content);
   hint->setWordWrap(true);
@@ -67,6 +69,9 @@ QWidget* showCredentialsDialog(const QString& name, const QString& phone, const 
   row->addWidget(done);
   lay->addLayout(row);
 
+  // Sized by its fonts as styled: a dialog measured before that cuts Urdu lines.
+  content->ensurePolished();
+  for (auto* l : content->findChildren<QLabel*>()) holdInk(l);
   auto* overlay = ModalOverlay::show(content, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
   if (!overlay) {
     delete content;
@@ -111,6 +116,8 @@ QWidget* askNewPassword(std::function<void(std::optional<QString>)> answer) {
   row->addWidget(ok);
   lay->addLayout(row);
 
+  content->ensurePolished();
+  for (auto* l : content->findChildren<QLabel*>()) holdInk(l);
   auto* overlay = ModalOverlay::show(content, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
   if (!overlay) {
     delete content;

@@ -5,10 +5,12 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +28,18 @@ namespace {
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = makeLabel(text, TextRole::labelLarge, parent);
   l->setWordWrap(true);
+  holdInk(l);
   return l;
 }
 }  // namespace
+
+void holdInk(QLabel* label) {
+  if (label->text().isEmpty() && !label->minimumHeight()) return;  // icons and empty lines
+  label->ensurePolished();
+  const QFontMetrics fm(label->font());
+  const QMargins m = label->contentsMargins();
+  label->setMinimumHeight(std::max(fm.height(), fm.boundingRect(label->text()).height()) + m.top() + m.bottom());
+}
 
 FormField::FormField(const QString& label, const QString& icon, Rule rule, QWidget* parent)
     : QWidget(parent), rule_(std::move(rule)) {
@@ -59,6 +70,7 @@ bool FormField::validate() {
   touched_ = true;
   const std::optional<QString> message = rule_ ? rule_(edit_->text()) : std::nullopt;
   error_->setText(message.value_or(QString()));
+  holdInk(error_);
   error_->setVisible(message.has_value());
   return !message;
 }
@@ -119,6 +131,7 @@ void RoleField::setChoices(const std::vector<zanvo::staff::RoleChoice>& choices,
 
 void RoleField::setSeatFree(bool hasSeat) {
   taken_->setText(hasSeat ? QString() : zanvo::staff::roleTakenLine(role_));
+  holdInk(taken_);
   taken_->setVisible(!hasSeat);
 }
 
@@ -139,13 +152,15 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
 
 void ErrorBox::setError(const std::optional<UserFacingError>& error) {
   text_->setText(error ? error->message : QString());
+  holdInk(text_);
   setVisible(error.has_value());
 }
 
 QString ErrorBox::text() const { return isHidden() ? QString() : text_->text(); }
 
-BusyButton::BusyButton(const QString& label, const char* variant, QWidget* parent)
-    : QPushButton(label, parent), label_(label) {
+BusyButton::BusyButton(const QString& label, const QString& icon, ColorRole role, const char* variant, QWidget* parent)
+    : IconTextButton(icon, role, parent), label_(label), icon_(icon) {
+  setContent(label);
   setVariant(this, variant);
   setMinimumHeight(44);
   setCursor(Qt::PointingHandCursor);
@@ -156,14 +171,15 @@ BusyButton::BusyButton(const QString& label, const char* variant, QWidget* paren
 
 void BusyButton::setBusy(bool busy) {
   busy_ = busy;
-  setText(busy ? QString() : label_);
+  setContent(busy ? QString() : label_);
   setAccessibleName(label_);
+  setIconName(busy ? QString() : icon_);
   spinner_->setVisible(busy);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 
 void BusyButton::resizeEvent(QResizeEvent* e) {
-  QPushButton::resizeEvent(e);
+  IconTextButton::resizeEvent(e);
   spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 
@@ -177,9 +193,7 @@ CopyableValue::CopyableValue(const QString& value, QWidget* parent) : QFrame(par
   value_->setObjectName("copyableText");
   value_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   value_->setWordWrap(true);
-  // A login reads left to right in every language.
-  value_->setLayoutDirection(Qt::LeftToRight);
-  value_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  alignReadingStart(value_);
   h->addWidget(value_, 1);
   auto* copy = new QToolButton(this);
   copy->setObjectName("copyValue");

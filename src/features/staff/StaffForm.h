@@ -6,6 +6,7 @@
 #include "core/auth/Roles.h"
 #include "core/errors/UserFacingError.h"
 #include "core/staff/StaffRules.h"
+#include "ui/widgets/IconTextButton.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -23,6 +24,10 @@ class Spinner;
 }
 
 namespace zanvo::features::staff {
+
+// Keeps a label at least as tall as the ink of its text: Nastaliq rises and falls far beyond
+// the font's line height. Call again after changing the text.
+void holdInk(QLabel* label);
 
 class FormField : public QWidget {
   Q_OBJECT
@@ -76,11 +81,12 @@ private:
   QLabel* text_;
 };
 
-// A full-width button that shows a small progress ring instead of its label while busy.
-class BusyButton : public QPushButton {
+// A full-width button that shows a small progress ring instead of its icon and label while
+// busy.
+class BusyButton : public ui::IconTextButton {
   Q_OBJECT
 public:
-  BusyButton(const QString& label, const char* variant, QWidget* parent);
+  BusyButton(const QString& label, const QString& icon, ui::ColorRole role, const char* variant, QWidget* parent);
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
 
@@ -89,6 +95,7 @@ protected:
 
 private:
   QString label_;
+  QString icon_;
   bool busy_ = false;
   ui::Spinner* spinner_;
 };

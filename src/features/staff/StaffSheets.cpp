@@ -47,6 +47,7 @@ QVBoxLayout* sheetLayout(QWidget* sheet, const QString& title) {
   heading->setObjectName("sheetTitle");
   heading->setWordWrap(true);
   setTextWeight(heading, QFont::Bold);
+  holdInk(heading);
   lay->addWidget(heading);
   return lay;
 }
@@ -106,7 +107,7 @@ AddStaffSheet::AddStaffSheet(std::vector<Salesperson> staff, QWidget* parent) : 
 
   errorBox_ = new ErrorBox(this);
   lay->addWidget(errorBox_);
-  button_ = new BusyButton(s.addStaff, "filled", this);
+  button_ = new BusyButton(s.addStaff, QString(), ColorRole::onPrimary, "filled", this);
   button_->setObjectName("addStaffSubmit");
   connect(button_, &QPushButton::clicked, this, [this] { submit(); });
   lay->addSpacing(space::xs);
@@ -209,9 +210,8 @@ EditStaffSheet::EditStaffSheet(Salesperson member, std::vector<Salesperson> staf
     setTextColor(warn, ColorRole::warning);
     lay->addWidget(warn);
   }
-  reset_ = new BusyButton(s.resetPassword, "outlined", this);
+  reset_ = new BusyButton(s.resetPassword, "lock_reset", ColorRole::primary, "outlined", this);
   reset_->setObjectName("resetPassword");
-  reset_->setIcon(ui::materialIcon("lock_reset", ColorRole::primary, 20));
   connect(reset_, &QPushButton::clicked, this, [this] { resetPassword(); });
   lay->addWidget(reset_);
 
@@ -229,7 +229,7 @@ EditStaffSheet::EditStaffSheet(Salesperson member, std::vector<Salesperson> staf
 
   errorBox_ = new ErrorBox(this);
   lay->addWidget(errorBox_);
-  save_ = new BusyButton(s.saveChanges, "filled", this);
+  save_ = new BusyButton(s.saveChanges, QString(), ColorRole::onPrimary, "filled", this);
   save_->setObjectName("saveStaff");
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   lay->addSpacing(space::xs);
@@ -247,7 +247,6 @@ void EditStaffSheet::refresh() {
   save_->setEnabled(!saving_ && seat);
   reset_->setBusy(resetting_);
   reset_->setEnabled(!resetting_);
-  reset_->setIcon(resetting_ ? QIcon() : ui::materialIcon("lock_reset", ColorRole::primary, 20));
   if (auto* sheet = BottomSheet::of(this)) sheet->relayout();
 }
 

@@ -44,6 +44,7 @@ ModalOverlay* ModalOverlay::show(QWidget* content, Options options, QWidget* roo
   if (!root) return nullptr;
   auto* o = new ModalOverlay(root, content, options);
   o->QWidget::show();
+  o->relayout();  // again once styled: the border and the fonts are known only now
   o->raise();
   content->setFocus();
   return o;
@@ -79,9 +80,11 @@ void ModalOverlay::relayout() {
     return;
   }
   const int w = std::min(options_.maxWidth, width() - 2 * space::page);
-  const int h = std::min(box_->layout()->heightForWidth(w) > 0 ? box_->layout()->heightForWidth(w)
-                                                               : box_->sizeHint().height(),
-                         height() - 2 * space::page);
+  // The layout measures the inside of the box; the box's styled border comes on top of it.
+  const int frameW = box_->width() - box_->contentsRect().width();
+  const int frameH = box_->height() - box_->contentsRect().height();
+  const int inner = box_->layout()->heightForWidth(w - frameW);
+  const int h = std::min(inner > 0 ? inner + frameH : box_->sizeHint().height(), height() - 2 * space::page);
   box_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
