@@ -24,6 +24,10 @@ enum class RowScope {
 // statement's text never depends on how many ids it is given.
 QString jsonIdList(const QStringList& ids);
 
+enum class StockTable { products, sizes };
+// The statement reading one table's rows by id: its values are the shop and a jsonIdList.
+QString stockRowsSql(StockTable table, RowScope scope);
+
 // The shop's sizes with `sizeIds`, then its products with `productIds` and the products of
 // those sizes. Throws on a failing query or a row the models cannot read.
 StockRows readStockRows(SqlExecutor& db, const QString& shopId, const QStringList& sizeIds, const QStringList& productIds,

@@ -1,5 +1,6 @@
 // The plans of the large-shop queries: the same with and without table statistics, so a
 // device (which never runs ANALYZE) and a database that has them both take the fast path.
+#include "data/cart/StockRows.h"
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/store/AppSchema.h"
@@ -31,6 +32,7 @@ void addLargeShopStatistics(LocalStore& db) {
       {"sales", "sales_shop_id_receipt_number", "250000 250000 1"},
       {"sales", "sales_customer_id", "250000 50"},
       {"products", "products_shop_id", "50000 50000"},
+      {"product_variants", "product_variants_shop_id", "100000 100000"},
       {"products", "products_category_id", "50000 1000"},
       {"customers", "customers_shop_id", "5000 5000"},
       {"credit_accounts", "credit_accounts_counterparty_id", "2500 1"},
@@ -55,6 +57,13 @@ TEST(QueryPlan, LargeShopQueriesTakeTheirIndexWithAndWithoutStatistics) {
       {"top sellers of the week", {topSellersSql(), {shop}}, "USING INDEX sale_items_shop_id_created_at (shop_id=? AND created_at>?)"},
       {"sales history, first page", salesHistoryQuery(shop, {}), "sales_shop_id_sold_at"},
       {"sales history search", salesHistoryQuery(shop, search), "sales_shop_id_sold_at"},
+      // The stock check of each item added to the cart: a few rows by id, not the shop's all.
+      {"stock check sizes", {stockRowsSql(StockTable::sizes, RowScope::live), {shop, jsonIdList({"v1"})}},
+       "sqlite_autoindex_product_variants_1 (id=?)"},
+      {"stock check products", {stockRowsSql(StockTable::products, RowScope::live), {shop, jsonIdList({"p1"})}},
+       "sqlite_autoindex_products_1 (id=?)"},
+      {"sale's rows in any state", {stockRowsSql(StockTable::sizes, RowScope::anyState), {shop, jsonIdList({"v1"})}},
+       "sqlite_autoindex_product_variants_1 (id=?)"},
   };
   for (bool statistics : {false, true}) {
     QTemporaryDir dir;
