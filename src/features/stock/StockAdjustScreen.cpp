@@ -17,7 +17,9 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -92,6 +94,7 @@ StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
   cl->setContentsMargins(space::md, space::md, space::md, space::md);
   cl->addWidget(new IconLabel("inventory_2_outlined", ColorRole::secondary, 22, card));
   productText_ = makeLabel(QString(), TextRole::bodyLarge, card);
+  alignReadingStart(productText_);
   cl->addWidget(productText_, 1);
   cl->addWidget(new IconLabel("arrow_drop_down", ColorRole::muted, 22, card));
   card->setOnTap([this] { openPicker(); });
@@ -114,6 +117,9 @@ StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
   addButton_->setObjectName("adjustAdd");
   for (auto* b : {writeOffButton_, addButton_}) {
     setVariant(b, "chip");
+    // A styled button draws its icon apart from its text right to left: there the text,
+    // which carries its sign, stands alone.
+    if (QApplication::layoutDirection() == Qt::RightToLeft) b->setIcon(QIcon());
     seg->addWidget(b, 1);
   }
   connect(writeOffButton_, &QPushButton::clicked, this, [this] { setWriteOff(true); });
@@ -206,8 +212,9 @@ void StockAdjustScreen::refresh() {
   }
   const auto sizes = sizesOfChosen();
   for (const auto& s : sizes) {
-    auto* chip = new QPushButton(s.sizeLabel + QStringLiteral(" (") + QString::number(s.stockQuantity) +
-                                     QStringLiteral(" in stock)"),
+    // Isolated left to right: "5 kg (24 in stock)" keeps its order on an Urdu screen.
+    auto* chip = new QPushButton(QChar(0x2066) + s.sizeLabel + QStringLiteral(" (") + QString::number(s.stockQuantity) +
+                                     QStringLiteral(" in stock)") + QChar(0x2069),
                                  sizeChips_);
     chip->setObjectName(QStringLiteral("size_") + s.id);
     setVariant(chip, "chip");

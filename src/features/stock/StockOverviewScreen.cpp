@@ -20,6 +20,7 @@
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,7 +105,10 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     chips_[i] = new QPushButton(content);
     chips_[i]->setObjectName(names[i]);
     setVariant(chips_[i], "chip");
-    chips_[i]->setIcon(materialIcon(icons[i], ColorRole::primary, 18));
+    // A styled button draws its icon apart from its text right to left: there the chip shows
+    // its text alone.
+    if (QApplication::layoutDirection() != Qt::RightToLeft)
+      chips_[i]->setIcon(materialIcon(icons[i], ColorRole::primary, 18));
     connect(chips_[i], &QPushButton::clicked, this, [this, i] { setFilter(StockFilter(i)); });
     chipRow->addWidget(chips_[i], 1);
   }
