@@ -19,13 +19,18 @@ QString topSellersSql() {
       "GROUP BY product_variant_id ORDER BY units_sold DESC LIMIT 30");
 }
 
+// A week of lines is read again after every sale: on the store's read worker, not the UI thread.
 const state::StreamProvider<std::vector<TopSeller>> topSellersProvider{
     "topSellersProvider", [](state::Ref& ref, state::StreamSink<std::vector<TopSeller>> sink) {
-      shopQuery(ref, sink, {}, [](const QString& shop) { return SqlStatement{topSellersSql(), {shop}}; }, [](const Rows& rows) {
-        std::vector<TopSeller> out;
-        out.reserve(rows.size());
-        for (const auto& r : rows) out.push_back(TopSeller::fromRow(r));
-        return out;
+      const auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data({});
+        return;
+      }
+      const QString shopId = *shop;
+      liveWorkerQuery<std::vector<TopSeller>>(ref, sink, {QStringLiteral("sale_items")}, [shopId]() {
+        return std::function<std::vector<TopSeller>(SqlExecutor&)>(
+            [shopId](SqlExecutor& db) { return rowsAs<TopSeller>(db.getAll(topSellersSql(), {shopId})); });
       });
     }};
 

@@ -1,5 +1,6 @@
 #pragma once
-// The shop's best-selling sizes of the last seven local days (at most 30, best first).
+// The shop's best-selling sizes of today and the six local days before (at most 30, best first),
+// read on the store's read worker.
 #include "data/models/TopSeller.h"
 #include "data/store/Store.h"
 #include "platform/state/State.h"

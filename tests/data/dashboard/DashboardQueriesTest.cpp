@@ -196,6 +196,19 @@ TEST_F(DashboardQueries, LowStockListsTheWholeUnionLowestFirst) {
   EXPECT_TRUE(test::waitUntil([&] { return c.read(lowStockItemsProvider).value().size() == 8u; }));
 }
 
+TEST_F(DashboardQueries, AFailingQueryEndsItsStreamAndIsReportedOnce) {
+  auto& c = container();
+  int reports = 0;
+  c.setFailureObserver([&](const QString&, std::exception_ptr, const QString&) { ++reports; });
+  localStore().execute("DROP TABLE archived_sales");  // the refund-date lookup can no longer run
+  const auto member = metricsForRangeProvider(DayRange{"2025-03-10", "2025-03-10"});
+  ASSERT_TRUE(test::waitUntil([&] { return c.read(member).hasError(); }));
+  sale("s", 0, 10, at("2025-03-10T10:00:00"));  // a commit to a watched table: no second run
+  test::waitUntil([] { return false; }, 300);
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(c.read(member).hasError());
+}
+
 TEST_F(DashboardQueries, WithoutAShopEveryFigureIsEmpty) {
   sale("s", 0, 100, at(QDateTime::currentDateTime()));
   auto& c = container(std::nullopt);

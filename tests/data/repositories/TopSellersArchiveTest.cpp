@@ -29,6 +29,8 @@ TEST_F(TopSellers, LastSevenLocalDaysBestFirst) {
   insert("sale_items", {{"id", "weighed"}, {"shop_id", "shop1"}, {"product_id", "p"}, {"quantity_grams", 500},
                         {"created_at", isoTimestamp(localMidnight)}});
   auto& c = container();
+  const auto held = c.listen(topSellersProvider, [] {});  // kept while the read worker answers
+  EXPECT_TRUE(test::waitUntil([&] { return !c.read(topSellersProvider).isLoading(); }));
   const auto& v = c.read(topSellersProvider);
   ASSERT_TRUE(v.hasValue()) << v.errorText().toStdString();
   const auto& list = v.value();
