@@ -173,26 +173,32 @@ ReportsScreen::ReportsScreen(ScreenContext& ctx, QWidget* parent)
   col->addWidget(content_);
   col->addStretch(1);
 
-  subs_.push_back(container_.listen(customReportRangeProvider, [this] { follow(); }));
+  // A new custom range changes the custom figures and the expense range they use.
+  rangeSub_ = container_.listen(customReportRangeProvider, [this] {
+    if (period_ == ReportPeriod::custom) follow();
+    else refresh();
+  });
   follow();
 }
 
 ReportsScreen::~ReportsScreen() = default;
 
 void ReportsScreen::follow() {
-  // Keep only the first subscription (the held range); the figures follow the period.
-  if (subs_.size() > 1) subs_.erase(subs_.begin() + 1, subs_.end());
+  // The new figures are listened to before the old ones are let go, so a figure both share
+  // (the expense flag, the sync status) is never dropped and read again from scratch.
   const ReportPeriod p = period_;
   auto again = [this] { refresh(); };
-  subs_.push_back(container_.listen(reportProfitProvider(p), again));
-  subs_.push_back(container_.listen(reportSummaryProvider(p), again));
-  subs_.push_back(container_.listen(reportComparisonProvider(p), again));
-  subs_.push_back(container_.listen(reportTrendProvider(p), again));
-  subs_.push_back(container_.listen(reportTopProductsProvider(p), again));
-  subs_.push_back(container_.listen(reportTopDealsProvider(p), again));
-  subs_.push_back(container_.listen(expenseTotalProvider(container_.read(reportExpenseRangeProvider(p))), again));
-  subs_.push_back(container_.listen(hasAnyExpensesProvider, again));
-  subs_.push_back(container_.listen(syncStatusProvider, again));
+  std::vector<state::Subscription> next;
+  next.push_back(container_.listen(reportProfitProvider(p), again));
+  next.push_back(container_.listen(reportSummaryProvider(p), again));
+  next.push_back(container_.listen(reportComparisonProvider(p), again));
+  next.push_back(container_.listen(reportTrendProvider(p), again));
+  next.push_back(container_.listen(reportTopProductsProvider(p), again));
+  next.push_back(container_.listen(reportTopDealsProvider(p), again));
+  next.push_back(container_.listen(expenseTotalProvider(container_.read(reportExpenseRangeProvider(p))), again));
+  next.push_back(container_.listen(hasAnyExpensesProvider, again));
+  next.push_back(container_.listen(syncStatusProvider, again));
+  figures_.swap(next);
   refresh();
 }
 

@@ -82,7 +82,8 @@ private:
   Shown shown_;
   bool loading_ = true;
   bool flowRunning_ = false;
-  std::vector<state::Subscription> subs_;
+  state::Subscription rangeSub_;
+  std::vector<state::Subscription> figures_;
   std::vector<QPushButton*> segments_;
   QToolButton* export_ = nullptr;
   QWidget* rangeChip_ = nullptr;
