@@ -80,7 +80,7 @@ RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onP
   lay->setSpacing(space::sm);
   scroll->setWidget(body);
   outer->addWidget(scroll);
-  auto* title = makeLabel(t().rawItems.selectVendor, TextRole::titleMedium, this);
+  auto* title = makeInkLabel(t().rawItems.selectVendor, TextRole::titleMedium, this);
   setTextWeight(title, 700);
   lay->addWidget(title);
   model_ = new LiveListModel<Vendor>(container_, [](const Vendor& v) { return v.id; }, this);

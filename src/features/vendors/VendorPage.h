@@ -2,6 +2,7 @@
 // Small pieces the vendor screens repeat, over the shell's page frame (ui/widgets/PageFrame.h):
 // number fields, sheets that scroll, lists sized to their rows, vendor paths.
 #include "ui/theme/Roles.h"
+#include "ui/theme/Theme.h"
 #include "ui/widgets/PageFrame.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ using ui::headerAction;
 using ui::headerTextAction;
 using ui::PageParts;
 
+// A one-line label whose size hints cover the ink of its text (Nastaliq rises and falls far
+// beyond the font's line height), for a heading that nothing else makes taller.
+QLabel* makeInkLabel(const QString& text, ui::TextRole role, QWidget* parent);
 // A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
 QLineEdit* makeNumberField(bool decimal, QWidget* parent);
 // Lays `sheet` out as one column that scrolls when the window is too short for it (the sheet
