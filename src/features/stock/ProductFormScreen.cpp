@@ -15,6 +15,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/CategoryFormSheet.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -105,7 +106,9 @@ ProductFormScreen::ProductFormScreen(ScreenContext context, QWidget* parent)
   setSurface(footer, Surface::raised);
   auto* fl = new QHBoxLayout(footer);
   fl->setContentsMargins(space::lg, space::md, space::lg, space::md);
-  saveButton_ = new QPushButton(materialIcon("save", ColorRole::onPrimary, 18), t().stock.saveProduct, footer);
+  auto* saveButton = new IconTextButton("save", ColorRole::onPrimary, footer);
+  saveButton->setContent(t().stock.saveProduct);
+  saveButton_ = saveButton;
   saveButton_->setObjectName("productSave");
   setVariant(saveButton_, "filled");
   saveButton_->setMinimumHeight(48);
@@ -507,7 +510,7 @@ void ProductFormScreen::setError(const QString& message) { setErrorBar(errorBar_
 void ProductFormScreen::setSaving(bool on) {
   saving_ = on;
   saveButton_->setEnabled(!on && (!isEdit() || loaded_));
-  saveButton_->setText(on ? t().stock.saving : t().stock.saveProduct);
+  static_cast<IconTextButton*>(saveButton_)->setContent(on ? t().stock.saving : t().stock.saveProduct);
   newCategory_->setEnabled(!on);
   if (deleteButton_) deleteButton_->setEnabled(!on && loaded_);
 }

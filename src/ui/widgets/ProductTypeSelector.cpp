@@ -5,6 +5,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -32,6 +33,9 @@ Tappable* optionCard(const QString& icon, const QString& title, const QString& s
   auto* t2 = makeLabel(subtitle, TextRole::bodySmall, card);
   t2->setWordWrap(true);
   setTextColor(t2, ColorRole::secondary);
+  // Both lines start where the page reads from, whatever script each is written in.
+  alignReadingStart(t1);
+  alignReadingStart(t2);
   texts->addWidget(t1);
   texts->addWidget(t2);
   row->addLayout(texts, 1);
