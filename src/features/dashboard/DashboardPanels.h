@@ -122,36 +122,6 @@ private:
   state::Subscription sub_;
 };
 
-// The shop's five newest sales and refunds, or a box that starts the first sale.
-class RecentSalesList : public QFrame {
-  Q_OBJECT
-public:
-  RecentSalesList(state::ProviderContainer& container, const DashNav& nav, QWidget* parent = nullptr);
-
-private:
-  void refresh();
-  state::ProviderContainer& container_;
-  DashNav nav_;
-  QVBoxLayout* rows_;
-  std::optional<std::vector<RecentSale>> shown_;
-  state::Subscription sub_;
-};
-
-// The first five entries running out and a line for the rest, or a box saying all is well.
-class LowStockPanel : public QFrame {
-  Q_OBJECT
-public:
-  LowStockPanel(state::ProviderContainer& container, const DashNav& nav, QWidget* parent = nullptr);
-
-private:
-  void refresh();
-  state::ProviderContainer& container_;
-  DashNav nav_;
-  QVBoxLayout* rows_;
-  std::optional<std::vector<LowStockItem>> shown_;
-  state::Subscription sub_;
-};
-
 // The period's and the month's expenses, or a prompt to start recording them.
 class ExpensesSummaryCard : public ui::Tappable {
   Q_OBJECT

@@ -10,6 +10,7 @@
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "data/sync/SyncStatusProviders.h"
+#include "features/dashboard/DashboardLists.h"
 #include "features/dashboard/DashboardPanels.h"
 #include "features/dashboard/PeriodFilter.h"
 #include "i18n/Strings.h"

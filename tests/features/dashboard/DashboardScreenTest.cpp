@@ -121,6 +121,35 @@ TEST_F(Dashboard, RefundAndRefundedUdhariRowsRead) {
   EXPECT_EQ(udhariAmount->text(), "Rs 700");
 }
 
+TEST_F(Dashboard, RunningOutShowsFiveRowsAndALineForTheRest) {
+  struct Case {
+    int entries;
+    int rows;
+    QString more;  // empty: no more-line
+  };
+  for (const Case& k : std::vector<Case>{{12, 5, "7 more running low"}, {5, 5, ""}, {0, 0, ""}}) {
+    SCOPED_TRACE(k.entries);
+    TearDown();
+    SetUp();
+    addProduct("p", "Tea");
+    for (int i = 0; i < k.entries; ++i) addSize(QString("v%1").arg(i), "p", QString("Size %1").arg(i), 100, std::min(i - 2, 5));
+    open();
+    auto* panel = find<QWidget>("dashLowStock");
+    ASSERT_TRUE(eventually([&] { return panel->findChildren<QWidget*>("lowStockRow").size() == k.rows; }));
+    auto* more = panel->findChild<QLabel*>("lowStockMoreText");
+    EXPECT_EQ(more ? more->text() : QString(), k.more);
+    EXPECT_EQ(panel->findChild<QWidget*>("lowStockFine") != nullptr, k.entries == 0);
+    if (k.entries > 0) {
+      // Lowest first: -2 is out of stock, and so is 0.
+      auto pills = panel->findChildren<QLabel*>("lowStockPill");
+      ASSERT_GE(pills.size(), 3);
+      EXPECT_EQ(pills[0]->text(), "Out of stock");
+      EXPECT_EQ(pills[2]->text(), "Out of stock");
+      if (pills.size() > 3) EXPECT_EQ(pills[3]->text(), "1 left");
+    }
+  }
+}
+
 TEST_F(Dashboard, ThirtyTopSellersShowEightCards) {
   sale("s", 1, midnight().addSecs(60));
   for (int i = 0; i < 30; ++i)
