@@ -159,12 +159,17 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   cl->setSpacing(space::lg);
   auto* top = new QHBoxLayout;
   top->setSpacing(space::lg);
-  avatar_ = makeLabel(QString(), TextRole::headlineMedium, card);
+  avatar_ = new QLabel(card);  // a text role would paint over the circle's tint
   avatar_->setObjectName("profileAvatar");
+  QFont big = avatar_->font();
+  big.setPixelSize(26);
+  big.setWeight(QFont::Bold);
+  avatar_->setFont(big);
+  setTextColor(avatar_, ColorRole::primary);
   avatar_->setAlignment(Qt::AlignCenter);
   avatar_->setFixedSize(64, 64);
   setSurface(avatar_, Surface::tint, ColorRole::primary);
-  setRadius(avatar_, 24);
+  setRadius(avatar_, 32);
   top->addWidget(avatar_, 0, Qt::AlignTop);
   auto* who = new QVBoxLayout;
   who->setSpacing(space::xs);

@@ -2,6 +2,7 @@
 
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
@@ -122,6 +123,7 @@ void RoleField::setChoices(const std::vector<zanvo::staff::RoleChoice>& choices,
   for (std::size_t i = 0; i < choices.size(); ++i) {
     auto* item = new QStandardItem(choices[i].label);
     item->setEnabled(choices[i].enabled);
+    if (!choices[i].enabled) item->setForeground(roleColor(ColorRole::muted));
     model->appendRow(item);
     if (choices[i].role == chosen) current = int(i);
   }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zanvo::features::staff {
@@ -39,11 +40,23 @@ UserFacingError explain(std::exception_ptr failure, bool online) {
   return describeForUser(failure);
 }
 
-QVBoxLayout* sheetLayout(QWidget* sheet, const QString& title) {
-  auto* lay = new QVBoxLayout(sheet);
+// The column of a sheet, inside a scroll for windows too short for it; `body` is the column's
+// widget, whose height the sheet asks for.
+QVBoxLayout* sheetLayout(QWidget* sheet, const QString& title, QWidget** body) {
+  auto* outer = new QVBoxLayout(sheet);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(sheet);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  *body = new QWidget;
+  (*body)->setObjectName("sheetBody");
+  scroll->setWidget(*body);
+  outer->addWidget(scroll);
+  auto* lay = new QVBoxLayout(*body);
   lay->setContentsMargins(space::xxl, space::xs, space::xxl, space::xxl);
   lay->setSpacing(space::md);
-  auto* heading = makeLabel(title, TextRole::titleLarge, sheet);
+  auto* heading = makeLabel(title, TextRole::titleLarge, *body);
   heading->setObjectName("sheetTitle");
   heading->setWordWrap(true);
   setTextWeight(heading, QFont::Bold);
@@ -83,7 +96,7 @@ void trackClose(BottomSheet* sheet, Sheet* content) {
 AddStaffSheet::AddStaffSheet(std::vector<Salesperson> staff, QWidget* parent) : QWidget(parent), staff_(std::move(staff)) {
   setObjectName("addStaffSheet");
   const auto& s = t().staff;
-  auto* lay = sheetLayout(this, s.addNewStaff);
+  auto* lay = sheetLayout(this, s.addNewStaff, &body_);
   auto* note = makeLabel(s.noEmailNeeded, TextRole::bodyMedium, this);
   note->setWordWrap(true);
   setTextColor(note, ColorRole::secondary);
@@ -115,7 +128,7 @@ AddStaffSheet::AddStaffSheet(std::vector<Salesperson> staff, QWidget* parent) : 
   refresh();
 }
 
-QSize AddStaffSheet::sizeHint() const { return {560, QWidget::sizeHint().height()}; }
+QSize AddStaffSheet::sizeHint() const { return {560, body_->heightForWidth(std::max(width(), 320))}; }
 
 void AddStaffSheet::refresh() {
   const bool seat = roleHasFreeSeat(role_->role(), staff_);
@@ -188,7 +201,7 @@ EditStaffSheet::EditStaffSheet(Salesperson member, std::vector<Salesperson> staf
     : QWidget(parent), member_(std::move(member)), staff_(std::move(staff)) {
   setObjectName("editStaffSheet");
   const auto& s = t().staff;
-  auto* lay = sheetLayout(this, s.editStaff);
+  auto* lay = sheetLayout(this, s.editStaff, &body_);
 
   // The login as stored, not as being edited.
   const QString storedPhone = member_.phone.value_or(QString()).trimmed();
@@ -237,7 +250,7 @@ EditStaffSheet::EditStaffSheet(Salesperson member, std::vector<Salesperson> staf
   refresh();
 }
 
-QSize EditStaffSheet::sizeHint() const { return {560, QWidget::sizeHint().height()}; }
+QSize EditStaffSheet::sizeHint() const { return {560, body_->heightForWidth(std::max(width(), 320))}; }
 
 void EditStaffSheet::refresh() {
   const bool seat = roleHasFreeSeat(role_->role(), staff_, member_.id);

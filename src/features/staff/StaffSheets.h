@@ -41,6 +41,7 @@ private:
   void refresh();
 
   std::vector<Salesperson> staff_;
+  QWidget* body_ = nullptr;
   bool open_ = true;
   bool submitting_ = false;
   std::optional<UserFacingError> error_;
@@ -77,6 +78,7 @@ private:
 
   Salesperson member_;
   std::vector<Salesperson> staff_;
+  QWidget* body_ = nullptr;
   bool open_ = true;
   bool saving_ = false;
   bool resetting_ = false;

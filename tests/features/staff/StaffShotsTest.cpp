@@ -11,6 +11,7 @@
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ModalOverlay.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 
@@ -69,7 +70,25 @@ protected:
       shot("staff-list-" + tag + sz);
       app->findChild<SalespersonsScreen*>()->openAdd();
       shot("staff-add-seat-taken-" + tag + sz);
+      {
+        // The role choices as the owner opens them: the admin's seat is taken.
+        auto* combo = app->findChild<features::staff::AddStaffSheet*>()->roleField()->combo();
+        combo->showPopup();
+        settle();
+        if (QWidget* popup = QApplication::activePopupWidget())
+          EXPECT_TRUE(popup->grab().toImage().save(shotDir() + "/staff-add-role-choices-" + tag + sz + ".png"));
+        combo->hidePopup();
+      }
       closeSheets();
+      // A second admin switched on: the edit sheet says the seat is taken.
+      localStore().execute("UPDATE users SET role = 'admin', is_active = 1 WHERE id = 's1'");
+      settle();
+      for (const auto& m : app->findChild<SalespersonsScreen*>()->staff())
+        if (m.id == "s1") app->findChild<SalespersonsScreen*>()->openEdit(m);
+      shot("staff-edit-role-taken-" + tag + sz);
+      closeSheets();
+      localStore().execute("UPDATE users SET role = 'salesperson', is_active = 0 WHERE id = 's1'");
+      settle();
       features::staff::showCredentialsDialog("Sara Khan", "03457654321", "Counter 12");
       shot("staff-credentials-" + tag + sz);
       closeSheets();
