@@ -35,7 +35,7 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(std::max(s.height(), 36));
+    s.setHeight(std::max(s.height(), QFontMetrics(option.font).height() + 20));  // room to tap
     if (index.data(kAlsoSuppliedRole).isValid()) s.rheight() += lineHeight(option.font);
     return s;
   }
@@ -95,6 +95,7 @@ ManageLinksSheet::ManageLinksSheet(state::ProviderContainer& container, QString 
   list_ = new QListWidget(content);
   list_->setObjectName("linksList");
   list_->setItemDelegate(new LinkRowDelegate(list_));
+  list_->setFrameShape(QFrame::NoFrame);
   list_->setWordWrap(false);
   list_->setTextElideMode(Qt::ElideRight);
   list_->setMinimumHeight(320);

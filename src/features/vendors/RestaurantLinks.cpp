@@ -116,6 +116,8 @@ RestaurantLinksSheet::RestaurantLinksSheet(state::ProviderContainer& container, 
   list_->setObjectName("restaurantLinksSheetList");
   list_->setMinimumHeight(320);
   list_->setWordWrap(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSpacing(2);
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (filling_ || !(item->flags() & Qt::ItemIsUserCheckable)) return;
     toggle(item->data(Qt::UserRole).toString(), item->data(kRawRole).toBool(), item->checkState() == Qt::Checked);
@@ -155,20 +157,26 @@ void RestaurantLinksSheet::refresh() {
   const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
   filling_ = true;
   list_->clear();
-  auto section = [this](const QString& text) {
+  // Rows as tall as their lines with room to tap; a section label stands clear of the rows above.
+  const int line = list_->fontMetrics().height();
+  auto section = [this, line](const QString& text) {
     auto* item = new QListWidgetItem(text.toUpper(), list_);
     item->setFlags(Qt::NoItemFlags);
     QFont f = list_->font();
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     item->setFont(f);
+    item->setTextAlignment(Qt::AlignLeading | Qt::AlignBottom);
+    item->setSizeHint(QSize(0, line + space::xl));
   };
-  auto hint = [this](const QString& text) {
+  auto hint = [this, line](const QString& text) {
     auto* item = new QListWidgetItem(text, list_);
     item->setFlags(Qt::NoItemFlags);
+    item->setSizeHint(QSize(0, 2 * line + space::md));
   };
-  auto tick = [this](const QString& id, const QString& text, bool raw, bool on) {
+  auto tick = [this, line](const QString& id, const QString& text, bool raw, bool on) {
     auto* item = new QListWidgetItem(text, list_);
+    item->setSizeHint(QSize(0, int(text.count(QLatin1Char('\n')) + 1) * line + space::lg));
     item->setData(Qt::UserRole, id);
     item->setData(kRawRole, raw);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
