@@ -150,6 +150,11 @@ bool ArchiveProgressDialog::eventFilter(QObject* o, QEvent* e) {
   if (finishing_) return false;
   auto* w = qobject_cast<QWidget*>(o);
   if (!w || w->window() != window()) return false;
+  // Closing the window would leave the download half done behind a closed program.
+  if (e->type() == QEvent::Close && w == window()) {
+    e->ignore();
+    return true;
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     const bool back = k->key() == Qt::Key_Escape || (k->key() == Qt::Key_Left && k->modifiers() == Qt::AltModifier) ||

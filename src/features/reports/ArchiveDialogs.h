@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs of downloading older sales for a report: the note that the download needs the
 // internet, and the progress dialog, which stays until the download ends (Esc, the back
-// button and clicks beside it do nothing meanwhile).
+// button, clicks beside it and the window's close button do nothing meanwhile).
 #include "data/reports/ReportArchive.h"
 
 #include <QWidget>

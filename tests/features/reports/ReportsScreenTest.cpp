@@ -15,6 +15,7 @@
 #include "ui/theme/Icons.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +336,12 @@ TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) 
   QTest::mouseClick(app.get(), Qt::LeftButton, {}, QPoint(5, 5));  // beside the dialog
   settle();
   EXPECT_NE(find<QWidget>("archiveProgressDialog"), nullptr) << "a click outside closed the progress dialog";
+  QCloseEvent close;
+  QApplication::sendEvent(app.get(), &close);
+  settle();
+  EXPECT_FALSE(close.isAccepted());
+  EXPECT_TRUE(app->isVisible());
+  EXPECT_NE(find<QWidget>("archiveProgressDialog"), nullptr) << "the window's close button closed the dialog";
   server_.held = false;
   waitForFigures();
   EXPECT_EQ(find<QWidget>("archiveProgressDialog"), nullptr);
