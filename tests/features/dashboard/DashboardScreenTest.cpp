@@ -12,6 +12,9 @@
 #include "core/periods/ReportPeriods.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -218,6 +221,48 @@ TEST_F(Dashboard, PickerCancelsCleanlyAndPreselectsTheHeldRange) {
   dialog->reject();
   settle();
   EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::week);
+}
+
+TEST_F(Dashboard, LinksOpenOverHomeAndTheGuardKeepsAnAccountantThere) {
+  struct Case {
+    const char* role;
+    const char* widget;  // tapped
+    const char* parent;  // where it stands
+    QString location;    // after the tap
+  };
+  for (const Case& k : std::vector<Case>{{"owner", "metricSales", "dashMetrics", "/sales"},
+                                         {"owner", "metricProfit", "dashMetrics", "/reports"},
+                                         {"owner", "seeAll", "topSellersHeader", "/stock"},
+                                         {"owner", "dashExpensesCard", "dashBody", "/expenses"},
+                                         {"accountant", "seeAll", "topSellersHeader", "/home"}}) {
+    SCOPED_TRACE(std::string(k.role) + " taps " + k.widget + " in " + k.parent);
+    TearDown();
+    SetUp();
+    open(k.role);
+    QWidget* target = find<QWidget>(k.parent)->findChild<QWidget*>(k.widget);
+    if (!target) target = find<QWidget>(k.widget);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app->router().location(), k.location);
+  }
+}
+
+TEST_F(Dashboard, TheWheelScrollsTheTopSellersSideways) {
+  sale("s", 1, midnight().addSecs(60));
+  for (int i = 0; i < 8; ++i) line("s", {{"product_variant_id", QString("v%1").arg(i)}, {"quantity", 10 - i}});
+  open("owner", QSize(800, 600));
+  auto* strip = find<TopSellersStrip>("dashTopSellers");
+  ASSERT_TRUE(eventually([&] { return strip->cardCount() == 8; }));
+  settle();
+  QScrollBar* bar = strip->scroller()->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int before = bar->value();
+  QWidget* viewport = strip->scroller()->viewport();
+  QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(viewport, &wheel);
+  EXPECT_GT(bar->value(), before);
 }
 
 TEST_F(Dashboard, TodayMovesOnAtLocalMidnight) {
