@@ -167,16 +167,20 @@ QWidget* ArchiveScreen::card(const ArchivedRow& row) {
   setTextWeight(name, 700);
   name->setWordWrap(true);
   alignReadingStart(name);
-  top->addWidget(name, 1, Qt::AlignTop);
-  l->addLayout(top);
+  // The brand sits under the name, beside the icon.
+  auto* names = new QVBoxLayout;
+  names->setSpacing(space::xxs);
+  names->addWidget(name);
   if (row.detail && !row.detail->isEmpty()) {
     auto* brand = new ElidedLabel(*row.detail, c);
     brand->setObjectName("archivedBrand");
     setTextRole(brand, TextRole::bodySmall);
     setTextColor(brand, ColorRole::secondary);
     alignReadingStart(brand);
-    l->addWidget(brand);
+    names->addWidget(brand);
   }
+  top->addLayout(names, 1);
+  l->addLayout(top);
   l->addStretch(1);
   auto* line = new QFrame(c);
   line->setFixedHeight(1);
