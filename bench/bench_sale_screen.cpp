@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -149,13 +150,36 @@ struct Counter {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-  // Until the screen has painted again.
+  // Until the screen has painted again: what changed (the window's own update), then, with
+  // `whole`, every widget of the window as a forced repaint does. Times go to `spans`.
+  struct Spans {
+    double settle = 0, repaint = 0;
+  };
+  Spans spans;
+  bool whole = true;
   void frame() {
+    QElapsedTimer t;
+    t.start();
     settle();
-    screen->repaint();
+    spans.settle += t.nsecsElapsed() / 1e6;
+    if (whole) {
+      t.restart();
+      screen->repaint();
+      spans.repaint += t.nsecsElapsed() / 1e6;
+    }
   }
   CartController& cart() { return c.read(cartProvider); }
 };
+
+// Where a step's time went, in ms per step: the keys handled (the cart or the filter
+// changed), the event-loop turns that follow (the window painting what changed), and the forced
+// repaint of the whole window.
+void report(benchmark::State& state, const Counter& counter, double keys, qint64 steps) {
+  const double n = double(std::max<qint64>(1, steps));
+  state.counters["keys_ms"] = keys / n;
+  state.counters["settle_ms"] = counter.spans.settle / n;
+  state.counters["repaint_ms"] = counter.spans.repaint / n;
+}
 
 void BM_SaleScreen_ScanToCart(benchmark::State& state) {
   Counter counter;
@@ -163,8 +187,11 @@ void BM_SaleScreen_ScanToCart(benchmark::State& state) {
     state.SkipWithError("the catalogue did not arrive");
     return;
   }
+  counter.whole = state.range(0) != 0;
   ui::ScanCapture* capture = counter.screen->scanCapture();
   qint64 n = 0;
+  double keys = 0;
+  counter.spans = {};
   for (auto _ : state) {
     // Sizes spread over the shop; every 20 scans the cart starts again.
     const qint64 product = 1 + (n * 7919) % kProducts;
@@ -172,24 +199,30 @@ void BM_SaleScreen_ScanToCart(benchmark::State& state) {
     const QString code = barcodeOf(size);
     if (n % 20 == 0) {
       state.PauseTiming();
+      const auto spans = counter.spans;
       counter.cart().clear();
       counter.clock.advanceMs(1000);
       counter.frame();
+      counter.spans = spans;  // not a step
       state.ResumeTiming();
     }
     ++n;
+    QElapsedTimer t;
+    t.start();
     capture->setFocus();
     for (QChar ch : code) {
       counter.clock.advanceMs(5);
       type(capture, ch);
     }
     press(capture, Qt::Key_Return, QStringLiteral("\r"));
+    keys += t.nsecsElapsed() / 1e6;
     counter.frame();
     counter.clock.advanceMs(1000);  // the next scan is a new burst
   }
   state.counters["cart_lines"] = double(counter.cart().state().items.size());
+  report(state, counter, keys, n);
 }
-BENCHMARK(BM_SaleScreen_ScanToCart)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_SaleScreen_ScanToCart)->ArgName("wholeWindow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_SaleScreen_SearchKeystroke(benchmark::State& state) {
   Counter counter;
@@ -197,21 +230,30 @@ void BM_SaleScreen_SearchKeystroke(benchmark::State& state) {
     state.SkipWithError("the catalogue did not arrive");
     return;
   }
+  counter.whole = state.range(0) != 0;
   QLineEdit* field = counter.screen->browser()->searchField();
   field->setFocus();
   for (QChar ch : QStringLiteral("Product 123")) type(field, ch);
   counter.frame();
   bool narrow = true;
+  counter.spans = {};
+  double keys = 0;
+  qint64 n = 0;
   for (auto _ : state) {
     counter.clock.advanceMs(300);  // a person's typing, not a scanner's burst
+    QElapsedTimer t;
+    t.start();
     if (narrow) type(field, QLatin1Char('4'));
     else press(field, Qt::Key_Backspace);
+    keys += t.nsecsElapsed() / 1e6;
     counter.frame();
     narrow = !narrow;
+    ++n;
   }
   state.counters["rows_shown"] = double(counter.screen->browser()->model()->rowCount());
+  report(state, counter, keys, n);
 }
-BENCHMARK(BM_SaleScreen_SearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_SaleScreen_SearchKeystroke)->ArgName("wholeWindow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -139,23 +139,27 @@ std::vector<int> GridFilter::apply(const std::shared_ptr<const SaleCatalogue>& c
     catalogue_ = catalogue;
     rank_ = rank;
     order_ = catalogue->order(rank);
-    hasLast_ = false;
+    steps_.clear();
   }
-  // One more letter can only narrow what the shorter query kept (in the same order).
-  const bool narrowing = hasLast_ && categoryId == lastCategory_ && !lastQuery_.isEmpty() && q.startsWith(lastQuery_);
-  const std::vector<int>& from = narrowing ? lastRows_ : order_;
-  std::vector<int> rows;
+  if (categoryId != category_) {
+    category_ = categoryId;
+    steps_.clear();
+  }
   if (q.isEmpty() && !categoryId) {
-    rows = order_;
-  } else {
-    rows.reserve(from.size());
-    for (int i : from)
-      if (catalogue->keeps(i, q, categoryId)) rows.push_back(i);
+    steps_.clear();
+    return order_;
   }
-  lastQuery_ = q;
-  lastCategory_ = categoryId;
-  lastRows_ = rows;
-  hasLast_ = true;
+  // A longer query keeps only rows a shorter one kept (in the same order): start from the
+  // longest step this query extends, or return it when it is this query.
+  while (!steps_.empty() && !q.startsWith(steps_.back().query)) steps_.pop_back();
+  if (!steps_.empty() && steps_.back().query == q) return steps_.back().rows;
+  const std::vector<int>& from = steps_.empty() ? order_ : steps_.back().rows;
+  std::vector<int> rows;
+  rows.reserve(from.size());
+  for (int i : from)
+    if (catalogue->keeps(i, q, categoryId)) rows.push_back(i);
+  if (steps_.size() == kMaxSteps) steps_.erase(steps_.begin());
+  steps_.push_back({q, rows});
   return rows;
 }
 

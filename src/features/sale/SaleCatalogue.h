@@ -85,20 +85,24 @@ private:
 };
 
 // The grid's rows for a query and a category, in the catalogue's order for `rank`. Keeps
-// what it found last, so typing one more letter only re-tests the rows already shown.
+// what it found for each step of the query as typed, so one more letter only re-tests the
+// rows already shown and a letter taken back (Backspace) finds its rows again at once.
 class GridFilter {
 public:
   std::vector<int> apply(const std::shared_ptr<const SaleCatalogue>& catalogue, const QHash<QString, int>& rank,
                          const QString& query, const std::optional<QString>& categoryId);
 
 private:
+  struct Step {
+    QString query;  // each step's query starts with the one before it
+    std::vector<int> rows;
+  };
+  static constexpr size_t kMaxSteps = 32;
   std::shared_ptr<const SaleCatalogue> catalogue_;
   QHash<QString, int> rank_;
   std::vector<int> order_;
-  QString lastQuery_;
-  std::optional<QString> lastCategory_;
-  std::vector<int> lastRows_;
-  bool hasLast_ = false;
+  std::optional<QString> category_;
+  std::vector<Step> steps_;
 };
 
 // The price line of a grid card: a weighed product's rate per unit ("Rs 320/kg"), "—" with no
