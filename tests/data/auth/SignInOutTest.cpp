@@ -10,7 +10,6 @@
 #include "platform/host/HostBridge.h"
 #include "platform/state/State.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,11 +77,11 @@ struct SignInFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(SignInFixture, GivesFalseAfterFortyFiveSecondsAndReportsTheTimeout) {
-  QElapsedTimer real;
-  real.start();
+  const QDateTime start = now;
   EXPECT_FALSE(run(deps()));
-  EXPECT_EQ(sleeps, 150);  // 45 s in 300 ms steps, on the fake clock
-  EXPECT_LT(real.elapsed(), 5000);
+  // 45 s in 300 ms steps, all of it on the fake clock through the injected sleep.
+  EXPECT_EQ(sleeps, 150);
+  EXPECT_EQ(start.msecsTo(now), 45'000);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], (std::pair<QString, QString>{"handled", "sync.login_timeout"}));
   EXPECT_EQ(ownsConnect, (std::vector<bool>{true, false}));

@@ -2,6 +2,7 @@
 // a way to sign out.
 #include "core/navigation/RouteTable.h"
 #include "data/session/Session.h"
+#include "support/TestUtil.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 
@@ -43,7 +44,8 @@ TEST(PendingPage, FullWindowPageOffersBackAndSignOutWhenSignedIn) {
     ASSERT_NE(back, nullptr) << name.toStdString();
     EXPECT_EQ(page->findChild<QPushButton*>("pageSignOut") != nullptr, signedIn);
     QTest::mouseClick(back, Qt::LeftButton);
-    QTest::qWait(10);
+    // Until the router has moved (or a while has passed), not a fixed pause.
+    zanvo::test::waitUntil([&] { return router.location() == "/"; }, 2000);
     EXPECT_EQ(router.location(), "/");
   }
 }
