@@ -130,7 +130,9 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   fl->setContentsMargins(space::lg, space::md, space::lg, space::lg);
   fl->setSpacing(space::sm);
   auto* totalRow = new QHBoxLayout;
-  totalRow->addWidget(makeLabel(t().ui.total, TextRole::titleMedium, footer), 1);
+  auto* totalCaption = makeLabel(t().ui.total, TextRole::titleMedium, footer);
+  totalCaption->setContentsMargins(space::xs, 0, space::xs, 0);  // Nastaliq ink runs past its advance
+  totalRow->addWidget(totalCaption, 1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, footer);
   total_->setObjectName("receiveCartTotal");
   setTextWeight(total_, 700);

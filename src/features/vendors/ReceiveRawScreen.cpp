@@ -20,6 +20,7 @@
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,6 +107,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   sl->addWidget(new IconLabel("local_shipping", ColorRole::primary, 22, strip));
   vendorLabel_ = makeLabel(QString(), TextRole::titleSmall, strip);
   vendorLabel_->setObjectName("receiveRawVendor");
+  alignReadingStart(vendorLabel_);  // a Latin name on an Urdu page sits beside the truck
   setTextWeight(vendorLabel_, 700);
   sl->addWidget(vendorLabel_, 1);
   change_ = headerTextAction("swap_horiz", t().rawItems.change, "receiveRawChange", strip, [this] { changeVendor(); });
@@ -203,7 +205,9 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   tot->setContentsMargins(0, 0, 0, 0);
   tot->setSpacing(space::sm);
   auto* totalRow = new QHBoxLayout;
-  totalRow->addWidget(makeLabel(t().rawItems.total, TextRole::titleMedium, totals_), 1);
+  auto* totalCaption = makeLabel(t().rawItems.total, TextRole::titleMedium, totals_);
+  totalCaption->setContentsMargins(space::xs, 0, space::xs, 0);  // Nastaliq ink runs past its advance
+  totalRow->addWidget(totalCaption, 1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, totals_);
   total_->setObjectName("receiveRawTotal");
   setTextWeight(total_, 700);
