@@ -67,7 +67,7 @@ public:
     p->setRenderHint(QPainter::Antialiasing);
     QPainterPath square;
     square.addRoundedRect(QRectF(l.icon), 10, 10);
-    p->fillPath(square, colors.background);  // covers the icon square under the avatar
+    p->fillPath(square, colors.surface);  // covers the icon square under the avatar
     const int side = std::min(l.icon.width(), l.icon.height());
     const QRectF circle(l.icon.center().x() - side / 2.0 + 0.5, l.icon.center().y() - side / 2.0 + 0.5, side, side);
     const QColor tone = primaryColor();
