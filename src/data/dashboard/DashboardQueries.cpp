@@ -10,33 +10,35 @@ using namespace state;
 namespace {
 
 // The figures of the days from `first` to `last` (SQL expressions giving day keys), in one
-// row. The sales of those days are found through the (shop_id, sold_at) index first: every
-// sale stored within a day either side of the span (UTC text compared with local day keys, so
-// no time zone can lose a row), plus every refund of a live or archived sale of that stretch,
-// reached through its own original_sale_id index, since a refund is dated by the sale it
-// refunds whenever it was made. The exact local-day test then runs on those few rows only.
+// row. The stored sold_at (UTC text) is compared with the local midnights that start the first
+// day and end the last one, so the (shop_id, sold_at) index yields exactly the period's sales
+// with no per-row date conversion. A refund counts on the day of the sale it refunds, whenever
+// it was made: it is reached from that sale (live, or archived and not held live) through the
+// original_sale_id index; a refund whose sale is held nowhere counts on its own day. Their
+// lines come by sale_id.
 QString metricsSqlFor(const QString& first, const QString& last) {
-  const QString lo = QStringLiteral("date(%1, '-1 day')").arg(first);
-  const QString hi = QStringLiteral("date(%1, '+2 days')").arg(last);
-  const QString day = QStringLiteral("date(%1, 'localtime') BETWEEN date(%2) AND date(%3)")
-                          .arg(effectiveSaleDateSql(), first, last);
+  const QString from = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', %1, 'utc')").arg(first);
+  const QString until = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', %1, '+1 day', 'utc')").arg(last);
   const QString sign = QStringLiteral("CASE WHEN s.is_return = 1 THEN -1 ELSE 1 END");
   const QString unitCost = QStringLiteral(
       "COALESCE(NULLIF(si.cost_price_snapshot, 0), CASE WHEN si.quantity_grams IS NULL THEN "
       "(SELECT NULLIF(pv.cost_price, 0) FROM product_variants pv WHERE pv.id = si.product_variant_id) END)");
   return QStringLiteral(
-             "WITH near(id) AS ("
-             "SELECT id FROM sales WHERE shop_id = ?1 AND sold_at >= %1 AND sold_at < %2 "
-             "UNION SELECT r.id FROM sales o JOIN sales r ON r.original_sale_id = o.id "
-             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2 "
-             "UNION SELECT r.id FROM archived_sales o JOIN sales r ON r.original_sale_id = o.id "
-             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2), "
-             "picked AS MATERIALIZED (SELECT s.id, s.is_return, s.total_amount FROM near JOIN sales s ON s.id = near.id "
-             "WHERE s.shop_id = ?1 AND %3), "
-             "lines AS MATERIALIZED (SELECT %4 AS sign, %5 AS u, si.quantity, si.quantity_grams, si.line_total "
+             "WITH picked AS MATERIALIZED ("
+             "SELECT s.id, s.is_return, s.total_amount FROM sales s "
+             "WHERE s.shop_id = ?1 AND s.sold_at >= %1 AND s.sold_at < %2 AND (s.original_sale_id IS NULL OR ("
+             "NOT EXISTS (SELECT 1 FROM sales o WHERE o.id = s.original_sale_id) AND "
+             "NOT EXISTS (SELECT 1 FROM archived_sales o WHERE o.id = s.original_sale_id))) "
+             "UNION ALL SELECT r.id, r.is_return, r.total_amount FROM sales o JOIN sales r ON r.original_sale_id = o.id "
+             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2 AND r.shop_id = ?1 "
+             "UNION ALL SELECT r.id, r.is_return, r.total_amount FROM archived_sales o "
+             "JOIN sales r ON r.original_sale_id = o.id "
+             "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2 AND r.shop_id = ?1 "
+             "AND NOT EXISTS (SELECT 1 FROM sales l WHERE l.id = o.id)), "
+             "lines AS MATERIALIZED (SELECT %3 AS sign, %4 AS u, si.quantity, si.quantity_grams, si.line_total "
              "FROM picked s JOIN sale_items si ON si.sale_id = s.id WHERE si.shop_id = ?1) "
              "SELECT "
-             "(SELECT COALESCE(SUM(%4 * COALESCE(s.total_amount, 0)), 0) FROM picked s) AS revenue, "
+             "(SELECT COALESCE(SUM(%3 * COALESCE(s.total_amount, 0)), 0) FROM picked s) AS revenue, "
              "(SELECT COALESCE(SUM(CASE WHEN s.is_return = 1 THEN 0 ELSE 1 END), 0) FROM picked s) AS count, "
              "COALESCE(SUM(sign * COALESCE(quantity, 0)), 0) AS units, "
              "COALESCE(SUM(sign * COALESCE(quantity_grams, 0)), 0) AS grams, "
@@ -44,7 +46,7 @@ QString metricsSqlFor(const QString& first, const QString& last) {
              "THEN u * quantity_grams / 1000.0 ELSE u * COALESCE(quantity, 0) END), 0) AS cost, "
              "COALESCE(SUM(sign * CASE WHEN u IS NULL THEN COALESCE(line_total, 0) ELSE 0 END), 0) AS uncosted "
              "FROM lines")
-      .arg(lo, hi, day, sign, unitCost);
+      .arg(from, until, sign, unitCost);
 }
 
 // Sales, their lines and the sizes' cost prices change the figures; so does the archive, where a

@@ -50,6 +50,12 @@ TEST_F(DashboardQueries, RangeDatesSalesByLocalDayAndRefundsByTheirSale) {
   // A refund made on 12 March of a sale that is only in the archive (1 Dec 2024).
   sale("old", 0, 900, at("2024-12-01T12:00:00"), {}, "archived_sales");
   sale("r2", 1, 70, at("2025-03-12T09:00:00"), "old");
+  // A refund whose sale is held nowhere counts on its own day; a sale held both live and in the
+  // archive counts its refund once.
+  sale("r3", 1, 40, at("2025-03-13T09:00:00"), "gone");
+  sale("both", 0, 800, at("2025-03-14T23:50:00"));
+  sale("both", 0, 800, at("2025-03-14T23:50:00"), {}, "archived_sales");
+  sale("r4", 1, 100, at("2025-03-16T01:00:00"), "both");
 
   auto& c = container();
   const TodayMetrics tenth = metrics(c, "2025-03-10", "2025-03-10");
@@ -84,6 +90,9 @@ TEST_F(DashboardQueries, RangeDatesSalesByLocalDayAndRefundsByTheirSale) {
            {"2025-03-09", "2025-03-11", 5900, 3},
            {"2025-03-11", "2025-03-10", 0, 0},     // from after to
            {"garbage", "2025-03-11", 0, 0},
+           {"2025-03-13", "2025-03-13", -40, 0},
+           {"2025-03-14", "2025-03-14", 700, 1},
+           {"2025-03-15", "2025-03-16", 0, 0},
        }) {
     SCOPED_TRACE(std::string(k.from) + ".." + k.to);
     const TodayMetrics m = metrics(c, k.from, k.to);
