@@ -1,6 +1,7 @@
 // The report cards as plain views: what each shows for the figures handed to it, in English.
-#include "features/reports/ReportCards.h"
+#include "ReportsFixture.h"
 
+#include "features/reports/ReportCards.h"
 #include "i18n/LocaleSettings.h"
 
 #include <QLabel>
@@ -12,9 +13,14 @@ using namespace zanvo::features::reports;
 
 namespace {
 
-class ReportCards : public ::testing::Test {
+// The cards are made in the running program (its theme and fonts in force), as the screen
+// makes them.
+class ReportCards : public test::ReportsTest {
 protected:
-  void SetUp() override { LocaleSettings::instance().setLocale(AppLocale::en); }
+  void SetUp() override {
+    ReportsTest::SetUp();
+    open();
+  }
   template <class W = QLabel>
   static W* part(QWidget* card, const char* name) {
     return card->findChild<W*>(QString::fromLatin1(name));
