@@ -25,7 +25,7 @@ namespace zanvo::ui {
 bool missingCostNoticeShown(double amount) { return amount > 0.5; }
 
 QString missingCostNoticeText(double amount) {
-  return formatPkr(amount) + QStringLiteral(" of sales have no cost price, so their profit is not counted.");
+  return t().ui.missingCost.notice({.amount = formatPkr(amount)});
 }
 
 bool missingCostCanAddCosts(AppRole role) { return roleHasPermission(role, QStringLiteral("products.manage")); }
@@ -39,7 +39,7 @@ MissingCostEntries parseMissingCosts(const std::vector<MissingCostRow>& rows, co
     const double v = text.toDouble(&ok);
     if (!ok || !(v > 0) || !(v <= kMaxCostPrice)) {
       e.costs.clear();
-      e.error = QStringLiteral("Check the cost for ") + rows[i].label + QLatin1Char('.');
+      e.error = t().ui.missingCost.checkCost({.item = rows[i].label});
       return e;
     }
     e.costs.emplace_back(rows[i].variantId, v);
@@ -58,9 +58,7 @@ MissingCostSheet::MissingCostSheet(state::ProviderContainer& container, QWidget*
   auto* title = makeLabel(t().ui.addCostPrices, TextRole::titleLarge, this);
   setTextWeight(title, 700);
   lay->addWidget(title);
-  auto* intro = makeLabel(
-      "Enter what you pay for each item. Profit updates for past sales too. Leave a box empty to skip it.",
-      TextRole::bodyMedium, this);
+  auto* intro = makeLabel(t().ui.missingCost.intro, TextRole::bodyMedium, this);
   intro->setWordWrap(true);
   setTextColor(intro, ColorRole::secondary);
   lay->addWidget(intro);
@@ -142,8 +140,7 @@ void MissingCostSheet::render() {
     bl->addWidget(new Spinner(28, box), 0, Qt::AlignCenter);
     body_->addWidget(box);
   } else if (rows_->empty()) {
-    auto* l = makeLabel("Every product has a cost price. Items sold by weight are not listed here.",
-                        TextRole::bodyLarge, host);
+    auto* l = makeLabel(t().ui.missingCost.none, TextRole::bodyLarge, host);
     l->setObjectName("missingCostNone");
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -168,7 +165,7 @@ void MissingCostSheet::render() {
       setTextRole(label, TextRole::bodyLarge);
       texts->addWidget(label);
       if (r.sellingPrice) {
-        auto* sells = makeLabel(QStringLiteral("Sells for ") + formatPkr(*r.sellingPrice), TextRole::bodySmall, row);
+        auto* sells = makeLabel(t().ui.missingCost.sellsFor({.price = formatPkr(*r.sellingPrice)}), TextRole::bodySmall, row);
         setTextColor(sells, ColorRole::muted);
         texts->addWidget(sells);
       }
@@ -223,7 +220,7 @@ void MissingCostSheet::save() {
   } catch (const std::exception& e) {
     reportOperationFailure(e, QString(), QStringLiteral("ui.missing_cost"));
     saving_ = false;
-    error_ = QStringLiteral("Could not save. Please try again.");
+    error_ = t().ui.missingCost.saveFailed;
     errorLabel_->setVisible(true);
     errorLabel_->setText(*error_);
     save_->setEnabled(true);

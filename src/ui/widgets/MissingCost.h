@@ -23,7 +23,7 @@ inline constexpr double kMaxCostPrice = 10'000'000.0;
 
 // The notice shows only above half a rupee.
 bool missingCostNoticeShown(double amount);
-// "Rs 1,250 of sales have no cost price, so their profit is not counted."
+// "Rs 1,250 of sales have no cost price, so their profit is not counted." in the current language.
 QString missingCostNoticeText(double amount);
 // Only roles that may manage products get the "Add cost prices" button.
 bool missingCostCanAddCosts(AppRole role);

@@ -237,6 +237,32 @@ TEST(MissingCost, NoticeAndRoleRules) {
   EXPECT_EQ(missingCostRowLabel(QString("Oil"), QString("1 L")), "Oil (1 L)");
 }
 
+// The notice and the sheet's messages follow the language: no English left on an Urdu screen.
+TEST(MissingCost, TextsFollowTheLanguage) {
+  const std::vector<MissingCostRow> rows = {{"a", "Oil (1 L)", 500}};
+  struct Case {
+    AppLocale locale;
+    QString notice;
+    QString error;
+  };
+  const std::vector<Case> cases = {
+      {AppLocale::en, "Rs 1,250 of sales have no cost price, so their profit is not counted.",
+       "Check the cost for Oil (1 L)."},
+      {AppLocale::urLatn, "Rs 1,250 ki farokht ki khareed qeemat darj nahin, is liye us ka munafa shamil nahin.",
+       "Oil (1 L) ki khareed qeemat dekhein."},
+      {AppLocale::ur,
+       QString::fromUtf8("Rs 1,250 کی فروخت کی خرید قیمت درج نہیں، اس لیے اس کا منافع شامل نہیں۔"),
+       QString::fromUtf8("Oil (1 L) کی خرید قیمت دیکھیں۔")},
+  };
+  for (const Case& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    SCOPED_TRACE(toString(c.locale).toStdString());
+    EXPECT_EQ(missingCostNoticeText(1250), c.notice);
+    EXPECT_EQ(parseMissingCosts(rows, {"abc"}).error, std::optional<QString>(c.error));
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
 TEST(MissingCost, ParsingCosts) {
   const std::vector<MissingCostRow> rows = {{"a", "Oil (1 L)", 500}, {"b", "Rice", std::nullopt}};
   struct Case {
