@@ -44,8 +44,9 @@ TEST_F(ExpenseE2E, ARecurringRowPostedOnOneDeviceIsNotPostedOnTheOther) {
   const QString month = ymd(QDate(today.year(), today.month(), 1));
   ASSERT_TRUE(waitUntil(
       [&] {
-        return b->store->get("SELECT last_generated_at FROM recurring_expenses WHERE id = ?", {rid}).text("last_generated_at") ==
-               month;
+        // The row may not have reached the second device yet.
+        const auto row = b->store->getOptional("SELECT last_generated_at FROM recurring_expenses WHERE id = ?", {rid});
+        return row && row->text("last_generated_at") == month;
       },
       15000));
   EXPECT_EQ(generateDueRecurringExpenses(shop, *b->store), 0);
