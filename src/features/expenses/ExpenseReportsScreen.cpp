@@ -299,7 +299,9 @@ void ExpenseReportsScreen::refresh() {
     auto* mid = new QVBoxLayout;
     mid->setSpacing(space::xs);
     auto* name = makeLabel(c.categoryName, TextRole::titleMedium, row);
+    name->setObjectName("reportCategoryName");
     name->setWordWrap(true);
+    alignReadingStart(name);  // a Latin name on an Urdu screen sits by its icon, not by the amount
     mid->addWidget(name);
     const BarWeights w = categoryBarWeights(c.total, largest);
     auto* bar = new ShareBar(w.filled, w.rest, row);

@@ -145,11 +145,13 @@ QWidget* RecurringExpensesScreen::makeRow(const RecurringExpense& r) {
   title->setObjectName("rowTitle");
   setTextWeight(title, 700);
   title->setWordWrap(true);
+  alignReadingStart(title);  // Latin descriptions on an Urdu screen start by the row's icon
   texts->addWidget(title);
   auto* sub = makeLabel(recurringSubtitle(r.dayOfMonth, r.categoryName), TextRole::bodySmall, row);
   sub->setObjectName("rowSubtitle");
   sub->setWordWrap(true);
   setTextColor(sub, ColorRole::secondary);
+  alignReadingStart(sub);
   texts->addWidget(sub);
   h->addLayout(texts, 1);
   auto* amount = makeLabel(formatPkr(r.amount), TextRole::titleMedium, row);

@@ -19,6 +19,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -65,17 +66,20 @@ public:
     if (line.variantLabel) name += QStringLiteral(" (") + *line.variantLabel + QLatin1Char(')');
     auto* title = makeLabel(name, TextRole::bodyLarge, this);
     title->setWordWrap(true);
+    alignReadingStart(title);  // a Latin name on an Urdu screen stays by its tick, not by the stepper
     texts->addWidget(title);
     const QString qty = line.quantityGrams
                             ? weighedQuantityText(*line.quantityGrams, unitOf(line)) + QStringLiteral(" \u00d7 ") + formatPkr(line.rateAtSale)
                             : QString::number(line.quantity.value_or(0)) + QStringLiteral(" \u00d7 ") + formatPkr(line.unitPrice);
     auto* sub = makeLabel(qty, TextRole::bodySmall, this);
     setTextColor(sub, ColorRole::secondary);
+    alignReadingStart(sub);
     texts->addWidget(sub);
     if (line.saleDealId && line.dealName) {
       auto* deal = makeLabel(t().sales.partOfDeal({.name = *line.dealName}), TextRole::bodySmall, this);
       deal->setObjectName(QStringLiteral("refundLineDeal"));
       deal->setWordWrap(true);
+      alignReadingStart(deal);
       setTextColor(deal, ColorRole::info);
       texts->addWidget(deal);
     }

@@ -17,6 +17,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,7 @@ QWidget* lineRow(const SaleLineDetail& line, QWidget* parent) {
   const QString name = line.variantLabel ? line.productName + QStringLiteral(" · ") + *line.variantLabel : line.productName;
   auto* title = makeLabel(name, TextRole::bodyLarge, row);
   title->setWordWrap(true);
+  alignReadingStart(title);
   texts->addWidget(title);
   const QString sub = line.quantityGrams
                           ? weighedQuantityText(*line.quantityGrams, line.weighedUnit.value_or(QString())) + QStringLiteral(" @ ") +
@@ -93,6 +95,7 @@ QWidget* lineRow(const SaleLineDetail& line, QWidget* parent) {
                           : QString::number(line.quantity.value_or(0)) + QStringLiteral(" \u00d7 ") + formatPkr(line.unitPrice);
   auto* subtitle = makeLabel(sub, TextRole::bodySmall, row);
   setTextColor(subtitle, ColorRole::secondary);
+  alignReadingStart(subtitle);
   texts->addWidget(subtitle);
   h->addLayout(texts, 1);
   auto* amount = makeLabel(formatPkr(line.lineTotal), TextRole::bodyLarge, row);
@@ -138,7 +141,7 @@ SaleDetailScreen::SaleDetailScreen(ScreenContext ctx, QWidget* parent)
   auto* pageLayout = new QHBoxLayout(page);
   pageLayout->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
   body_ = new QWidget(page);
-  body_->setMaximumWidth(760);
+  body_->setMaximumWidth(760);  // the bottom bar's column below keeps the same width
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
   bodyLayout_->setSpacing(space::md);
@@ -150,8 +153,15 @@ SaleDetailScreen::SaleDetailScreen(ScreenContext ctx, QWidget* parent)
   bar_ = new QWidget(this);
   bar_->setObjectName(QStringLiteral("detailBottomBar"));
   setSurface(bar_, Surface::raised);
-  barLayout_ = new QVBoxLayout(bar_);
-  barLayout_->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  auto* barOuter = new QHBoxLayout(bar_);
+  barOuter->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  // The buttons line up with the column above them, not with the window's edges.
+  auto* barColumn = new QWidget(bar_);
+  barColumn->setObjectName(QStringLiteral("detailBarColumn"));
+  barColumn->setMaximumWidth(760);
+  barLayout_ = new QVBoxLayout(barColumn);
+  barLayout_->setContentsMargins(0, 0, 0, 0);
+  barOuter->addWidget(barColumn, 1);
   lay->addWidget(bar_);
 
   state::ProviderContainer& c = *ctx_.container;
@@ -212,8 +222,9 @@ void SaleDetailScreen::rebuildBody() {
   first->addWidget(new IconLabel(d.isReturn ? QStringLiteral("undo") : QStringLiteral("receipt_long"), tone, 20, header));
   auto* when = makeLabel(formatShortDateTime(d.soldAt, uiNow()), TextRole::bodyMedium, header);
   setTextColor(when, ColorRole::secondary);
+  alignReadingStart(when);
   first->addWidget(when, 1);
-  first->addWidget(pill(d.paymentMethod, ColorRole::primary, header));
+  first->addWidget(pill(paymentMethodLabel(d.paymentMethod), ColorRole::primary, header));
   hv->addLayout(first);
 
   auto stateLine = [&](const QString& icon, const QString& text) {
@@ -252,6 +263,7 @@ void SaleDetailScreen::rebuildBody() {
     row->addWidget(new IconLabel(QStringLiteral("person"), ColorRole::secondary, 18, header));
     auto* name = makeLabel(*d.customerName, TextRole::bodyMedium, header);
     name->setObjectName(QStringLiteral("detailCustomer"));
+    alignReadingStart(name);
     row->addWidget(name, 1);
     hv->addLayout(row);
   }

@@ -15,6 +15,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -142,6 +143,7 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
     auto* l = makeLabel(QString::fromUtf8(line), TextRole::bodyMedium, how);
     l->setWordWrap(true);
     setTextColor(l, ColorRole::secondary);
+    alignReadingStart(l);
     hv->addWidget(l);
   }
   col->addWidget(how);
@@ -160,6 +162,8 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   savedLabel_->setWordWrap(true);
   savedDetail_ = makeLabel(QString(), TextRole::bodySmall, savedCard_);
   savedDetail_->setObjectName("savedPrinterDetail");
+  alignReadingStart(savedLabel_);
+  alignReadingStart(savedDetail_);
   setTextColor(savedDetail_, ColorRole::secondary);
   st->addWidget(savedLabel_);
   st->addWidget(savedDetail_);
@@ -178,7 +182,12 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   sg->setContentsMargins(space::lg, space::md, space::lg, space::md);
   sg->setSpacing(space::md);
   auto* paperRow = new QHBoxLayout;
-  paperRow->addWidget(makeLabel(QStringLiteral("Paper"), TextRole::titleMedium, settingsCard), 1);
+  // The row names are English on every screen; on an Urdu one they still start at the right,
+  // across from their controls.
+  auto* paperLabel = makeLabel(QStringLiteral("Paper"), TextRole::titleMedium, settingsCard);
+  paperLabel->setObjectName("paperLabel");
+  alignReadingStart(paperLabel);
+  paperRow->addWidget(paperLabel, 1);
   paper58_ = new AppChip(QStringLiteral("58mm"), true, [this](bool) { setPaper(ThermalPaper::mm58); }, settingsCard);
   paper58_->setObjectName("paper58");
   paper80_ = new AppChip(QStringLiteral("80mm"), false, [this](bool) { setPaper(ThermalPaper::mm80); }, settingsCard);
@@ -187,7 +196,10 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   paperRow->addWidget(paper80_);
   sg->addLayout(paperRow);
   auto* speedRow = new QHBoxLayout;
-  speedRow->addWidget(makeLabel(QStringLiteral("Speed"), TextRole::titleMedium, settingsCard), 1);
+  auto* speedLabel = makeLabel(QStringLiteral("Speed"), TextRole::titleMedium, settingsCard);
+  speedLabel->setObjectName("speedLabel");
+  alignReadingStart(speedLabel);
+  speedRow->addWidget(speedLabel, 1);
   speedBox_ = new QComboBox(settingsCard);
   speedBox_->setObjectName("printerSpeed");
   for (int baud : printerSpeeds()) speedBox_->addItem(printerSpeedLabel(baud), baud);
@@ -204,6 +216,7 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
                                            "Rescan (top right)."),
                             TextRole::bodyMedium, parts.body);
   nothingFound_->setObjectName("noPrintersFound");
+  alignReadingStart(nothingFound_);
   nothingFound_->setWordWrap(true);
   nothingFound_->setContentsMargins(space::lg, space::md, space::lg, space::md);
   setSurface(nothingFound_, Surface::banner, ColorRole::warning);

@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QDir>
+#include <QLabel>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -64,8 +65,17 @@ protected:
       shot("expenses-" + tag + sz);
       go("/expenses/recurring");
       shot("expenses-recurring-" + tag + sz);
+      for (const char* part : {"rowTitle", "rowSubtitle"})
+        for (QLabel* l : app->findChildren<QLabel*>(part))
+          if (l->isVisible())
+            EXPECT_EQ(zanvo::testing::inkInRightHalf(l), tag == "ur") << l->text().toStdString() << sz.toStdString();
       go("/expenses/reports");
       shot("expenses-reports-" + tag + sz);
+      // Category names (Latin here) start beside their icon on either reading side.
+      const auto names = app->findChildren<QLabel*>("reportCategoryName");
+      EXPECT_FALSE(names.isEmpty());
+      for (QLabel* name : names)
+        EXPECT_EQ(zanvo::testing::inkInRightHalf(name), tag == "ur") << name->text().toStdString() << sz.toStdString();
     }
   }
 };

@@ -9,6 +9,7 @@
 #include "ui/models/LiveListModel.h"
 #include "ui/widgets/IconTextButton.h"
 
+#include <QFrame>
 #include <QLineEdit>
 #include <QListView>
 #include <QToolButton>
@@ -243,9 +244,32 @@ TEST_F(SalesScreens, Screenshots) {
       shot("sales-history-" + tag);
       go("/sale/s1/detail?from=/sales");
       shot("sale-detail-" + tag);
+      {  // the bottom buttons span the column of the card above them (a scroll bar's width aside)
+        auto* header = app->findChild<QFrame*>("detailHeader");
+        const QRect card(header->mapTo(app.get(), QPoint()), header->size());
+        auto* leftButton = find<QPushButton>(lang == AppLanguage::urdu ? "detailExchange" : "detailRefund");
+        auto* rightButton = find<QPushButton>(lang == AppLanguage::urdu ? "detailRefund" : "detailExchange");
+        const int left = leftButton->mapTo(app.get(), QPoint()).x();
+        const int right = rightButton->mapTo(app.get(), QPoint(rightButton->width(), 0)).x();
+        EXPECT_LE(std::abs(left - card.left()), 12) << tag.toStdString();
+        EXPECT_LE(std::abs(right - (card.left() + card.width())), 12) << tag.toStdString();
+      }
+      // The method reads as a word of the screen's language, and a Latin product name on an Urdu
+      // screen still starts on the reading side: a label with room to spare keeps its text there.
+      EXPECT_FALSE(app->findChild<QFrame*>("detailHeader")->findChildren<QLabel*>().isEmpty());
+      for (QLabel* l : app->findChild<QFrame*>("detailHeader")->findChildren<QLabel*>())
+        EXPECT_NE(l->text(), "cash") << tag.toStdString();
+      for (QLabel* l : app->findChild<QWidget*>("detailLine")->findChildren<QLabel*>()) {
+        if (l->width() < l->sizeHint().width() + 40) continue;
+        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu) << tag.toStdString() << " " << l->text().toStdString();
+      }
       find<QPushButton>("detailRefund")->click();
       settle();
       shot("refund-sheet-" + tag);
+      for (QLabel* l : app->findChild<QWidget*>("refundLine")->findChildren<QLabel*>()) {
+        if (l->width() < l->sizeHint().width() + 40) continue;
+        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu) << tag.toStdString() << " " << l->text().toStdString();
+      }
     }
   }
 }

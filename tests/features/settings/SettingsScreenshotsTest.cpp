@@ -11,6 +11,7 @@
 #include "support/gui/LayoutCheck.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 
@@ -96,6 +97,14 @@ protected:
       for (const char* route : {"/settings", "/settings/printer", "/language", "/settings/categories", "/about"}) {
         go(route);
         shot(QString(route).mid(1).replace('/', '-') + tail);
+        // The printer's row names stay English; on an Urdu screen they still start at the right,
+        // across from their controls, not in the middle beside them.
+        if (QString(route) == "/settings/printer")
+          for (const char* name : {"paperLabel", "speedLabel"}) {
+            auto* label = app->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(zanvo::testing::inkInRightHalf(label), lang == "ur") << name << tail.toStdString();
+          }
       }
     }
   }

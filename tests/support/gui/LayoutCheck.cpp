@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -145,6 +146,22 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   walk(root, out, options);
   out.removeDuplicates();
   return out;
+}
+
+bool inkInRightHalf(QWidget* widget) {
+  const QImage img = widget->grab().toImage();
+  if (img.isNull()) return false;
+  const QColor bg = img.pixelColor(0, 0);
+  int minX = img.width(), maxX = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  return maxX >= 0 && minX + maxX > img.width();
 }
 
 }  // namespace zanvo::testing

@@ -22,4 +22,8 @@ struct LayoutCheckOptions {
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
 QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options = {});
 
+// Whether what a widget draws sits in its right half (the middle of its ink right of centre):
+// a label with room to spare on an Urdu screen should start its text there, whatever the text.
+bool inkInRightHalf(QWidget* widget);
+
 }  // namespace zanvo::testing
