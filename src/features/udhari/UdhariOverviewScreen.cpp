@@ -210,6 +210,8 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   sort_->setFixedSize(40, 40);
   sort_->setCursor(Qt::PointingHandCursor);
   sort_->setPopupMode(QToolButton::InstantPopup);
+  // The icon says it opens a menu; Qt's own arrow would sit under it, cut by the 40 px square.
+  sort_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(sort_);
   menu->setObjectName("udhariSortMenu");
   const QString labels[] = {u.sortAmountDesc, u.sortOldestFirst, u.sortRecentFirst, u.sortNameAsc};
