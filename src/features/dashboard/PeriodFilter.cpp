@@ -76,7 +76,7 @@ void PeriodFilter::refresh() {
   const DashPeriod period = container_.read(dashPeriodProvider).state();
   const bool held = container_.read(dashCustomRangeProvider).state().has_value();
   const QString caption = dashRangeCaption(container_.read(dashDaysProvider));
-  for (int i = 0; i < 5; ++i) chips_[i]->setSelectedState(int(period) == i);
+  for (int i = 0; i < 5; ++i) chips_[i]->setSelectedAnimated(int(period) == i);
   chips_[4]->setText(period == DashPeriod::custom && held ? caption : t().dashboard.periodCustom);
   chips_[4]->setIcon(materialIcon("calendar_today", period == DashPeriod::custom ? ColorRole::onPrimary : ColorRole::secondary, 16));
   caption_->setText(caption);

@@ -3,10 +3,13 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
 
+#include <QEasingCurve>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace zanvo::ui {
 
@@ -103,6 +106,46 @@ AppChip::AppChip(const QString& label, bool selected, std::function<void(bool)> 
 void AppChip::setSelectedState(bool selected) {
   selected_ = selected;
   restyle();
+}
+
+void AppChip::setSelectedAnimated(bool selected) {
+  if (selected == selected_) return;
+  const bool animate = isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (animate) from_ = grab();  // mid-fade this is the blend on screen, so a quick re-tap stays smooth
+  setSelectedState(selected);
+  if (!animate) {
+    if (fade_) fade_->stop();
+    fadeLeft_ = 0;
+    from_ = QPixmap();
+    return;
+  }
+  if (!fade_) {
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(180);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    fade_->setStartValue(1.0);
+    fade_->setEndValue(0.0);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      fadeLeft_ = v.toDouble();
+      update();
+    });
+    connect(fade_, &QVariantAnimation::finished, this, [this] {
+      fadeLeft_ = 0;
+      from_ = QPixmap();
+      update();
+    });
+  }
+  fade_->stop();
+  fadeLeft_ = 1;
+  fade_->start();
+}
+
+void AppChip::paintEvent(QPaintEvent* e) {
+  QPushButton::paintEvent(e);
+  if (fadeLeft_ <= 0 || from_.isNull()) return;
+  QPainter p(this);
+  p.setOpacity(fadeLeft_);
+  p.drawPixmap(0, 0, from_);
 }
 
 void AppChip::restyle() {

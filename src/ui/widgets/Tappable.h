@@ -4,9 +4,12 @@
 #include "ui/theme/Roles.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <QPushButton>
 #include <functional>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace zanvo::ui {
 
@@ -55,11 +58,22 @@ class AppChip : public QPushButton {
 public:
   AppChip(const QString& label, bool selected, std::function<void(bool)> onSelected = {}, QWidget* parent = nullptr);
   void setSelectedState(bool selected);
+  // The same change with the old look fading out over 180 ms (ease-out) on a shown chip;
+  // instant on the offscreen platform, so tests and screenshots see the end state.
+  void setSelectedAnimated(bool selected);
   bool selectedState() const { return selected_; }
+  bool fading() const { return fadeLeft_ > 0; }
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+
 private:
   void restyle();
   bool selected_;
   std::function<void(bool)> onSelected_;
+  QPixmap from_;  // the look before the change, drawn over the new one while it fades
+  double fadeLeft_ = 0;
+  QVariantAnimation* fade_ = nullptr;
 };
 
 }  // namespace zanvo::ui

@@ -15,6 +15,7 @@
 #include "ui/widgets/SearchablePickerField.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/StockProductCard.h"
+#include "ui/widgets/Tappable.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +236,24 @@ TEST(MissingCost, NoticeAndRoleRules) {
   EXPECT_EQ(missingCostRowLabel(QString("Oil"), std::nullopt), "Oil");
   EXPECT_EQ(missingCostRowLabel(std::nullopt, QString("1 L")), " (1 L)");
   EXPECT_EQ(missingCostRowLabel(QString("Oil"), QString("1 L")), "Oil (1 L)");
+}
+
+// Offscreen the chip's selection changes at once: nothing is left fading, and the chip looks
+// exactly like one made in the new state.
+TEST(AppChip, SelectionChangesAtOnceOffscreen) {
+  for (const bool to : {true, false}) {
+    QWidget host;
+    auto* chip = new AppChip("7 days", !to, [](bool) {}, &host);
+    auto* made = new AppChip("7 days", to, [](bool) {}, &host);
+    made->move(0, 80);
+    host.resize(200, 160);
+    host.show();
+    chip->setSelectedAnimated(to);
+    EXPECT_EQ(chip->selectedState(), to);
+    EXPECT_EQ(chip->property("selected").toBool(), to);
+    EXPECT_FALSE(chip->fading());
+    EXPECT_EQ(chip->grab().toImage(), made->grab().toImage()) << "to " << to;
+  }
 }
 
 // The notice and the sheet's messages follow the language: no English left on an Urdu screen.
