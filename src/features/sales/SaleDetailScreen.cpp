@@ -224,7 +224,7 @@ void SaleDetailScreen::rebuildBody() {
   setTextColor(when, ColorRole::secondary);
   alignReadingStart(when);
   first->addWidget(when, 1);
-  first->addWidget(pill(paymentMethodLabel(d.paymentMethod), ColorRole::primary, header));
+  first->addWidget(pill(d.paymentMethod, ColorRole::primary, header));
   hv->addLayout(first);
 
   auto stateLine = [&](const QString& icon, const QString& text) {

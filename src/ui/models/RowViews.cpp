@@ -40,7 +40,7 @@ RowView saleTileView(const SaleHistoryEntry& s, const QDateTime& now) {
   v.icon = s.isReturn ? QStringLiteral("undo") : QStringLiteral("receipt_long");
   v.iconTone = s.isReturn ? Tone::error : Tone::success;
   v.title = s.isReturn ? st.refundNumber({.number = number}) : st.saleNumber({.number = number});
-  v.pills.push_back({paymentMethodLabel(s.paymentMethod), Tone::neutral});
+  v.pills.push_back({s.paymentMethod, Tone::neutral});
   if (s.refundedAt) v.pills.push_back({st.refunded, Tone::error});
   else if (s.hasRefund) v.pills.push_back({st.partialRefund, Tone::error});
   QStringList parts;

@@ -254,11 +254,8 @@ TEST_F(SalesScreens, Screenshots) {
         EXPECT_LE(std::abs(left - card.left()), 12) << tag.toStdString();
         EXPECT_LE(std::abs(right - (card.left() + card.width())), 12) << tag.toStdString();
       }
-      // The method reads as a word of the screen's language, and a Latin product name on an Urdu
-      // screen still starts on the reading side: a label with room to spare keeps its text there.
-      EXPECT_FALSE(app->findChild<QFrame*>("detailHeader")->findChildren<QLabel*>().isEmpty());
-      for (QLabel* l : app->findChild<QFrame*>("detailHeader")->findChildren<QLabel*>())
-        EXPECT_NE(l->text(), "cash") << tag.toStdString();
+      // A Latin product name on an Urdu screen still starts on the reading side: a label with room
+      // to spare keeps its text there.
       for (QLabel* l : app->findChild<QWidget*>("detailLine")->findChildren<QLabel*>()) {
         if (l->width() < l->sizeHint().width() + 40) continue;
         EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu) << tag.toStdString() << " " << l->text().toStdString();

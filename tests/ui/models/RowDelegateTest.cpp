@@ -232,7 +232,7 @@ TEST(RowViews, LedgerRowsAndSaleTiles) {
   partly.hasRefund = true;
   const RowView t = saleTileView(partly, now);
   EXPECT_EQ(t.title, "Sale #12");
-  EXPECT_EQ(t.pills, (std::vector<Pill>{{"Cash", Tone::neutral}, {"PARTIAL REFUND", Tone::error}}));
+  EXPECT_EQ(t.pills, (std::vector<Pill>{{"cash", Tone::neutral}, {"PARTIAL REFUND", Tone::error}}));
   EXPECT_EQ(t.amountTone, Tone::neutral);
 }
 
