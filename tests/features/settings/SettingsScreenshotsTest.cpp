@@ -81,7 +81,7 @@ protected:
   }
   void shot(const QString& name) {
     settle();
-    QTest::qWait(20);
+    QTest::qWait(250);  // the page's fade-in; a shot taken earlier shows it half drawn
     settle();
     ui::SnackBarHost::instance()->clear();
     const QImage img = app->grab().toImage();
