@@ -295,6 +295,9 @@ TEST(Screenshots, ThemeSwitchWhileAPageIsOpen) {
   auto switched = makeApp(light, {1280, 800});
   ui::AppShell* shell = switched->shell();
   ASSERT_NE(shell, nullptr);
+  // A page without placeholders: their pulse would differ between the two pictures.
+  switched->router().go("/settings");
+  settle();
   light.container.read(ui::themeModeProvider).set(ui::ThemeMode::dark);
   settle();
   EXPECT_EQ(switched->shell(), shell);
@@ -303,5 +306,7 @@ TEST(Screenshots, ThemeSwitchWhileAPageIsOpen) {
   switched.reset();
   Fixture dark(true, AppLanguage::english, "owner", ui::ThemeMode::dark);
   auto fresh = makeApp(dark, {1280, 800});
+  fresh->router().go("/settings");
+  settle();
   EXPECT_LT(differingShare(afterSwitch, fresh->grab().toImage()), 0.002);
 }
