@@ -11,6 +11,7 @@
 #include "ui/widgets/Tappable.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -39,6 +40,11 @@ HelpTile::HelpTile(const QString& icon, const QString& title, const QString& bod
   auto* t = makeLabel(title, TextRole::titleMedium, card);
   t->setObjectName("helpTitle");
   t->setWordWrap(true);
+  {  // Nastaliq ink reaches above and below the font's line
+    t->ensurePolished();
+    const QFontMetrics fm(t->font());
+    t->setMinimumHeight(std::max(fm.height(), fm.boundingRect(title).height()) + 8);
+  }
   row->addWidget(t, 1);
   arrow_ = new IconLabel("expand_more", ColorRole::muted, 22, card);
   row->addWidget(arrow_, 0, Qt::AlignVCenter);
