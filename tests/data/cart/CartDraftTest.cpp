@@ -3,6 +3,12 @@
 #include "data/SaleFixture.h"
 #include "data/cart/CartDraft.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <functional>
+
 using namespace zanvo;
 using namespace zanvo::test;
 
@@ -54,7 +60,17 @@ TEST_F(CartDraftTest, EveryChangeWritesTheDraftInOrderAndAnEmptyCartRemovesIt) {
   EXPECT_FALSE(draft());
   EXPECT_FALSE(cc.addWeighed(product("g1"), 500));
   ASSERT_TRUE(draft());
-  EXPECT_FALSE(draft()->contains("300")) << "the exchange credit is never written";
+  // The exchange credit is never written: no member for it and no value of 300 anywhere (a
+  // text search would also hit the random line ids).
+  const QJsonObject root = QJsonDocument::fromJson(draft()->toUtf8()).object();
+  EXPECT_EQ(root.keys(), (QStringList{"chhoot", "deals", "discount", "items"}));
+  std::function<bool(const QJsonValue&)> holds300 = [&](const QJsonValue& v) {
+    if (v.isDouble()) return v.toDouble() == 300;
+    if (v.isArray()) return std::ranges::any_of(v.toArray(), holds300);
+    if (v.isObject()) return std::ranges::any_of(v.toObject(), holds300);
+    return false;
+  };
+  EXPECT_FALSE(holds300(root)) << draft()->toStdString();
   cc.clear();
   EXPECT_FALSE(draft());
 }
