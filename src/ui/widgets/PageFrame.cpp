@@ -42,7 +42,10 @@ public:
       const bool rtl = page->layoutDirection() == Qt::RightToLeft;
       start_->setVisible(narrow && !rtl);
       end_->setVisible(narrow && rtl);
-      title_->setAlignment(narrow ? Qt::AlignCenter : (Qt::AlignLeading | Qt::AlignVCenter));
+      // Absolute on wide windows: a Latin name as the title of an Urdu page would otherwise
+      // follow its own direction to the left.
+      title_->setAlignment(narrow ? Qt::AlignCenter
+                                  : (Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
       if (back_ && type == QEvent::LayoutDirectionChange) back_->setIcon(backIcon(page->layoutDirection()));
     }
     return false;
