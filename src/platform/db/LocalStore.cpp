@@ -1,6 +1,7 @@
 #include "platform/db/LocalStore.h"
 
 #include "platform/db/ReadWorker.h"
+#include "platform/db/Statement.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -43,60 +44,8 @@ std::unordered_map<sqlite3*, LocalStore*>& storesByHandle() {
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
-  int rc = SQLITE_OK;
-  if (v.isNull() || !v.isValid()) {
-    rc = sqlite3_bind_null(st, i);
-  } else {
-    switch (v.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::Long:
-      case QMetaType::LongLong:
-      case QMetaType::Short:
-      case QMetaType::Char:
-        rc = sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-      case QMetaType::ULongLong:
-      case QMetaType::ULong:
-        rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
-        break;
-      case QMetaType::Double:
-      case QMetaType::Float:
-        rc = sqlite3_bind_double(st, i, v.toDouble());
-        break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      case QMetaType::QDateTime: {
-        const QByteArray s = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
-        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
-      default: {
-        const QByteArray s = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-  }
+  const int rc = sqlstep::bindValue(st, i, v);
   if (rc != SQLITE_OK) throwSqlite(db, rc, sql, "binding value " + QString::number(i));
-}
-
-// Adds column `i` of the current row of `st` to `out`.
-void addColumn(RowsBuilder& out, sqlite3_stmt* st, int i) {
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, i)); break;
-    case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, i)); break;
-    case SQLITE_TEXT:
-      out.addText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-      break;
-    case SQLITE_BLOB:
-      out.addBlob(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-      break;
-    default: out.addNull();
-  }
 }
 
 }  // namespace
@@ -482,7 +431,7 @@ Rows LocalStore::getAll(const QString& sql, const SqlArgs& args) {
   qsizetype rows = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    for (int i = 0; i < n; ++i) addColumn(out, st, i);
+    for (int i = 0; i < n; ++i) sqlstep::addColumn(out, st, i);
     out.endRow();
     ++rows;
   }

@@ -1,5 +1,7 @@
 #include "platform/db/ReadWorker.h"
 
+#include "platform/db/Statement.h"
+
 #include <QMetaObject>
 #include <chrono>
 #include <sqlite3.h>
@@ -18,37 +20,7 @@ namespace {
 }
 
 void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
-  int rc = SQLITE_OK;
-  if (v.isNull() || !v.isValid()) {
-    rc = sqlite3_bind_null(st, i);
-  } else {
-    switch (v.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::Long:
-      case QMetaType::LongLong:
-      case QMetaType::Short:
-      case QMetaType::ULong:
-      case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
-      case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      case QMetaType::QDateTime: {
-        const QByteArray s = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
-        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
-      default: {
-        const QByteArray s = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, i, s.constData(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-    }
-  }
+  const int rc = sqlstep::bindValue(st, i, v);
   if (rc != SQLITE_OK) fail(db, rc, sql);
 }
 
@@ -91,19 +63,7 @@ public:
     RowsBuilder out(std::make_shared<const ColumnIndex>(names));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(st, i)) {
-          case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, i)); break;
-          case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, i)); break;
-          case SQLITE_TEXT:
-            out.addText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-            break;
-          case SQLITE_BLOB:
-            out.addBlob(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-            break;
-          default: out.addNull();
-        }
-      }
+      for (int i = 0; i < n; ++i) sqlstep::addColumn(out, st, i);
       out.endRow();
     }
     const int result = rc;

@@ -1,0 +1,28 @@
+#pragma once
+// The two small steps every connection of the store takes with a statement: binding a value
+// and copying a column of the current row out.
+#include "platform/db/Row.h"
+
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace zanvo::sqlstep {
+
+// Binds `v` as parameter `i` (1-based); returns SQLite's result code.
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v);
+// Adds column `i` of the current row of `st` to `out` (inline: it runs once per cell read).
+inline void addColumn(RowsBuilder& out, sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: out.addInteger(sqlite3_column_int64(st, i)); break;
+    case SQLITE_FLOAT: out.addReal(sqlite3_column_double(st, i)); break;
+    case SQLITE_TEXT:
+      out.addText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+      break;
+    case SQLITE_BLOB:
+      out.addBlob(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+      break;
+    default: out.addNull();
+  }
+}
+
+}  // namespace zanvo::sqlstep
