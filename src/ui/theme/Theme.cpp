@@ -1,16 +1,19 @@
 #include "ui/theme/Theme.h"
 
 #include "ui/theme/Fonts.h"
+#include "ui/theme/Icons.h"
 
 #include "platform/prefs/Preferences.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +21,16 @@ namespace zanvo::ui {
 
 namespace {
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+
+// A style sheet takes images only from files: the drop-down arrow in `color`, drawn once per
+// colour into a folder that lives as long as the program. Empty when it cannot be written.
+QString arrowImage(const QColor& color) {
+  static QTemporaryDir dir;
+  if (!qApp || !dir.isValid()) return {};
+  const QString path = dir.filePath("arrow-" + color.name(QColor::HexRgb).mid(1) + ".png");
+  if (QFileInfo::exists(path) || iconPixmap("expand_more", color, 18, 2.0).save(path)) return path;
+  return {};
+}
 QString rgba(const QColor& c, double a) {
   return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(a * 255));
 }
@@ -122,7 +135,9 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
            "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none; min-height: 48px;"
            " font-size: 16px; font-weight: 600; }\n"
            "QPushButton[variant=\"filled\"]:hover { background: %3; }\n"
-           "QPushButton[variant=\"filled\"]:disabled { background: %4; color: %5; }\n")
+           "QPushButton[variant=\"filled\"]:disabled { background: %4; color: %5; }\n"
+           // A busy button is disabled but working: its ring needs the full fill behind it.
+           "QPushButton[variant=\"filled\"][busy=\"true\"]:disabled { background: %1; color: %2; }\n")
            .arg(hex(primary), hex(onPrimary), hex(primary.lighter(dark ? 90 : 135)), rgba(primary, 0.35),
                 rgba(onPrimary, 0.8));
   s += QString(
@@ -147,8 +162,14 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
            " border: 1px solid %3; border-radius: 10px; padding: 10px 14px; selection-background-color: %4;"
            " selection-color: %5; }\n"
            "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1.5px solid %6; }\n"
-           "QLineEdit[error=\"true\"] { border: 1px solid %7; }\n")
+           "QLineEdit[error=\"true\"] { border: 1px solid %7; }\n"
+           // The arrow's box is drawn without a frame of its own: the native one left a line through
+           // the field beside the arrow right to left. Positions mirror with the reading direction.
+           "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px;"
+           " border: none; background: transparent; }\n")
            .arg(hex(c.surface), hex(c.text), hex(c.border), hex(primary), hex(onPrimary), hex(primary), hex(c.error));
+  if (const QString arrow = arrowImage(c.textSecondary); !arrow.isEmpty())
+    s += QString("QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }\n").arg(arrow);
   // Lists, scroll areas, menus, tooltips.
   s += QString("QScrollArea { background: transparent; border: none; }\n"
                "QScrollArea > QWidget > QWidget { background: transparent; }\n"

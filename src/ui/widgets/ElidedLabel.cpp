@@ -1,7 +1,9 @@
 #include "ui/widgets/ElidedLabel.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -53,13 +55,35 @@ Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), size_(size) {
   connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
+namespace {
+
+// The filled button the ring turns on, if any: the nearest button holding it.
+QAbstractButton* filledHost(const QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* b = qobject_cast<QAbstractButton*>(p)) return b->property("variant") == QVariant("filled") ? b : nullptr;
+  return nullptr;
+}
+
+// While the ring shows, its filled button keeps its full fill even when disabled, so the ring
+// (and the button) read as working rather than greyed out.
+void markHostBusy(const QWidget* spinner, bool busy) {
+  QAbstractButton* host = filledHost(spinner);
+  if (!host || host->property("busy").toBool() == busy) return;
+  host->setProperty("busy", busy);
+  repolish(host);
+}
+
+}  // namespace
+
 void Spinner::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  markHostBusy(this, true);
   anim_->start();
 }
 
 void Spinner::hideEvent(QHideEvent* e) {
   anim_->stop();
+  if (!isVisibleTo(parentWidget())) markHostBusy(this, false);
   QWidget::hideEvent(e);
 }
 
@@ -67,7 +91,8 @@ void Spinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const qreal pen = std::max(2.0, size_ / 10.0);
-  QPen arc(primaryColor(), pen, Qt::SolidLine, Qt::RoundCap);
+  // On a filled button the fill is the primary colour: the ring takes the colour drawn on it.
+  QPen arc(filledHost(this) ? onPrimaryColor() : primaryColor(), pen, Qt::SolidLine, Qt::RoundCap);
   p.setPen(arc);
   const QRectF r = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
   const int start = int(-anim_->currentValue().toDouble() * 16);

@@ -25,7 +25,9 @@ private:
   QString full_;
 };
 
-// An indeterminate progress indicator: a turning arc in the primary colour.
+// An indeterminate progress indicator: a turning arc in the primary colour, or in the colour
+// drawn on the primary fill when it turns on a filled button (which keeps its full fill while
+// the ring shows, even when disabled).
 class Spinner : public QWidget {
   Q_OBJECT
 public:

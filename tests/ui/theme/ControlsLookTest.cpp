@@ -1,0 +1,149 @@
+// How the style sheet draws the controls it shapes, read from their pixels in both themes and
+// both reading directions: a drop-down's field has no line through it and its arrow sits at the
+// reading end; a busy ring stands out from what it turns on, filled buttons included.
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Theme.h"
+#include "ui/widgets/ElidedLabel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace zanvo::ui;
+
+namespace {
+
+struct ThemeCase {
+  ThemeMode mode;
+  const char* name;
+};
+const ThemeCase kThemes[] = {{ThemeMode::light, "light"}, {ThemeMode::dark, "dark"}};
+const Qt::LayoutDirection kDirections[] = {Qt::LeftToRight, Qt::RightToLeft};
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+bool differs(const QColor& a, const QColor& b, int tol) {
+  return std::abs(a.red() - b.red()) > tol || std::abs(a.green() - b.green()) > tol || std::abs(a.blue() - b.blue()) > tol;
+}
+
+double luminance(const QColor& c) {
+  auto ch = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` has against `ground`.
+double bestContrast(const QImage& img, const QRect& area, const QColor& ground) {
+  double best = 1.0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, contrast(img.pixelColor(x, y), ground));
+  return best;
+}
+
+void saveShot(const QImage& img, const QString& name) {
+  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  img.save(dir + "/" + name + ".png");
+}
+
+}  // namespace
+
+TEST(ControlsLook, DropDownHasNoStrayLineAndItsArrowAtTheReadingEnd) {
+  for (const ThemeCase& theme : kThemes) {
+    applyAppTheme(theme.mode);
+    for (Qt::LayoutDirection dir : kDirections) {
+      const QString at = QString("%1 %2").arg(theme.name, dir == Qt::RightToLeft ? "rtl" : "ltr");
+      QWidget host;
+      host.setLayoutDirection(dir);
+      host.setObjectName("page");
+      host.setAttribute(Qt::WA_StyledBackground);
+      auto* lay = new QHBoxLayout(&host);
+      lay->setContentsMargins(12, 12, 12, 12);
+      auto* combo = new QComboBox(&host);
+      combo->addItem(QString());  // no text: the field is its fill, the arrow and any line
+      combo->setFixedSize(240, 48);
+      lay->addWidget(combo);
+      host.show();
+      settle();
+      const QImage img = combo->grab().toImage();
+      saveShot(host.grab().toImage(), "controls-combo-" + QString(at).replace(' ', '-'));
+      const QColor fill = img.pixelColor(img.width() / 2, img.height() / 2);
+      // Inside the frame's rounded border.
+      const int top = 8, bottom = img.height() - 9, rows = bottom - top + 1;
+      std::vector<int> inked;
+      for (int x = 6; x < img.width() - 6; ++x) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y) n += differs(img.pixelColor(x, y), fill, 24) ? 1 : 0;
+        EXPECT_LT(n, rows * 6 / 10) << at.toStdString() << ": a line through the field at x=" << x;
+        if (n > 0) inked.push_back(x);
+      }
+      ASSERT_FALSE(inked.empty()) << at.toStdString() << ": no arrow";
+      // Every mark is the arrow, in the last 40 px at the reading end.
+      const bool rtl = dir == Qt::RightToLeft;
+      for (int x : inked) {
+        if (rtl) EXPECT_LT(x, 40) << at.toStdString() << ": ink at x=" << x;
+        else EXPECT_GE(x, img.width() - 40) << at.toStdString() << ": ink at x=" << x;
+      }
+    }
+  }
+  applyAppTheme(ThemeMode::light);
+}
+
+// The ring in the middle of a filled button (enabled or, as while it works, disabled), of an
+// outlined one, and on the page itself.
+TEST(ControlsLook, BusyRingStandsOutFromWhatItTurnsOn) {
+  for (const ThemeCase& theme : kThemes) {
+    applyAppTheme(theme.mode);
+    for (const char* variant : {"filled", "outlined", ""})
+      for (bool enabled : {true, false}) {
+        const QString at = QString("%1 %2 %3").arg(theme.name, *variant ? variant : "page", enabled ? "enabled" : "disabled");
+        QWidget host;
+        host.setObjectName("page");
+        host.setAttribute(Qt::WA_StyledBackground);
+        host.resize(240, 80);
+        QWidget* ground = &host;
+        if (*variant) {
+          auto* button = new QPushButton(&host);
+          setVariant(button, variant);
+          button->setGeometry(10, 10, 220, 56);
+          button->setEnabled(enabled);
+          ground = button;
+        }
+        auto* ring = new Spinner(22, ground);
+        ring->move((ground->width() - 22) / 2, (ground->height() - 22) / 2);
+        host.show();
+        ring->show();
+        settle();
+        const QImage img = host.grab().toImage();
+        const QPoint corner = ground->mapTo(&host, QPoint(16, ground->height() / 2));
+        const QColor behind = img.pixelColor(corner);
+        const QRect ringArea(ring->mapTo(&host, QPoint(0, 0)), ring->size());
+        EXPECT_GE(bestContrast(img, ringArea, behind), 4.5) << at.toStdString();
+        // A busy filled button keeps its fill: it reads as working, not greyed out.
+        if (QString(variant) == "filled")
+          EXPECT_LT(contrast(behind, primaryColor()), 1.1) << at.toStdString() << " fill " << behind.name().toStdString();
+        // Hiding the ring gives the button its own look back.
+        ring->hide();
+        settle();
+        if (QString(variant) == "filled" && !enabled)
+          EXPECT_GT(contrast(host.grab().toImage().pixelColor(corner), primaryColor()), 1.1) << at.toStdString();
+      }
+  }
+  applyAppTheme(ThemeMode::light);
+}
