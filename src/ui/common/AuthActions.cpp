@@ -1,5 +1,6 @@
 #include "ui/common/AuthActions.h"
 
+#include "i18n/Strings.h"
 #include "platform/state/State.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -17,11 +18,7 @@
 namespace zanvo::ui {
 
 QString notSentYetText(qint64 n) {
-  const bool one = n == 1;
-  return QString::number(n) + " change" + (one ? "" : "s") + " on this device " + (one ? "has" : "have") +
-         " not reached the server yet. Logging out now would delete " + (one ? "it" : "them") +
-         " for good.\n\nConnect to the internet and wait until the sync icon shows everything is sent, then log out. "
-         "To step away now, use Lock instead - it keeps everything.";
+  return n == 1 ? t().ui.notSentYetOne({.n = n}) : t().ui.notSentYetMany({.n = n});
 }
 
 namespace {
@@ -64,13 +61,10 @@ void signOutSafely(QWidget* anchor, std::function<void()> beforeSignOut, std::fu
   const qint64 n = authActions().pendingUploadCount ? authActions().pendingUploadCount() : 0;
   if (!guard) return;
   if (n > 0) {
-    askDialog(anchor, "cloud_upload", "Not sent yet", notSentYetText(n), {"OK"}, 0);
+    askDialog(anchor, "cloud_upload", t().ui.notSentYetTitle, notSentYetText(n), {t().ui.ok}, 0);
     return;
   }
-  const int answer = askDialog(anchor, {}, "Log out?",
-                               "This removes the shop data from this device. Logging back in needs the internet. To "
-                               "step away for a while, use Lock instead.",
-                               {"Cancel", "Log out"}, 1);
+  const int answer = askDialog(anchor, {}, t().ui.logOutTitle, t().ui.logOutBody, {t().ui.cancel, t().ui.logOut}, 1);
   if (answer != 1 || !guard) return;
   if (beforeSignOut) beforeSignOut();
   QCoro::connect(authActions().performSignOut(), guard.data(), [guard, afterSignOut] {

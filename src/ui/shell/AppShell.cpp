@@ -411,7 +411,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     b->setObjectName("lockTile");
     b->setIcon(materialIcon("lock_outline", ColorRole::secondary, 22));
     b->setIconSize(QSize(22, 22));
-    b->setToolTip("Lock");
+    b->setToolTip(t().ui.lock);
     b->setFixedHeight(40);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setCursor(Qt::PointingHandCursor);

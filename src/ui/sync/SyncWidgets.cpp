@@ -1,5 +1,6 @@
 #include "ui/sync/SyncWidgets.h"
 
+#include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -104,7 +105,7 @@ void DroppedWritesBanner::mouseReleaseEvent(QMouseEvent* e) {
 
 SyncChip::SyncChip(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed) {
   setCursor(Qt::PointingHandCursor);
-  setToolTip("Sync diagnostics");
+  setToolTip(t().sync.diagnostics);
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(4 + 16 + 8, 2, 8, 2);
   label_ = makeLabel({}, TextRole::bodySmall, this);
@@ -259,13 +260,13 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
   lay->setSpacing(0);
 
   auto* header = new QHBoxLayout;
-  auto* title = makeLabel("Sync diagnostics", TextRole::titleLarge);
+  auto* title = makeLabel(t().sync.diagnostics, TextRole::titleLarge);
   header->addWidget(title, 1);
   auto* refresh = new QToolButton;
   refresh->setObjectName("diagRefresh");
   refresh->setIcon(materialIcon("refresh", ColorRole::primary, 22));
   refresh->setIconSize(QSize(22, 22));
-  refresh->setToolTip("Refresh");
+  refresh->setToolTip(t().sync.refresh);
   refresh->setCursor(Qt::PointingHandCursor);
   connect(refresh, &QToolButton::clicked, this, &SyncDiagnosticsSheet::reload);
   header->addWidget(refresh);
@@ -290,9 +291,9 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
 
   auto* sec = new QHBoxLayout;
   sec->setSpacing(8);
-  auto* pt = makeLabel("Pending uploads", TextRole::titleMedium);
+  auto* pt = makeLabel(t().sync.pendingUploads, TextRole::titleMedium);
   sec->addWidget(pt);
-  auto* ps = makeLabel("(writes not yet on the server)", TextRole::bodySmall);
+  auto* ps = makeLabel(t().sync.pendingUploadsNote, TextRole::bodySmall);
   sec->addWidget(ps, 1, Qt::AlignBottom);
   lay->addLayout(sec);
   lay->addSpacing(8);
@@ -329,11 +330,11 @@ void SyncDiagnosticsSheet::refreshState() {
   const auto& st = feed_.status();
   auto* pills = new QWidget;
   auto* flow = new FlowLayout(pills, 0, 8, 8);
-  flow->addWidget(flagPill("Connected", st && st->connected));
-  flow->addWidget(flagPill("Connecting", st && st->connecting));
-  flow->addWidget(flagPill("Downloading", st && st->downloading));
-  flow->addWidget(flagPill("Uploading", st && st->uploading));
-  flow->addWidget(flagPill("Has synced", st && st->hasSynced == std::optional<bool>(true)));
+  flow->addWidget(flagPill(t().sync.flagConnected, st && st->connected));
+  flow->addWidget(flagPill(t().sync.flagConnecting, st && st->connecting));
+  flow->addWidget(flagPill(t().sync.flagDownloading, st && st->downloading));
+  flow->addWidget(flagPill(t().sync.flagUploading, st && st->uploading));
+  flow->addWidget(flagPill(t().sync.flagHasSynced, st && st->hasSynced == std::optional<bool>(true)));
   lay->addWidget(pills);
   auto* last = makeLabel(lastSyncedText(st), TextRole::bodySmall);
   last->setObjectName("lastSynced");
@@ -345,7 +346,7 @@ void SyncDiagnosticsSheet::refreshIssues() {
   clearLayout(lay);
   const auto& issues = feed_.lastUploadIssues();
   if (!issues) return;
-  auto* box = errorBox("error_outline", "Last upload error");
+  auto* box = errorBox("error_outline", t().sync.lastUploadError);
   box->layout()->addWidget(monoText(*issues));
   lay->addWidget(box);
   static_cast<QVBoxLayout*>(lay)->addSpacing(16);
@@ -356,15 +357,14 @@ void SyncDiagnosticsSheet::refreshDropped() {
   clearLayout(lay);
   const auto& list = feed_.droppedWrites();
   if (list.empty()) return;
-  auto* dismiss = new QPushButton("Dismiss");
+  auto* dismiss = new QPushButton(t().sync.dismiss);
   dismiss->setObjectName("dismissDropped");
   setVariant(dismiss, "text");
   connect(dismiss, &QPushButton::clicked, this, [this] {
     if (feed_.clearDroppedWrites) feed_.clearDroppedWrites();
   });
-  auto* box = errorBox("warning", "Not saved to the server (" + QString::number(list.size()) + ")", dismiss);
-  auto* note = makeLabel("These records are on this device only. Re-enter them once the cause below is fixed.",
-                         TextRole::bodySmall);
+  auto* box = errorBox("warning", t().sync.notSaved({.n = qsizetype(list.size())}), dismiss);
+  auto* note = makeLabel(t().sync.notSavedNote, TextRole::bodySmall);
   note->setWordWrap(true);
   box->layout()->addWidget(note);
   QStringList lines;
@@ -392,9 +392,7 @@ void SyncDiagnosticsSheet::reload() {
     bl->setContentsMargins(12, 12, 12, 12);
     bl->setSpacing(10);
     bl->addWidget(new IconLabel("check_circle", ColorRole::success, 20, box), 0, Qt::AlignTop);
-    auto* text = makeLabel("Queue empty - every local write has reached the server. A stuck \"Syncing\u2026\" with an "
-                           "empty queue points to download, not upload.",
-                           TextRole::bodyMedium);
+    auto* text = makeLabel(t().sync.queueEmpty, TextRole::bodyMedium);
     text->setWordWrap(true);
     bl->addWidget(text, 1);
     lay->addWidget(box);

@@ -153,7 +153,7 @@ CustomerPickerSheet::CustomerPickerSheet(state::ProviderContainer& container, QW
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(space::xl, space::sm, space::xl, space::lg);
   lay->setSpacing(space::md);
-  const QString title = container_.read(isWholesalerProvider) ? QStringLiteral("Select customer / shop")
+  const QString title = container_.read(isWholesalerProvider) ? t().ui.selectCustomerOrShop
                                                               : t().customers.selectCustomer;
   lay->addWidget(makeLabel(title, TextRole::titleLarge, this));
 
@@ -358,8 +358,8 @@ void CustomerPickerSheet::rebuildQuickAdd() {
     return edit;
   };
   if (form_.isShop) {
-    auto* shopName = addField(QStringLiteral("Shop name"), "quickShopName", form_.shopName, &shopNameError_);
-    shopName->setPlaceholderText(QStringLiteral("e.g. Ali Kiryana Store"));
+    auto* shopName = addField(t().ui.shopName, "quickShopName", form_.shopName, &shopNameError_);
+    shopName->setPlaceholderText(t().ui.shopNameHint);
     attachProductNameInput(shopName);
     connect(shopName, &QLineEdit::textChanged, this, [this](const QString& v) {
       form_.shopName = v;
@@ -367,7 +367,7 @@ void CustomerPickerSheet::rebuildQuickAdd() {
       showFieldErrors();
     });
   }
-  auto* name = addField(form_.isShop ? QStringLiteral("Owner / contact name") : t().customers.name, "quickName",
+  auto* name = addField(form_.isShop ? t().ui.ownerName : t().customers.name, "quickName",
                         form_.name, &nameError_);
   connect(name, &QLineEdit::textChanged, this, [this](const QString& v) {
     form_.name = v;

@@ -65,7 +65,7 @@ CustomerTypeFields::CustomerTypeFields(bool isShop, std::function<void(bool)> on
   sl->setContentsMargins(0, space::xs, 0, 0);
   sl->setSpacing(space::xs);
   // One-language texts, the same in every language.
-  sl->addWidget(requiredLabel(QStringLiteral("Shop name"), shopBox_));
+  sl->addWidget(requiredLabel(t().ui.shopName, shopBox_));
   shopName_ = new QLineEdit(shopBox_);
   shopName_->setObjectName("shopNameField");
   shopName_->setPlaceholderText(QStringLiteral("e.g. Ali Kiryana Store"));

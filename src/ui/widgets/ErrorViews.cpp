@@ -118,13 +118,11 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(12);
   lay->addWidget(new IconLabel("error_outline", AppColorExtension::light().error, 56, col), 0, Qt::AlignHCenter);
-  auto* title = makeLabel("Something went wrong", TextRole::headlineMedium, col);
+  auto* title = makeLabel(t().ui.errorTitle, TextRole::headlineMedium, col);
   title->setAlignment(Qt::AlignCenter);
   setTextWeight(title, 700);
   lay->addWidget(title);
-  auto* text = new QLabel("The app hit an unexpected problem. Your sales and data are safe on this device - nothing has "
-                          "been deleted.\n\nReload karein. Agar phir bhi na chale, sign out kar ke dobara login karein.",
-                          col);
+  auto* text = new QLabel(t().ui.errorBody, col);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   setTextRole(text, TextRole::bodyLarge);
@@ -144,7 +142,7 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   setVariant(signOut, "outlined");
   connect(signOut, &QPushButton::clicked, this, [this] { signOutSafely(this); });
   lay->addWidget(signOut);
-  auto* toggle = new QPushButton("Technical details", col);
+  auto* toggle = new QPushButton(t().common.error.details, col);
   setVariant(toggle, "text");
   setTextColor(toggle, ColorRole::muted);
   auto* det = makeLabel(details, TextRole::code, col);

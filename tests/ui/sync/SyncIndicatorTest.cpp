@@ -1,3 +1,4 @@
+#include "i18n/LocaleSettings.h"
 #include "ui/common/UiClock.h"
 #include "ui/sync/SyncRules.h"
 #include "ui/sync/SyncWidgets.h"
@@ -126,4 +127,54 @@ TEST(SyncBanners, PristineStatus) {
   h.hasSynced = true;
   EXPECT_FALSE(isPristineSyncStatus(h));
   EXPECT_EQ(lastSyncedText(std::nullopt), "Last synced: never");
+}
+
+// The chip, the banners and the diagnostics line speak the screen's language: in Urdu every
+// one is in Urdu script, in Roman Urdu none is the English text, and the numbers stay in.
+TEST(SyncTexts, FollowTheLanguage) {
+  SyncStatus oneOfThree = st(true, false, true);
+  oneOfThree.downloadProgress = DownloadProgress{3, 1};
+  SyncStatus neverSynced = st(true);
+  neverSynced.hasSynced = false;
+  auto texts = [&] {
+    std::vector<QString> all;
+    for (bool settled : {false, true}) all.push_back(resolveSyncChip(st(true), false, settled).label);
+    for (const auto& s : {std::optional<SyncStatus>(), std::optional(st(false)), std::optional(st(false, true)),
+                          std::optional(oneOfThree), std::optional(st(true, false, false, true))})
+      all.push_back(resolveSyncChip(s, false, false).label);
+    all.push_back(resolveSyncChip(std::nullopt, true, false).label);
+    all.push_back(offlineBannerFor(std::nullopt, false)->text);
+    all.push_back(offlineBannerFor(neverSynced, false)->text);
+    all.push_back(*droppedWritesBannerText({"sales", "sales", "sale_items"}));
+    all.push_back(lastSyncedText(std::nullopt));
+    return all;
+  };
+  const std::vector<QString> english = texts();
+  auto urduScript = [](const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+  };
+  for (AppLocale locale : {AppLocale::ur, AppLocale::urLatn}) {
+    LocaleSettings::instance().setLocale(locale);
+    SCOPED_TRACE(toString(locale).toStdString());
+    const std::vector<QString> shown = texts();
+    ASSERT_EQ(shown.size(), english.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (locale == AppLocale::ur) EXPECT_TRUE(urduScript(shown[i])) << shown[i].toStdString();
+      // "Online", "Offline" and the waiting banner (Roman Urdu already) read the same.
+      else if (i != 1 && i != 3 && i != 9) EXPECT_NE(shown[i], english[i]) << i;
+    }
+    EXPECT_TRUE(shown[5].contains("33%")) << shown[5].toStdString();
+    EXPECT_TRUE(shown[10].contains('3') && shown[10].contains('2')) << shown[10].toStdString();
+    FakeUiClock clock;
+    setUiClock(&clock);
+    SyncFeed feed;
+    feed.setStatus(st(true));
+    {
+      SyncChip chip(feed);
+      EXPECT_EQ(chip.label(), shown[0]);
+      EXPECT_NE(chip.toolTip(), "Sync diagnostics");
+    }
+    setUiClock(nullptr);
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }
