@@ -8,6 +8,7 @@
 #include "data/session/Session.h"
 #include "data/sync/SyncStatusProviders.h"
 #include "features/reports/ArchiveDialogs.h"
+#include "features/reports/PeriodSelector.h"
 #include "features/reports/ReportCards.h"
 #include "features/reports/ReportRangeSheet.h"
 #include "features/reports/TrendChart.h"
@@ -38,6 +39,8 @@ using namespace zanvo::ui;
 namespace {
 
 QDate today() { return clock().now().toLocalTime().date(); }
+
+constexpr ReportPeriod kPeriods[] = {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom};
 
 template <class T>
 void keep(std::optional<T>& into, const state::AsyncValue<T>& value) {
@@ -90,26 +93,15 @@ ReportsScreen::ReportsScreen(ScreenContext& ctx, QWidget* parent)
   QWidget* body = page.body;
   QVBoxLayout* col = page.column;
 
-  // Period selector: four equal segments, the chosen one filled.
-  auto* selector = new QFrame(body);
-  selector->setObjectName("periodSelector");
-  setSurface(selector, Surface::sunken);
-  setRadius(selector, 12);
-  auto* sl = new QHBoxLayout(selector);
-  sl->setContentsMargins(space::xs, space::xs, space::xs, space::xs);
-  sl->setSpacing(space::xs);
-  for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
-    auto* b = new QPushButton(reportPeriodLabel(p), selector);
-    b->setObjectName(QStringLiteral("period_%1").arg(reportPeriodName(p).section(QLatin1Char('.'), 1)));
-    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(40);
-    keepInkHeight(b);
-    connect(b, &QPushButton::clicked, this, [this, p] { choosePeriod(p); });
-    sl->addWidget(b, 1);
-    segments_.push_back(b);
+  // Period selector: four equal segments, the chosen one on the sliding indicator.
+  QStringList labels, names;
+  for (ReportPeriod p : kPeriods) {
+    labels << reportPeriodLabel(p);
+    names << QStringLiteral("period_%1").arg(reportPeriodName(p).section(QLatin1Char('.'), 1));
   }
-  col->addWidget(selector);
+  selector_ = new PeriodSelector(labels, names, body);
+  connect(selector_, &PeriodSelector::segmentClicked, this, [this](int i) { choosePeriod(kPeriods[i]); });
+  col->addWidget(selector_);
 
   // The range chip, only for the custom period.
   auto* chip = new Tappable(body, 12);
@@ -300,11 +292,8 @@ void ReportsScreen::refresh() {
   const bool synced = sync.hasValue() && sync.value().hasSynced.value_or(false);
   loading_ = !synced || (!shown_.profit && !shown_.profitFailed);
 
-  for (size_t i = 0; i < segments_.size(); ++i) {
-    const bool on = int(i) == int(p);
-    setVariant(segments_[i], on ? "filled" : "text");
-    segments_[i]->setProperty("selected", on);
-  }
+  for (int i = 0; i < selector_->count(); ++i)
+    if (kPeriods[i] == p) selector_->setSelected(i);
   rangeChip_->setVisible(p == ReportPeriod::custom);
   const auto held = container_.read(customReportRangeProvider).state();
   // Each day keeps its "15 Dec" order on an Urdu page.

@@ -29,6 +29,7 @@ class ArchiveProgressDialog;
 class HeadlineCard;
 class KpiRow;
 class PaymentBreakdown;
+class PeriodSelector;
 class ProfitBreakdown;
 class ReportRangeSheet;
 class TopDeals;
@@ -53,6 +54,7 @@ public:
   QString csvText() const;
   QString csvSubject() const;
   TrendChart* chart() const { return chart_; }
+  PeriodSelector* periodSelector() const { return selector_; }
   ReportRangeSheet* openSheet() const;
   ArchiveProgressDialog* progressDialog() const;
 
@@ -84,7 +86,7 @@ private:
   bool flowRunning_ = false;
   state::Subscription rangeSub_;
   std::vector<state::Subscription> figures_;
-  std::vector<QPushButton*> segments_;
+  PeriodSelector* selector_ = nullptr;
   QToolButton* export_ = nullptr;
   QWidget* rangeChip_ = nullptr;
   QLabel* rangeText_ = nullptr;
