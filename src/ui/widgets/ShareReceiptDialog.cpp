@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <string_view>
 
 namespace zanvo::ui {
 
@@ -30,14 +31,11 @@ ShareReceiptDialog::FileChooser& fileChooser() {
   return chooser;
 }
 
-// The suggested name is a plain file name: anything that could make it a path is replaced.
-QString safeFileName(const QString& name) {
-  QString out = name;
-  out.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  out = out.section(QLatin1Char('/'), -1);
-  out.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-  while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
-  return out.isEmpty() ? QStringLiteral("receipt.txt") : out;
+// What a name that cleans to nothing is saved as: "export" with the extension asked for.
+QString fallbackName(const QString& name) {
+  static const QRegularExpression ext(QStringLiteral("\\.[A-Za-z0-9]{1,8}$"));
+  const QRegularExpressionMatch m = ext.match(name);
+  return QStringLiteral("export") + (m.hasMatch() ? m.captured() : QStringLiteral(".txt"));
 }
 
 void snack(const QString& text, SnackKind kind) {
@@ -46,10 +44,57 @@ void snack(const QString& text, SnackKind kind) {
 
 }  // namespace
 
+QString safeFileName(const QString& name, const QString& fallback) {
+  // A path in the name is not followed: its folder parts (".." included) become words of the
+  // one file name.
+  QStringList parts;
+  for (const QString& part : QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
+    const QString bare = part.trimmed();
+    if (!bare.isEmpty() && bare != QLatin1String(".") && bare != QLatin1String("..")) parts << part;
+  }
+  QString out;
+  for (char32_t c : parts.join(QLatin1Char('_')).toUcs4()) {
+    // Direction marks and isolates are dropped: invisible in a file name, they can make one
+    // read as something else ("txt.exe" shown as "exe.txt").
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F) continue;
+    // (An unpaired surrogate arrives here as U+FFFD.)
+    const bool unsafe = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFD ||
+                        (c < 0x80 && std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos);
+    if (unsafe) out += QLatin1Char('_');
+    else out += QString::fromUcs4(&c, 1);
+  }
+  // No hidden file, and nothing a file system trims or refuses at either end.
+  auto trimStart = [&out] {
+    while (!out.isEmpty() && (out.front() == QLatin1Char('.') || out.front().isSpace())) out.remove(0, 1);
+  };
+  auto trimEnd = [&out] {
+    while (!out.isEmpty() && (out.back() == QLatin1Char('.') || out.back().isSpace())) out.chop(1);
+  };
+  // A name that is only an extension (".csv") has no name left once its dot goes.
+  static const QRegularExpression onlyExtension(QStringLiteral("^\\s*\\.+[^.]*$"));
+  if (onlyExtension.match(out).hasMatch()) out.clear();
+  trimStart();
+  trimEnd();
+  // At most kMaxFileNameChars characters, the extension kept, never half of a surrogate pair.
+  if (out.toUcs4().size() > kMaxFileNameChars) {
+    const int dot = out.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 && out.size() - dot <= 9 ? out.mid(dot) : QString();
+    const QList<uint> stem = out.left(out.size() - ext.size()).toUcs4();
+    out = QString::fromUcs4(reinterpret_cast<const char32_t*>(stem.constData()), kMaxFileNameChars - ext.size());
+    trimEnd();
+    out += ext;
+  }
+  // Names Windows keeps for its devices, with or without an extension.
+  static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (device.match(out).hasMatch()) out.prepend(QLatin1Char('_'));
+  return out.isEmpty() ? fallback : out;
+}
+
 void ShareReceiptDialog::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
 
 ShareReceiptDialog::ShareReceiptDialog(const QString& text, const QString& suggestedFileName, QWidget* parent)
-    : QFrame(parent), text_(text), suggestedFileName_(safeFileName(suggestedFileName)) {
+    : QFrame(parent), text_(text), suggestedFileName_(safeFileName(suggestedFileName, fallbackName(suggestedFileName))) {
   setObjectName(QStringLiteral("shareReceiptDialog"));
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(space::xxl, space::xl, space::xxl, space::xl);

@@ -11,6 +11,14 @@ class QLabel;
 
 namespace zanvo::ui {
 
+// A name offered for saving made into a plain file name: letters and digits of any script, spaces
+// and ordinary punctuation stay; path separators and the characters file systems refuse
+// (/ \ : * ? " < > |), control characters and direction marks do not; no leading dots or blanks,
+// no trailing dots or blanks, at most kMaxFileNameChars characters with the extension kept.
+// `fallback` when nothing is left.
+inline constexpr int kMaxFileNameChars = 120;
+QString safeFileName(const QString& name, const QString& fallback);
+
 class ShareReceiptDialog : public QFrame {
   Q_OBJECT
 public:

@@ -6,7 +6,9 @@
 #include "features/reports/ArchiveDialogs.h"
 #include "features/reports/ReportRangeSheet.h"
 #include "features/reports/TrendChart.h"
+#include "i18n/Strings.h"
 #include "ui/widgets/MissingCost.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/Tappable.h"
 #include "core/format/Format.h"
@@ -17,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -128,29 +131,64 @@ TEST_F(Reports, ExportSharesTheShownFigures) {
   EXPECT_EQ(screen()->csvSubject(), "Zanvo POS - Today report");
 }
 
+// The file is offered under the report's subject in the screen's language (an Urdu period
+// label stays Urdu), and holds the CSV as shared, line feeds only.
 TEST_F(Reports, SaveAsWritesTheCsvWithLineFeedsOnly) {
+  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu}) {
+    TearDown();
+    SetUp();
+    setLanguage(lang);
+    sale("s", 1000, midnight().addSecs(60));
+    open();
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.csv");
+    QString offered;
+    ui::ShareReceiptDialog::setFileChooser([&](QWidget*, const QString& suggested) {
+      offered = suggested;
+      return target;
+    });
+    screen()->exportCsv();
+    settle();
+    auto* dialog = find<ui::ShareReceiptDialog>("shareReceiptDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->saveAs();
+    ui::ShareReceiptDialog::setFileChooser({});
+    const QString expected = QStringLiteral("Zanvo POS - %1 report.csv").arg(reportPeriodLabel(ReportPeriod::today));
+    EXPECT_EQ(QFileInfo(offered).fileName(), expected);
+    EXPECT_EQ(QFileInfo(offered).fileName(), screen()->csvSubject() + ".csv");
+    if (lang == AppLanguage::urdu) EXPECT_FALSE(offered.contains(QLatin1Char('_'))) << offered.toStdString();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, screen()->csvText().toUtf8());
+    EXPECT_FALSE(bytes.contains('\r'));
+    EXPECT_TRUE(bytes.endsWith("\n"));
+  }
+}
+
+// A save that fails is told in the user's language and leaves no file, partial or whole; the
+// dialog stays open for another try.
+TEST_F(Reports, AFailedSaveIsToldInTheUsersLanguageAndWritesNothing) {
+  setLanguage(AppLanguage::urdu);
   sale("s", 1000, midnight().addSecs(60));
   open();
   QTemporaryDir dir;
-  const QString target = dir.filePath("report.csv");
-  QString offered;
-  ui::ShareReceiptDialog::setFileChooser([&](QWidget*, const QString& suggested) {
-    offered = suggested;
-    return target;
-  });
+  const QString target = dir.filePath("missing-folder/report.csv");
+  ui::ShareReceiptDialog::setFileChooser([&](QWidget*, const QString&) { return target; });
   screen()->exportCsv();
   settle();
   auto* dialog = find<ui::ShareReceiptDialog>("shareReceiptDialog");
   ASSERT_NE(dialog, nullptr);
   dialog->saveAs();
   ui::ShareReceiptDialog::setFileChooser({});
-  EXPECT_TRUE(QFileInfo(offered).fileName().endsWith("Today_report.csv")) << offered.toStdString();
-  QFile f(target);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  EXPECT_EQ(bytes, screen()->csvText().toUtf8());
-  EXPECT_FALSE(bytes.contains('\r'));
-  EXPECT_TRUE(bytes.endsWith("\n"));
+  settle();
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  EXPECT_NE(find<ui::ShareReceiptDialog>("shareReceiptDialog"), nullptr);
+  const QString said = ui::SnackBarHost::instance()->currentText();
+  const QString failedPrefix = t().ui.share.saveFailed({.reason = QString()});
+  EXPECT_TRUE(failedPrefix.contains(QChar(0x0641)));  // the Urdu catalogue's sentence
+  EXPECT_TRUE(said.startsWith(failedPrefix)) << said.toStdString();
 }
 
 TEST_F(Reports, PlaceholdersUntilTheFirstSyncIsDone) {

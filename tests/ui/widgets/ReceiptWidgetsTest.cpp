@@ -171,11 +171,76 @@ TEST_F(ShareReceipt, SaveAsWritesTheTextAsUtf8WhereTheUserChose) {
   });
   dialog.findChild<QPushButton*>("shareSaveAs")->click();
   // The offered name is a plain file name, never a way out of the folder.
-  EXPECT_EQ(QFileInfo(offered).fileName(), "receipt_41.txt");
+  EXPECT_EQ(QFileInfo(offered).fileName(), "etc_receipt 41.txt");
   EXPECT_FALSE(offered.contains(".."));
   QFile f(target);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), text.toUtf8());
+}
+
+// Names offered for saving: any script's letters stay, only what a file system refuses or a
+// path could use goes, and a name that cleans to nothing takes the fallback.
+TEST(SafeFileName, KeepsWordsOfAnyScriptAndDropsWhatIsUnsafe) {
+  const QString longUrdu = QString(200, QChar(0x0628));  // 200 letters "ب"
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x88");  // outside the 16-bit range
+  struct Case {
+    QString name, expected;
+  };
+  const std::vector<Case> cases = {
+      {QString::fromUtf8("Zanvo POS - \u0622\u062c report.csv"), QString::fromUtf8("Zanvo POS - \u0622\u062c report.csv")},
+      {QString::fromUtf8("Zanvo POS - \u067e\u0686\u06be\u0644\u06d2 7 \u062f\u0646 report.csv"),
+       QString::fromUtf8("Zanvo POS - \u067e\u0686\u06be\u0644\u06d2 7 \u062f\u0646 report.csv")},
+      {"Zanvo POS - Pichlay 7 din report.csv", "Zanvo POS - Pichlay 7 din report.csv"},
+      {"Zanvo POS - 2026-01-01 to 2026-01-31 report.csv", "Zanvo POS - 2026-01-01 to 2026-01-31 report.csv"},
+      {"../../etc", "etc"},
+      {"..\\..\\Windows\\win.ini", "Windows_win.ini"},
+      {"/etc/passwd", "etc_passwd"},
+      {"a:b*c?d\"e<f>g|h.txt", "a_b_c_d_e_f_g_h.txt"},
+      {QString("line\nbreak\ttab\x01.csv"), "line_break_tab_.csv"},
+      {"...hidden.csv", "hidden.csv"},
+      {"trailing. . .", "trailing"},
+      {"  spaced  ", "spaced"},
+      {QString::fromUtf8("\u2066exe.txt\u2069\u202e"), "exe.txt"},  // direction controls dropped
+      {"CON.csv", "_CON.csv"},
+      {"nul", "_nul"},
+      {"Ali " + emoji + ".txt", "Ali " + emoji + ".txt"},
+      {longUrdu + ".csv", QString(kMaxFileNameChars - 4, QChar(0x0628)) + ".csv"},
+      {"", "fallback.txt"},
+      {"...", "fallback.txt"},
+      {" / .. / ", "fallback.txt"},
+      {"\\", "fallback.txt"},
+      {".csv", "fallback.txt"},  // only an extension: no name left
+  };
+  for (const Case& k : cases) {
+    const QString got = safeFileName(k.name, "fallback.txt");
+    EXPECT_EQ(got, k.expected) << k.name.toStdString();
+    EXPECT_LE(got.toUcs4().size(), kMaxFileNameChars) << k.name.toStdString();
+  }
+  // Cut at the limit between two characters, never inside one above U+FFFF.
+  const QString cut = safeFileName(QString(3, QChar('a')) + emoji.repeated(150), "f");
+  EXPECT_EQ(cut.toUcs4().size(), kMaxFileNameChars);
+  EXPECT_FALSE(cut.back().isHighSurrogate());
+  EXPECT_EQ(QString::fromUcs4(reinterpret_cast<const char32_t*>(cut.toUcs4().constData()), cut.toUcs4().size()), cut);
+}
+
+// The dialog offers the cleaned name in the folder it suggests, with an Urdu name intact and a
+// name that cleans to nothing saved as "export" with the extension asked for.
+TEST_F(ShareReceipt, OffersTheCleanedNameInItsFolder) {
+  struct Case {
+    QString name, offered;
+  };
+  const QString urdu = QString::fromUtf8("Zanvo POS - \u0622\u062c report.csv");
+  for (const Case& k : {Case{urdu, urdu}, Case{"receipt-41.txt", "receipt-41.txt"}, Case{"../.csv", "export.csv"},
+                        Case{".csv", "export.csv"}, Case{"/", "export.txt"}, Case{"...", "export.txt"}}) {
+    ShareReceiptDialog dialog(text, k.name);
+    QString offered;
+    ShareReceiptDialog::setFileChooser([&](QWidget*, const QString& suggested) {
+      offered = suggested;
+      return QString();
+    });
+    dialog.saveAs();
+    EXPECT_EQ(QFileInfo(offered).fileName(), k.offered) << k.name.toStdString();
+  }
 }
 
 TEST_F(ShareReceipt, ACancelledOrFailedSaveWritesNothing) {
