@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -94,12 +95,19 @@ TEST(SerialTransport, APortHeldByAnotherAnswersBusy) {
 }
 
 TEST(SerialTransport, ARemovedDeviceIsNoLongerAvailable) {
-  QString path;
+  // The port is reached through a node of the test's own that is then removed, as unplugging
+  // removes the device's node. (A closed pseudo-terminal's own number may be handed to another
+  // program's terminal at once, so its old path can lead to a live port again.)
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("ttyACM0");
   {
     Pty pty;
     ASSERT_GE(pty.master, 0);
-    path = pty.slavePath;
-  }  // both sides closed: the device node is gone
+    ASSERT_TRUE(QFile::link(pty.slavePath, path));
+    ASSERT_EQ(writeSerialDevice(path, QStringLiteral("ttyACM0"), "x", 9600).outcome, SerialOutcome::sent);
+    ASSERT_TRUE(QFile::remove(path));
+  }
   const SerialWriteResult r = writeSerialDevice(path, QStringLiteral("ttyACM0"), "x", 9600);
   EXPECT_EQ(r.outcome, SerialOutcome::gone);
   EXPECT_EQ(r.port, "ttyACM0");
