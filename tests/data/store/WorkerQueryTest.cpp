@@ -1,5 +1,6 @@
 // Live computations on the read worker: values follow commits in order, one job at a time,
 // each job reads one snapshot, failures reach the observer, a released provider stops.
+#include "platform/db/ReadWorker.h"
 #include "support/RepoFixture.h"
 
 #include <QThread>
@@ -15,6 +16,19 @@ class WorkerQuery : public RepoFixture {
 protected:
   static void addCustomer(const QString& id) { insert("customers", {{"id", id}, {"shop_id", "shop1"}, {"name", id}}); }
   static qint64 count(SqlExecutor& db) { return db.get("SELECT count(*) AS n FROM customers").integer("n"); }
+
+  // Lets re-runs queued by commits reach the worker, then waits until the worker has run every
+  // job handed to it so far: jobs run in order, so the return of a job of the test's own says
+  // that all before it have run.
+  static void waitForWorker() {
+    test::drainEvents();
+    auto* worker = localStore().findChild<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(worker, nullptr);
+    bool done = false;
+    worker->submit([](SqlExecutor&) {}, [&done](std::exception_ptr) { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    test::drainEvents();
+  }
 };
 
 TEST_F(WorkerQuery, ValuesFollowCommitsInOrderOffTheUiThread) {
@@ -120,14 +134,11 @@ TEST_F(WorkerQuery, AReleasedProviderStopsAndTheWorkerCannotWrite) {
   }
   EXPECT_TRUE(writeError.contains("readonly", Qt::CaseInsensitive)) << writeError.toStdString();
   // A run asked for by the commit of "a" may still be on the worker: let it finish.
-  test::drainEvents();
-  QThread::msleep(50);
-  test::drainEvents();
+  ASSERT_NO_FATAL_FAILURE(waitForWorker());
   const int before = runs;
   addCustomer("b");
-  test::drainEvents();
-  QThread::msleep(50);
-  test::drainEvents();
+  // A re-run asked for by this commit would reach the worker ahead of the test's own job.
+  ASSERT_NO_FATAL_FAILURE(waitForWorker());
   EXPECT_EQ(runs, before);
 }
 
