@@ -51,6 +51,7 @@ bool LocalServerProcess::start(const Options& options) {
     }
     if (process_->state() == QProcess::NotRunning) return false;
   }
+  output_ += "\n[test] no \"listening on\" line within " + QByteArray::number(options.startTimeoutMs) + " ms";
   return false;
 }
 

@@ -35,7 +35,9 @@ public:
     bool demo = false;
     QStringList extraArgs;  // e.g. {"--token-ttl", "5"} or {"--signup-limit", "2"}
     QString dataDir;        // empty: a temporary folder removed afterwards
-    int startTimeoutMs = 15000;
+    // Waiting ends at the "listening on" line; the limit only bounds a server that never
+    // comes up. Generous: the demo history alone takes many seconds on a loaded machine.
+    int startTimeoutMs = 90000;
     QString binary = defaultLocalServerBinary();
   };
 
