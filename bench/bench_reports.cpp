@@ -358,7 +358,10 @@ void waitForWorker() {
 // computed again. Manual time: this thread's CPU time, not the worker's.
 void BM_SaleCommit_UiThread(benchmark::State& state) {
   // 0: none alive; 1: the six families for today, the week, the month and 365 days; 2: the
-  // same without the 365-day range.
+  // same without the 365-day range; 3: none alive, but the worker has just read a year of lines
+  // (top products) before each commit, as it has in 1: the commit itself then costs this thread
+  // more (its pages and the store's structures are no longer in the processor's caches), which
+  // is not the figures' work.
   const int alive = int(state.range(0));
   auto& db = *shop().store;
   auto clean = [&db] {
@@ -373,7 +376,7 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   c.read(customReportRangeProvider).set(rangeOf(year));
   std::vector<state::Subscription> subs;
   auto follow = [&](const auto& p) { subs.push_back(c.listen(p, [] {})); };
-  if (alive) {
+  if (alive == 1 || alive == 2) {
     for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
       if (alive == 2 && p == ReportPeriod::custom) continue;
       follow(reportSummaryProvider(p));
@@ -387,10 +390,12 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   QCoreApplication::processEvents();
   waitForWorker();  // the first values
   qint64 n = 0;
+
   double commitMs = 0, watchMs = 0, applyMs = 0;
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = isoTimestamp(QDateTime::currentDateTimeUtc());
+    if (alive == 3) throughWorker(topProducts, year);  // the worker reads a year just before
     const double t0 = threadCpuMs();
     db.writeTransaction([&](SqlExecutor& tx) {
       tx.execute("INSERT INTO sales (id, shop_id, total_amount, payment_method, is_return, sold_at) "
@@ -421,7 +426,7 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   state.counters["watches_ms"] = watchMs / iters;    // the watches asking for re-runs
   state.counters["results_ms"] = applyMs / iters;    // the results applied
 }
-BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 }  // namespace
 

@@ -152,9 +152,9 @@ void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::functio
       }
     });
   };
-  // A statement that reads nothing: the watch exists for its table list and its commit timing.
+  // No statement: the watch exists for its table list and its commit timing.
   auto watch = store->watch(
-      QStringLiteral("SELECT 1"), {}, [runner](const Rows&) { (*runner)(); },
+      QString(), {}, [runner](const Rows&) { (*runner)(); },
       [fail](const SqliteError& err) { fail(std::make_exception_ptr(err), err.toString()); }, tables);
   std::shared_ptr<Watch> held(std::move(watch));
   ref.onDispose([held, st, runner]() mutable {

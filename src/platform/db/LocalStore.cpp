@@ -567,7 +567,7 @@ std::unique_ptr<Watch> LocalStore::watch(const QString& sql, const SqlArgs& args
   handle->id_ = impl_->nextWatchId++;
   WatchEntry entry{sql, args, {}, std::move(onData), std::move(onError)};
   try {
-    entry.tables = tablesRead(sql);
+    if (!sql.isEmpty()) entry.tables = tablesRead(sql);
   } catch (const SqliteError& e) {
     if (entry.onError) entry.onError(e);
     else qWarning().noquote() << "watch failed:" << e.message();
@@ -588,6 +588,13 @@ void LocalStore::removeWatch(quint64 id) {
 void LocalStore::rerunWatch(quint64 id) {
   auto it = impl_->watches.find(id);
   if (it == impl_->watches.end()) return;
+  if (it->second.sql.isEmpty()) {
+    // Tables only: nothing to read, the callback is told of the commit.
+    static const Rows none;
+    auto onData = it->second.onData;  // it may remove this very watch
+    if (onData) onData(none);
+    return;
+  }
   // Copy what the callback needs: it may remove this very watch.
   const QString sql = it->second.sql;
   const SqlArgs args = it->second.args;

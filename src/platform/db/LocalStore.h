@@ -100,7 +100,8 @@ public:
   using ErrorCallback = std::function<void(const SqliteError&)>;
   // Calls `onData` at once with the current result, then after every committed change to
   // a table the statement reads (or to one of `extraTables`). A failing statement calls
-  // `onError` (at once, and again when a later re-run fails).
+  // `onError` (at once, and again when a later re-run fails). An empty `sql` reads nothing:
+  // `onData` gets no rows, at once and after each commit to one of `extraTables`.
   std::unique_ptr<Watch> watch(const QString& sql, const SqlArgs& args, RowsCallback onData,
                                ErrorCallback onError = {}, const QStringList& extraTables = {});
   // The tables a statement reads (what `watch` listens to).

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <map>
+#include <utility>
 
 namespace zanvo {
 
@@ -123,9 +124,10 @@ private:
   std::map<QString, sqlite3_stmt*> statements_;
 };
 
-ReadWorker::ReadWorker(QString path, QObject* parent)
-    : QObject(parent), path_(std::move(path)), connection_(std::make_unique<Connection>(path_)) {
+ReadWorker::ReadWorker(QString path, QObject* parent, std::chrono::milliseconds holdWindow)
+    : QObject(parent), path_(std::move(path)), window_(holdWindow), connection_(std::make_unique<Connection>(path_)) {
   thread_ = std::thread([this] { loop(); });
+  courier_ = std::thread([this] { courier(); });
 }
 
 ReadWorker::~ReadWorker() {
@@ -135,7 +137,10 @@ ReadWorker::~ReadWorker() {
     jobs_.clear();
   }
   wake_.notify_all();
+  courierWake_.notify_all();
   thread_.join();
+  courier_.join();
+  outbox_.clear();  // the completions of a worker that is gone are not called
   connection_.reset();
 }
 
@@ -153,9 +158,6 @@ void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<voi
 }
 
 void ReadWorker::loop() {
-  using Clock = std::chrono::steady_clock;
-  std::vector<Finished> held;
-  Clock::time_point firstHeld;
   for (;;) {
     Job job;
     {
@@ -165,6 +167,7 @@ void ReadWorker::loop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    const SteadyClock::time_point started = SteadyClock::now();
     std::exception_ptr error;
     try {
       connection_->begin();
@@ -174,25 +177,40 @@ void ReadWorker::loop() {
     }
     connection_->end();
     job.run = nullptr;  // what the job held goes here, not on the UI thread's turn
-    if (held.empty()) firstHeld = Clock::now();
-    held.push_back({std::move(job.done), error});
-    bool more;
-    {
-      std::lock_guard lock(mutex_);
-      more = !jobs_.empty();
-    }
-    if (!more || Clock::now() - firstHeld >= std::chrono::milliseconds(250)) {
-      handBack(std::move(held));
-      held.clear();
+    const SteadyClock::time_point finished = SteadyClock::now();
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    outbox_.push_back({std::move(job.done), error});
+    if (jobs_.empty()) {
+      handBackLocked();
+    } else if (finished - started < window_ && !due_) {
+      due_ = finished + window_;
+      courierWake_.notify_one();
     }
   }
 }
 
-void ReadWorker::handBack(std::vector<Finished> batch) {
+void ReadWorker::courier() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    courierWake_.wait(lock, [this] { return stopping_ || due_; });
+    if (stopping_) return;
+    const SteadyClock::time_point due = *due_;
+    // Woken early when the worker handed the outbox back itself (due_ cleared or moved on).
+    courierWake_.wait_until(lock, due, [this, due] { return stopping_ || due_ != due; });
+    if (stopping_) return;
+    if (due_ == due) handBackLocked();
+  }
+}
+
+void ReadWorker::handBackLocked() {
+  due_.reset();
+  if (outbox_.empty()) return;
+  // Posted while the lock is held, so batches from the worker and the courier keep their order.
   // Queued to this object: dropped with it when the worker is gone first.
   QMetaObject::invokeMethod(
       this,
-      [this, batch = std::move(batch)]() {
+      [this, batch = std::exchange(outbox_, {})]() {
         QPointer<ReadWorker> self(this);
         for (const Finished& f : batch) {
           if (!self) return;  // a completion may end what owns the worker

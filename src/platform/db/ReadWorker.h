@@ -4,19 +4,26 @@
 // each inside one read transaction (one consistent snapshot of the file, WAL mode lets it
 // read while the UI thread writes), and each job's completion is called back on the thread
 // that made the worker, in the same order. The worker sees what was committed before the job
-// started; statements are prepared once per connection. Completions of jobs that finish while
-// more are waiting are handed back together (at most 250 ms after the first of them),
-// so the UI thread wakes once for a burst of quick jobs rather than once per job.
+// started; statements are prepared once per connection.
+//
+// Completions are handed back in batches, so the UI thread wakes once for a burst of jobs
+// rather than once per job: everything finished goes back when the queue runs empty, and a
+// quick job's completion (one whose job took less than the hold window) goes back at most one
+// window after it finished, even while a long job is still running. A slow job's completion
+// has no deadline of its own: it waits for the queue to empty or rides with the next quick
+// one, since a figure that took a second to compute gains nothing from arriving alone.
 #include "platform/db/LocalStore.h"
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,8 +32,10 @@ namespace zanvo {
 class ReadWorker : public QObject {
   Q_OBJECT
 public:
+  static constexpr std::chrono::milliseconds kHoldWindow{250};
+
   // Opens `path` read-only on the worker's own thread when the first job runs.
-  explicit ReadWorker(QString path, QObject* parent = nullptr);
+  explicit ReadWorker(QString path, QObject* parent = nullptr, std::chrono::milliseconds holdWindow = kHoldWindow);
   // Waits for the job in hand; jobs not started are dropped and their completions not called.
   ~ReadWorker() override;
 
@@ -47,16 +56,23 @@ private:
     std::function<void(std::exception_ptr)> done;
     std::exception_ptr error;
   };
+  using SteadyClock = std::chrono::steady_clock;
   void loop();
-  void handBack(std::vector<Finished> batch);
+  void courier();
+  void handBackLocked();
 
   QString path_;
+  std::chrono::milliseconds window_;
   std::unique_ptr<Connection> connection_;  // used on the worker thread only
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;         // the worker: a job was submitted
+  std::condition_variable courierWake_;  // the courier: a quick completion set a deadline
   std::deque<Job> jobs_;
+  std::vector<Finished> outbox_;          // finished, not yet handed back
+  std::optional<SteadyClock::time_point> due_;  // when the oldest quick completion in the outbox must go
   bool stopping_ = false;
   std::thread thread_;
+  std::thread courier_;  // hands back quick completions on time while a long job runs
 };
 
 }  // namespace zanvo
