@@ -288,7 +288,10 @@ void HeadlineCard::setValues(const ReportProfit& profit, const ReportComparison&
   const double change = reportChange(comparison.current, comparison.previous);
   const bool rises = reportChangeRises(change);
   const ColorRole tone = rises ? ColorRole::success : ColorRole::error;
-  setSurface(pill_, Surface::chip, tone);
+  // The pill takes the page's colour, the ground the success and error colours are chosen
+  // for in each theme: a tint of them on the filled card read faintly (a rise about 2:1 in the
+  // dark theme).
+  setSurface(pill_, Surface::page);
   setRadius(pill_, 10);
   pillIcon_->setIcon(rises ? "trending_up" : "trending_down", tone);
   pillText_->setText(reportChangeText(change));
@@ -448,9 +451,10 @@ void PaymentBreakdown::setSummary(const ReportSummary& summary) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(space::sm);
-    h->addWidget(new ColorBlock([kind = p.kind] { return paymentColor(kind); }, 10, true, true, row), 0,
-                 Qt::AlignVCenter);
-    row->findChildren<ColorBlock*>().front()->setFixedWidth(10);
+    auto* swatch = new ColorBlock([kind = p.kind] { return paymentColor(kind); }, 10, true, true, row);
+    swatch->setFixedSize(10, 10);  // a fixed box, so the row's spacing stands between it and the label
+    swatch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(swatch, 0, Qt::AlignVCenter);
     auto* label = makeLabel(paymentLabel(p.kind), TextRole::bodyMedium, row);
     h->addWidget(label, 1);
     auto* amount = amountLabel(formatPkr(p.amount), TextRole::bodyMedium, row);

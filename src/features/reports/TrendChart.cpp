@@ -100,10 +100,11 @@ void TrendBars::paintEvent(QPaintEvent*) {
   for (int i = 0; i < n; ++i) {
     const TrendBarGeometry& bar = g.bars[size_t(i)];
     const bool full = !held || i == *hovered_;
+    // A faint tint fades into a dark card sooner, so faded bars keep more colour there.
     if (bar.rect.height() > 0) {
       QPainterPath path;
       path.addRoundedRect(bar.rect, 3, 3);
-      p.fillPath(path, full ? c.success : withOpacity(c.success, 0.3));
+      p.fillPath(path, full ? c.success : withOpacity(c.success, isDarkTheme() ? 0.45 : 0.3));
     }
     if (bar.labelled) {
       const QString& label = buckets_[size_t(i)].label;

@@ -7,6 +7,7 @@
 #include "features/dashboard/RangePickerDialog.h"
 #include "core/periods/ReportPeriods.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/theme/Theme.h"
 
 #include <QDir>
 
@@ -24,6 +25,11 @@ QString shotDir() {
 
 class DashboardShots : public DashboardTest {
 protected:
+  // A shot that fails part-way leaves no dark theme behind for the next test.
+  void TearDown() override {
+    if (ui::isDarkTheme()) ui::applyAppTheme(ui::ThemeMode::light);
+    DashboardTest::TearDown();
+  }
   void busyShop() {
     addProduct("p-rice", "Basmati Rice Super Kernel", "cat1");
     addSize("v-rice5", "p-rice", "5 kg", 1650, 2);
@@ -93,6 +99,34 @@ TEST_F(DashboardShots, BusyShopInEachLanguage) {
     open();
     sizes(tag);
   }
+}
+
+// The dark theme: the busy shop in English and Urdu, the loading state and an empty shop.
+TEST_F(DashboardShots, DarkTheme) {
+  for (auto [lang, tag] : std::vector<std::pair<AppLanguage, QString>>{{AppLanguage::english, "en"},
+                                                                       {AppLanguage::urdu, "ur"}}) {
+    SCOPED_TRACE(tag.toStdString());
+    TearDown();
+    SetUp();
+    busyShop();
+    setLanguage(lang);
+    open();
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::dark);
+    sizes("dark-" + tag);
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
+  }
+  TearDown();
+  SetUp();
+  open("owner", QSize(1280, 800), /*synced=*/false);
+  c->read(ui::themeModeProvider).set(ui::ThemeMode::dark);
+  shot("dashboard-dark-loading-1280x800");
+  c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
+  TearDown();
+  SetUp();
+  open();
+  c->read(ui::themeModeProvider).set(ui::ThemeMode::dark);
+  sizes("dark-empty");
+  c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
 }
 
 TEST_F(DashboardShots, LoadingEmptyAndPicker) {

@@ -3,9 +3,12 @@
 
 #include "features/reports/ReportCards.h"
 #include "i18n/LocaleSettings.h"
+#include "ui/theme/Roles.h"
+#include "ui/theme/Theme.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -111,6 +114,67 @@ TEST_F(ReportCards, TopProductsRankAndShareOfTheBest) {
   QList<QVariant> weights;
   for (QWidget* bar : products.findChildren<QWidget*>("productBar")) weights << bar->property("weights");
   EXPECT_EQ(weights, (QList<QVariant>{QVariantList{1000}, QVariantList{250, 750}, QVariantList{1, 1000}}));
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+  auto lum = [](const QColor& c) {
+    auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+  };
+  const double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The change pill's figure must be readable on what the pill is painted with, rising (success
+// colour) or falling (error colour), in the light and the dark theme: a tint of those colours on
+// the filled headline card was not (about 2:1 for a rise in the dark theme).
+TEST_F(ReportCards, ChangePillIsReadableInBothThemes) {
+  for (ui::ThemeMode mode : {ui::ThemeMode::light, ui::ThemeMode::dark}) {
+    c->read(ui::themeModeProvider).set(mode);
+    settle();
+    for (double current : {1500.0, 500.0}) {
+      SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(mode)).arg(current).toStdString());
+      HeadlineCard head;
+      ReportProfit p;
+      p.revenue = p.grossRevenue = current;
+      head.setValues(p, {current, 1000}, 0, false);
+      head.resize(640, 260);
+      head.show();
+      settle();
+      auto* pill = part<QWidget>(&head, "changePill");
+      auto* figure = part(&head, "changeText");
+      const QImage img = head.grab().toImage();
+      const QPoint inside = pill->mapTo(&head, QPoint(pill->width() / 2, 2));
+      const QColor ground = img.pixelColor(inside);
+      const QColor ink = ui::roleColor(current > 1000 ? ui::ColorRole::success : ui::ColorRole::error);
+      EXPECT_EQ(figure->property("textColor").toString(), current > 1000 ? "success" : "error");
+      EXPECT_GE(contrast(ink, ground), 3.0) << ground.name().toStdString() << " under " << ink.name().toStdString();
+    }
+  }
+  c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
+}
+
+// Each legend row's colour swatch stands apart from its label instead of touching it.
+TEST_F(ReportCards, LegendSwatchKeepsItsDistanceFromTheLabel) {
+  PaymentBreakdown payments;
+  payments.setSummary({1000, 0, 600, 400, 0});
+  payments.resize(600, 200);
+  payments.show();
+  settle();
+  const auto rows = payments.findChildren<QWidget*>("paymentRow");
+  ASSERT_EQ(rows.size(), 2);
+  for (QWidget* row : rows) {
+    QWidget* swatch = nullptr;
+    QLabel* label = nullptr;
+    for (QWidget* w : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!swatch && !qobject_cast<QLabel*>(w)) swatch = w;
+      if (!label) label = qobject_cast<QLabel*>(w);
+    }
+    ASSERT_TRUE(swatch && label);
+    EXPECT_EQ(swatch->size(), QSize(10, 10));
+    EXPECT_GE(label->geometry().left() - swatch->geometry().right() - 1, 6) << label->text().toStdString();
+  }
 }
 
 }  // namespace

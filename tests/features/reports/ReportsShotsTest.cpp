@@ -9,6 +9,7 @@
 #include "features/reports/TrendChart.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
 
 #include <QDir>
@@ -30,6 +31,11 @@ QString shotDir() {
 
 class ReportsShots : public ReportsTest {
 protected:
+  // A shot that fails part-way leaves no dark theme behind for the next test.
+  void TearDown() override {
+    if (ui::isDarkTheme()) ui::applyAppTheme(ui::ThemeMode::light);
+    ReportsTest::TearDown();
+  }
   // A grocery's day and month: cash, card, udhari and easypaisa sales, a refund, a weighed
   // product, a product without a cost price, a deal, an expense.
   void shop() {
@@ -147,6 +153,54 @@ TEST_F(ReportsShots, RomanUrdu) {
   setLanguage(AppLanguage::romanUrdu);
   open();
   everything("ur_Latn");
+}
+
+// The dark theme: the busy day and month, the lists and an empty period, in English and Urdu.
+TEST_F(ReportsShots, DarkTheme) {
+  for (auto [lang, tag] : std::vector<std::pair<AppLanguage, QString>>{{AppLanguage::english, "en"},
+                                                                       {AppLanguage::urdu, "ur"}}) {
+    SCOPED_TRACE(tag.toStdString());
+    TearDown();
+    SetUp();
+    shop();
+    setLanguage(lang);
+    open();
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::dark);
+    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      const QString sz = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+      app->resize(size);
+      go("/reports");
+      waitForFigures();
+      auto* scroll = screen()->findChild<QScrollArea*>("pageScroll");
+      ASSERT_NE(scroll, nullptr);
+      shot("reports-dark-today-" + tag + sz);
+      scroll->ensureWidgetVisible(screen()->chart(), 0, 8);
+      TrendBars* bars = screen()->chart()->bars();
+      const QPoint third(int(bars->width() * 2.5 / 24), 40);
+      QTest::mousePress(bars, Qt::LeftButton, {}, third);
+      shot("reports-dark-chart-" + tag + sz);
+      QTest::mouseRelease(bars, Qt::LeftButton, {}, third);
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      shot("reports-dark-lists-" + tag + sz);
+      scroll->verticalScrollBar()->setValue(0);
+      screen()->findChild<QPushButton*>("period_month")->click();
+      waitForFigures();
+      shot("reports-dark-month-" + tag + sz);
+      screen()->findChild<QPushButton*>("period_today")->click();
+      waitForFigures();
+    }
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
+  }
+  // The placeholders before the first sync and an empty period.
+  for (bool synced : {false, true}) {
+    TearDown();
+    SetUp();
+    synced_ = synced;
+    open({800, 600});
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::dark);
+    shot(synced ? "reports-dark-empty-en-800x600" : "reports-dark-loading-en-800x600");
+    c->read(ui::themeModeProvider).set(ui::ThemeMode::light);
+  }
 }
 
 TEST_F(ReportsShots, EmptyPeriod) {
