@@ -12,6 +12,7 @@
 #include "core/periods/ReportPeriods.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -289,6 +290,41 @@ TEST_F(Dashboard, RecentSaleOpensItsDetailAndBackReturnsHome) {
   app->router().pop();
   settle();
   EXPECT_EQ(app->router().location(), "/home");
+}
+
+
+// Figures the store cannot read leave their panels on the empty states, with the page out of
+// its placeholders and usable; each failing figure is reported once, also when later commits
+// touch its tables.
+TEST_F(Dashboard, FailingFiguresShowTheirEmptyStatesAndAreReportedOnce) {
+  QMap<QString, int> reported;
+  c->setFailureObserver([&](const QString& provider, std::exception_ptr, const QString&) { ++reported[provider]; });
+  for (const char* table : {"sale_items", "product_variants", "products"})
+    localStore().execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+  localStore().execute("ALTER TABLE sales RENAME TO sales_moved");
+  open();
+  EXPECT_TRUE(eventually([&] { return reported.size() >= 4; }));
+  settle();
+  ASSERT_FALSE(screen()->isLoading());
+  EXPECT_EQ(find<QStackedWidget>("dashMetricsStack")->currentIndex(), 0);
+  QStringList values;
+  for (QLabel* l : find<QWidget>("dashMetrics")->findChildren<QLabel*>("metricValue")) values << l->text();
+  EXPECT_EQ(values, (QStringList{"Rs 0", "0", "0", "Rs 0"}));
+  EXPECT_TRUE(shown("recentEmpty"));
+  EXPECT_TRUE(shown("dashTopSellersEmpty"));
+  EXPECT_TRUE(shown("lowStockFine"));
+  EXPECT_TRUE(shown("dashPeriodFilter"));
+
+  // The period chips still switch, and a commit to a table the figures watch reports nothing new.
+  QTest::mouseClick(find<QWidget>("periodWeek"), Qt::LeftButton);
+  localStore().execute("INSERT INTO expenses (id, shop_id, amount, expense_date) VALUES ('e1', 'shop1', 10, '2026-01-01')");
+  QTest::qWait(400);
+  settle();
+  for (auto it = reported.cbegin(); it != reported.cend(); ++it)
+    EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  EXPECT_TRUE(reported.contains("recentSalesProvider")) << reported.keys().join(", ").toStdString();
+  EXPECT_TRUE(reported.contains("lowStockItemsProvider")) << reported.keys().join(", ").toStdString();
+  EXPECT_TRUE(reported.contains("topSellersProvider")) << reported.keys().join(", ").toStdString();
 }
 
 }  // namespace

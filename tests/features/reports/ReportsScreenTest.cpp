@@ -354,6 +354,20 @@ TEST_F(ReportsArchive, FailingDownloadSaysSoKeepsThePeriodAndAsksAgain) {
   EXPECT_EQ(screen()->period(), ReportPeriod::today);
 }
 
+// The failure is told in the user's language, and no span is recorded as covered.
+TEST_F(ReportsArchive, FailingDownloadIsToldInUrdu) {
+  server_.fail = true;
+  setLanguage(AppLanguage::urdu);
+  open();
+  applyRangeFrom(120);
+  click("archiveDownload");
+  waitForFigures();
+  EXPECT_EQ(snackText(), t().reports.archiveFailed);
+  EXPECT_TRUE(snackText().contains(QChar(0x0688))) << snackText().toStdString();  // the Urdu sentence
+  EXPECT_EQ(rows("SELECT * FROM archive_coverage").size(), 0u);
+  EXPECT_EQ(screen()->period(), ReportPeriod::today);
+}
+
 TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) {
   const QString oldDay = stamp(midnight().addDays(-100).addSecs(3600));
   server_.sales.append(QJsonObject{{"id", "old1"}, {"shop_id", "shop1"}, {"total_amount", 2500}, {"is_return", false},
