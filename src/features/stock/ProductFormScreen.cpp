@@ -15,10 +15,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/CategoryFormSheet.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/ProductTypeSelector.h"
 #include "ui/widgets/SearchablePickerField.h"
 
@@ -70,18 +71,13 @@ int sizeCardColumns(int width) {
 
 ProductFormScreen::ProductFormScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("productFormScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
   const QString routeId = ctx_.match.param(QStringLiteral("id"));
   if (!routeId.isEmpty()) id_ = routeId;
 
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  QHBoxLayout* actions = nullptr;
-  lay->addWidget(pageBar(isEdit() ? t().stock.editProduct : t().stock.newProduct,
-                         [this] { popOrGo(ctx_.router, "/stock"); }, &actions, this));
+  const PageParts frame = buildPage(this, isEdit() ? t().stock.editProduct : t().stock.newProduct, "productFormScreen",
+                                    [this] { popOrGo(ctx_.router, "/stock"); });
+  QVBoxLayout* lay = frame.body;
+  QHBoxLayout* actions = frame.actions;
   if (isEdit()) {
     deleteButton_ = new QPushButton(materialIcon("archive_outlined", ColorRole::error, 18), t().stock.deleteProduct, this);
     deleteButton_->setObjectName("productDelete");
@@ -191,8 +187,8 @@ void ProductFormScreen::buildBody() {
 
   QVBoxLayout* type = nullptr;
   lay->addWidget(section(t().stock.type, true, &type, form_));
-  type_ = new ProductTypeSelector(weighed_, [this](bool w) { setSoldByWeight(w); }, QStringLiteral("Sold in sizes / packs"),
-                                  QStringLiteral("Sold by weight"), form_);
+  type_ = new ProductTypeSelector(
+      weighed_, [this](bool w) { setSoldByWeight(w); }, t().stock.soldInSizes, t().stock.soldByWeight, form_);
   type->addWidget(type_);
 
   QVBoxLayout* inv = nullptr;
@@ -243,14 +239,13 @@ void ProductFormScreen::buildBody() {
 
   QVBoxLayout* sl = nullptr;
   QHBoxLayout* sizesTitle = nullptr;
-  sizesSection_ = section(QStringLiteral("Variants"), false, &sl, form_, &sizesTitle);
+  sizesSection_ = section(t().stock.variants, false, &sl, form_, &sizesTitle);
   sizesSection_->setObjectName("sizesSection");
   auto* addTop = new QPushButton(materialIcon("add", ColorRole::primary, 18), t().stock.addVariant, sizesSection_);
   setVariant(addTop, "text");
   connect(addTop, &QPushButton::clicked, this, [this] { addSize(); });
   sizesTitle->addWidget(addTop);
-  noSizes_ = makeLabel(QStringLiteral("No variants yet - add at least one (e.g. 500ml, 1kg packet)."), TextRole::bodyMedium,
-                       sizesSection_);
+  noSizes_ = makeLabel(t().stock.noVariantsYet, TextRole::bodyMedium, sizesSection_);
   noSizes_->setObjectName("noSizes");
   noSizes_->setWordWrap(true);
   setTextColor(noSizes_, ColorRole::secondary);
@@ -324,8 +319,8 @@ void ProductFormScreen::rebuildCategoryField() {
   }
   a.label = t().stock.category;
   a.required = true;
-  a.emptyMessage = QStringLiteral("No category found. Use \"New category\" below.");
-  a.searchHint = QStringLiteral("Search category");
+  a.emptyMessage = t().stock.noCategoryFound;
+  a.searchHint = t().stock.searchCategory;
   a.prefixIcon = QStringLiteral("category_outlined");
   a.onChanged = [this](const QString& name) {
     std::optional<QString> id;
@@ -405,8 +400,7 @@ void ProductFormScreen::refreshVisibility() {
   for (auto* card : cards_) card->setShown(track_, more_);
   setSurface(trackSwitch_->parentWidget(), track_ ? Surface::banner : Surface::sunken,
              track_ ? std::optional(ColorRole::success) : std::nullopt);
-  trackHint_->setText(track_ ? t().stock.trackStockHint
-                             : QStringLiteral("No stock tracking - for made-to-order items (e.g. karahi, naan)."));
+  trackHint_->setText(track_ ? t().stock.trackStockHint : t().stock.noTrackingHint);
   setTextColor(trackHint_, track_ ? ColorRole::success : ColorRole::muted);
   holdInk(trackHint_, trackHint_->text());
   moreToggle_->setText(more_ ? t().stock.lessDetails

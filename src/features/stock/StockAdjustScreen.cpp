@@ -12,10 +12,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
-#include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -63,13 +64,8 @@ QString quantityLabelFor(const std::optional<Product>& p) {
 
 StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  setObjectName("stockAdjustScreen");
-  setAttribute(Qt::WA_StyledBackground);
-  setSurface(this, Surface::page);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
-  lay->addWidget(pageBar(t().stock.adjustStock, [this] { popOrGo(ctx_.router, "/stock"); }, nullptr, this));
+  QVBoxLayout* lay =
+      buildPage(this, t().stock.adjustStock, "stockAdjustScreen", [this] { popOrGo(ctx_.router, "/stock"); }).body;
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -212,9 +208,9 @@ void StockAdjustScreen::refresh() {
   }
   const auto sizes = sizesOfChosen();
   for (const auto& s : sizes) {
-    // Isolated left to right: "5 kg (24 in stock)" keeps its order on an Urdu screen.
-    auto* chip = new QPushButton(QChar(0x2066) + s.sizeLabel + QStringLiteral(" (") + QString::number(s.stockQuantity) +
-                                     QStringLiteral(" in stock)") + QChar(0x2069),
+    // The size's own label is isolated, so "5 kg" keeps its order on an Urdu screen.
+    auto* chip = new QPushButton(QChar(0x2068) + s.sizeLabel + QChar(0x2069) + QStringLiteral(" (") +
+                                     t().ui.inStock({.count = s.stockQuantity}) + QStringLiteral(")"),
                                  sizeChips_);
     chip->setObjectName(QStringLiteral("size_") + s.id);
     setVariant(chip, "chip");

@@ -2,49 +2,16 @@
 
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
-#include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zanvo::features::stock {
 
 using namespace zanvo::ui;
-
-QWidget* pageBar(const QString& title, std::function<void()> onBack, QHBoxLayout** actions, QWidget* parent) {
-  auto* bar = new QWidget(parent);
-  bar->setObjectName("pageBar");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  setSurface(bar, Surface::raised);
-  bar->setMinimumHeight(56);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(space::sm, space::xs, space::md, space::xs);
-  bl->setSpacing(space::sm);
-  if (onBack) {
-    auto* back = new QToolButton(bar);
-    back->setObjectName("pageBack");
-    back->setIcon(materialIcon(parent && parent->layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back",
-                               ColorRole::primary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    back->setToolTip(t().common.back);
-    QObject::connect(back, &QToolButton::clicked, bar, std::move(onBack));
-    bl->addWidget(back);
-  }
-  auto* label = makeLabel(title, TextRole::titleLarge, bar);
-  label->setObjectName("pageTitle");
-  bl->addWidget(label, 1);
-  auto* acts = new QHBoxLayout;
-  acts->setSpacing(space::sm);
-  bl->addLayout(acts);
-  if (actions) *actions = acts;
-  return bar;
-}
 
 LabeledField::LabeledField(const QString& label, bool required, QWidget* parent) : QWidget(parent) {
   auto* lay = new QVBoxLayout(this);

@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the stock screens share: the page bar with its back arrow, section titles,
-// labelled fields with their error line, the error bar, and leaving a page.
+// Small pieces the stock screens share: labelled fields with their error line, the error bar,
+// floating buttons, the money prefix, and leaving a page.
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QLabel>
@@ -10,12 +10,8 @@
 #include <initializer_list>
 
 class QBoxLayout;
-class QHBoxLayout;
 
 namespace zanvo::features::stock {
-
-// A raised bar: back arrow, title, then whatever the caller adds to `actions`.
-QWidget* pageBar(const QString& title, std::function<void()> onBack, QHBoxLayout** actions, QWidget* parent);
 
 // A field with its label above (plain or required) and an error line below.
 class LabeledField : public QWidget {

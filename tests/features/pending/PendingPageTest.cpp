@@ -6,6 +6,7 @@
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -40,7 +41,7 @@ TEST(PendingPage, FullWindowPageOffersBackAndSignOutWhenSignedIn) {
     ctx.router = &router;
     std::unique_ptr<QWidget> page(ui::ScreenRegistry::instance().create(name, ctx));
     ASSERT_NE(page, nullptr);
-    auto* back = page->findChild<QPushButton*>("pageBack");
+    auto* back = page->findChild<QAbstractButton*>("pageBack");
     ASSERT_NE(back, nullptr) << name.toStdString();
     EXPECT_EQ(page->findChild<QPushButton*>("pageSignOut") != nullptr, signedIn);
     QTest::mouseClick(back, Qt::LeftButton);

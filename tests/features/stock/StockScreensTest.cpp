@@ -140,3 +140,46 @@ TEST_F(StockScreens, OverviewAndAdjustmentLayoutInEveryLanguage) {
     adjust()->chooseSize("v-rice5");
   });
 }
+
+// The product form and the adjustment page wear the program's page frame: its bar with the
+// title, and a back arrow that, like Esc, leaves for the stock list, in either reading direction.
+TEST_F(StockScreens, FormPagesHaveThePageFrameAndLeaveByBackOrEsc) {
+  struct Case {
+    AppLanguage language;
+    const char* route;
+    QString (*title)();
+    bool esc;
+  };
+  const Case cases[] = {
+      {AppLanguage::english, "/stock/new", [] { return t().stock.newProduct; }, false},
+      {AppLanguage::english, "/stock/adjust", [] { return t().stock.adjustStock; }, true},
+      {AppLanguage::urdu, "/stock/new", [] { return t().stock.newProduct; }, true},
+      {AppLanguage::urdu, "/stock/adjust", [] { return t().stock.adjustStock; }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(QString("%1 %2 %3").arg(k.language.code(), k.route, k.esc ? "esc" : "back").toStdString());
+    app.reset();
+    settle();
+    localStore().execute("DELETE FROM users WHERE id = 'u1'");  // signed in again below
+    setLanguage(k.language);
+    start();
+    c->read(languageProvider).set(k.language);  // the window follows, as when the user picks it
+    settle();
+    go("/stock");
+    go(k.route);
+    QWidget* page = app->currentView() ? app->currentView()->findChild<QWidget*>("appBar") : nullptr;
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>("pageTitle")->text(), k.title());
+    EXPECT_EQ(app->findChildren<QWidget*>("pageBar").size(), 0);
+    auto* back = page->findChild<QToolButton*>("pageBack");
+    ASSERT_NE(back, nullptr);
+    // The arrow points to the reading start.
+    const QPoint backAt = back->mapTo(page, QPoint(0, 0));
+    if (k.language == AppLanguage::urdu) EXPECT_GT(backAt.x(), page->width() / 2);
+    else EXPECT_LT(backAt.x(), page->width() / 2);
+    if (k.esc) QTest::keyClick(app->focusWidget() ? app->focusWidget() : app.get(), Qt::Key_Escape);
+    else back->click();
+    settle();
+    EXPECT_EQ(app->router().location(), "/stock");
+  }
+}
