@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zanvo::features {
 
@@ -105,10 +106,16 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   setSurface(top, Surface::divider);
   top->setFixedHeight(1);
   lay->addWidget(top);
-  auto* pv = new QVBoxLayout(panel_);
-  pv->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  // The buttons keep to the paper's column above them rather than spanning a wide window.
+  panelOuter_ = new QHBoxLayout(panel_);
+  panelOuter_->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  auto* column = new QWidget(panel_);
+  column->setObjectName(QStringLiteral("receiptActions"));
+  panelOuter_->addWidget(column, 1);
+  auto* pv = new QVBoxLayout(column);
+  pv->setContentsMargins(0, 0, 0, 0);
   pv->setSpacing(space::sm);
-  hint_ = new QWidget(panel_);
+  hint_ = new QWidget(column);
   auto* hl = new QHBoxLayout(hint_);
   hl->setContentsMargins(0, 0, 0, 0);
   hl->setSpacing(space::xs);
@@ -122,11 +129,11 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   pv->addWidget(hint_);
   auto* row = new QHBoxLayout();
   row->setSpacing(space::sm);
-  auto* shareButton = new IconTextButton(QStringLiteral("share"), ColorRole::primary, panel_);
+  auto* shareButton = new IconTextButton(QStringLiteral("share"), ColorRole::primary, column);
   shareButton->setObjectName(QStringLiteral("receiptShare"));
   shareButton->setContent(t().sales.share);
   setVariant(shareButton, "outlined");
-  auto* printButton = new IconTextButton(QStringLiteral("print"), ColorRole::primary, panel_);
+  auto* printButton = new IconTextButton(QStringLiteral("print"), ColorRole::primary, column);
   printButton->setObjectName(QStringLiteral("receiptPrint"));
   printButton->setContent(t().sales.print);
   setVariant(printButton, "outlined");
@@ -135,7 +142,7 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   row->addWidget(shareButton, 1);
   row->addWidget(printButton, 1);
   pv->addLayout(row);
-  next_ = new IconTextButton(QStringLiteral("add"), ColorRole::onPrimary, panel_);
+  next_ = new IconTextButton(QStringLiteral("add"), ColorRole::onPrimary, column);
   next_->setObjectName(QStringLiteral("receiptNext"));
   setVariant(next_, "filled");
   connect(next_, &QPushButton::clicked, this, [this] {
@@ -154,6 +161,17 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
 }
 
 ReceiptScreen::~ReceiptScreen() = default;
+
+void ReceiptScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  fitActions();
+}
+
+void ReceiptScreen::fitActions() {
+  const int column = ReceiptPaperView::paperWidth(paper_->paper());
+  const int side = std::max(int(space::lg), (width() - column) / 2);
+  panelOuter_->setContentsMargins(side, space::md, side, space::md);
+}
 
 void ReceiptScreen::leave() {
   if (!ctx_.router) return;
@@ -187,6 +205,7 @@ void ReceiptScreen::refresh() {
   if (!known) return;
 
   paper_->setPaper(loadWinPaper());
+  fitActions();
   paper_->setDocument(buildScreenReceiptDoc(*detail_, settings_, printCount_));
   hint_->setVisible(printCount_ > 0);
   hintText_->setText(t().sales.printedTimesHint({.n = printCount_}));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -36,9 +37,13 @@ public:
   ui::ReceiptPaperView* paper() const { return paper_; }
   int printsRunning() const { return printsRunning_; }
 
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
 private:
   void refresh();
   void leave();
+  void fitActions();
 
   ui::ScreenContext ctx_;
   QString id_;
@@ -55,6 +60,7 @@ private:
   QStackedWidget* stack_ = nullptr;
   ui::ReceiptPaperView* paper_ = nullptr;
   QWidget* panel_ = nullptr;
+  QHBoxLayout* panelOuter_ = nullptr;
   QWidget* hint_ = nullptr;
   QLabel* hintText_ = nullptr;
   ui::IconTextButton* next_ = nullptr;

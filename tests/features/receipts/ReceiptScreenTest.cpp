@@ -153,3 +153,43 @@ TEST_F(ReceiptTest, Screenshots) {
     shot(name);
   }
 }
+
+// The buttons under the slip keep to the slip's column instead of spanning the window, at both
+// paper widths and window sizes, in either reading direction.
+TEST_F(ReceiptTest, ButtonsKeepToThePapersColumn) {
+  soapSale();
+  struct Case {
+    AppLanguage language;
+    ThermalPaper paper;
+    QSize size;
+  };
+  const Case cases[] = {{AppLanguage::english, ThermalPaper::mm80, {1280, 800}},
+                        {AppLanguage::english, ThermalPaper::mm58, {800, 600}},
+                        {AppLanguage::urdu, ThermalPaper::mm80, {1280, 800}},
+                        {AppLanguage::urdu, ThermalPaper::mm58, {800, 600}}};
+  for (const Case& c : cases) {
+    const QString at = QString("%1 %2x%3").arg(c.language.code()).arg(c.size.width()).arg(c.size.height());
+    saveWinPaper(c.paper);
+    setLanguage(c.language);
+    restart("owner", c.size);
+    go("/sale/s1/receipt");
+    QTest::qWait(250);
+    settle();
+    auto* paper = screen<ReceiptScreen>()->paper();
+    const QRect slip(paper->mapTo(app.get(), QPoint(0, 0)), paper->size());
+    ASSERT_EQ(slip.width(), ui::ReceiptPaperView::paperWidth(c.paper)) << at.toStdString();
+    for (const char* name : {"receiptShare", "receiptPrint", "receiptNext"}) {
+      auto* b = find<QPushButton>(name);
+      ASSERT_TRUE(b && b->isVisible()) << name;
+      const QRect r(b->mapTo(app.get(), QPoint(0, 0)), b->size());
+      // The slip may sit a few px aside when its scroll area shows a scroll bar.
+      EXPECT_GE(r.left(), slip.left() - 8) << at.toStdString() << " " << name;
+      EXPECT_LE(r.right(), slip.right() + 8) << at.toStdString() << " " << name;
+    }
+    const QRect next(find<QPushButton>("receiptNext")->mapTo(app.get(), QPoint(0, 0)),
+                     find<QPushButton>("receiptNext")->size());
+    EXPECT_GE(next.width(), slip.width() - 16) << at.toStdString();
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+}
