@@ -16,13 +16,15 @@
 #include "ui/models/RowDelegate.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/InkHeight.h"
+#include "ui/widgets/Tappable.h"
 
 #include <QPushButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,7 +51,8 @@ void VendorsHubScreen::build() {
   built_ = true;
   restaurant_ = restaurant;
   if (content_) content_->deleteLater();
-  tabs_ = nullptr;
+  pages_ = nullptr;
+  chips_[0] = chips_[1] = nullptr;
   if (!restaurant) {
     content_ = new VendorsScreen(ctx_, false, this);
     lay_->addWidget(content_);
@@ -60,14 +63,38 @@ void VendorsHubScreen::build() {
   parts.actions->addWidget(headerTextAction("history", t().vendors.history, "vendorsHistory", content_, [this] {
     if (ctx_.router) ctx_.router->push(QStringLiteral("/stock/receipts"));
   }));
-  tabs_ = new QTabWidget(content_);
-  tabs_->setObjectName("vendorsTabs");
-  tabs_->setDocumentMode(true);
-  tabs_->addTab(new VendorsScreen(ctx_, true, tabs_), t().vendors.vendorsTab);
-  tabs_->addTab(new RawItemsList(ctx_, tabs_), t().vendors.rawItemsTab);
-  tabs_->setCurrentIndex(initialTab_);
-  parts.body->addWidget(tabs_, 1);
+  // The two tabs are the program's segmented chips (the same look as the period filters),
+  // kept at least as tall as Urdu ink, over the two pages.
+  auto* tabRow = new QWidget(content_);
+  tabRow->setObjectName("vendorsTabs");
+  auto* tl = new QHBoxLayout(tabRow);
+  tl->setContentsMargins(space::lg, space::md, space::lg, 0);
+  tl->setSpacing(space::sm);
+  pages_ = new QStackedWidget(content_);
+  pages_->setObjectName("vendorsTabPages");
+  pages_->addWidget(new VendorsScreen(ctx_, true, pages_));
+  pages_->addWidget(new RawItemsList(ctx_, pages_));
+  const QString labels[2] = {t().vendors.vendorsTab, t().vendors.rawItemsTab};
+  const char* names[2] = {"vendorsTabVendors", "vendorsTabRawItems"};
+  for (int i = 0; i < 2; ++i) {
+    chips_[i] = new AppChip(labels[i], false, [this, i](bool) { selectTab(i); }, tabRow);
+    chips_[i]->setObjectName(names[i]);
+    keepInkHeight(chips_[i]);
+    tl->addWidget(chips_[i]);
+  }
+  tl->addStretch(1);
+  parts.body->addWidget(tabRow);
+  parts.body->addWidget(pages_, 1);
+  selectTab(initialTab_);
   lay_->addWidget(content_);
+}
+
+int VendorsHubScreen::currentTab() const { return pages_ ? pages_->currentIndex() : -1; }
+
+void VendorsHubScreen::selectTab(int index) {
+  if (!pages_ || index < 0 || index > 1) return;
+  pages_->setCurrentIndex(index);
+  for (int i = 0; i < 2; ++i) chips_[i]->setSelectedAnimated(i == index);
 }
 
 }  // namespace zanvo::features

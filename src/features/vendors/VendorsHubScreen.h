@@ -6,8 +6,12 @@
 
 #include <QWidget>
 
-class QTabWidget;
+class QStackedWidget;
 class QVBoxLayout;
+
+namespace zanvo::ui {
+class AppChip;
+}
 
 namespace zanvo::features {
 
@@ -16,7 +20,10 @@ class VendorsHubScreen : public QWidget {
 public:
   VendorsHubScreen(ui::ScreenContext ctx, int initialTab, QWidget* parent = nullptr);
   ~VendorsHubScreen() override;
-  QTabWidget* tabs() const { return tabs_; }  // null for the plain list
+  bool hasTabs() const { return pages_ != nullptr; }  // false for the plain list
+  int currentTab() const;                              // -1 for the plain list
+  void selectTab(int index);
+  ui::AppChip* tabChip(int index) const { return hasTabs() && (index == 0 || index == 1) ? chips_[index] : nullptr; }
 
 private:
   void build();
@@ -27,7 +34,8 @@ private:
   state::Subscription sub_;
   QVBoxLayout* lay_;
   QWidget* content_ = nullptr;
-  QTabWidget* tabs_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  ui::AppChip* chips_[2] = {nullptr, nullptr};
 };
 
 }  // namespace zanvo::features

@@ -167,17 +167,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
   model_->setText([](const Vendor& v) { return v.name; });
   auto* delegate = new VendorRowDelegate(
       model_,
-      [this](const QModelIndex& i) {
-        const Vendor& v = model_->at(i.row());
-        RowView row;
-        row.icon = "local_shipping";
-        row.title = v.name;
-        row.subtitle = vendorSubtitle(v);
-        const double owed = owed_.value(v.id, 0);
-        if (owesSomething(owed)) row.pills.push_back(Pill{t().vendors.youOweAmount({.amount = formatPkr(owed)}), Tone::error});
-        row.chevron = true;
-        return row;
-      },
+      [this](const QModelIndex& i) { return rowView(model_->at(i.row())); },
       this);
   list_ = new LiveListView(model_, delegate, this);
   list_->setObjectName("vendorsList");
@@ -239,6 +229,17 @@ void VendorsScreen::openCashBazaar() {
     reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.vendors_screen"));
     showErrorFor(e);
   }
+}
+
+RowView VendorsScreen::rowView(const Vendor& v) const {
+  RowView row;
+  row.icon = "local_shipping";
+  row.title = v.name;
+  row.subtitle = vendorSubtitle(v);
+  const double owed = owed_.value(v.id, 0);
+  if (owesSomething(owed)) row.pills.push_back(Pill{t().vendors.youOweAmount({.amount = formatPkr(owed)}), Tone::error});
+  row.chevron = true;
+  return row;
 }
 
 void VendorsScreen::showAddSheet() {

@@ -4,6 +4,7 @@
 // button that adds a vendor. The hub shows it as its first tab (embedded: no header).
 #include "data/models/Vendor.h"
 #include "ui/models/LiveListModel.h"
+#include "ui/models/RowDelegate.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
   ui::LiveListView* list() const { return list_; }
   QFrame* payablesCard() const { return payables_; }
   const std::vector<Vendor>& shownVendors() const { return model_->rows(); }
+  // What the list draws for a vendor: its name, second line and "You owe" badge.
+  ui::RowView rowView(const Vendor& vendor) const;
   void openCashBazaar();
   void showAddSheet();
 

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -67,6 +66,15 @@ TEST_F(VendorScreens, UnpaidReceivingShowsItsSlipAPartPaymentAndThePayables) {
   EXPECT_TRUE(list->payablesCard()->isVisible());
   EXPECT_EQ(find<QLabel>("vendorsPayablesCount")->text(), "1 vendor to pay");
   EXPECT_EQ(find<QLabel>("vendorsPayablesTotal")->text(), "Rs 8,000");
+  const auto badges = [&list](const QString& vendorId) {
+    QStringList texts;
+    for (const Vendor& v : list->shownVendors())
+      if (v.id == vendorId)
+        for (const auto& pill : list->rowView(v).pills) texts << pill.text;
+    return texts;
+  };
+  EXPECT_EQ(badges("v1"), QStringList{"You owe Rs 8,000"});
+  EXPECT_EQ(badges("v2"), QStringList{});  // owed nothing: no badge
   shot("vendors-list-1280x800");
 
   go("/vendors/v1/payment");
@@ -84,7 +92,39 @@ TEST_F(VendorScreens, UnpaidReceivingShowsItsSlipAPartPaymentAndThePayables) {
   settle();
   EXPECT_EQ(rows("SELECT id FROM stock_receipts WHERE payment_status = 'paid'").size(), 1u);
   go("/vendors");
-  EXPECT_FALSE(app->findChild<VendorsScreen*>()->payablesCard()->isVisible());
+  list = app->findChild<VendorsScreen*>();
+  EXPECT_FALSE(list->payablesCard()->isVisible());
+  EXPECT_EQ(badges("v1"), QStringList{});
+}
+
+TEST_F(VendorScreens, AddVendorSheetRefusesABlankNameAndKeepsWhatWasTyped) {
+  vendorShop();
+  start("owner", {1280, 800});
+  go("/vendors");
+  app->findChild<VendorsScreen*>()->showAddSheet();
+  settle();
+  auto* sheet = app->findChild<VendorSheet*>();
+  ASSERT_TRUE(sheet);
+  const size_t before = rows("SELECT id FROM vendors").size();
+  sheet->nameField()->setText("   ");
+  sheet->contactField()->setText("Bilal");
+  sheet->phoneField()->setText("0300-765 4321");
+  sheet->saveButton()->click();
+  settle();
+  EXPECT_EQ(sheet->errorLine()->text(), "Vendor name is required.");
+  EXPECT_TRUE(sheet->errorLine()->isVisible());
+  EXPECT_EQ(rows("SELECT id FROM vendors").size(), before);
+  EXPECT_EQ(sheet->contactField()->text(), "Bilal");
+  EXPECT_EQ(sheet->phoneField()->text(), "0300-765 4321");
+  shot("vendors-add-sheet-error-1280x800");
+  sheet->nameField()->setText("  Lahore Foods ");
+  sheet->saveButton()->click();
+  settle();
+  EXPECT_FALSE(app->findChild<VendorSheet*>());
+  const Rows added = rows("SELECT name, contact_person, phone FROM vendors WHERE name = 'Lahore Foods'");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added.front().text("contact_person"), "Bilal");
+  EXPECT_EQ(added.front().text("phone"), "03007654321");
 }
 
 TEST_F(VendorScreens, AppBarBackEmptiesTheCartSystemBackKeepsIt) {
@@ -161,9 +201,16 @@ TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
   go("/raw-items");
   auto* hub = app->findChild<VendorsHubScreen*>();
   ASSERT_TRUE(hub);
-  ASSERT_TRUE(hub->tabs());
-  EXPECT_EQ(hub->tabs()->currentIndex(), 1);
+  ASSERT_TRUE(hub->hasTabs());
+  EXPECT_EQ(hub->currentTab(), 1);
+  EXPECT_TRUE(hub->tabChip(1)->selectedState());
+  EXPECT_FALSE(hub->tabChip(0)->selectedState());
   shot("vendors-raw-items-1280x800");
+  hub->tabChip(0)->click();
+  EXPECT_EQ(hub->currentTab(), 0);
+  EXPECT_TRUE(hub->tabChip(0)->selectedState());
+  EXPECT_FALSE(hub->tabChip(1)->selectedState());
+  EXPECT_TRUE(app->findChild<VendorsScreen*>()->isVisible());
 }
 
 TEST_F(VendorScreens, LayoutInEveryLanguage) {
