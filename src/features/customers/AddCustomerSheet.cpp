@@ -100,8 +100,7 @@ AddCustomerSheet::AddCustomerSheet(state::ProviderContainer& container, QWidget*
 QSize AddCustomerSheet::sizeHint() const { return {560, QWidget::sizeHint().height()}; }
 
 void AddCustomerSheet::refresh() {
-  // One-language label for a shop's contact, the same in every language.
-  nameLabel_->setText(form_.isShop ? QStringLiteral("Owner / contact name *") : t().customers.fullNameRequired);
+  nameLabel_->setText(form_.isShop ? t().customers.ownerNameRequired : t().customers.fullNameRequired);
   errorText_->setVisible(error_.has_value());
   errorText_->setText(error_ ? error_->message : QString());
   button_->setEnabled(!saving_);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zanvo::features {
 
@@ -115,7 +116,9 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   line_->setObjectName("lockMessage");
   line_->setAlignment(Qt::AlignCenter);
   line_->setWordWrap(true);
-  line_->setFixedHeight(40);
+  // Room for two lines whatever the script (Nastaliq lines are about twice as tall), so a
+  // message does not move the keys.
+  line_->setFixedHeight(std::max(40, 2 * QFontMetrics(line_->font()).lineSpacing() + 4));
   lay->addWidget(line_);
   pad_ = new PinPad([this](const QString& d) { digit(d); }, [this] { backspace(); }, col);
   lay->addWidget(pad_, 0, Qt::AlignHCenter);
@@ -136,8 +139,9 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
 LockScreen::~LockScreen() = default;
 
 QString LockScreen::messageLine() const {
-  if (wait_ < 1) return message_.value_or("Enter your PIN");
-  return message_.value_or("") + " Try again in " + formatLockWait(wait_) + ".";
+  if (wait_ < 1) return message_.value_or(t().settings.pinTitle);
+  const QString tryAgain = t().settings.pinTryAgainIn({.wait = formatLockWait(wait_)});
+  return message_ ? *message_ + " " + tryAgain : tryAgain;
 }
 
 void LockScreen::refresh() {
@@ -164,14 +168,14 @@ void LockScreen::digit(const QString& d) {
     return;
   }
   if (auto* w = std::get_if<PinMustWait>(&result)) {
-    message_ = "Too many wrong tries.";
+    message_ = t().settings.pinTooManyTries;
     startWait(w->seconds);
   } else if (auto* wr = std::get_if<PinWrong>(&result)) {
     if (wr->waitSeconds < 1)
-      message_ = "Wrong PIN. " + QString::number(wr->triesLeft) + " " + (wr->triesLeft == 1 ? "try" : "tries") +
-                 " left before a wait.";
+      message_ = wr->triesLeft == 1 ? t().settings.pinWrongOneLeft({.n = wr->triesLeft})
+                                    : t().settings.pinWrongLeft({.n = wr->triesLeft});
     else
-      message_ = "Wrong PIN. Too many wrong tries.";
+      message_ = t().settings.pinWrongTooMany;
     if (wr->waitSeconds > 0) startWait(wr->waitSeconds);
   }
   refresh();
@@ -205,14 +209,12 @@ void LockScreen::backspace() {
 void LockScreen::forgotPin() {
   const qint64 n = actions_.pendingUploadCount ? actions_.pendingUploadCount() : 0;
   if (n == 0) {
-    message_ = "Logging out. Sign in again with your password to set a new PIN.";
+    message_ = t().settings.pinForgotLoggingOut;
     refresh();
     if (actions_.performSignOut) actions_.performSignOut();
     return;
   }
-  message_ = QString::number(n) + " change" + (n == 1 ? "" : "s") +
-             " not sent yet. Connect to the internet and wait for them to sync before resetting the PIN, or they "
-             "would be lost.";
+  message_ = n == 1 ? t().settings.pinForgotPendingOne({.n = n}) : t().settings.pinForgotPendingMany({.n = n});
   refresh();
 }
 
@@ -240,8 +242,7 @@ SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
   title_ = makeLabel("", TextRole::titleLarge, col);
   title_->setAlignment(Qt::AlignCenter);
   lay->addWidget(title_);
-  auto* sub = makeLabel("Opens the app when it is locked, even without internet. It is saved only on this device.",
-                        TextRole::bodyMedium, col);
+  auto* sub = makeLabel(t().settings.pinSheetSubtitle, TextRole::bodyMedium, col);
   setTextColor(sub, ColorRole::secondary);
   sub->setWordWrap(true);
   sub->setAlignment(Qt::AlignCenter);
@@ -249,7 +250,8 @@ SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
   dots_ = new PinDots(col);
   lay->addWidget(dots_, 0, Qt::AlignHCenter);
   msg_ = makeLabel({}, TextRole::bodyMedium, col);
-  msg_->setFixedHeight(20);
+  msg_->setWordWrap(true);
+  msg_->setFixedHeight(std::max(20, 2 * QFontMetrics(msg_->font()).lineSpacing() + 4));
   msg_->setAlignment(Qt::AlignCenter);
   setTextColor(msg_, ColorRole::error);
   lay->addWidget(msg_);
@@ -264,7 +266,7 @@ bool SetPinSheet::isTooEasy(const QString& pin) {
   return same.match(pin).hasMatch() || easy.contains(pin);
 }
 
-QString SetPinSheet::title() const { return first_.size() == 4 ? "Enter the PIN again" : "Set a 4-digit PIN"; }
+QString SetPinSheet::title() const { return first_.size() == 4 ? t().settings.pinEnterAgain : t().settings.pinSetFour; }
 
 void SetPinSheet::refresh() {
   title_->setText(title());
@@ -290,10 +292,10 @@ void SetPinSheet::digit(const QString& d) {
     }
     first_.clear();
     entered_.clear();
-    message_ = "The PINs did not match. Start again.";
+    message_ = t().settings.pinMismatch;
   } else if (isTooEasy(entered_)) {
     entered_.clear();
-    message_ = "Too easy to guess. Choose another PIN.";
+    message_ = t().settings.pinTooEasy;
   } else {
     first_ = entered_;
     entered_.clear();

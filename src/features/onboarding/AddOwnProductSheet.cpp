@@ -26,14 +26,14 @@ AddOwnProductSheet::AddOwnProductSheet(const QString& initialName, const QString
   title->setWordWrap(true);
   lay->addWidget(title);
 
-  name_ = new FormField(QStringLiteral("Product name"), true, "inventory_2", this);
+  name_ = new FormField(t().ui.productName, true, "inventory_2", this);
   name_->setObjectName("ownName");
   attachProductNameInput(name_->edit());
   name_->edit()->setText(initialName);
   name_->setRule([this] { return onboarding::ownNameError(name_->text()); });
   lay->addWidget(name_);
 
-  price_ = new FormField(QStringLiteral("Selling price (Rs)"), true, "payments", this);
+  price_ = new FormField(t().ui.sellingPriceRs, true, "payments", this);
   price_->setObjectName("ownPrice");
   attachMoneyInput(price_->edit());
   price_->setRule([this] { return onboarding::ownPriceError(price_->text()); });

@@ -317,7 +317,7 @@ QWidget* SignupWizard::buildStep1() {
   password_->setObjectName("password");
   password_->makeSecret();
   password_->setRule([this] { return onboarding::passwordError(password_->text()); });
-  password_->setHint(QStringLiteral("Min 8 characters, 1 capital letter & 1 number. Allowed symbols: ! @ # % ^ * _ - + . ?"));
+  password_->setHint(t().auth.passwordRule);
   confirm_ = new FormField(t().auth.confirmPassword, true, "lock", page);
   confirm_->setObjectName("confirmPassword");
   confirm_->makeSecret();
@@ -351,9 +351,9 @@ QWidget* SignupWizard::buildStep2() {
   for (const QString& code : onboarding::businessTypeCodes()) businessType_->addItem(onboarding::humanizeType(code), code);
   lay->addWidget(labelled(t().auth.businessType, true, businessType_, page));
 
-  businessOther_ = new FormField(QStringLiteral("What does your shop sell?"), true, "storefront", page);
+  businessOther_ = new FormField(t().auth.whatDoesShopSell, true, "storefront", page);
   businessOther_->setObjectName("businessOther");
-  businessOther_->edit()->setPlaceholderText(QStringLiteral("e.g. Mobile accessories, Hardware, Auto parts"));
+  businessOther_->edit()->setPlaceholderText(t().auth.shopSellsHint);
   businessOther_->edit()->setMaxLength(60);
   businessOther_->setRule([this] {
     return onboarding::businessOtherError(businessType_->currentData().toString(), businessOther_->text());
@@ -380,10 +380,10 @@ QWidget* SignupWizard::buildStep2() {
   SearchablePickerField::Args city;
   city.label = t().auth.city;
   city.required = true;
-  city.emptyMessage = QStringLiteral("No city found. Pick \"Other\" if yours is not listed.");
+  city.emptyMessage = t().auth.noCityFound;
   city.options = onboarding::signupCities();
   city.prefixIcon = "location_city";
-  city.searchHint = QStringLiteral("Type your city, e.g. Skardu");
+  city.searchHint = t().auth.typeYourCity;
   city.validator = [](const std::optional<QString>& v) -> std::optional<QString> {
     if (!v || v->isEmpty()) return t().auth.selectCity;
     return std::nullopt;

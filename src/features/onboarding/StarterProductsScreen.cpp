@@ -34,8 +34,6 @@ using onboarding::CustomProduct;
 
 namespace {
 
-const char* const kFailedText = "Could not add the products. You can add them later from the Stock screen.";
-
 QFrame* divider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFixedHeight(1);
@@ -92,11 +90,8 @@ StarterProductsScreen::StarterProductsScreen(state::ProviderContainer* container
   auto* ll = new QVBoxLayout(loading);
   ll->addWidget(new Spinner(32, loading), 0, Qt::AlignCenter);
   body_->addWidget(loading);
-  failedPage_ = message("cloud_off", t().ui.starterLoadFailed,
-                        QStringLiteral("You can add your stock any time from the Stock screen."));
-  emptyPage_ = message("inventory", t().ui.noStarterProducts,
-                       QStringLiteral("Add your own stock from the Stock screen - it takes a moment per product, and "
-                                      "they are yours to price."));
+  failedPage_ = message("cloud_off", t().ui.starterLoadFailed, t().ui.starterLoadFailedHint);
+  emptyPage_ = message("inventory", t().ui.noStarterProducts, t().ui.noStarterProductsHint);
   body_->addWidget(failedPage_);
   body_->addWidget(emptyPage_);
 
@@ -105,9 +100,8 @@ StarterProductsScreen::StarterProductsScreen(state::ProviderContainer* container
   auto* pl = new QVBoxLayout(picker);
   pl->setContentsMargins(space::page, 0, space::page, space::lg);
   pl->setSpacing(space::sm);
-  for (const char* line : {"These are the products shops like yours usually carry.",
-                           "Untick anything you do not sell. You can change prices and add more at any time."}) {
-    auto* l = makeLabel(QString::fromUtf8(line), TextRole::bodyMedium, picker);
+  for (const QString& line : {t().ui.starterIntro, t().ui.starterUntick}) {
+    auto* l = makeLabel(line, TextRole::bodyMedium, picker);
     l->setWordWrap(true);
     setTextColor(l, ColorRole::secondary);
     pl->addWidget(l);
@@ -194,7 +188,7 @@ QWidget* StarterProductsScreen::message(const QString& icon, const QString& titl
   t2->setWordWrap(true);
   setTextColor(t2, ColorRole::secondary);
   lay->addWidget(t2);
-  auto* cont = new QPushButton(QStringLiteral("Continue"), page);
+  auto* cont = new QPushButton(t().ui.continue_, page);
   cont->setObjectName("starterMessageContinue");
   setVariant(cont, "filled");
   cont->setMinimumWidth(200);
@@ -249,8 +243,8 @@ void StarterProductsScreen::rebuild() {
   const auto v = onboarding::starterView(templates_, own_, search_->text());
   const int chosen = onboarding::chosenCount(ticked_, own_);
   countLine_->setText(onboarding::selectedCountLine(chosen, int(templates_.size() + own_.size())));
-  select_->setText(v.searching ? QStringLiteral("Select matches") : QStringLiteral("Select all"));
-  unselect_->setText(v.searching ? QStringLiteral("Unselect matches") : QStringLiteral("Unselect all"));
+  select_->setText(v.searching ? t().ui.selectMatches : t().ui.selectAll);
+  unselect_->setText(v.searching ? t().ui.unselectMatches : t().ui.unselectAll);
   select_->setEnabled(!busy_ && onboarding::canSelectShown(v, templates_, ticked_, own_));
   unselect_->setEnabled(!busy_ && onboarding::canUnselectShown(v, templates_, ticked_, own_));
   addOwn_->setEnabled(!busy_);
@@ -329,9 +323,7 @@ void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
     auto* count = makeLabel(QStringLiteral("%1/%2").arg(tickedInGroup).arg(g.templates.size()), TextRole::bodySmall, header);
     setTextColor(count, ColorRole::secondary);
     hl->addWidget(count);
-    auto* all = new QPushButton(onboarding::groupAllTicked(g, templates_, ticked_) ? QStringLiteral("None")
-                                                                                   : QStringLiteral("All"),
-                                header);
+    auto* all = new QPushButton(onboarding::groupAllTicked(g, templates_, ticked_) ? t().ui.none : t().ui.all, header);
     all->setObjectName("categoryAll");
     setVariant(all, "text");
     setCompact(all);
@@ -464,7 +456,7 @@ QCoro::Task<void> StarterProductsScreen::continueOn() {
   QCoro::Task<void> reporting = deps.report(failure, QStringLiteral("seeding starter products"));
   co_await std::move(reporting);
   if (!self) co_return;
-  self->error_ = QString::fromUtf8(kFailedText);
+  self->error_ = t().ui.starterAddFailed;
   self->setBusy(false);
 }
 

@@ -101,8 +101,7 @@ AboutScreen::AboutScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), 
   col->addWidget(card_);
 
   col->addWidget(sectionTitle(t().about.quickHelp, parts.body));
-  auto* intro = makeLabel(QStringLiteral("Tap any topic to read how it works, with an example."), TextRole::bodySmall,
-                          parts.body);
+  auto* intro = makeLabel(t().settings.helpIntro, TextRole::bodySmall, parts.body);
   intro->setWordWrap(true);
   setTextColor(intro, ColorRole::muted);
   col->addWidget(intro);

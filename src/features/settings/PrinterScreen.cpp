@@ -33,7 +33,7 @@ using namespace zanvo::features::settings;
 namespace {
 
 QString kindText(const WinPrinter& p) {
-  return p.kind == WinPrinterKind::serial ? QStringLiteral("cable") : QStringLiteral("System printer");
+  return p.kind == WinPrinterKind::serial ? t().settings.printerCable : t().settings.systemPrinter;
 }
 
 QString paperText(ThermalPaper p) { return p == ThermalPaper::mm80 ? QStringLiteral("80mm") : QStringLiteral("58mm"); }
@@ -128,19 +128,15 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   hh->addWidget(new IconLabel("print", ColorRole::primary, 22, how));
   hh->addWidget(makeLabel(t().ui.connectPrinter, TextRole::titleMedium, how), 1);
   hv->addLayout(hh);
-  const char* lines[] = {"Cable: plug it in and switch it on.",
-                         "Bluetooth: pair it in the system's Bluetooth settings first, then come back.",
-                         "",
-                         "1. Tap the button below - a test slip goes to every port.",
-                         "2. Read the name printed on the slip, and tap it when asked.",
-                         "",
-                         "If the slip prints garbled characters, change Speed and try again."};
-  for (const char* line : lines) {
-    if (!*line) {
+  const QString lines[] = {t().settings.printerHowCable,  t().settings.printerHowBluetooth, QString(),
+                           t().settings.printerHowStep1,  t().settings.printerHowStep2,     QString(),
+                           t().settings.printerHowGarbled};
+  for (const QString& line : lines) {
+    if (line.isEmpty()) {
       hv->addSpacing(space::sm);
       continue;
     }
-    auto* l = makeLabel(QString::fromUtf8(line), TextRole::bodyMedium, how);
+    auto* l = makeLabel(line, TextRole::bodyMedium, how);
     l->setWordWrap(true);
     setTextColor(l, ColorRole::secondary);
     alignReadingStart(l);
@@ -182,9 +178,8 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   sg->setContentsMargins(space::lg, space::md, space::lg, space::md);
   sg->setSpacing(space::md);
   auto* paperRow = new QHBoxLayout;
-  // The row names are English on every screen; on an Urdu one they still start at the right,
-  // across from their controls.
-  auto* paperLabel = makeLabel(QStringLiteral("Paper"), TextRole::titleMedium, settingsCard);
+  // The row names start at the reading side, across from their controls.
+  auto* paperLabel = makeLabel(t().ui.paper, TextRole::titleMedium, settingsCard);
   paperLabel->setObjectName("paperLabel");
   alignReadingStart(paperLabel);
   paperRow->addWidget(paperLabel, 1);
@@ -196,7 +191,7 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   paperRow->addWidget(paper80_);
   sg->addLayout(paperRow);
   auto* speedRow = new QHBoxLayout;
-  auto* speedLabel = makeLabel(QStringLiteral("Speed"), TextRole::titleMedium, settingsCard);
+  auto* speedLabel = makeLabel(t().settings.printerSpeed, TextRole::titleMedium, settingsCard);
   speedLabel->setObjectName("speedLabel");
   alignReadingStart(speedLabel);
   speedRow->addWidget(speedLabel, 1);
@@ -211,10 +206,7 @@ PrinterScreen::PrinterScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   // Find area
   scanSpinner_ = new Spinner(32, parts.body);
   col->addWidget(scanSpinner_, 0, Qt::AlignHCenter);
-  nothingFound_ = makeLabel(QStringLiteral("No printers found. For a cable printer, plug it in and switch it on. For "
-                                           "Bluetooth, pair it in the system's Bluetooth settings first. Then tap "
-                                           "Rescan (top right)."),
-                            TextRole::bodyMedium, parts.body);
+  nothingFound_ = makeLabel(t().settings.noPrintersFound, TextRole::bodyMedium, parts.body);
   nothingFound_->setObjectName("noPrintersFound");
   alignReadingStart(nothingFound_);
   nothingFound_->setWordWrap(true);
@@ -268,7 +260,7 @@ void PrinterScreen::select(QPointer<PrinterScreen> self, WinPrinter picked, int 
   self->saved_ = keep;
   self->refresh();
   if (auto* h = SnackBarHost::instance())
-    h->showMessage(keep.id + QStringLiteral(" saved. Receipts will print here."), SnackKind::success);
+    h->showMessage(t().settings.printerSaved({.name = keep.id}), SnackKind::success);
 }
 
 void PrinterScreen::forget() {
@@ -278,8 +270,7 @@ void PrinterScreen::forget() {
 }
 
 void PrinterScreen::setTestingLabel(const QString& id, int index, int count) {
-  testingText_ = QStringLiteral("Testing ") + id + QStringLiteral("… (") + QString::number(index) +
-                 QStringLiteral(" of ") + QString::number(count) + QLatin1Char(')');
+  testingText_ = t().settings.printerTesting({.id = id, .index = index, .count = count});
   refresh();
 }
 
@@ -291,8 +282,8 @@ void PrinterScreen::refresh() {
   if (saved_) {
     savedLabel_->setText(saved_->label);
     savedDetail_->setText(saved_->kind == WinPrinterKind::serial
-                              ? QString::number(saved_->baud) + QStringLiteral(" baud · ") + paperText(paper_)
-                              : QStringLiteral("System printer"));
+                              ? t().settings.printerBaud({.baud = saved_->baud, .paper = paperText(paper_)})
+                              : t().settings.systemPrinter);
   }
   paper58_->setSelectedState(paper_ == ThermalPaper::mm58);
   paper80_->setSelectedState(paper_ == ThermalPaper::mm80);
@@ -303,9 +294,7 @@ void PrinterScreen::refresh() {
   findButton_->setVisible(!found_.empty());
   findButton_->setEnabled(!testing_);
   findButton_->setIconName(testing_ ? QString() : QStringLiteral("print"));
-  findButton_->setContent(testing_ ? testingText_
-                                   : QStringLiteral("Find my printer - test all ") + QString::number(found_.size()) +
-                                         QStringLiteral(" connections"));
+  findButton_->setContent(testing_ ? testingText_ : t().settings.findMyPrinter({.n = qsizetype(found_.size())}));
 }
 
 WhichSlipSheet::WhichSlipSheet(const std::vector<WinPrinter>& printers, bool allRefused, QWidget* parent)
@@ -314,19 +303,15 @@ WhichSlipSheet::WhichSlipSheet(const std::vector<WinPrinter>& printers, bool all
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(space::xxl, space::sm, space::xxl, space::xl);
   v->setSpacing(space::md);
-  auto* title = makeLabel(QStringLiteral("Which name is on the slip?"), TextRole::titleLarge, this);
+  auto* title = makeLabel(t().settings.whichSlipTitle, TextRole::titleLarge, this);
   title->setWordWrap(true);
   v->addWidget(title);
-  auto* body = makeLabel(QStringLiteral("A test slip was sent to every port. Look at the paper that came out of your "
-                                        "printer and tap the name printed on it."),
-                         TextRole::bodyMedium, this);
+  auto* body = makeLabel(t().settings.whichSlipBody, TextRole::bodyMedium, this);
   body->setWordWrap(true);
   setTextColor(body, ColorRole::secondary);
   v->addWidget(body);
   if (allRefused) {
-    auto* why = makeLabel(QStringLiteral("This computer's user may not open the printer ports: add it to the "
-                                         "\"dialout\" group, sign out of the computer and back in, then test again."),
-                          TextRole::bodySmall, this);
+    auto* why = makeLabel(t().settings.portsRefused, TextRole::bodySmall, this);
     why->setObjectName("portsRefused");
     why->setWordWrap(true);
     why->setContentsMargins(space::md, space::sm, space::md, space::sm);

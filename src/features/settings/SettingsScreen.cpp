@@ -168,9 +168,10 @@ void SettingsScreen::build() {
   c->addWidget(look);
 
   // Hardware
-  c->addWidget(sectionTitle(QStringLiteral("Hardware"), content_));
-  c->addWidget(navRow("print", t().ui.printer, QStringLiteral("Connect a receipt printer by cable"),
-                      [this] { ctx_.router->push("/settings/printer"); }, content_, "settingsPrinter"));
+  c->addWidget(sectionTitle(t().settings.hardware, content_));
+  c->addWidget(navRow(
+      "print", t().ui.printer, t().settings.printerSubtitle, [this] { ctx_.router->push("/settings/printer"); },
+      content_, "settingsPrinter"));
 
   // Features (not for pharmacies)
   featuresSection_ = new QWidget(content_);
@@ -206,8 +207,8 @@ void SettingsScreen::build() {
   auto* sl = new QVBoxLayout(storageSection_);
   sl->setContentsMargins(0, 0, 0, 0);
   sl->setSpacing(space::md);
-  sl->addWidget(sectionTitle(QStringLiteral("Storage"), storageSection_));
-  clearButton_ = new QPushButton(QStringLiteral("Clear"), storageSection_);
+  sl->addWidget(sectionTitle(t().settings.storage, storageSection_));
+  clearButton_ = new QPushButton(t().settings.clear, storageSection_);
   clearButton_->setObjectName("clearArchive");
   setVariant(clearButton_, "text");
   connect(clearButton_, &QPushButton::clicked, this, [this] { confirmClearArchive(); });
@@ -219,15 +220,14 @@ void SettingsScreen::build() {
   c->addWidget(storageSection_);
 
   // Account
-  c->addWidget(sectionTitle(QStringLiteral("Account"), content_));
-  auto* pinRow = navRow("pin", QStringLiteral("Set lock PIN"),
-                        QStringLiteral("Opens the app when locked, even offline. Saved only on this device."),
-                        [this] { setPin(); }, content_, "settingsPin");
+  c->addWidget(sectionTitle(t().settings.account, content_));
+  auto* pinRow = navRow(
+      "pin", t().settings.setLockPin, t().settings.lockPinSubtitle, [this] { setPin(); }, content_, "settingsPin");
   pinTitle_ = pinRow->findChild<QLabel*>("rowTitle");
   c->addWidget(pinRow);
-  c->addWidget(navRow("logout", t().ui.logOut,
-                      QStringLiteral("Removes the shop data from this device. Needs the internet to log back in."),
-                      [this] { signOutSafely(this); }, content_, "settingsLogOut", ColorRole::error));
+  c->addWidget(navRow(
+      "logout", t().ui.logOut, t().settings.logOutSubtitle, [this] { signOutSafely(this); }, content_, "settingsLogOut",
+      ColorRole::error));
 
   statusBox_ = makeLabel(QString(), TextRole::bodyMedium, content_);
   statusBox_->setObjectName("settingsStatus");
@@ -320,14 +320,12 @@ void SettingsScreen::refreshRows() {
     const auto& size = container_.read(archiveSizeProvider(s->id));
     const qint64 n = size.hasValue() ? size.value() : 0;
     storageSection_->setVisible(n > 0);
-    if (storageSubtitle_)
-      storageSubtitle_->setText(QString::number(n) +
-                                QStringLiteral(" rows kept on this device so old reports open without the internet"));
+    if (storageSubtitle_) storageSubtitle_->setText(t().settings.archiveRows({.n = n}));
   }
   clearButton_->setEnabled(!clearing_);
-  clearButton_->setText(clearing_ ? QStringLiteral("Clearing...") : QStringLiteral("Clear"));
-  pinTitle_->setText(container_.read(appLockProvider).state().hasPin ? QStringLiteral("Change lock PIN")
-                                                                      : QStringLiteral("Set lock PIN"));
+  clearButton_->setText(clearing_ ? t().settings.clearing : t().settings.clear);
+  pinTitle_->setText(container_.read(appLockProvider).state().hasPin ? t().settings.changeLockPin
+                                                                     : t().settings.setLockPin);
 }
 
 void SettingsScreen::setStatus(const QString& text, bool error) {
@@ -410,9 +408,7 @@ void SettingsScreen::confirmClearArchive() {
   auto* title = makeLabel(t().ui.clearOldReportQ, TextRole::titleLarge, box);
   title->setWordWrap(true);
   v->addWidget(title);
-  auto* body = makeLabel(QStringLiteral("This frees space on this device. No sales are deleted - they stay on the server, "
-                                        "and opening an old report downloads what it needs again."),
-                         TextRole::bodyLarge, box);
+  auto* body = makeLabel(t().settings.clearArchiveBody, TextRole::bodyLarge, box);
   body->setWordWrap(true);
   v->addWidget(body);
   auto* row = new QHBoxLayout;

@@ -102,8 +102,7 @@ void UpdateCard::showState(State s) {
       break;
     case State::upToDate:
       row->addWidget(new IconLabel("check_circle", ColorRole::success, 22, this));
-      addText(QStringLiteral("You're on the latest version (") + info_->currentVersion + QLatin1Char(')'),
-              "updateUpToDate");
+      addText(t().settings.upToDate({.version = info_->currentVersion}), "updateUpToDate");
       addButton(t().about.check, "updateCheck");
       break;
     case State::available: {

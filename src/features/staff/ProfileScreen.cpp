@@ -276,10 +276,8 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
                            [this] { openChangePassword(); }));
   col->addWidget(security_);
 
-  // These two texts exist in English only.
-  col->addWidget(actionTile("logout", QStringLiteral("Log out"),
-                            QStringLiteral("Removes the shop data from this device. Needs the internet to log back in."),
-                            ColorRole::error, "logoutTile", content_, [this] { signOutSafely(this); }));
+  col->addWidget(actionTile("logout", t().ui.logOut, t().staff.logOutSubtitle, ColorRole::error, "logoutTile", content_,
+                            [this] { signOutSafely(this); }));
 
   state::ProviderContainer& c = *ctx_.container;
   subs_.push_back(c.listen(myProfileProvider, [this] { refresh(); }));

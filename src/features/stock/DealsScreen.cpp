@@ -23,7 +23,7 @@ namespace zanvo::features::stock {
 using namespace zanvo::ui;
 
 QString dealItemCountText(int count) {
-  return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+  return count == 1 ? t().stock.dealItemOne({.n = count}) : t().stock.dealItemMany({.n = count});
 }
 
 DealsScreen::DealsScreen(ScreenContext context, QWidget* parent) : QWidget(parent), ctx_(std::move(context)) {
@@ -60,9 +60,7 @@ DealsScreen::DealsScreen(ScreenContext context, QWidget* parent) : QWidget(paren
   auto* emptyTitle = makeLabel(t().deals.noDealsYet, TextRole::titleLarge, empty);
   emptyTitle->setAlignment(Qt::AlignCenter);
   el->addWidget(emptyTitle);
-  auto* emptyBody = makeLabel(
-      QStringLiteral("Bundle items into a combo at a set price (e.g. Burger + Fries + Drink)."), TextRole::bodyMedium,
-      empty);
+  auto* emptyBody = makeLabel(t().stock.dealsEmptyBody, TextRole::bodyMedium, empty);
   emptyBody->setAlignment(Qt::AlignCenter);
   emptyBody->setWordWrap(true);
   setTextColor(emptyBody, ColorRole::secondary);

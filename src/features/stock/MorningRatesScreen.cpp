@@ -69,9 +69,7 @@ MorningRatesScreen::MorningRatesScreen(ScreenContext context, QWidget* parent)
   nl->setContentsMargins(space::md, space::sm, space::md, space::sm);
   nl->setSpacing(space::sm);
   nl->addWidget(new IconLabel("wb_sunny_outlined", ColorRole::warning, 18, notice), 0, Qt::AlignTop);
-  auto* noticeText = makeLabel(
-      QStringLiteral("Update today's rates, then tap \"Save all\". Only changed rates are saved."),
-      TextRole::bodyMedium, notice);
+  auto* noticeText = makeLabel(t().stock.morningRatesNotice, TextRole::bodyMedium, notice);
   noticeText->setWordWrap(true);
   alignReadingStart(noticeText);
   nl->addWidget(noticeText, 1);

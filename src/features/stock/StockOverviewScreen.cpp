@@ -187,8 +187,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   auto* emptyTitle = makeLabel(t().stock.noProductsYet, TextRole::titleLarge, empty);
   emptyTitle->setAlignment(Qt::AlignCenter);
   el->addWidget(emptyTitle);
-  auto* emptyBody = makeLabel(QStringLiteral("Your catalog is empty. Add your first product to get started."),
-                              TextRole::bodyMedium, empty);
+  auto* emptyBody = makeLabel(t().stock.catalogEmpty, TextRole::bodyMedium, empty);
   emptyBody->setAlignment(Qt::AlignCenter);
   emptyBody->setWordWrap(true);
   setTextColor(emptyBody, ColorRole::secondary);

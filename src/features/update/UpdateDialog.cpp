@@ -55,7 +55,8 @@ void UpdateDialog::rebuild() {
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(new IconLabel("system_update", ColorRole::primary, 26));
-  head->addWidget(makeLabel(downloading_ ? "Downloading update" : "Update available", TextRole::titleLarge), 1);
+  head->addWidget(
+      makeLabel(downloading_ ? t().settings.updateDownloading : t().settings.updateAvailable, TextRole::titleLarge), 1);
   body_->addLayout(head);
   if (downloading_) {
     auto* bar = new QProgressBar;
@@ -67,10 +68,10 @@ void UpdateDialog::rebuild() {
       bar->setRange(0, 0);
     }
     body_->addWidget(bar);
-    body_->addWidget(makeLabel(progress_ ? QString::number(qRound(*progress_ * 100)) + "%" : QString("Downloading\u2026"),
-                               TextRole::bodyMedium));
-    auto* note = makeLabel("Keep this open. The install screen opens by itself when the download finishes.",
-                           TextRole::bodySmall);
+    body_->addWidget(
+        makeLabel(progress_ ? QString::number(qRound(*progress_ * 100)) + "%" : t().settings.updateDownloadingShort,
+                  TextRole::bodyMedium));
+    auto* note = makeLabel(t().settings.updateKeepOpen, TextRole::bodySmall);
     note->setWordWrap(true);
     body_->addWidget(note);
     auto* row = new QHBoxLayout;
@@ -130,7 +131,7 @@ void UpdateDialog::rebuild() {
   setVariant(later, "text");
   connect(later, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(later);
-  auto* go = new QPushButton(error_ ? "Try again" : "Update now");
+  auto* go = new QPushButton(error_ ? t().settings.updateTryAgain : t().settings.updateNow);
   go->setObjectName("updateNow");
   setVariant(go, "filled");
   go->setIcon(materialIcon("download", ColorRole::onPrimary, 20));
@@ -162,11 +163,9 @@ void UpdateDialog::startDownload() {
     if (!*alive || !self) return;
     switch (r) {
       case WindowsUpdateResult::installerLaunched: WindowsUpdater::quitForInstall(); return;
-      case WindowsUpdateResult::permissionDeclined:
-        self->error_ = "Windows permission was declined. Try again and allow the installer when Windows asks.";
-        break;
+      case WindowsUpdateResult::permissionDeclined: self->error_ = t().settings.updateDeclined; break;
       case WindowsUpdateResult::failed:
-        if (!self->error_) self->error_ = "The update did not finish. Try again, or use Open in browser.";
+        if (!self->error_) self->error_ = t().settings.updateNotFinished;
         break;
       case WindowsUpdateResult::cancelled: break;
     }

@@ -48,7 +48,7 @@ QString finishedSizesText(const QStringList& sizes) {
 }
 
 QString variantCountText(int count) {
-  return QString::number(count) + QStringLiteral(" variant") + (count == 1 ? QString() : QStringLiteral("s"));
+  return count == 1 ? t().ui.variantOne({.n = count}) : t().ui.variantMany({.n = count});
 }
 
 QString weighedStockText(const Product& product) {

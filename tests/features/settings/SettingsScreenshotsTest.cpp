@@ -97,7 +97,7 @@ protected:
       for (const char* route : {"/settings", "/settings/printer", "/language", "/settings/categories", "/about"}) {
         go(route);
         shot(QString(route).mid(1).replace('/', '-') + tail);
-        // The printer's row names stay English; on an Urdu screen they still start at the right,
+        // The printer's row names start at the reading side: on an Urdu screen at the right,
         // across from their controls, not in the middle beside them.
         if (QString(route) == "/settings/printer")
           for (const char* name : {"paperLabel", "speedLabel"}) {
