@@ -37,7 +37,11 @@ std::optional<QString> safeBackOrigin(const std::optional<QString>& value) {
   if (!value) return std::nullopt;
   static const QStringList fixed = {"/udhari", "/customers", "/sales", "/home", "/vendors", "/stock"};
   if (fixed.contains(*value)) return value;
-  static const QRegularExpression ledger("^/udhari/[A-Za-z0-9-]+(\\?from=/customers)?\\z");
+  // A vendor's page (the ledger of a vendor who is also a customer is opened from it), and a
+  // ledger carrying either of its own origins (a sale opened from that ledger returns to it).
+  static const QRegularExpression vendorPage("^/vendors/[A-Za-z0-9-]+\\z");
+  if (vendorPage.match(*value).hasMatch()) return value;
+  static const QRegularExpression ledger("^/udhari/[A-Za-z0-9-]+(\\?from=(/customers|/vendors/[A-Za-z0-9-]+))?\\z");
   if (ledger.match(*value).hasMatch()) return value;
   return std::nullopt;
 }

@@ -22,7 +22,8 @@ QString decodeQueryComponent(const QString& text);
 // Every character other than ASCII letters, digits and - _ . ! ~ * ' ( ) as UTF-8 escapes.
 QString encodeUriComponent(const QString& text);
 
-// The value when it is an allowed origin (six fixed places or a customer ledger), else none.
+// The value when it is an allowed origin (six fixed places, a vendor's page or a customer
+// ledger), else none.
 std::optional<QString> safeBackOrigin(const std::optional<QString>& value);
 // The allowed "from" origin of the location, else the fallback.
 QString backOrigin(const Location& location, const QString& fallback);

@@ -1,6 +1,7 @@
 #include "features/udhari/CustomerLedgerScreen.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Location.h"
 #include "data/repositories/CustomersRepository.h"
 #include "features/udhari/SaleBillSheet.h"
 #include "features/udhari/UdhariWidgets.h"
@@ -33,13 +34,17 @@ using namespace zanvo::ui;
 using namespace zanvo::features::udhari;
 
 QString ledgerBackRoute(const nav::Location& location) {
-  return location.params.value(QStringLiteral("from")) == QLatin1String("/customers") ? QStringLiteral("/customers")
-                                                                                      : QStringLiteral("/udhari");
+  const QString from = location.params.value(QStringLiteral("from"));
+  if (from == QLatin1String("/customers")) return QStringLiteral("/customers");
+  // A vendor who is also a customer: the ledger was opened from that vendor's page.
+  if (from.startsWith(QLatin1String("/vendors/")) && nav::safeBackOrigin(from)) return from;
+  return QStringLiteral("/udhari");
 }
 
 QString ledgerRoute(const QString& customerId, const nav::Location& location) {
   QString route = QStringLiteral("/udhari/") + customerId;
-  if (ledgerBackRoute(location) == QLatin1String("/customers")) route += QStringLiteral("?from=/customers");
+  const QString back = ledgerBackRoute(location);
+  if (back != QLatin1String("/udhari")) route += QStringLiteral("?from=") + back;
   return route;
 }
 
@@ -264,7 +269,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   pay->setObjectName("recordPayment");
   setVariant(pay, "filled");
   const QString payRoute = QStringLiteral("/udhari/") + customerId_ + QStringLiteral("/payment") +
-                           (back == QLatin1String("/customers") ? QStringLiteral("?from=/customers") : QString());
+                           (back != QLatin1String("/udhari") ? QStringLiteral("?from=") + back : QString());
   connect(pay, &QPushButton::clicked, this, [router, payRoute] {
     if (router) router->go(payRoute);
   });

@@ -27,9 +27,10 @@ class RowDelegate;
 
 namespace zanvo::features {
 
-// Where the ledger's app-bar arrow leads: "/customers" when opened from there, else "/udhari".
+// Where the ledger's app-bar arrow leads: "/customers" or the vendor's page it was opened
+// from, else "/udhari".
 QString ledgerBackRoute(const nav::Location& location);
-// The ledger's own route, with its customers origin when it has one.
+// The ledger's own route, with its origin when it has one.
 QString ledgerRoute(const QString& customerId, const nav::Location& location);
 
 class CustomerLedgerScreen : public QWidget {

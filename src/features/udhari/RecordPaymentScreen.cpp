@@ -5,6 +5,7 @@
 #include "data/repositories/CreditRepository.h"
 #include "data/repositories/CustomersRepository.h"
 #include "data/session/Session.h"
+#include "features/udhari/CustomerLedgerScreen.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
@@ -233,10 +234,8 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
 }
 
 QString RecordPaymentScreen::ledgerRoute() const {
-  QString route = QStringLiteral("/udhari/") + customerId_;
-  if (ctx_.match.location.params.value(QStringLiteral("from")) == QLatin1String("/customers"))
-    route += QStringLiteral("?from=/customers");
-  return route;
+  // The payment carries the ledger's own origin, so the ledger it returns to keeps it.
+  return features::ledgerRoute(customerId_, ctx_.match.location);
 }
 
 void RecordPaymentScreen::refresh() {

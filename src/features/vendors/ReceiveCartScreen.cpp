@@ -275,7 +275,7 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
 
   model_ = new LiveListModel<Product>([](const Product& p) { return p.id; }, this);
   model_->setText([](const Product& p) { return p.name; });
-  auto* delegate = new ProductCardDelegate(
+  auto* delegate = new ReceivingCardDelegate(
       [this](const QModelIndex& i) {
         const Product& p = model_->at(i.row());
         const auto sizes = ctx_.container->read(variantsByProductProvider).byProduct.value(p.id);
@@ -362,7 +362,7 @@ void ReceiveCartScreen::applyWidth() {
   const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
   const int room = std::max(200, view->width() - 2 * view->frameWidth() - scrollbar - 2);
   const int columns = std::max(1, room / 200);
-  const QSize cell(room / columns, ProductCardDelegate::cardHeight(view->font(), false));
+  const QSize cell(room / columns, ReceivingCardDelegate::height(view->font()));
   if (view->gridSize() != cell) view->setGridSize(cell);
   const int w = window() ? window()->width() : width();
   const bool wide = nav::breakpointForWidth(w) == nav::Breakpoint::tabletLandscape;

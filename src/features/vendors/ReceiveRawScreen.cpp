@@ -120,11 +120,11 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   rl->addLayout(row, 1);
   auto* browser = new QWidget(receiving);
   auto* bl = new QVBoxLayout(browser);
-  bl->setContentsMargins(space::lg, space::md, space::lg, 0);
+  bl->setContentsMargins(space::lg, space::sm, space::lg, 0);
   bl->setSpacing(0);
   model_ = new LiveListModel<Receivable>([](const Receivable& r) { return (r.isRaw ? "r:" : "s:") + r.id; }, this);
   model_->setText([](const Receivable& r) { return r.name; });
-  auto* delegate = new ProductCardDelegate(
+  auto* delegate = new ReceivingCardDelegate(
       [this](const QModelIndex& i) {
         const Receivable& r = model_->at(i.row());
         ProductCardView v;
@@ -148,12 +148,12 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   setSurface(footer_, Surface::raised);
   footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* fl = new QVBoxLayout(footer_);
-  fl->setContentsMargins(space::lg, space::sm, space::lg, space::md);
+  fl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
   fl->setSpacing(space::sm);
   auto* tap = new Tappable(footer_, 10);
   tap->setObjectName("receiveRawFooterTap");
   auto* tl = new QHBoxLayout(tap);
-  tl->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
+  tl->setContentsMargins(space::sm, space::xs, space::sm, space::xs);
   tl->addWidget(new IconLabel("shopping_cart", ColorRole::primary, 20, tap));
   footerCount_ = makeLabel(QString(), TextRole::titleSmall, tap);
   footerCount_->setObjectName("receiveRawFooterCount");
@@ -213,6 +213,10 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   setTextWeight(total_, 700);
   totalRow->addWidget(total_);
   tot->addLayout(totalRow);
+  // The choice and the button: stacked in the side pane, one row in the narrow footer so the
+  // grid above keeps the height (see applyWidth).
+  totalsActions_ = new QBoxLayout(QBoxLayout::TopToBottom);
+  totalsActions_->setSpacing(space::sm);
   auto* seg = new QHBoxLayout;
   seg->setSpacing(space::sm);
   paidBtn_ = new QPushButton(t().rawItems.paid, totals_);
@@ -224,18 +228,20 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
     b->setCheckable(true);
     b->setMinimumHeight(40);
     keepInkHeight(b);  // Urdu choice words keep their dots
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // as tall as the button beside them in one row
     seg->addWidget(b, 1);
   }
   connect(paidBtn_, &QPushButton::clicked, this, [this] { setPaid(true); });
   connect(unpaid_, &QPushButton::clicked, this, [this] { setPaid(false); });
-  tot->addLayout(seg);
+  totalsActions_->addLayout(seg, 2);
   complete_ = new IconTextButton("inventory", ColorRole::onPrimary, totals_);
   complete_->setObjectName("receiveRawComplete");
   static_cast<IconTextButton*>(complete_)->setContent(t().rawItems.completeReceiving);
   setVariant(complete_, "filled");
   complete_->setMinimumHeight(48);
   connect(complete_, &QPushButton::clicked, this, [this] { complete(); });
-  tot->addWidget(complete_);
+  totalsActions_->addWidget(complete_, 1);
+  tot->addLayout(totalsActions_);
   paneTotalsSlot_->addWidget(totals_);
   stack_->addWidget(receiving);
 
@@ -433,11 +439,12 @@ void ReceiveRawScreen::applyWidth() {
   const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
   const int room = std::max(160, view->width() - 2 * view->frameWidth() - scrollbar - 2);
   const int columns = bp == nav::Breakpoint::phone ? 2 : 3;
-  const QSize cell(room / columns, ProductCardDelegate::cardHeight(view->font(), false));
+  const QSize cell(room / columns, ReceivingCardDelegate::height(view->font()));
   if (view->gridSize() != cell) view->setGridSize(cell);
   pane_->setVisible(wide);
   divider_->setVisible(wide);
   footer_->setVisible(!wide);
+  totalsActions_->setDirection(bp == nav::Breakpoint::tabletPortrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   // One totals block, moved to where it shows (so the Paid / Unpaid choice is one state).
   QVBoxLayout* slot = wide ? paneTotalsSlot_ : footerTotalsSlot_;
   QVBoxLayout* other = wide ? footerTotalsSlot_ : paneTotalsSlot_;

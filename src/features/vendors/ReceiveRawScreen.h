@@ -14,6 +14,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace zanvo::ui {
@@ -101,6 +102,7 @@ private:
   QWidget* footerTap_;
   QLabel* footerCount_;
   QWidget* totals_;
+  QBoxLayout* totalsActions_;
   QVBoxLayout* paneTotalsSlot_;
   QVBoxLayout* footerTotalsSlot_;
   QLabel* total_;

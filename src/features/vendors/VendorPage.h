@@ -1,11 +1,13 @@
 #pragma once
 // Small pieces the vendor screens repeat, over the shell's page frame (ui/widgets/PageFrame.h):
 // number fields, sheets that scroll, lists sized to their rows, vendor paths.
+#include "ui/models/ProductCardDelegate.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/PageFrame.h"
 
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 class QHBoxLayout;
@@ -39,6 +41,16 @@ QLineEdit* makeNumberField(bool decimal, QWidget* parent);
 QVBoxLayout* scrollingSheetColumn(QWidget* sheet);
 // Keeps a list inside a scrolling page as tall as its rows, without a scroll bar of its own.
 void fitListToRows(ui::LiveListView* view, ui::RowDelegate* delegate);
+// The receiving grids' card: the stock card without its status rows (receiving shows no stock
+// state), so it is only as tall as what it shows and a short window still sees whole rows.
+class ReceivingCardDelegate : public ui::ProductCardDelegate {
+public:
+  using ProductCardDelegate::ProductCardDelegate;
+  static int height(const QFont& font) { return cardHeight(font, false, false); }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {std::max(option.rect.width(), 220), height(option.font)};
+  }
+};
 // "/vendors/<id>" with the id encoded for a path.
 QString vendorPath(const QString& vendorId, const QString& tail = {});
 

@@ -64,9 +64,9 @@ int footerHeight(const QFont& f) { return std::max({16, h(footerFont(f, true)), 
 
 ProductCardDelegate::ProductCardDelegate(ViewFn view, QObject* parent) : QStyledItemDelegate(parent), view_(std::move(view)) {}
 
-int ProductCardDelegate::cardHeight(const QFont& f, bool withPrice) {
-  return 2 * kInset + 12 + headerHeight(f) + 8 + statusHeight(f) + 4 + h(finishedFont(f)) + 8 + 1 + 8 + footerHeight(f) +
-         (withPrice ? 2 + h(priceFont(f)) : 0) + 10;
+int ProductCardDelegate::cardHeight(const QFont& f, bool withPrice, bool withStatus) {
+  return 2 * kInset + 12 + headerHeight(f) + 8 + (withStatus ? statusHeight(f) + 4 + h(finishedFont(f)) + 8 : 0) + 1 + 8 +
+         footerHeight(f) + (withPrice ? 2 + h(priceFont(f)) : 0) + 10;
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -51,8 +51,9 @@ public:
   void setOnTap(TapFn fn) { onTap_ = std::move(fn); }
   void setOnAddStock(TapFn fn) { onAddStock_ = std::move(fn); }
 
-  // The card's height for the view's font (its width is the cell's).
-  static int cardHeight(const QFont& font, bool withPrice);
+  // The card's height for the view's font (its width is the cell's). Without the status row
+  // (views with showStatus false) the card is the header, the divider and the footer.
+  static int cardHeight(const QFont& font, bool withPrice, bool withStatus = true);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -25,6 +25,24 @@ TEST(BackOrigin, SafeBackOriginTable) {
       {QString("/udhari/c1\n"), std::nullopt},
       {QString("/udhari/c1?from=/customers\n"), std::nullopt},
       {QString("/home\n"), std::nullopt},
+      // A vendor's page, and only the page: not its receive or payment screens, not a slip.
+      {QString("/vendors/v1"), QString("/vendors/v1")},
+      {QString("/vendors/0b6f-AA-9"), QString("/vendors/0b6f-AA-9")},
+      {QString("/vendors/"), std::nullopt},
+      {QString("/vendors/v_1"), std::nullopt},
+      {QString("/vendors/v%2F1"), std::nullopt},
+      {QString("/vendors/v1/receive"), std::nullopt},
+      {QString("/vendors/v1/payment"), std::nullopt},
+      {QString("/vendors/receipt/r1"), std::nullopt},
+      {QString("/vendors/v1?from=/customers"), std::nullopt},
+      {QString("/Vendors/v1"), std::nullopt},
+      {QString("/vendors/v1\n"), std::nullopt},
+      {QString("https://x.example/vendors/v1"), std::nullopt},
+      // A ledger opened from a vendor's page keeps that origin when it is an origin itself.
+      {QString("/udhari/c1?from=/vendors/v1"), QString("/udhari/c1?from=/vendors/v1")},
+      {QString("/udhari/c1?from=/vendors/v1/payment"), std::nullopt},
+      {QString("/udhari/c1?from=/vendors/"), std::nullopt},
+      {QString("/udhari/c1?from=/vendors/v1\n"), std::nullopt},
   };
   for (const C& c : cases) EXPECT_EQ(safeBackOrigin(c.in), c.out) << c.in.value_or("<none>").toStdString();
 }
@@ -58,7 +76,11 @@ TEST(RouteTable, MatchingAndBackTargets) {
       {"/vendors/v1", "VendorDetailScreen", true, QString("/vendors")},
       {"/udhari/c1/payment?from=%2Fcustomers", "RecordPaymentScreen", false, QString("/udhari/c1?from=%2Fcustomers")},
       {"/udhari/c1/payment", "RecordPaymentScreen", false, QString("/udhari/c1")},
-      {"/udhari/c1?from=/vendors/v1", "CustomerLedgerScreen", false, QString("/udhari")},
+      {"/udhari/c1?from=/vendors/v1", "CustomerLedgerScreen", false, QString("/vendors/v1")},
+      {"/udhari/c1?from=%2Fvendors%2Fv1", "CustomerLedgerScreen", false, QString("/vendors/v1")},
+      {"/udhari/c1?from=/vendors/v1/receive", "CustomerLedgerScreen", false, QString("/udhari")},
+      {"/udhari/c1/payment?from=/vendors/v1", "RecordPaymentScreen", false, QString("/udhari/c1?from=%2Fvendors%2Fv1")},
+      {"/sale/s1/detail?from=/udhari/c1?from=/vendors/v1", "SaleDetailScreen", false, QString("/udhari/c1?from=/vendors/v1")},
       {"/raw-items", "VendorsHubScreen", true, std::nullopt},
       {"/raw-items/receive", "ReceiveRawScreen", false, QString("/vendors")},
       {"/settings/categories", "CategoriesScreen", true, QString("/settings")},

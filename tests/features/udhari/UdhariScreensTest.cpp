@@ -137,10 +137,10 @@ TEST_F(UdhariTest, FilterSurvivesSystemBackAndTheAppBarBackClearsIt) {
 
 TEST_F(UdhariTest, AnOriginOutsideTheListSendsBothBacksToTheOverview) {
   start();
-  go("/udhari/c1?from=/vendors/v1");
+  go("/udhari/c1?from=/vendors/v1/payment");  // a vendor's screen, but not its page
   systemBack();
   EXPECT_EQ(location(), "/udhari");
-  go("/udhari/c1?from=/vendors/v1");
+  go("/udhari/c1?from=/settings");
   tap("ledgerBack");
   EXPECT_EQ(location(), "/udhari");
 }

@@ -16,6 +16,7 @@
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -123,6 +124,43 @@ TEST_F(VendorScreens, VendorPageShowsLinkedStockTheSamePartyAsCustomerAndOtherSu
   EXPECT_EQ(app->router().location(), "/udhari/c1?from=/vendors/v1");
   go("/vendors/v2");
   EXPECT_FALSE(app->findChild<VendorDetailScreen*>()->customerCard()->isVisible());
+}
+
+TEST_F(VendorScreens, BothBacksFromTheLedgerOpenedOnAVendorPageReturnToThatPage) {
+  vendorShop();
+  addCustomer("c1", "Ali Traders", "03001234567");
+  localStore().execute("UPDATE customers SET vendor_id = 'v1' WHERE id = 'c1'");
+  addBalance("c1", 1200);
+  start("owner", {1280, 800});
+  const auto openLedger = [this] {
+    go("/vendors/v1");
+    ASSERT_TRUE(app->findChild<VendorDetailScreen*>());
+    find<QPushButton>("vendorOpenUdhari")->click();
+    settle();
+    EXPECT_EQ(app->router().location(), "/udhari/c1?from=/vendors/v1");
+  };
+  openLedger();
+  pressKey(Qt::Key_Left, Qt::AltModifier);  // the shell's system back
+  settle();
+  EXPECT_EQ(app->router().location(), "/vendors/v1");
+  EXPECT_TRUE(app->findChild<VendorDetailScreen*>());
+
+  openLedger();
+  find<QToolButton>("ledgerBack")->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/vendors/v1");
+
+  // Through the ledger's payment screen and back, the ledger still knows where it came from.
+  openLedger();
+  find<QPushButton>("recordPayment")->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/udhari/c1/payment?from=/vendors/v1");
+  find<QToolButton>("paymentBack")->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/udhari/c1?from=/vendors/v1");
+  pressKey(Qt::Key_Left, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(app->router().location(), "/vendors/v1");
 }
 
 TEST_F(VendorScreens, VendorWithoutLinksShowsTheEmptyBox) {
@@ -315,6 +353,10 @@ TEST_F(RestaurantScreens, RestaurantScreensInEveryLanguageAndSize) {
       EXPECT_EQ(screen->footer()->isVisible(), size.width() < 840);
       EXPECT_EQ(screen->cartPane()->isVisible(), size.width() >= 840);
       shot("restaurant-receive-raw-" + tag + "-" + sz);
+      // The grid takes the height the strip and the footer leave: two whole rows of cards even
+      // at 800x600 in Urdu, whose lines are the tallest.
+      const QListView* grid = screen->grid()->list();
+      EXPECT_GE(grid->viewport()->height(), 2 * grid->gridSize().height()) << (tag + " " + sz).toStdString();
     }
   }
 }
