@@ -1,13 +1,14 @@
-// The dashboard's queries on a generated large shop: 50,000 products with 100,000 sizes (about
-// 3,000 of them at or below their low-stock level), 1,000,000 sale lines over two years with a
-// refund every 40 sales. Each provider's statement runs through the local store with the record
-// the provider makes, and the same SQL on a bare sqlite3 handle beside it; a last benchmark
-// commits a sale while every dashboard provider is alive in a container. Before timing, the
-// plans are checked: the metrics take the day's sales through (shop_id, sold_at) and their lines
-// through sale_id, and the top sellers the (shop_id, created_at) index.
+// The dashboard's queries on the large shop of bench/support/LargeShop.h (50,000 products with
+// 100,000 sizes, about 3,000 of them at or below their low-stock level; 1,000,000 sale lines
+// over two years). Each provider's statement runs through the local store with the record the
+// provider makes, and the same SQL on a bare sqlite3 handle beside it; a last benchmark commits
+// a sale while every dashboard provider is alive in a container. Before timing, the plans are
+// checked: the metrics take the period's sales through (shop_id, sold_at) and their lines
+// through the covering (sale_id, ...) index, and the top sellers the (shop_id, created_at) one.
 //
-// The shop is generated once into the file ZANVO_BENCH_DB (default: bench-dashboard.db beside
-// the program, that is in the build folder) and reused; ZANVO_BENCH_REGENERATE=1 builds it again.
+// The shop's data ends on 31 October 2026 and the program's clock is fixed there, so "this
+// month" is a full 31 days. Statements that ask SQLite for today ('now') get that instant in
+// its place: the same statement and plan on the shop's last day.
 #include "core/periods/ReportPeriods.h"
 #include "data/dashboard/DashboardPeriod.h"
 #include "data/dashboard/DashboardQueries.h"
@@ -17,132 +18,23 @@
 #include "data/session/Session.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
+#include "support/LargeShop.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace zanvo;
 
 namespace {
 
-const QString kShop = QStringLiteral("11111111-2222-4333-8444-555555555555");
-constexpr int kProducts = 50'000;
-constexpr int kSaleLines = 1'000'000;
-constexpr int kLinesPerSale = 4;
-constexpr int kRefundEvery = 40;
+using bench::kLargeShopId;
+const QString& kShop = kLargeShopId;
 
-QString benchPath() {
-  const QString chosen = qEnvironmentVariable("ZANVO_BENCH_DB");
-  if (!chosen.isEmpty()) return chosen;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-dashboard.db"));
-}
-
-class Stmt {
-public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
-      std::abort();
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& text(int i, const QString& v) {
-    const QByteArray b = v.toUtf8();
-    sqlite3_bind_text(s_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); return *this; }
-  Stmt& real(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
-  Stmt& null(int i) { sqlite3_bind_null(s_, i); return *this; }
-  void run() {
-    if (sqlite3_step(s_) != SQLITE_DONE) {
-      std::fprintf(stderr, "step failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(s_)));
-      std::abort();
-    }
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-private:
-  sqlite3_stmt* s_ = nullptr;
-};
-
-QString idFor(const char* kind, qint64 n) { return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(n); }
-
-void generate(const QString& path) {
-  for (const QString& f : {path, path + "-wal", path + "-shm"}) QFile::remove(f);
-  auto store = LocalStore::open(path, appSchema());
-  sqlite3* db = store->handle();
-  QRandomGenerator r(20251215);
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  const QString created = isoTimestamp(now.addYears(-2));
-  store->applyDownloaded([&](SqlExecutor&) {
-    Stmt prod(db, "INSERT INTO products (id, shop_id, name, is_weighed, weighed_unit, current_stock_grams, "
-                  "low_stock_threshold_grams, is_active, track_stock, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 1, ?)");
-    Stmt size(db, "INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price, "
-                  "stock_quantity, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)");
-    for (int p = 0; p < kProducts; ++p) {
-      const bool weighed = p % 10 == 0;
-      prod.text(1, idFor("prod", p)).text(2, kShop).text(3, QStringLiteral("Product %1").arg(p)).integer(4, weighed);
-      if (weighed) prod.text(5, "kg").integer(6, r.bounded(50'000)).integer(7, 1000);
-      else prod.null(5).null(6).null(7);
-      prod.text(8, created).run();
-      for (int s = 0; s < 2; ++s) {
-        const double price = 50 + r.bounded(2000);
-        size.text(1, idFor("size", qint64(p) * 2 + s)).text(2, kShop).text(3, idFor("prod", p))
-            .text(4, s == 0 ? "Small" : "Large").real(5, price).real(6, price * 0.8).integer(7, r.bounded(200))
-            .text(8, created).run();
-      }
-    }
-    Stmt sale(db, "INSERT INTO sales (id, shop_id, receipt_number, subtotal, total_amount, payment_method, is_return, "
-                  "original_sale_id, sold_at, created_at) VALUES (?, ?, ?, ?, ?, 'cash', ?, ?, ?, ?)");
-    Stmt line(db, "INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, product_name_snapshot, "
-                  "variant_label_snapshot, quantity, unit_price, line_total, cost_price_snapshot, created_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const int sales = kSaleLines / kLinesPerSale;
-    const qint64 span = 2LL * 365 * 86400;
-    for (int s = 0; s < sales; ++s) {
-      const QDateTime at = now.addSecs(-span + span * s / sales);
-      const QString when = isoTimestamp(at);
-      const bool refund = s % kRefundEvery == kRefundEvery - 1;
-      double total = 0;
-      for (int l = 0; l < kLinesPerSale; ++l) {
-        const int p = int(r.bounded(kProducts) * r.generateDouble() * r.generateDouble());
-        const int qty = 1 + int(r.bounded(3));
-        const double price = 50 + (p % 2000);
-        total += qty * price;
-        line.text(1, idFor("line", qint64(s) * kLinesPerSale + l)).text(2, kShop).text(3, idFor("sale", s))
-            .text(4, idFor("size", qint64(p) * 2 + (l & 1))).text(5, QStringLiteral("Product %1").arg(p))
-            .text(6, (l & 1) ? "Large" : "Small").integer(7, qty).real(8, price).real(9, qty * price);
-        if (l == 3) line.null(10); else line.real(10, price * 0.8);
-        line.text(11, when).run();
-      }
-      // A refund of the sale made about five days before it.
-      sale.text(1, idFor("sale", s)).text(2, kShop).integer(3, s + 1).real(4, total).real(5, total).integer(6, refund);
-      if (refund) sale.text(7, idFor("sale", std::max(0, s - 5 * 342))); else sale.null(7);
-      sale.text(8, when).text(9, when).run();
-    }
-  });
-}
-
-bool upToDate(const QString& path) {
-  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
-  sqlite3* db = nullptr;
-  bool ok = false;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sale_items", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-      ok = sqlite3_column_int64(s, 0) >= kSaleLines;
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return ok;
-}
+QString idFor(const char* kind, qint64 n) { return bench::largeShopId(kind, n); }
 
 struct Shop {
   LocalStore* store = nullptr;
@@ -151,11 +43,7 @@ struct Shop {
 
 Shop& shop() {
   static Shop s = [] {
-    const QString path = benchPath();
-    if (!upToDate(path)) {
-      std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-      generate(path);
-    }
+    const QString path = bench::ensureLargeShop();
     auto store = LocalStore::open(path, appSchema());
     Shop sh;
     sh.store = store.get();
@@ -164,6 +52,13 @@ Shop& shop() {
     return sh;
   }();
   return s;
+}
+
+// SQLite's own clock pinned to the shop's last day: the statement and its plan stay the same.
+SqlStatement onShopDay(SqlStatement st) {
+  const QString at = bench::largeShopNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  st.sql.replace(QStringLiteral("'now'"), QLatin1Char('\'') + at + QLatin1Char('\''));
+  return st;
 }
 
 int64_t bareRun(const SqlStatement& st) {
@@ -208,11 +103,13 @@ bool planHas(benchmark::State& state, const SqlStatement& st, const QStringList&
 }
 
 DayRange lastDays(int n) {
-  const QDate today = QDate::currentDate();
+  const QDate today = bench::largeShopNow().toLocalTime().date();
   return DayRange{ymd(today.addDays(-(n - 1))), ymd(today)};
 }
 
-const QStringList kMetricsPlan{QStringLiteral("sales_shop_id_sold_at"), QStringLiteral("sale_items_sale_id")};
+const QString kLineIndex = QStringLiteral("sale_items_sale_id_figures");
+const QStringList kMetricsPlan{QStringLiteral("sales_shop_id_sold_at"),
+                               QStringLiteral("USING COVERING INDEX sale_items_sale_id_figures")};
 
 template <class Make>
 void storeRun(benchmark::State& state, const SqlStatement& st, Make make) {
@@ -230,42 +127,46 @@ TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} 
 
 // ----- the metrics -----
 
-void BM_TodayMetrics_Store(benchmark::State& state) {
-  const SqlStatement st = todayMetricsSql(kShop);
+// Turn about, so a busy machine slows all alike: through the store with the provider's record,
+// the same SQL on a bare handle, and the bare SQL taking the lines through the plain sale_id
+// index instead of the covering one (what the covering index saves).
+void metricsTurnAbout(benchmark::State& state, const SqlStatement& st) {
   if (!planHas(state, st, kMetricsPlan)) return;
-  storeRun(state, st, &metricsOf);
+  SqlStatement plain = st;
+  plain.sql.replace(QStringLiteral("INDEXED BY ") + kLineIndex, QStringLiteral("INDEXED BY sale_items_sale_id"));
+  auto& db = *shop().store;
+  double storeMs = 0, bareMs = 0, plainMs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(metricsOf(db.getAll(st.sql, st.args)));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(st));
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(plain));
+    const auto t3 = std::chrono::steady_clock::now();
+    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    plainMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["store_ms"] = storeMs / n;
+  state.counters["bare_ms"] = bareMs / n;
+  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+  state.counters["bare_by_sale_id_ms"] = plainMs / n;
 }
-BENCHMARK(BM_TodayMetrics_Store)->Unit(benchmark::kMillisecond);
-void BM_TodayMetrics_Bare(benchmark::State& state) {
-  const SqlStatement st = todayMetricsSql(kShop);
-  for (auto _ : state) benchmark::DoNotOptimize(bareRun(st));
-}
-BENCHMARK(BM_TodayMetrics_Bare)->Unit(benchmark::kMillisecond);
 
-// The longest preset: this month (at most 31 days); 7 days and yesterday are shorter.
-void BM_MonthMetrics_Store(benchmark::State& state) {
-  const SqlStatement st = metricsForRangeSql(kShop, lastDays(31));
-  if (!planHas(state, st, kMetricsPlan)) return;
-  storeRun(state, st, &metricsOf);
-}
-BENCHMARK(BM_MonthMetrics_Store)->Unit(benchmark::kMillisecond);
-void BM_MonthMetrics_Bare(benchmark::State& state) {
-  const SqlStatement st = metricsForRangeSql(kShop, lastDays(31));
-  for (auto _ : state) benchmark::DoNotOptimize(bareRun(st));
-}
-BENCHMARK(BM_MonthMetrics_Bare)->Unit(benchmark::kMillisecond);
+// Today as todayMetricsProvider asks for it (SQLite's day, pinned to the shop's last day).
+void BM_TodayMetrics_StoreOverBare(benchmark::State& state) { metricsTurnAbout(state, onShopDay(todayMetricsSql(kShop))); }
+BENCHMARK(BM_TodayMetrics_StoreOverBare)->Unit(benchmark::kMillisecond);
 
-void BM_WeekMetrics_Store(benchmark::State& state) {
-  const SqlStatement st = metricsForRangeSql(kShop, lastDays(7));
-  if (!planHas(state, st, kMetricsPlan)) return;
-  storeRun(state, st, &metricsOf);
+void BM_WeekMetrics_StoreOverBare(benchmark::State& state) { metricsTurnAbout(state, metricsForRangeSql(kShop, lastDays(7))); }
+BENCHMARK(BM_WeekMetrics_StoreOverBare)->Unit(benchmark::kMillisecond);
+
+// The longest preset: this month, the full 31 days of October.
+void BM_MonthMetrics_StoreOverBare(benchmark::State& state) {
+  metricsTurnAbout(state, metricsForRangeSql(kShop, lastDays(31)));
 }
-BENCHMARK(BM_WeekMetrics_Store)->Unit(benchmark::kMillisecond);
-void BM_WeekMetrics_Bare(benchmark::State& state) {
-  const SqlStatement st = metricsForRangeSql(kShop, lastDays(7));
-  for (auto _ : state) benchmark::DoNotOptimize(bareRun(st));
-}
-BENCHMARK(BM_WeekMetrics_Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthMetrics_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // ----- the lists -----
 
@@ -282,13 +183,13 @@ void BM_RecentSales_Bare(benchmark::State& state) {
 BENCHMARK(BM_RecentSales_Bare)->Unit(benchmark::kMillisecond);
 
 void BM_TopSellers_Store(benchmark::State& state) {
-  const SqlStatement st{topSellersSql(), {kShop}};
+  const SqlStatement st = onShopDay({topSellersSql(), {kShop}});
   if (!planHas(state, st, {QStringLiteral("USING INDEX sale_items_shop_id_created_at")})) return;
   storeRun(state, st, &rowsAs<TopSeller>);
 }
 BENCHMARK(BM_TopSellers_Store)->Unit(benchmark::kMillisecond);
 void BM_TopSellers_Bare(benchmark::State& state) {
-  const SqlStatement st{topSellersSql(), {kShop}};
+  const SqlStatement st = onShopDay({topSellersSql(), {kShop}});
   for (auto _ : state) benchmark::DoNotOptimize(bareRun(st));
 }
 BENCHMARK(BM_TopSellers_Bare)->Unit(benchmark::kMillisecond);
@@ -375,8 +276,9 @@ BENCHMARK(BM_SaleCommitWithDashboardAlive)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("TZ", "Asia/Karachi");  // the shop's days, whatever the machine's zone
+  bench::useShopTimeZone();
   QCoreApplication app(argc, argv);
+  setClock(std::make_shared<FixedClock>(bench::largeShopNow()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

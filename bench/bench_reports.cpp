@@ -1,14 +1,13 @@
-// Report figures on a generated large shop: 1,000,000 sale lines over two years (250,000 sales,
-// 2 % of them refunded the next day, weighed lines, deal rows, expenses), with the sales of 88
-// to 120 days ago also held in the archive as a device that downloaded them holds them.
+// Report figures on the large shop of bench/support/LargeShop.h: 1,000,000 sale lines over two
+// years (250,000 sales, 2 % of them refunded the next day, weighed lines, deals, expenses), with
+// the sales of 88 to 120 days ago also held in the archive as a device that downloaded them
+// holds them. The shop's data ends on 31 October 2026 and the program's clock is fixed there,
+// so "this month" is a full 31-day month.
 //
 // Each member's computation runs through the store's read worker (queued, computed on its
 // connection in one read transaction, applied back on this thread) and, turn about, the same
 // SQL on a bare sqlite3 handle, for today, the week, the month and 365 days. Then the time
 // this thread spends on a 4-line sale commit with every member alive against none alive.
-//
-// The shop is generated once into the build folder and reused (ZANVO_BENCH_REGENERATE=1
-// builds it again; ZANVO_BENCH_DB chooses the file).
 #include "data/reports/ReportQueries.h"
 #include "data/reports/ReportSql.h"
 #include "data/session/Clock.h"
@@ -16,12 +15,10 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "platform/db/ReadWorker.h"
+#include "support/LargeShop.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,165 +30,8 @@ using namespace zanvo;
 
 namespace {
 
-const QString kShop = QStringLiteral("11111111-2222-4333-8444-555555555555");
-constexpr int kSaleLines = 1'000'000;
-constexpr int kLinesPerSale = 4;
-constexpr int kSizes = 20'000;
-constexpr int kVersion = 2;  // bump when the generated data changes (2: refunds, weighed lines, deals, archive)
-
-QString benchPath() {
-  const QString chosen = qEnvironmentVariable("ZANVO_BENCH_DB");
-  if (!chosen.isEmpty()) return chosen;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-reports-v%1.db").arg(kVersion));
-}
-
-class Stmt {
-public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
-      std::abort();
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& text(int i, const QString& v) {
-    const QByteArray b = v.toUtf8();
-    sqlite3_bind_text(s_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); return *this; }
-  Stmt& real(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
-  Stmt& null(int i) { sqlite3_bind_null(s_, i); return *this; }
-  void run() {
-    if (sqlite3_step(s_) != SQLITE_DONE) {
-      std::fprintf(stderr, "step failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(s_)));
-      std::abort();
-    }
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-private:
-  sqlite3_stmt* s_ = nullptr;
-};
-
-QString idFor(const char* kind, qint64 n) { return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(n, 9, 10, QLatin1Char('0')); }
-
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "%s\n%s\n", err, sql);
-    std::abort();
-  }
-}
-
-void generate(const QString& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
-  auto store = LocalStore::open(path, appSchema());
-  sqlite3* db = store->handle();
-  QRandomGenerator r(20251215);
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  const char* methods[] = {"cash", "cash", "cash", "card", "easypaisa", "udhari", "mixed"};
-  store->applyDownloaded([&](SqlExecutor&) {
-    Stmt size(db, "INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price) "
-                  "VALUES (?, ?, ?, ?, ?, ?)");
-    for (int v = 0; v < kSizes; ++v) {
-      size.text(1, idFor("size", v)).text(2, kShop).text(3, idFor("prod", v / 2)).text(4, v % 2 ? "Large" : "Small")
-          .real(5, 50 + v % 900);
-      if (v % 9 == 0) size.null(6); else size.real(6, (50 + v % 900) * 0.8);
-      size.run();
-    }
-    Stmt sale(db, "INSERT INTO sales (id, shop_id, receipt_number, subtotal, total_amount, payment_method, is_return, "
-                  "original_sale_id, sold_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Stmt line(db, "INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, product_id, product_name_snapshot, "
-                  "variant_label_snapshot, quantity, quantity_grams, unit_price, line_total, cost_price_snapshot, created_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Stmt deal(db, "INSERT INTO sale_deals (id, shop_id, sale_id, deal_name_snapshot, quantity, line_total, created_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    const int sales = kSaleLines / kLinesPerSale;
-    const qint64 span = 2LL * 365 * 86400;
-    qint64 receipt = 0, refundLines = 0;
-    for (int s = 0; s < sales; ++s) {
-      const QDateTime when = now.addSecs(-span + span * s / sales);
-      const QString at = isoTimestamp(when);
-      const QString saleId = idFor("sale", s);
-      double total = 0;
-      struct L { int v; int qty; int grams; double amount; double cost; };
-      L lines[kLinesPerSale];
-      for (int l = 0; l < kLinesPerSale; ++l) {
-        const int v = int(r.bounded(kSizes) * r.generateDouble());
-        const bool weighed = l == 3 && s % 3 == 0;
-        const double price = 50 + v % 900;
-        L x{v, weighed ? 0 : 1 + int(r.bounded(3)), weighed ? 250 * (1 + int(r.bounded(12))) : 0, 0, 0};
-        x.amount = weighed ? price * x.grams / 1000.0 : price * x.qty;
-        x.cost = s % 11 == 0 ? 0 : price * 0.8;  // some lines sold before their cost was known
-        lines[l] = x;
-        total += x.amount;
-      }
-      for (int l = 0; l < kLinesPerSale; ++l) {
-        const L& x = lines[l];
-        line.text(1, idFor("line", qint64(s) * kLinesPerSale + l)).text(2, kShop).text(3, saleId);
-        if (x.grams) line.null(4).text(5, idFor("prod", x.v / 2)).text(6, QStringLiteral("Loose %1").arg(x.v / 2)).null(7).null(8).integer(9, x.grams);
-        else line.text(4, idFor("size", x.v)).text(5, idFor("prod", x.v / 2)).text(6, QStringLiteral("Product %1").arg(x.v / 2))
-                 .text(7, x.v % 2 ? "Large" : "Small").integer(8, x.qty).null(9);
-        line.real(10, 50 + x.v % 900).real(11, x.amount).real(12, x.cost).text(13, at).run();
-      }
-      sale.text(1, saleId).text(2, kShop).integer(3, ++receipt).real(4, total).real(5, total).text(6, methods[s % 7])
-          .integer(7, 0).null(8).text(9, at).text(10, at).run();
-      if (s % 20 == 0)
-        deal.text(1, idFor("deal", s)).text(2, kShop).text(3, saleId)
-            .text(4, s % 40 == 0 ? QStringLiteral("Combo %1").arg(s % 7) : QStringLiteral("COMBO %1").arg(s % 7))
-            .integer(5, 1).real(6, 300).text(7, at).run();
-      // One sale in fifty comes back the next day: its first two lines.
-      const QDateTime back = when.addDays(1);
-      if (s % 50 == 7 && back < now) {
-        const QString refundId = idFor("refund", s);
-        const QString bat = isoTimestamp(back);
-        double refunded = 0;
-        for (int l = 0; l < 2; ++l) {
-          const L& x = lines[l];
-          refunded += x.amount;
-          line.text(1, idFor("rline", refundLines++)).text(2, kShop).text(3, refundId);
-          if (x.grams) line.null(4).text(5, idFor("prod", x.v / 2)).text(6, QStringLiteral("Loose %1").arg(x.v / 2)).null(7).null(8).integer(9, x.grams);
-          else line.text(4, idFor("size", x.v)).text(5, idFor("prod", x.v / 2)).text(6, QStringLiteral("Product %1").arg(x.v / 2))
-                   .text(7, x.v % 2 ? "Large" : "Small").integer(8, x.qty).null(9);
-          line.real(10, 50 + x.v % 900).real(11, x.amount).real(12, x.cost).text(13, bat).run();
-        }
-        sale.text(1, refundId).text(2, kShop).integer(3, ++receipt).real(4, refunded).real(5, refunded)
-            .text(6, methods[s % 7]).integer(7, 1).text(8, saleId).text(9, bat).text(10, bat).run();
-      }
-    }
-    Stmt expense(db, "INSERT INTO expenses (id, shop_id, amount, description, expense_date, created_at) VALUES (?, ?, ?, ?, ?, ?)");
-    for (int d = 0; d < 730; ++d)
-      for (int e = 0; e < 3; ++e)
-        expense.text(1, idFor("exp", d * 3 + e)).text(2, kShop).real(3, 200 + r.bounded(5000)).text(4, "Bench")
-            .text(5, ymd(now.addDays(-d).toLocalTime().date())).text(6, isoTimestamp(now)).run();
-  });
-  // What a device holds after downloading 88 to 120 days ago: the same sales and lines again.
-  const QString low = isoTimestamp(now.addDays(-120)), high = isoTimestamp(now.addDays(-88));
-  store->writeTransaction([&](SqlExecutor& tx) {
-    tx.execute("INSERT INTO archived_sales SELECT * FROM sales WHERE shop_id = ? AND sold_at >= ? AND sold_at < ?",
-               {kShop, low, high});
-    tx.execute("INSERT INTO archived_sale_items SELECT si.* FROM sale_items si JOIN archived_sales a ON a.id = si.sale_id",
-               {});
-    tx.execute("DELETE FROM ps_crud");
-  });
-  exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-}
-
-bool upToDate(const QString& path) {
-  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
-  sqlite3* db = nullptr;
-  bool ok = false;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM archived_sales", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      ok = sqlite3_column_int64(s, 0) > 0;
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return ok;
-}
+const QString& kShop = bench::kLargeShopId;
+QString idFor(const char* kind, qint64 n) { return bench::largeShopId(kind, n); }
 
 struct Shop {
   LocalStore* store = nullptr;  // the process-wide store
@@ -201,11 +41,7 @@ struct Shop {
 
 Shop& shop() {
   static Shop s = [] {
-    const QString path = benchPath();
-    if (!upToDate(path)) {
-      std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-      generate(path);
-    }
+    const QString path = bench::ensureLargeShop();
     Shop sh;
     auto store = LocalStore::open(path, appSchema());
     sh.store = store.get();
@@ -260,7 +96,7 @@ ReportPeriod periodOf(Span s) {
 }
 std::optional<DateRange> rangeOf(Span s) {
   if (s != year) return std::nullopt;
-  const QDate t = QDate::currentDate();
+  const QDate t = zanvo::clock().now().toLocalTime().date();
   return DateRange{localMidnight(t.addDays(-364)), localMidnight(t)};
 }
 
@@ -268,7 +104,7 @@ std::optional<DateRange> rangeOf(Span s) {
 void compute(SqlExecutor& db, Member m, Span s) {
   const ReportPeriod p = periodOf(s);
   const auto range = rangeOf(s);
-  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime now = zanvo::clock().now();
   const ReportDays days = reportDays(p, now, range);
   switch (m) {
     case summary: benchmark::DoNotOptimize(computeReportSummary(db, kShop, days)); break;
@@ -287,7 +123,7 @@ void compute(SqlExecutor& db, Member m, Span s) {
 void bare(Member m, Span s) {
   const ReportPeriod p = periodOf(s);
   const auto range = rangeOf(s);
-  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime now = zanvo::clock().now();
   const SqlArgs args = reportsql::reportArgs(kShop, reportDays(p, now, range));
   switch (m) {
     case summary: bareRun(reportsql::summary(), args); break;
@@ -313,11 +149,40 @@ void throughWorker(Member m, Span s) {
   while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Refuses to time a member whose plan lost its index: the period's sales by their time, and
+// the lines read from the covering index alone.
+bool planHolds(benchmark::State& state, Member m, Span s) {
+  QString sql;
+  switch (m) {
+    case summary: sql = reportsql::summary(); break;
+    case profit: sql = reportsql::profit(); break;
+    case comparison: sql = reportsql::revenue(); break;
+    case trend: sql = s == today ? reportsql::hourTrend() : reportsql::dayTrend(); break;
+    case topProducts: sql = reportsql::topProducts(); break;
+    case topDeals: sql = reportsql::topDeals(); break;
+  }
+  QStringList needed{QStringLiteral("SEARCH s USING INDEX sales_shop_id_sold_at")};
+  if (m == profit || m == topProducts) needed << QStringLiteral("SEARCH si USING COVERING INDEX sale_items_sale_id_figures");
+  QStringList steps;
+  const SqlArgs args = reportsql::reportArgs(kShop, reportDays(periodOf(s), zanvo::clock().now(), rangeOf(s)));
+  for (const Row& r : shop().store->getAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args))
+    steps << r.text(QStringLiteral("detail"));
+  const QString plan = steps.join(QStringLiteral(" | "));
+  for (const QString& n : needed) {
+    if (!plan.contains(n)) {
+      state.SkipWithError(qPrintable(QStringLiteral("plan lost \"%1\": %2").arg(n, plan)));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Turn about, so a busy machine slows both alike.
 void BM_Member(benchmark::State& state) {
   const Member m = Member(state.range(0));
   const Span s = Span(state.range(1));
   shop();
+  if (!planHolds(state, m, s)) return;
   double storeMs = 0, bareMs = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -394,7 +259,7 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   double commitMs = 0, watchMs = 0, applyMs = 0;
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
-    const QString at = isoTimestamp(QDateTime::currentDateTimeUtc());
+    const QString at = nowTimestamp();
     if (alive == 3) throughWorker(topProducts, year);  // the worker reads a year just before
     const double t0 = threadCpuMs();
     db.writeTransaction([&](SqlExecutor& tx) {
@@ -431,7 +296,9 @@ BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::useShopTimeZone();
   QCoreApplication app(argc, argv);
+  setClock(std::make_shared<FixedClock>(bench::largeShopNow()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,7 @@
 // online shop's uploads would; the second argument keeps that many entries of earlier sales
 // waiting, as on a shop that has been offline for a while.
 //
-// The shop is generated once into the temporary folder (ZANVO_BENCH_SALE_DB chooses the file;
+// The shop is generated once into the build folder (ZANVO_BENCH_SALE_DB chooses the file;
 // ZANVO_BENCH_REGENERATE=1 builds it again) and copied to a working file for each run.
 #include "data/cart/CartController.h"
 #include "data/sale/SaleService.h"
@@ -36,7 +36,8 @@ constexpr int kVersion = 1;  // bump when the generated data changes
 
 QString pristinePath() {
   const QString chosen = qEnvironmentVariable("ZANVO_BENCH_SALE_DB");
-  return chosen.isEmpty() ? QDir::temp().filePath(QStringLiteral("zanvopos-bench-sale-v%1.db").arg(kVersion)) : chosen;
+  return chosen.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-sale-v%1.db").arg(kVersion))
+                          : chosen;
 }
 
 QString id(const char* kind, qint64 n) { return QStringLiteral("%1-%2").arg(QLatin1String(kind)).arg(n); }
@@ -170,6 +171,9 @@ qint64 queueTop(LocalStore& db) { return db.get("SELECT COALESCE(MAX(id), 0) AS 
 void BM_CompleteSale_Store(benchmark::State& state) {
   setLocalStore(LocalStore::open(workingCopy(), appSchema()));
   LocalStore& db = localStore();
+  // Second argument 0: without the sale lines' covering index of the sales figures, to see
+  // what keeping it costs a sale.
+  if (state.range(1) == 0) db.execute("DROP INDEX sale_items_sale_id_figures");
   db.execute("PRAGMA wal_checkpoint(TRUNCATE)");  // opening built the device-only indexes
   {
     Harness h;
@@ -192,7 +196,7 @@ void BM_CompleteSale_Store(benchmark::State& state) {
   }
   setLocalStore(nullptr);
 }
-BENCHMARK(BM_CompleteSale_Store)->Arg(0)->Arg(1600)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompleteSale_Store)->ArgsProduct({{0, 1600, 8000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 // The stock check's read of what queued sales have used, alone.
 void BM_PendingStockUse(benchmark::State& state) {
