@@ -2,23 +2,12 @@
 // started with its demo shop: a local database in a temporary folder, the sync lifecycle and
 // the HTTP backend client as start-up sets them up. The owner lands on the home page, the
 // salesperson on the new-sale screen.
-#include "app/PosApp.h"
-#include "data/locale/LanguageController.h"
-#include "data/store/Store.h"
-#include "data/sync/SyncLifecycle.h"
 #include "features/auth/LoginScreen.h"
-#include "i18n/LocaleSettings.h"
-#include "platform/backend/HttpBackendClient.h"
-#include "platform/prefs/Preferences.h"
-#include "platform/sync/StreamingSyncDownloader.h"
-#include "support/LocalServerProcess.h"
-#include "support/TestUtil.h"
+#include "support/gui/LocalBackendApp.h"
 #include "ui/router/Router.h"
 
-#include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,62 +17,9 @@ using zanvo::test::waitUntil;
 
 namespace {
 
-class LoginE2E : public ::testing::Test {
+class LoginE2E : public test::LocalBackendAppTest {
 protected:
-  void SetUp() override {
-    // Start from the state a fresh program has: no store, no lifecycle, no session.
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setPreferences(std::make_shared<InMemoryPreferences>());
-    LocaleSettings::instance().setLocale(AppLocale::en);
-
-    LocalServerProcess::Options o;
-    o.demo = true;
-    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-
-    HttpBackendClient::Options b;
-    b.url = server.baseUrl();
-    b.anonKey = server.anonKey();
-    b.sessionFile = dir.filePath("auth_session.json");
-    b.requestTimeoutMs = 10000;
-    client = std::make_shared<HttpBackendClient>(b);
-    setBackend(client);
-
-    auto& lifecycle = SyncLifecycle::instance();
-    lifecycle.setDownloaderFactory([] {
-      StreamingSyncDownloader::Options d;
-      d.retryDelayMs = 100;
-      d.maxRetryDelayMs = 400;
-      return std::make_shared<StreamingSyncDownloader>(d);
-    });
-    QCoro::waitFor(lifecycle.initPowerSync(server.baseUrl(), *client, dir.path()));
-    ASSERT_TRUE(hasLocalStore());
-    ASSERT_FALSE(lifecycle.localOnly());
-
-    container = std::make_unique<state::ProviderContainer>();
-    overrideLanguage(*container, AppLanguage::english);
-    state::setProviders(container.get());
-  }
-
-  void TearDown() override {
-    window.reset();
-    if (hasLocalStore()) QCoro::waitFor(localStore().disconnect());
-    test::drainEvents();
-    state::setProviders(nullptr);
-    container.reset();
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setBackend(std::make_shared<PlaceholderBackendClient>());
-    client.reset();
-  }
-
-  app::PosApp& startApp() {
-    window = app::createPosApp(*container);
-    window->show();
-    auto* posApp = qobject_cast<app::PosApp*>(window.get());
-    EXPECT_NE(posApp, nullptr);
-    return *posApp;
-  }
+  void SetUp() override { startBackend({.demo = true}); }
 
   // Types into the fields and clicks the button as a person would.
   void signIn(app::PosApp& app, const QString& phone, const QString& password) {
@@ -111,18 +47,12 @@ protected:
         30000));
     waitUntil([] { return false; }, 500);
   }
-
-  LocalServerProcess server;
-  QTemporaryDir dir;
-  std::shared_ptr<HttpBackendClient> client;
-  std::unique_ptr<state::ProviderContainer> container;
-  std::unique_ptr<QWidget> window;
 };
 
 }  // namespace
 
 TEST_F(LoginE2E, OwnerLandsOnHome) {
-  auto& app = startApp();
+  auto& app = showApp();
   signIn(app, LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword);
   ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/home" && app.shell() != nullptr; }, 60000))
       << app.router().location().toStdString();
@@ -134,7 +64,7 @@ TEST_F(LoginE2E, OwnerLandsOnHome) {
 }
 
 TEST_F(LoginE2E, SalespersonLandsOnNewSale) {
-  auto& app = startApp();
+  auto& app = showApp();
   signIn(app, LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
   ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/sale/new"; }, 60000))
       << app.router().location().toStdString();
@@ -144,7 +74,7 @@ TEST_F(LoginE2E, SalespersonLandsOnNewSale) {
 }
 
 TEST_F(LoginE2E, WrongPasswordStaysOnLoginWithTheMessage) {
-  auto& app = startApp();
+  auto& app = showApp();
   signIn(app, LocalServerProcess::kDemoOwnerPhone, "not-the-password");
   features::LoginScreen* login = app.findChild<features::LoginScreen*>();
   ASSERT_NE(login, nullptr);

@@ -1,30 +1,19 @@
 // A new shop from "Create new shop" to the dashboard through the real root view, against the
 // local backend: the wizard, the setup page with the code the backend issued, the starter
 // products with two templates unticked and an own product, and the products arriving by sync.
-#include "app/PosApp.h"
-#include "data/locale/LanguageController.h"
-#include "data/store/Store.h"
-#include "data/sync/SyncLifecycle.h"
 #include "features/onboarding/AddOwnProductSheet.h"
 #include "features/onboarding/FormField.h"
 #include "features/onboarding/PostSignupSetupScreen.h"
 #include "features/onboarding/SignupWizard.h"
 #include "features/onboarding/StarterProductsScreen.h"
-#include "i18n/LocaleSettings.h"
-#include "platform/backend/HttpBackendClient.h"
-#include "platform/prefs/Preferences.h"
-#include "platform/sync/StreamingSyncDownloader.h"
-#include "support/LocalServerProcess.h"
-#include "support/TestUtil.h"
+#include "support/gui/LocalBackendApp.h"
 #include "ui/router/Router.h"
 #include "ui/widgets/ErrorViews.h"
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QComboBox>
-#include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -50,52 +39,11 @@ QString serverValue(const QString& dataDir, const QString& sql) {
   return out;
 }
 
-class OnboardingE2E : public ::testing::Test {
+class OnboardingE2E : public test::LocalBackendAppTest {
 protected:
   void start(QStringList serverArgs = {}) {
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setPreferences(std::make_shared<InMemoryPreferences>());
-    LocaleSettings::instance().setLocale(AppLocale::en);
-    LocalServerProcess::Options o;
-    o.extraArgs = serverArgs;
-    ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-    HttpBackendClient::Options b;
-    b.url = server.baseUrl();
-    b.anonKey = server.anonKey();
-    b.sessionFile = dir.filePath("auth_session.json");
-    b.requestTimeoutMs = 10000;
-    client = std::make_shared<HttpBackendClient>(b);
-    setBackend(client);
-    auto& lifecycle = SyncLifecycle::instance();
-    lifecycle.setDownloaderFactory([] {
-      StreamingSyncDownloader::Options d;
-      d.retryDelayMs = 100;
-      d.maxRetryDelayMs = 400;
-      return std::make_shared<StreamingSyncDownloader>(d);
-    });
-    QCoro::waitFor(lifecycle.initPowerSync(server.baseUrl(), *client, dir.path()));
-    ASSERT_TRUE(hasLocalStore());
-    container = std::make_unique<state::ProviderContainer>();
-    overrideLanguage(*container, AppLanguage::english);
-    state::setProviders(container.get());
-    window = app::createPosApp(*container);
-    window->resize(1280, 800);
-    window->show();
-    app = qobject_cast<app::PosApp*>(window.get());
-    ASSERT_NE(app, nullptr);
-  }
-
-  void TearDown() override {
-    window.reset();
-    if (hasLocalStore()) QCoro::waitFor(localStore().disconnect());
-    test::drainEvents();
-    state::setProviders(nullptr);
-    container.reset();
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setBackend(std::make_shared<PlaceholderBackendClient>());
-    client.reset();
+    ASSERT_NO_FATAL_FAILURE(startBackend({.extraArgs = serverArgs}));
+    app = &showApp(QSize(1280, 800));
   }
 
   SignupWizard* openWizard() {
@@ -138,16 +86,11 @@ protected:
     w->cityField()->applyResult(QString("Skardu"));
   }
 
-  LocalServerProcess server;
-  QTemporaryDir dir;
-  std::shared_ptr<HttpBackendClient> client;
-  std::unique_ptr<state::ProviderContainer> container;
-  std::unique_ptr<QWidget> window;
   app::PosApp* app = nullptr;
 };
 
 TEST_F(OnboardingE2E, NewGeneralStoreLandsOnHomeWithItsStarterProducts) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   SignupWizard* w = openWizard();
   ASSERT_NE(w, nullptr);
   passStep1(w, "03451234567", "4210112345678");
@@ -211,7 +154,7 @@ TEST_F(OnboardingE2E, NewGeneralStoreLandsOnHomeWithItsStarterProducts) {
 }
 
 TEST_F(OnboardingE2E, APhoneRegisteredElsewhereMeanwhileSendsCreateShopBackToStep1) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   SignupWizard* w = openWizard();
   ASSERT_NE(w, nullptr);
   passStep1(w, "03451234568", "4210112345679");
@@ -231,7 +174,7 @@ TEST_F(OnboardingE2E, APhoneRegisteredElsewhereMeanwhileSendsCreateShopBackToSte
 }
 
 TEST_F(OnboardingE2E, UsedUpSignupsCountDown) {
-  start({"--signup-limit", "1"});
+  ASSERT_NO_FATAL_FAILURE(start({"--signup-limit", "1"}));
   const auto first = server.function("signup-shop", {{"password", "Other123A"}, {"owner_name", "Other"},
                                                      {"owner_phone", "03451234569"}, {"owner_cnic", "35202-1234567-1"},
                                                      {"business_name", "Other"}, {"business_type", "bakery"}});
