@@ -54,7 +54,8 @@ void dropReply(QNetworkReply*& reply) {
 
 struct StreamingSyncDownloader::Waiter {
   std::coroutine_handle<> handle;
-  bool done = false;
+  bool done = false;     // woken or timed out; its resumption is queued
+  bool resumed = false;
   bool timedOut = false;
   QTimer timer;
 };
@@ -72,12 +73,7 @@ struct StreamingSyncDownloader::WakeOrTimeout {
     auto* owner = self;
     waiter->timer.setSingleShot(true);
     QObject::connect(&waiter->timer, &QTimer::timeout, owner, [owner, weak] {
-      auto w = weak.lock();
-      if (!w || w->done) return;
-      w->done = true;
-      w->timedOut = true;
-      std::erase(owner->waiters_, w);
-      QMetaObject::invokeMethod(owner, [w] { w->handle.resume(); }, Qt::QueuedConnection);
+      if (auto w = weak.lock()) owner->wake(w, true);
     });
     waiter->timer.start(std::max(0, ms));
   }
@@ -90,15 +86,24 @@ struct StreamingSyncDownloader::WakeOrTimeout {
 
 StreamingSyncDownloader::WakeOrTimeout StreamingSyncDownloader::waitForWake(int ms) { return WakeOrTimeout{this, ms, nullptr}; }
 
+void StreamingSyncDownloader::wake(const std::shared_ptr<Waiter>& w, bool timedOut) {
+  if (w->done) return;
+  w->done = true;
+  w->timedOut = timedOut;
+  w->timer.stop();
+  std::erase(waiters_, w);
+  waking_.push_back(w);
+  // Resumed from the event loop, never inside the signal that woke it.
+  QMetaObject::invokeMethod(this, [this, w] {
+    std::erase(waking_, w);
+    if (w->resumed) return;
+    w->resumed = true;
+    w->handle.resume();
+  }, Qt::QueuedConnection);
+}
+
 void StreamingSyncDownloader::wakeAll() {
-  auto waiting = std::move(waiters_);
-  waiters_.clear();
-  for (auto& w : waiting) {
-    if (w->done) continue;
-    w->done = true;
-    w->timer.stop();
-    QMetaObject::invokeMethod(this, [w] { w->handle.resume(); }, Qt::QueuedConnection);
-  }
+  for (auto& w : std::vector(waiters_)) wake(w, false);
 }
 
 StreamingSyncDownloader::StreamingSyncDownloader() : StreamingSyncDownloader(Options()) {}
@@ -111,7 +116,28 @@ StreamingSyncDownloader::StreamingSyncDownloader(Options options) : options_(std
 StreamingSyncDownloader::~StreamingSyncDownloader() {
   running_ = false;
   ++generation_;
+  *life_ = false;
   dropReply(reply_);
+  // Coroutines still waiting would never be resumed once this object is gone, and their frames
+  // (with what they hold) would stay for the rest of the run. Finish them here, while the
+  // members they read still exist: each sees it was stopped and returns. A request in flight is
+  // aborted, which finishes its wait; then every waiter is resumed at once.
+  for (QNetworkReply* r : nam_->findChildren<QNetworkReply*>()) {
+    if (r->isRunning()) r->abort();
+  }
+  while (!waiters_.empty() || !waking_.empty()) {
+    std::vector<std::shared_ptr<Waiter>> left = std::move(waiters_);
+    left.insert(left.end(), waking_.begin(), waking_.end());
+    waiters_.clear();
+    waking_.clear();
+    for (auto& w : left) {
+      w->timer.stop();
+      w->done = true;
+      if (w->resumed) continue;
+      w->resumed = true;
+      w->handle.resume();
+    }
+  }
 }
 
 void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
@@ -186,6 +212,8 @@ QCoro::Task<void> StreamingSyncDownloader::sleepMs(quint64 generation, int ms) {
 }
 
 QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
+  // The connector's task may end after this object is gone: look at `life` before any member.
+  const auto life = life_;
   while (alive(generation)) {
     setStatus([](SyncStatus& s) { s.connecting = true; });
     std::optional<SyncCredentials> creds;
@@ -193,13 +221,13 @@ QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
     try {
       creds = co_await connector_->fetchCredentials();
     } catch (const AppError& e) {
-      if (alive(generation)) setDownloadError(e);
+      if (*life && alive(generation)) setDownloadError(e);
       credsFailed = true;
     } catch (const std::exception& e) {
-      if (alive(generation)) setDownloadError(InvalidStateError(QString::fromUtf8(e.what())));
+      if (*life && alive(generation)) setDownloadError(InvalidStateError(QString::fromUtf8(e.what())));
       credsFailed = true;
     }
-    if (!alive(generation)) co_return;
+    if (!*life || !alive(generation)) co_return;
     bool ok = false;
     if (!creds) {
       if (!credsFailed) setStatus([](SyncStatus& s) { s.connecting = false; s.connected = false; });
@@ -555,6 +583,7 @@ void StreamingSyncDownloader::uploadQueueDrained() {
 QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generation) {
   if (fetchingWriteCheckpoint_) co_return;
   fetchingWriteCheckpoint_ = true;
+  const auto life = life_;
   int delay = options_.retryDelayMs;
   while (alive(generation) && needWriteCheckpoint_ && !writeTarget_) {
     SyncCredentials creds = creds_;
@@ -562,6 +591,7 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
     try {
       if (creds.token.isEmpty()) {
         auto fresh = co_await connector_->fetchCredentials();
+        if (!*life) co_return;
         if (!alive(generation)) break;
         if (fresh) creds = *fresh;
       }
@@ -582,6 +612,7 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
         else qWarning().noquote() << "PowerSync: write checkpoint request failed:" << status << reply->errorString();
       }
     } catch (const std::exception& e) {
+      if (!*life) co_return;
       qWarning().noquote() << "PowerSync: write checkpoint request failed:" << e.what();
     }
     if (!alive(generation)) break;

@@ -62,8 +62,12 @@ private:
   struct Waiter;
   struct WakeOrTimeout;
   WakeOrTimeout waitForWake(int ms);
+  void wake(const std::shared_ptr<Waiter>& w, bool timedOut);
   void wakeAll();
-  std::vector<std::shared_ptr<Waiter>> waiters_;
+  std::vector<std::shared_ptr<Waiter>> waiters_;  // waiting
+  std::vector<std::shared_ptr<Waiter>> waking_;   // woken, resumption queued
+  // False once this object is destroyed; coroutines awaiting another object's task keep a copy.
+  std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
 
   struct BucketTarget {
     quint32 checksum = 0;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -39,6 +41,17 @@ struct FakeConnector : SyncConnector {
     co_return;
   }
   void invalidateCredentials() override { ++invalidations; }
+};
+
+// Hands out credentials only when the test opens the gate (a slow sign-in service).
+struct GatedConnector : FakeConnector {
+  QTimer gate;
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override {
+    ++credentialCalls;
+    gate.setSingleShot(true);
+    co_await gate;
+    co_return SyncCredentials{endpoint, "tok"};
+  }
 };
 
 QByteArray line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
@@ -292,4 +305,37 @@ TEST_F(SyncFixture, UnknownTablesAreIgnoredAndBadLinesReconnect) {
   EXPECT_EQ(names(), (QStringList{"c1=B"}));
   server.pushLine("this is not json");
   ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2; }));
+}
+
+// A downloader dropped while its connector is still fetching credentials must not be touched
+// when they arrive; and one dropped in the middle of a stream and a write-checkpoint request
+// finishes what it was waiting for (the sanitizer pass reports any frame left behind).
+TEST_F(SyncFixture, DroppedDownloaderIgnoresLateCredentials) {
+  auto gated = std::make_shared<GatedConnector>();
+  gated->endpoint = server.url();
+  zanvo::test::await(store->connect(gated));
+  ASSERT_TRUE(waitUntil([&] { return gated->credentialCalls == 1; }));
+  store->setDownloader(nullptr);
+  downloader.reset();
+  gated->gate.start(0);
+  ASSERT_TRUE(waitUntil([&] { return !gated->gate.isActive(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(server.openStreams(), 0);
+  EXPECT_TRUE(streamBodies.empty());
+}
+
+TEST_F(SyncFixture, DroppedDownloaderEndsItsStreamAndRequests) {
+  connectAndWaitForStream();
+  auto streams = server.handler;
+  // The service takes its time over the write checkpoint: the request stays open.
+  server.handler = [streams](const HttpRequest& r) {
+    if (r.path() == "/write-checkpoint2.json") return HttpReply{200, "", true};
+    return streams(r);
+  };
+  store->execute("INSERT INTO customers (id, name, balance) VALUES ('l1', 'Local', 1)");
+  ASSERT_TRUE(waitUntil([&] { return server.count("/write-checkpoint2.json") == 1 && server.openStreams() == 2; }));
+  store->setDownloader(nullptr);
+  downloader.reset();
+  ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 0; }));
+  EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/l1"}));
 }
