@@ -2,6 +2,7 @@
 
 #include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
@@ -18,18 +19,35 @@ namespace zanvo::features::dashboard {
 
 using namespace zanvo::ui;
 
+namespace {
+
+// The application's sheet names the language's face for every widget; dates keep Latin.
+void useLatinFace(QWidget* w) {
+  QFont latin(QString::fromLatin1(kInterFamily));
+  latin.setPixelSize(14);
+  w->setFont(latin);
+  w->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; }").arg(QString::fromLatin1(kInterFamily)));
+}
+
+}  // namespace
+
 RangeCalendar::RangeCalendar(QWidget* parent) : QCalendarWidget(parent) {
   setObjectName("rangeCalendar");
   setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   setGridVisible(false);
+  // Day numbers and month names are the Gregorian calendar's, read left to right in the Latin
+  // face in every language, as in the reports' date picker (a mirrored month with Nastaliq
+  // digits read as neither).
+  setLocale(QLocale(QLocale::English, QLocale::Pakistan));
+  setLayoutDirection(Qt::LeftToRight);
+  useLatinFace(this);
   // The month bar: its texts and arrows in the colour meant for a filled primary surface.
   for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
     if (auto* w = findChild<QWidget*>(QLatin1String(name))) setTextColor(w, ColorRole::onPrimary);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
   if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-    prev->setIcon(materialIcon(rtl ? "chevron_right" : "chevron_left", ColorRole::onPrimary, 22));
+    prev->setIcon(materialIcon("chevron_left", ColorRole::onPrimary, 22));
   if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-    next->setIcon(materialIcon(rtl ? "chevron_left" : "chevron_right", ColorRole::onPrimary, 22));
+    next->setIcon(materialIcon("chevron_right", ColorRole::onPrimary, 22));
 }
 
 void RangeCalendar::setPick(const RangePick& pick) {
@@ -102,6 +120,10 @@ RangePickerDialog::RangePickerDialog(const QDate& first, const QDate& last, cons
   l->addWidget(calendar_, 1);
   summary_ = makeLabel(QString(), TextRole::titleSmall, this);
   summary_->setObjectName("rangeSummary");
+  summary_->setLayoutDirection(Qt::LeftToRight);  // "6 Dec - 13 Dec" in one face, in its own order
+  useLatinFace(summary_);
+  summary_->setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignVCenter
+                                                              : Qt::AlignLeft | Qt::AlignVCenter);
   l->addWidget(summary_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

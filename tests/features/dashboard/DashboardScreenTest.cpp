@@ -10,6 +10,7 @@
 #include "features/dashboard/RangePickerDialog.h"
 
 #include "core/periods/ReportPeriods.h"
+#include "support/gui/LayoutCheck.h"
 
 #include <QLabel>
 #include <QMap>
@@ -222,6 +223,27 @@ TEST_F(Dashboard, PickerCancelsCleanlyAndPreselectsTheHeldRange) {
   dialog->reject();
   settle();
   EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::week);
+}
+
+// On an Urdu page the month still reads as the Gregorian calendar does: left to right, in the
+// Latin face, with the picked span written the same way.
+TEST_F(Dashboard, PickerMonthReadsLeftToRightOnAnUrduPage) {
+  setLanguage(AppLanguage::urdu);
+  open();
+  ASSERT_EQ(screen()->layoutDirection(), Qt::RightToLeft);
+  RangePickerDialog* dialog = screen()->periodFilter()->pickRange();
+  ASSERT_NE(dialog, nullptr);
+  dialog->clickDay(QDate::currentDate().addDays(-3));
+  dialog->clickDay(QDate::currentDate());
+  settle();
+  EXPECT_EQ(dialog->calendar()->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(QFontInfo(dialog->calendar()->font()).family(), QStringLiteral("Inter"));
+  auto* summary = dialog->findChild<QLabel*>("rangeSummary");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(QFontInfo(summary->font()).family(), QStringLiteral("Inter"));
+  EXPECT_TRUE(zanvo::testing::inkInRightHalf(summary));  // at the reading start of the Urdu dialog
+  dialog->reject();
 }
 
 TEST_F(Dashboard, LinksOpenOverHomeAndTheGuardKeepsAnAccountantThere) {

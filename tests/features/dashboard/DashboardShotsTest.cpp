@@ -130,20 +130,30 @@ TEST_F(DashboardShots, DarkTheme) {
 }
 
 TEST_F(DashboardShots, LoadingEmptyAndPicker) {
-  open("owner", QSize(1280, 800), /*synced=*/false);
-  shot("dashboard-loading-1280x800");
-  TearDown();
-  SetUp();
-  open();
-  sizes("empty");
-  app->resize(1280, 800);
-  settle();
-  RangePickerDialog* dialog = screen()->periodFilter()->pickRange();
-  dialog->clickDay(QDate::currentDate().addDays(-9));
-  dialog->clickDay(QDate::currentDate().addDays(-2));
-  shot("dashboard-picker", dialog);
-  dialog->accept();
-  shot("dashboard-custom-1280x800");
+  for (auto [lang, tag] : std::vector<std::pair<AppLanguage, QString>>{
+           {AppLanguage::english, "en"}, {AppLanguage::urdu, "ur"}, {AppLanguage::romanUrdu, "ur_Latn"}}) {
+    SCOPED_TRACE(tag.toStdString());
+    TearDown();
+    SetUp();
+    setLanguage(lang);
+    open("owner", QSize(1280, 800), /*synced=*/false);
+    sizes("loading-" + tag);
+    TearDown();
+    SetUp();
+    setLanguage(lang);
+    open();
+    sizes("empty-" + tag);
+    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      app->resize(size);
+      settle();
+      RangePickerDialog* dialog = screen()->periodFilter()->pickRange();
+      dialog->clickDay(QDate::currentDate().addDays(-9));
+      dialog->clickDay(QDate::currentDate().addDays(-2));
+      shot(QStringLiteral("dashboard-picker-%1-%2x%3").arg(tag).arg(size.width()).arg(size.height()), dialog);
+      dialog->accept();
+      shot(QStringLiteral("dashboard-custom-%1-%2x%3").arg(tag).arg(size.width()).arg(size.height()));
+    }
+  }
 }
 
 }  // namespace

@@ -203,12 +203,22 @@ TEST_F(ReportsShots, DarkTheme) {
   }
 }
 
-TEST_F(ReportsShots, EmptyPeriod) {
-  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
-    TearDown();
-    SetUp();
-    open(size);
-    shot(QStringLiteral("reports-empty-en-%1x%2").arg(size.width()).arg(size.height()));
+TEST_F(ReportsShots, EmptyPeriodAndPlaceholders) {
+  for (auto [lang, tag] : std::vector<std::pair<AppLanguage, QString>>{
+           {AppLanguage::english, "en"}, {AppLanguage::urdu, "ur"}, {AppLanguage::romanUrdu, "ur_Latn"}}) {
+    for (bool synced : {true, false}) {
+      for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        TearDown();
+        SetUp();
+        setLanguage(lang);
+        synced_ = synced;
+        open(size);
+        shot(QStringLiteral("reports-%1-%2-%3x%4")
+                 .arg(synced ? "empty" : "loading", tag)
+                 .arg(size.width())
+                 .arg(size.height()));
+      }
+    }
   }
 }
 
