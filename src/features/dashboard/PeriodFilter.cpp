@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +61,7 @@ PeriodFilter::PeriodFilter(state::ProviderContainer& container, QWidget* parent)
   caption_ = makeLabel(QString(), TextRole::bodySmall, this);
   caption_->setObjectName("dashRangeCaption");
   setTextColor(caption_, ColorRole::muted);
+  alignReadingStart(caption_);  // "15 Dec" is Latin text; on an Urdu page it still starts at the right
   l->addWidget(caption_);
   // The row is as tall as its chips plus a scroll bar when the chips overflow.
   scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());

@@ -5,6 +5,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/ModalOverlay.h"
@@ -173,6 +174,7 @@ ReportRangeSheet::ReportRangeSheet(const std::optional<DateRange>& initial, cons
   dayCount_ = makeLabel(QString(), TextRole::bodySmall, this);
   dayCount_->setObjectName("rangeDayCount");
   setTextColor(dayCount_, ColorRole::muted);
+  alignReadingStart(dayCount_);  // "30 دن" starts with digits, which Qt would put on the left
   lay->addWidget(dayCount_);
 
   lay->addSpacing(space::sm);

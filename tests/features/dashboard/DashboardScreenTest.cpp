@@ -231,6 +231,8 @@ TEST_F(Dashboard, PickerMonthReadsLeftToRightOnAnUrduPage) {
   setLanguage(AppLanguage::urdu);
   open();
   ASSERT_EQ(screen()->layoutDirection(), Qt::RightToLeft);
+  // The range caption ("15 Dec") starts where the page's lines start.
+  EXPECT_TRUE(zanvo::testing::inkInRightHalf(find<QLabel>("dashRangeCaption")));
   RangePickerDialog* dialog = screen()->periodFilter()->pickRange();
   ASSERT_NE(dialog, nullptr);
   dialog->clickDay(QDate::currentDate().addDays(-3));

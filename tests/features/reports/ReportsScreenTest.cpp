@@ -7,6 +7,7 @@
 #include "features/reports/ReportRangeSheet.h"
 #include "features/reports/TrendChart.h"
 #include "i18n/Strings.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/widgets/MissingCost.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ShareReceiptDialog.h"
@@ -232,6 +233,17 @@ TEST_F(Reports, SheetWithNothingStoredOpensOnTheLastThirtyDays) {
   sheet()->pickFrom(QDate::currentDate());
   EXPECT_EQ(sheet()->dayCountText(), "1 days");
   EXPECT_EQ(sheet()->selectedPreset(), std::nullopt);
+}
+
+// On an Urdu page the sheet's day count ("30 دن", digits first) starts at the reading start.
+TEST_F(Reports, SheetDayCountStartsAtTheUrduReadingStart) {
+  setLanguage(AppLanguage::urdu);
+  open();
+  openSheet();
+  auto* count = find<QLabel>("rangeDayCount");
+  ASSERT_NE(count, nullptr);
+  EXPECT_TRUE(count->text().startsWith("30")) << count->text().toStdString();
+  EXPECT_TRUE(zanvo::testing::inkInRightHalf(count));
 }
 
 TEST_F(Reports, CustomThenCancelKeepsThePeriod) {
