@@ -72,12 +72,16 @@ PeriodFilter::PeriodFilter(state::ProviderContainer& container, QWidget* parent)
   refresh();
 }
 
-QString PeriodFilter::caption() const { return caption_->text(); }
+QString PeriodFilter::caption() const {
+  QString text = caption_->text();
+  return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+}
 
 void PeriodFilter::refresh() {
   const DashPeriod period = container_.read(dashPeriodProvider).state();
   const bool held = container_.read(dashCustomRangeProvider).state().has_value();
-  const QString caption = dashRangeCaption(container_.read(dashDaysProvider));
+  // The dates keep their "6 Dec - 13 Dec" order inside an Urdu chip or line.
+  const QString caption = QChar(0x2066) + dashRangeCaption(container_.read(dashDaysProvider)) + QChar(0x2069);
   for (int i = 0; i < 5; ++i) chips_[i]->setSelectedAnimated(int(period) == i);
   chips_[4]->setText(period == DashPeriod::custom && held ? caption : t().dashboard.periodCustom);
   chips_[4]->setIcon(materialIcon("calendar_today", period == DashPeriod::custom ? ColorRole::onPrimary : ColorRole::secondary, 16));

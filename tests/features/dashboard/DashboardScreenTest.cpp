@@ -213,7 +213,8 @@ TEST_F(Dashboard, PickerCancelsCleanlyAndPreselectsTheHeldRange) {
   settle();
   EXPECT_EQ(c->read(dashPeriodProvider).state(), DashPeriod::custom);
   EXPECT_EQ(c->read(dashRangeProvider), (DayRange{ymd(from), ymd(to)}));
-  EXPECT_EQ(filter->chips()[4]->text(), filter->caption());
+  // The chip shows the caption kept in its own left-to-right order (isolated) on any page.
+  EXPECT_EQ(filter->chips()[4]->text(), QChar(0x2066) + filter->caption() + QChar(0x2069));
 
   filter->chips()[2]->click();  // "7 days"
   settle();
