@@ -31,6 +31,8 @@ bool isDigitKey(QKeyEvent* e) {
 
 PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()> onBackspace, QWidget* parent)
     : QWidget(parent) {
+  // The keys read 1 2 3 from the left in every language, as on a phone.
+  setLayoutDirection(Qt::LeftToRight);
   auto* grid = new QGridLayout(this);
   grid->setSpacing(12);
   grid->setContentsMargins(0, 0, 0, 0);

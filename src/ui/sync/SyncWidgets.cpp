@@ -21,6 +21,8 @@
 namespace zanvo::ui {
 
 namespace {
+constexpr int kDotRoom = 4 + 16 + 8;  // the dot, its pulse and the gap before the label
+
 QColor colorOf(SyncColor c) {
   const auto& a = appColors();
   switch (c) {
@@ -107,9 +109,9 @@ SyncChip::SyncChip(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed
   setCursor(Qt::PointingHandCursor);
   setToolTip(t().sync.diagnostics);
   auto* lay = new QHBoxLayout(this);
-  lay->setContentsMargins(4 + 16 + 8, 2, 8, 2);
   label_ = makeLabel({}, TextRole::bodySmall, this);
   lay->addWidget(label_);
+  placeDot();
   pulse_ = new QVariantAnimation(this);
   pulse_->setStartValue(0.0);
   pulse_->setEndValue(1.0);
@@ -121,6 +123,18 @@ SyncChip::SyncChip(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed
 }
 
 SyncChip::~SyncChip() = default;
+
+// The dot leads the label: at the left, or at the right on a right-to-left page.
+void SyncChip::placeDot() {
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  layout()->setContentsMargins(rtl ? 8 : kDotRoom, 2, rtl ? kDotRoom : 8, 2);
+  update();
+}
+
+void SyncChip::changeEvent(QEvent* e) {
+  QFrame::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) placeDot();
+}
 
 bool SyncChip::pulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
 
@@ -157,7 +171,7 @@ void SyncChip::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor col = colorOf(view_.color);
-  const QPointF centre(4 + 8, height() / 2.0);
+  const QPointF centre(layoutDirection() == Qt::RightToLeft ? width() - 12 : 12, height() / 2.0);
   if (pulsing()) {
     const double t = pulse_->currentValue().toDouble();
     const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);

@@ -53,10 +53,12 @@ public:
 protected:
   void paintEvent(QPaintEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   void rebuild();
   void onState();
+  void placeDot();
   SyncFeed& feed_;
   ChipView view_;
   std::optional<SyncKind> lastKind_;

@@ -1,5 +1,6 @@
 #include "ui/widgets/Keypad.h"
 
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 
 #include <QGridLayout>
@@ -10,6 +11,8 @@ namespace zanvo::ui {
 
 Keypad::Keypad(const QStringList& keys, const QStringList& special, ColorRole specialTone, QWidget* parent)
     : QWidget(parent) {
+  // A number pad reads 1 2 3 from the left in every language, as on a phone or a calculator.
+  setLayoutDirection(Qt::LeftToRight);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(space::sm);
@@ -25,7 +28,8 @@ Keypad::Keypad(const QStringList& keys, const QStringList& special, ColorRole sp
       setSurface(b, Surface::sunken);
       setTextColor(b, specialTone);
     }
-    b->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    // Digits in the Latin face: the Urdu face's tall line would push them to the key's bottom.
+    b->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; font-family: \"%1\";").arg(kInterFamily));
     connect(b, &QPushButton::clicked, this, [this, key] { emit pressed(key); });
     grid->addWidget(b, i / 3, i % 3);
     buttons_ << b;

@@ -2,9 +2,11 @@
 #include "ui/common/UiClock.h"
 #include "ui/sync/SyncRules.h"
 #include "ui/sync/SyncWidgets.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
 #include "platform/errors/Errors.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -159,9 +161,11 @@ TEST(SyncTexts, FollowTheLanguage) {
     const std::vector<QString> shown = texts();
     ASSERT_EQ(shown.size(), english.size());
     for (size_t i = 0; i < shown.size(); ++i) {
-      if (locale == AppLocale::ur) EXPECT_TRUE(urduScript(shown[i])) << shown[i].toStdString();
-      // "Online", "Offline" and the waiting banner (Roman Urdu already) read the same.
-      else if (i != 1 && i != 3 && i != 9) EXPECT_NE(shown[i], english[i]) << i;
+      if (locale == AppLocale::ur) {
+        EXPECT_TRUE(urduScript(shown[i])) << shown[i].toStdString();
+      } else if (i != 1 && i != 3 && i != 9) {  // "Online", "Offline" and the waiting banner read the same
+        EXPECT_NE(shown[i], english[i]) << i;
+      }
     }
     EXPECT_TRUE(shown[5].contains("33%")) << shown[5].toStdString();
     EXPECT_TRUE(shown[10].contains('3') && shown[10].contains('2')) << shown[10].toStdString();
@@ -177,4 +181,35 @@ TEST(SyncTexts, FollowTheLanguage) {
     setUiClock(nullptr);
   }
   LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
+// The chip's dot leads its label: at the left, or at the right on a right-to-left page.
+TEST(SyncChipLook, DotLeadsTheLabelInEitherDirection) {
+  applyAppTheme(ThemeMode::light);
+  SyncFeed feed;
+  feed.setStatus(st(false));
+  for (Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QWidget host;
+    host.setLayoutDirection(dir);
+    auto* chip = new SyncChip(feed, &host);
+    chip->resize(chip->sizeHint());
+    host.resize(chip->size());
+    host.show();
+    QCoreApplication::processEvents();
+    const QImage img = chip->grab().toImage();
+    // The dot is the only warning-coloured ink; its columns lie before the label's.
+    const QColor dot = appColors().warning;
+    int dotX = -1;
+    for (int x = 0; x < img.width() && dotX < 0; ++x)
+      if (img.pixelColor(x, img.height() / 2) == dot) dotX = x;
+    ASSERT_GE(dotX, 0);
+    auto* label = chip->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    if (dir == Qt::LeftToRight) {
+      EXPECT_LT(dotX, label->geometry().left());
+    } else {
+      EXPECT_GT(dotX, label->geometry().right());
+    }
+    EXPECT_GE(chip->width() - label->geometry().width(), 20);
+  }
 }

@@ -1,9 +1,11 @@
 // How the style sheet draws the controls it shapes, read from their pixels in both themes and
 // both reading directions: a drop-down's field has no line through it and its arrow sits at the
-// reading end; a busy ring stands out from what it turns on, filled buttons included.
+// reading end; a busy ring stands out from what it turns on, filled buttons included; a number
+// pad keeps its order and centres its digits in the Urdu face too.
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Keypad.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,8 +99,11 @@ TEST(ControlsLook, DropDownHasNoStrayLineAndItsArrowAtTheReadingEnd) {
       // Every mark is the arrow, in the last 40 px at the reading end.
       const bool rtl = dir == Qt::RightToLeft;
       for (int x : inked) {
-        if (rtl) EXPECT_LT(x, 40) << at.toStdString() << ": ink at x=" << x;
-        else EXPECT_GE(x, img.width() - 40) << at.toStdString() << ": ink at x=" << x;
+        if (rtl) {
+          EXPECT_LT(x, 40) << at.toStdString() << ": ink at x=" << x;
+        } else {
+          EXPECT_GE(x, img.width() - 40) << at.toStdString() << ": ink at x=" << x;
+        }
       }
     }
   }
@@ -145,5 +150,41 @@ TEST(ControlsLook, BusyRingStandsOutFromWhatItTurnsOn) {
           EXPECT_GT(contrast(host.grab().toImage().pixelColor(corner), primaryColor()), 1.1) << at.toStdString();
       }
   }
+  applyAppTheme(ThemeMode::light);
+}
+
+// On an Urdu page a number pad still reads 1 2 3 from the left, and each digit sits in the middle
+// of its key rather than at its foot (the Urdu face's line is far taller than a digit).
+TEST(ControlsLook, NumberPadKeepsItsOrderAndCentresItsDigits) {
+  for (const char* family : {"Inter", "NastaliqUrdu"})
+    for (Qt::LayoutDirection dir : kDirections) {
+      applyAppTheme(ThemeMode::light, family);
+      const QString at = QString("%1 %2").arg(family, dir == Qt::RightToLeft ? "rtl" : "ltr");
+      QWidget host;
+      host.setLayoutDirection(dir);
+      auto* lay = new QHBoxLayout(&host);
+      auto* pad = new Keypad({"1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "0", kBackspaceKey}, {kBackspaceKey},
+                             ColorRole::error, &host);
+      pad->setFixedSize(300, 260);
+      lay->addWidget(pad);
+      host.show();
+      settle();
+      EXPECT_LT(pad->button("1")->x(), pad->button("3")->x()) << at.toStdString();
+      for (const char* key : {"1", "5", "8"}) {
+        QPushButton* b = pad->button(key);
+        const QImage img = b->grab().toImage();
+        const QColor ground = img.pixelColor(6, img.height() / 2);
+        int top = -1, bottom = -1;
+        for (int y = 2; y < img.height() - 2; ++y)
+          for (int x = img.width() / 2 - 10; x <= img.width() / 2 + 10; ++x)
+            if (differs(img.pixelColor(x, y), ground, 60)) {
+              if (top < 0) top = y;
+              bottom = y;
+            }
+        ASSERT_GE(top, 0) << at.toStdString() << " key " << key;
+        EXPECT_LE(std::abs((top + bottom) / 2 - img.height() / 2), 4)
+            << at.toStdString() << " key " << key << ": ink " << top << ".." << bottom << " of " << img.height();
+      }
+    }
   applyAppTheme(ThemeMode::light);
 }
