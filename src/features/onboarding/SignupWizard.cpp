@@ -46,15 +46,14 @@ QLabel* stepTitle(const QString& text, QWidget* parent) {
   return l;
 }
 
-// "* Required fields", the same in every language: the star leads, and the line reads left to
-// right on an Urdu page too (sitting on that page's reading side). The star's colour follows
-// the theme.
+// "* Required fields" in the page's language: the star leads at the reading start, and the
+// line sits on the page's reading side. The star's colour follows the theme.
 class RequiredNote : public QLabel {
 public:
   explicit RequiredNote(QWidget* parent) : QLabel(parent) {
     setObjectName("requiredNote");
     setTextFormat(Qt::RichText);
-    setProperty("plainText", QStringLiteral("* Required fields"));
+    setProperty("plainText", QStringLiteral("* ") + t().auth.requiredFields);
     setTextRole(this, TextRole::bodySmall);
     setTextColor(this, ColorRole::secondary);
     alignReadingStart(this);
@@ -69,9 +68,9 @@ protected:
 
 private:
   void render() {
-    // The left-to-right mark makes the line read left to right whatever the page's direction.
-    const QString html = QStringLiteral("\u200E<span style='color:%1;font-weight:700'>*</span> Required fields")
-                             .arg(roleColor(ColorRole::error).name());
+    // The star is neutral: the words after it give the line its direction, so it leads either way.
+    const QString html = QStringLiteral("<span style='color:%1;font-weight:700'>*</span> %2")
+                             .arg(roleColor(ColorRole::error).name(), t().auth.requiredFields.toHtmlEscaped());
     if (html != text()) setText(html);
   }
 };

@@ -48,7 +48,7 @@ const std::vector<int>& printerSpeeds() {
 }
 
 QString printerSpeedLabel(int baud) {
-  return baud == 9600 ? QStringLiteral("9600 (default)") : QString::number(baud);
+  return baud == 9600 ? t().settings.speedDefault({.baud = baud}) : QString::number(baud);
 }
 
 }  // namespace zanvo::features::settings

@@ -175,8 +175,11 @@ TEST_F(StockScreens, FormPagesHaveThePageFrameAndLeaveByBackOrEsc) {
     ASSERT_NE(back, nullptr);
     // The arrow points to the reading start.
     const QPoint backAt = back->mapTo(page, QPoint(0, 0));
-    if (k.language == AppLanguage::urdu) EXPECT_GT(backAt.x(), page->width() / 2);
-    else EXPECT_LT(backAt.x(), page->width() / 2);
+    if (k.language == AppLanguage::urdu) {
+      EXPECT_GT(backAt.x(), page->width() / 2);
+    } else {
+      EXPECT_LT(backAt.x(), page->width() / 2);
+    }
     if (k.esc) QTest::keyClick(app->focusWidget() ? app->focusWidget() : app.get(), Qt::Key_Escape);
     else back->click();
     settle();
