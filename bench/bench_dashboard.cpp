@@ -4,7 +4,7 @@
 // provider makes, and the same SQL on a bare sqlite3 handle beside it; a last benchmark commits
 // a sale while every dashboard provider is alive in a container. Before timing, the plans are
 // checked: the metrics take the period's sales through (shop_id, sold_at) and their lines
-// through the covering (sale_id, ...) index, and the top sellers the (shop_id, created_at) one.
+// through sale_id, and the top sellers the (shop_id, created_at) index.
 //
 // The shop's data ends on 31 October 2026 and the program's clock is fixed there, so "this
 // month" is a full 31 days. Statements that ask SQLite for today ('now') get that instant in
@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace zanvo;
 
@@ -90,6 +91,12 @@ QString planOf(const SqlStatement& st) {
   return steps.join(QStringLiteral(" | "));
 }
 
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Refuses to time a statement whose plan lost its index.
 bool planHas(benchmark::State& state, const SqlStatement& st, const QStringList& parts) {
   const QString plan = planOf(st);
@@ -107,9 +114,8 @@ DayRange lastDays(int n) {
   return DayRange{ymd(today.addDays(-(n - 1))), ymd(today)};
 }
 
-const QString kLineIndex = QStringLiteral("sale_items_sale_id_figures");
-const QStringList kMetricsPlan{QStringLiteral("sales_shop_id_sold_at"),
-                               QStringLiteral("USING COVERING INDEX sale_items_sale_id_figures")};
+const QStringList kMetricsPlan{QStringLiteral("sales_shop_id_sold_at (shop_id=? AND sold_at>? AND sold_at<?)"),
+                               QStringLiteral("SEARCH si USING INDEX sale_items_sale_id (sale_id=?)")};
 
 template <class Make>
 void storeRun(benchmark::State& state, const SqlStatement& st, Make make) {
@@ -127,32 +133,32 @@ TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} 
 
 // ----- the metrics -----
 
-// Turn about, so a busy machine slows all alike: through the store with the provider's record,
-// the same SQL on a bare handle, and the bare SQL taking the lines through the plain sale_id
-// index instead of the covering one (what the covering index saves).
+// Turn about, so a busy machine slows both alike: through the store with the provider's record,
+// and the same SQL on a bare handle. Wall time and this thread's CPU time.
 void metricsTurnAbout(benchmark::State& state, const SqlStatement& st) {
   if (!planHas(state, st, kMetricsPlan)) return;
-  SqlStatement plain = st;
-  plain.sql.replace(QStringLiteral("INDEXED BY ") + kLineIndex, QStringLiteral("INDEXED BY sale_items_sale_id"));
   auto& db = *shop().store;
-  double storeMs = 0, bareMs = 0, plainMs = 0;
+  double storeMs = 0, bareMs = 0, storeCpuMs = 0, bareCpuMs = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
     benchmark::DoNotOptimize(metricsOf(db.getAll(st.sql, st.args)));
     const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = threadCpuMs();
     benchmark::DoNotOptimize(bareRun(st));
     const auto t2 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bareRun(plain));
-    const auto t3 = std::chrono::steady_clock::now();
+    const double c2 = threadCpuMs();
     storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    plainMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    storeCpuMs += c1 - c0;
+    bareCpuMs += c2 - c1;
   }
   const double n = double(state.iterations());
   state.counters["store_ms"] = storeMs / n;
   state.counters["bare_ms"] = bareMs / n;
   state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
-  state.counters["bare_by_sale_id_ms"] = plainMs / n;
+  state.counters["store_cpu_ms"] = storeCpuMs / n;
+  state.counters["bare_cpu_ms"] = bareCpuMs / n;
 }
 
 // Today as todayMetricsProvider asks for it (SQLite's day, pinned to the shop's last day).

@@ -140,9 +140,20 @@ void bare(Member m, Span s) {
 
 // One re-run through the read worker: queued, computed there in a read transaction, and
 // its completion back on this thread.
+double threadCpuMs();
+
+// The worker thread's CPU time for the last job run through throughWorker.
+double lastWorkerCpuMs = 0;
+
 void throughWorker(Member m, Span s) {
   bool done = false;
-  shop().worker->submit([m, s](SqlExecutor& db) { compute(db, m, s); }, [&](std::exception_ptr e) {
+  shop().worker->submit(
+      [m, s](SqlExecutor& db) {
+        const double t0 = threadCpuMs();
+        compute(db, m, s);
+        lastWorkerCpuMs = threadCpuMs() - t0;
+      },
+      [&](std::exception_ptr e) {
     if (e) std::abort();
     done = true;
   });
@@ -150,7 +161,7 @@ void throughWorker(Member m, Span s) {
 }
 
 // Refuses to time a member whose plan lost its index: the period's sales by their time, and
-// the lines read from the covering index alone.
+// their lines by sale id.
 bool planHolds(benchmark::State& state, Member m, Span s) {
   QString sql;
   switch (m) {
@@ -162,7 +173,7 @@ bool planHolds(benchmark::State& state, Member m, Span s) {
     case topDeals: sql = reportsql::topDeals(); break;
   }
   QStringList needed{QStringLiteral("SEARCH s USING INDEX sales_shop_id_sold_at")};
-  if (m == profit || m == topProducts) needed << QStringLiteral("SEARCH si USING COVERING INDEX sale_items_sale_id_figures");
+  if (m == profit || m == topProducts) needed << QStringLiteral("SEARCH si USING INDEX sale_items_sale_id (sale_id=?)");
   QStringList steps;
   const SqlArgs args = reportsql::reportArgs(kShop, reportDays(periodOf(s), zanvo::clock().now(), rangeOf(s)));
   for (const Row& r : shop().store->getAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args))
@@ -183,19 +194,26 @@ void BM_Member(benchmark::State& state) {
   const Span s = Span(state.range(1));
   shop();
   if (!planHolds(state, m, s)) return;
-  double storeMs = 0, bareMs = 0;
+  double storeMs = 0, bareMs = 0, storeCpuMs = 0, bareCpuMs = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     throughWorker(m, s);
     const auto t1 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
     bare(m, s);
+    const double c1 = threadCpuMs();
     const auto t2 = std::chrono::steady_clock::now();
     storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    storeCpuMs += lastWorkerCpuMs;
+    bareCpuMs += c1 - c0;
   }
   const double n = double(state.iterations());
   state.counters["store_ms"] = storeMs / n;
   state.counters["bare_ms"] = bareMs / n;
+  // The computing thread's CPU time: what a loaded machine inflates least.
+  state.counters["store_cpu_ms"] = storeCpuMs / n;
+  state.counters["bare_cpu_ms"] = bareCpuMs / n;
   state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
   state.SetLabel(std::string(kMemberNames[m]) + "/" + kSpanNames[s]);
 }

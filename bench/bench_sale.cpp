@@ -171,9 +171,6 @@ qint64 queueTop(LocalStore& db) { return db.get("SELECT COALESCE(MAX(id), 0) AS 
 void BM_CompleteSale_Store(benchmark::State& state) {
   setLocalStore(LocalStore::open(workingCopy(), appSchema()));
   LocalStore& db = localStore();
-  // Second argument 0: without the sale lines' covering index of the sales figures, to see
-  // what keeping it costs a sale.
-  if (state.range(1) == 0) db.execute("DROP INDEX sale_items_sale_id_figures");
   db.execute("PRAGMA wal_checkpoint(TRUNCATE)");  // opening built the device-only indexes
   {
     Harness h;
@@ -196,7 +193,7 @@ void BM_CompleteSale_Store(benchmark::State& state) {
   }
   setLocalStore(nullptr);
 }
-BENCHMARK(BM_CompleteSale_Store)->ArgsProduct({{0, 1600, 8000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompleteSale_Store)->Arg(0)->Arg(1600)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 // The stock check's read of what queued sales have used, alone.
 void BM_PendingStockUse(benchmark::State& state) {

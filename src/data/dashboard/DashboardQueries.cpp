@@ -15,8 +15,8 @@ namespace {
 // with no per-row date conversion. A refund counts on the day of the sale it refunds, whenever
 // it was made: it is reached from that sale (live, or archived and not held live) through the
 // original_sale_id index; a refund whose sale is held nowhere counts on its own day. Their
-// lines come by sale_id through the index that holds every column read here (named, so the
-// plan stays the same whatever statistics the file carries).
+// lines come by sale_id (the index named, so the plan stays the same whatever statistics the
+// file carries).
 QString metricsSqlFor(const QString& first, const QString& last) {
   const QString from = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', %1, 'utc')").arg(first);
   const QString until = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', %1, '+1 day', 'utc')").arg(last);
@@ -37,7 +37,7 @@ QString metricsSqlFor(const QString& first, const QString& last) {
              "WHERE o.shop_id = ?1 AND o.sold_at >= %1 AND o.sold_at < %2 AND r.shop_id = ?1 "
              "AND NOT EXISTS (SELECT 1 FROM sales l WHERE l.id = o.id)), "
              "lines AS MATERIALIZED (SELECT %3 AS sign, %4 AS u, si.quantity, si.quantity_grams, si.line_total "
-             "FROM picked s JOIN sale_items si INDEXED BY sale_items_sale_id_figures ON si.sale_id = s.id "
+             "FROM picked s JOIN sale_items si INDEXED BY sale_items_sale_id ON si.sale_id = s.id "
              "WHERE si.shop_id = ?1) "
              "SELECT "
              "(SELECT COALESCE(SUM(%3 * COALESCE(s.total_amount, 0)), 0) FROM picked s) AS revenue, "

@@ -133,13 +133,6 @@ Schema buildSchema() {
   // sales. Without these every sale reads all of the shop's sales.
   s.localIndexes.push_back({"sales", Index{"sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   s.localIndexes.push_back({"archived_sales", Index{"archived_sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
-  // The sales figures (dashboard metrics, report profit and top products) read a period's lines
-  // by sale id: every column they read is in this index, so a month's 40,000 lines come from its
-  // pages alone instead of one table look-up each. It costs a sale one more index entry per line.
-  s.localIndexes.push_back({"sale_items", Index{"sale_items_sale_id_figures",
-                                                {"sale_id", "shop_id", "quantity", "quantity_grams", "line_total",
-                                                 "cost_price_snapshot", "product_variant_id", "product_name_snapshot",
-                                                 "variant_label_snapshot"}}});
   // Expense lists and sums read a range of days; without this they read every expense of the shop.
   s.localIndexes.push_back({"expenses", Index{"expenses_shop_id_expense_date", {"shop_id", "expense_date"}}});
   return s;

@@ -1,8 +1,7 @@
 // The report statements reach every stored table through an index, with and without table
 // statistics (a device never runs ANALYZE, but a file may carry statistics): the period's sales
-// by (shop_id, sold_at), refunds by their original, lines and deal rows by sale id (lines from
-// an index holding every column the figures read). A full scan of sales or lines would read
-// two years of the shop for one day's figures.
+// by (shop_id, sold_at), refunds by their original, lines and deal rows by sale id. A full
+// scan of sales or lines would read two years of the shop for one day's figures.
 #include "data/reports/ReportSql.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
@@ -20,7 +19,6 @@ void addStatistics(LocalStore& db) {
   const char* rows[][3] = {
       {"sale_items", "sale_items_shop_id_created_at", "1000000 1000000 4"},
       {"sale_items", "sale_items_sale_id", "1000000 4"},
-      {"sale_items", "sale_items_sale_id_figures", "1000000 4 4 4 4 4 4 4 4 4"},
       {"sale_items", "sale_items_product_variant_id", "1000000 15"},
       {"sales", "sales_shop_id_sold_at", "250000 250000 1"},
       {"sales", "sales_shop_id_receipt_number", "250000 250000 1"},
@@ -65,11 +63,8 @@ TEST(ReportQueryPlan, EveryStoredTableIsReachedThroughAnIndex) {
       EXPECT_FALSE(fullScan.match(plan).hasMatch()) << plan.toStdString();
       EXPECT_TRUE(plan.contains(QStringLiteral("sales_shop_id_sold_at (shop_id=? AND sold_at>? AND sold_at<?)")))
           << plan.toStdString();
-      // Lines through the index holding every column the figures read (a month is 40,000 lines;
-      // bench_reports checks they are read from the index alone).
       if (c.sql.contains(QStringLiteral("sale_items si")))
-        EXPECT_TRUE(plan.contains(QStringLiteral("sale_items_sale_id_figures (sale_id=? AND shop_id=?)")))
-            << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX sale_items_sale_id (sale_id=?)"))) << plan.toStdString();
     }
   }
 }

@@ -29,7 +29,6 @@ void addLargeShopStatistics(LocalStore& db) {
       {"sale_items", "sale_items_product_id", "1000000 1000000"},
       {"sale_items", "sale_items_product_variant_id", "1000000 15"},
       {"sale_items", "sale_items_sale_id", "1000000 4"},
-      {"sale_items", "sale_items_sale_id_figures", "1000000 4 4 4 4 4 4 4 4 4"},
       {"sales", "sales_shop_id_sold_at", "250000 250000 1"},
       {"sales", "sales_shop_id_receipt_number", "250000 250000 1"},
       {"sales", "sales_customer_id", "250000 50"},
@@ -64,13 +63,12 @@ TEST(QueryPlan, LargeShopQueriesTakeTheirIndexWithAndWithoutStatistics) {
        "sqlite_autoindex_product_variants_1 (id=?)"},
       {"stock check products", {stockRowsSql(StockTable::products, RowScope::live), {shop, jsonIdList({"p1"})}},
        "sqlite_autoindex_products_1 (id=?)"},
-      // The dashboard's figures: the period's sales by their time, their lines through the index
-      // that holds every column the sums read (bench_dashboard checks it is read alone).
+      // The dashboard's figures: the period's sales by their time, their lines by sale id.
       {"month's metrics: sales", metricsForRangeSql(shop, {"2025-03-01", "2025-03-31"}),
        "sales_shop_id_sold_at (shop_id=? AND sold_at>? AND sold_at<?)"},
       {"month's metrics: lines", metricsForRangeSql(shop, {"2025-03-01", "2025-03-31"}),
-       "sale_items_sale_id_figures (sale_id=? AND shop_id=?)"},
-      {"today's metrics: lines", todayMetricsSql(shop), "sale_items_sale_id_figures (sale_id=? AND shop_id=?)"},
+       "USING INDEX sale_items_sale_id (sale_id=?)"},
+      {"today's metrics: lines", todayMetricsSql(shop), "USING INDEX sale_items_sale_id (sale_id=?)"},
       {"sale's rows in any state", {stockRowsSql(StockTable::sizes, RowScope::anyState), {shop, jsonIdList({"v1"})}},
        "sqlite_autoindex_product_variants_1 (id=?)"},
   };
