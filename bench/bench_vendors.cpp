@@ -1,16 +1,21 @@
 // Receiving and the vendors list on a shop of some size (5,000 products with 10,000 sizes,
 // 500 vendors, 50,000 stock receipts):
 // - recordReceiving of a 20-line unpaid cart against the same rows written on a bare sqlite3
-//   handle (number, receipt, lines, stock, movements, payable; no upload queue);
-// - the vendor list's reads (recent vendors and the payables) through the store into row
-//   models against the same SQL stepped on a bare handle;
+//   handle with its statements prepared once (number, receipt, lines, stock, movements,
+//   payable; no upload queue);
+// - the vendor list as the screen gets it: recent vendors, the payables map and the payables
+//   totals through their providers until all three have delivered, against the same three
+//   statements stepped on a bare handle with every column read;
 // - one keystroke of the receiving browser's search over 5,000 linked products.
 #include "data/models/Vendor.h"
+#include "data/repositories/VendorPayablesRepository.h"
 #include "data/repositories/VendorsRepository.h"
+#include "data/session/Session.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "data/vendors/ReceiveService.h"
 #include "features/vendors/ReceiveBrowserRules.h"
+#include "ui/models/LiveListModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +23,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <map>
 
 using namespace zanvo;
 
@@ -33,14 +40,15 @@ QString id(const char* kind, qint64 n) { return QStringLiteral("%1-%2").arg(QLat
 struct Shop {
   QTemporaryDir dir;
   QString path;
-  std::unique_ptr<LocalStore> store;
+  LocalStore* store = nullptr;  // the program's store: the providers read it
 };
 
 Shop& shop() {
   static Shop s = [] {
     Shop sh;
     sh.path = sh.dir.filePath("bench_vendors.db");
-    sh.store = LocalStore::open(sh.path, appSchema());
+    setLocalStore(LocalStore::open(sh.path, appSchema()));
+    sh.store = &localStore();
     const QString at = QStringLiteral("2024-01-01T00:00:00.000Z");
     sh.store->applyDownloaded([&](SqlExecutor& tx) {
       tx.execute("INSERT INTO categories (id, shop_id, name) VALUES ('cat', ?, 'General')", {kShop});
@@ -101,9 +109,11 @@ void BM_CompleteReceiving(benchmark::State& state) {
 }
 BENCHMARK(BM_CompleteReceiving)->Unit(benchmark::kMicrosecond);
 
+// Statements prepared once per handle and reset after each run, as the store keeps them.
 void exec(sqlite3* h, const char* sql, std::initializer_list<QVariant> args) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  static std::map<std::pair<sqlite3*, const char*>, sqlite3_stmt*> prepared;
+  sqlite3_stmt*& st = prepared[{h, sql}];
+  if (!st) sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
   int i = 1;
   for (const QVariant& a : args) {
     if (a.isNull()) sqlite3_bind_null(st, i);
@@ -117,7 +127,7 @@ void exec(sqlite3* h, const char* sql, std::initializer_list<QVariant> args) {
   }
   while (sqlite3_step(st) == SQLITE_ROW) {
   }
-  sqlite3_finalize(st);
+  sqlite3_reset(st);
 }
 
 void BM_CompleteReceivingBare(benchmark::State& state) {
@@ -125,7 +135,7 @@ void BM_CompleteReceivingBare(benchmark::State& state) {
   sqlite3_open(shop().path.toUtf8().constData(), &h);
   sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   const ReceivingCartState cart = cart20();
-  int n = 0;
+  static int n = 0;  // receipt ids stay unique over repeated runs
   for (auto _ : state) {
     const QString rid = id("bare", ++n);
     const QString now = "2025-01-01T00:00:00.000Z";
@@ -160,12 +170,36 @@ void BM_CompleteReceivingBare(benchmark::State& state) {
          {cart.total(), now, id("a", 1)});
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   }
-  sqlite3_close(h);
+  // The cached statements stay with the handle: it is closed when the process ends.
 }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
 
-// The vendor list's two reads, as each delivery runs them: recent vendors into rows and
-// models, and the payables map; then the same SQL stepped on a bare handle.
+// The vendor list as the screen opens it: its three providers, in a container of their own
+// with the shop chosen, until each has delivered (rows read, models made); then the same three
+// statements on a bare handle, every column of every row read.
+void BM_VendorList(benchmark::State& state) {
+  shop();
+  std::size_t vendors = 0;
+  for (auto _ : state) {
+    state::ProviderContainer c;
+    c.overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                                              [](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
+                                                sink.data(kShop);
+                                              }));
+    auto recent = c.listen(recentVendorsProvider, [] {});
+    auto owed = c.listen(vendorPayablesMapProvider, [] {});
+    auto totals = c.listen(vendorPayableTotalsProvider, [] {});
+    const auto delivered = [&] {
+      return c.read(recentVendorsProvider).hasValue() && c.read(vendorPayablesMapProvider).hasValue() &&
+             c.read(vendorPayableTotalsProvider).hasValue();
+    };
+    while (!delivered()) QCoreApplication::processEvents();
+    vendors = c.read(recentVendorsProvider).value().size();
+  }
+  state.counters["vendors"] = double(vendors);
+}
+BENCHMARK(BM_VendorList)->Unit(benchmark::kMillisecond);
+
 const char* kRecentSql =
     "SELECT v.*, lr.last_received_at FROM vendors v LEFT JOIN (SELECT vendor_id, MAX(received_at) AS last_received_at "
     "FROM stock_receipts WHERE shop_id = ? GROUP BY vendor_id) lr ON lr.vendor_id = v.id WHERE v.shop_id = ? AND "
@@ -173,41 +207,44 @@ const char* kRecentSql =
 const char* kPayablesSql =
     "SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' "
     "AND ROUND(current_balance * 100) > 0";
-
-void BM_VendorList(benchmark::State& state) {
-  LocalStore& db = *shop().store;
-  for (auto _ : state) {
-    std::vector<Vendor> vendors;
-    for (const Row& r : db.getAll(QString::fromLatin1(kRecentSql), {kShop, kShop})) vendors.push_back(Vendor::fromRow(r));
-    QMap<QString, double> owed;
-    for (const Row& r : db.getAll(QString::fromLatin1(kPayablesSql), {kShop}))
-      owed.insert(r.text("counterparty_id"), r.real("current_balance"));
-    benchmark::DoNotOptimize(vendors);
-    benchmark::DoNotOptimize(owed);
-  }
-}
-BENCHMARK(BM_VendorList)->Unit(benchmark::kMillisecond);
+const char* kTotalsSql =
+    "SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM credit_accounts WHERE shop_id = ? AND "
+    "counterparty_type = 'vendor' AND ROUND(current_balance * 100) > 0";
 
 void BM_VendorListBare(benchmark::State& state) {
   sqlite3* h = nullptr;
   sqlite3_open(shop().path.toUtf8().constData(), &h);
   const QByteArray shopId = kShop.toUtf8();
+  std::vector<sqlite3_stmt*> statements;
+  for (const char* sql : {kRecentSql, kPayablesSql, kTotalsSql}) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    statements.push_back(st);
+  }
   for (auto _ : state) {
-    for (const char* sql : {kRecentSql, kPayablesSql}) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v3(h, sql, -1, 0, &st, nullptr);
+    qint64 n = 0;
+    for (sqlite3_stmt* st : statements) {
       const int params = sqlite3_bind_parameter_count(st);
       for (int i = 1; i <= params; ++i) sqlite3_bind_text(st, i, shopId.constData(), int(shopId.size()), SQLITE_STATIC);
-      qint64 n = 0;
-      while (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_bytes(st, 0);
-      benchmark::DoNotOptimize(n);
-      sqlite3_finalize(st);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(st);
+        for (int col = 0; col < columns; ++col) {
+          if (sqlite3_column_type(st, col) == SQLITE_FLOAT) n += qint64(sqlite3_column_double(st, col));
+          else n += sqlite3_column_bytes(st, col) + (sqlite3_column_text(st, col) ? 1 : 0);
+        }
+      }
+      sqlite3_reset(st);
     }
+    benchmark::DoNotOptimize(n);
   }
+  for (sqlite3_stmt* st : statements) sqlite3_finalize(st);
   sqlite3_close(h);
 }
 BENCHMARK(BM_VendorListBare)->Unit(benchmark::kMillisecond);
 
+// One keystroke as the receive screen handles it: the linked products filtered by the new
+// text and handed to the grid's model, which finds what changed. The text alternates between
+// two queries, so every keystroke changes the rows shown.
 void BM_BrowserKeystroke(benchmark::State& state) {
   std::vector<Product> products;
   for (int p = 0; p < kProducts; ++p) {
@@ -217,10 +254,16 @@ void BM_BrowserKeystroke(benchmark::State& state) {
     x.brand = QStringLiteral("Brand %1").arg(p % 97);
     products.push_back(x);
   }
+  ui::LiveListModel<Product> model([](const Product& p) { return p.id; });
+  model.setRows(products);
+  const QString queries[] = {QStringLiteral("brand 4"), QStringLiteral("brand 41")};
+  int turn = 0;
+  std::size_t shown = 0;
   for (auto _ : state) {
-    auto shown = features::vendors::receiveBrowserFilter(products, QStringLiteral("brand 4"));
-    benchmark::DoNotOptimize(shown);
+    model.setRows(features::vendors::receiveBrowserFilter(products, queries[turn++ % 2]));
+    shown = std::size_t(model.rowCount());
   }
+  state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_BrowserKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
@@ -306,6 +307,9 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   footerTotal_ = makeLabel(QString(), TextRole::headlineMedium, footer_);
   footerTotal_->setObjectName("receiveFooterTotal");
   setTextWeight(footerTotal_, 700);
+  // "1 item" and the amount are Latin: on an Urdu page they still start at the reading side.
+  alignReadingStart(footerCount_);
+  alignReadingStart(footerTotal_);
   ft->addWidget(footerCount_);
   ft->addWidget(footerTotal_);
   fl->addLayout(ft, 1);

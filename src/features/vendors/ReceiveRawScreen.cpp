@@ -157,6 +157,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   tl->addWidget(new IconLabel("shopping_cart", ColorRole::primary, 20, tap));
   footerCount_ = makeLabel(QString(), TextRole::titleSmall, tap);
   footerCount_->setObjectName("receiveRawFooterCount");
+  alignReadingStart(footerCount_);  // "1 item" is Latin: beside the cart on an Urdu page too
   tl->addWidget(footerCount_, 1);
   tl->addWidget(new IconLabel("keyboard_arrow_up", ColorRole::muted, 22, tap));
   tap->setOnTap([this] { openCartSheet(); });
