@@ -113,7 +113,9 @@ ReportsScreen::ReportsScreen(ScreenContext& ctx, QWidget* parent)
   cl->addWidget(new IconLabel("date_range", ColorRole::primary, 20, chip));
   rangeText_ = makeLabel(QString(), TextRole::bodyMedium, chip);
   rangeText_->setObjectName("rangeText");
-  setTextWeight(rangeText_, 600);
+  // Nastaliq has no bold: on an Urdu page a heavier weight would only thicken the Latin month
+  // names beside regular digits and words.
+  if (layoutDirection() != Qt::RightToLeft) setTextWeight(rangeText_, 600);
   alignReadingStart(rangeText_);
   cl->addWidget(rangeText_, 1);
   cl->addWidget(new IconLabel("edit_calendar", ColorRole::secondary, 20, chip));
