@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -173,8 +174,10 @@ void ArchiveProgressDialog::setProgress(const ArchiveProgress& progress) {
     progress_->clear();
     return;
   }
+  // Counts grouped in threes, as amounts are: "12,400 sales" reads at a glance.
+  const QLocale grouped(QLocale::English);
   progress_->setText(t().reports.archiveProgress(
-      {.sales = QString::number(progress.sales), .items = QString::number(progress.items)}));
+      {.sales = grouped.toString(qint64(progress.sales)), .items = grouped.toString(qint64(progress.items))}));
 }
 
 QString ArchiveProgressDialog::progressText() const { return progress_->text(); }

@@ -380,6 +380,22 @@ TEST_F(ReportsArchive, FailingDownloadIsToldInUrdu) {
   EXPECT_EQ(screen()->period(), ReportPeriod::today);
 }
 
+// The progress line appears with the first sales and groups its counts in threes.
+TEST_F(Reports, ProgressLineCountsInGroupsOfThree) {
+  open();
+  auto* dialog = ArchiveProgressDialog::open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->progressText(), QString());
+  dialog->setProgress({0, 0});
+  EXPECT_EQ(dialog->progressText(), QString());
+  dialog->setProgress({1000, 4210});
+  EXPECT_EQ(dialog->progressText(), "1,000 sales, 4,210 items");
+  dialog->setProgress({12, 34});
+  EXPECT_EQ(dialog->progressText(), "12 sales, 34 items");
+  dialog->finish();
+  settle();
+}
+
 TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) {
   const QString oldDay = stamp(midnight().addDays(-100).addSecs(3600));
   server_.sales.append(QJsonObject{{"id", "old1"}, {"shop_id", "shop1"}, {"total_amount", 2500}, {"is_return", false},
