@@ -190,11 +190,12 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
-  // Keys of the PIN pad and other keypads. Digits in the Latin face: the Urdu face's tall line
-  // would push them to the bottom of the key.
+  // Keys of the PIN pad: 60 px tall whatever the face (a zero minimum let a pad in a roomy
+  // column shrink its keys to the digits' height). Digits in the Latin face: the Urdu face's tall
+  // line would push them to the bottom of the key.
   s += QString(
            "QPushButton[variant=\"key\"] { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
-           " background: %2; color: %3; padding: 0; min-height: 0; font-family: \"%6\"; }\n"
+           " background: %2; color: %3; padding: 0; min-height: 58px; font-family: \"%6\"; }\n"
            "QPushButton[variant=\"key\"]:hover { background: %4; }\n"
            "QPushButton[variant=\"key\"]:disabled { color: %5; }\n")
            .arg(hex(c.border), hex(c.surface), hex(c.text), hex(c.surfaceAlt), hex(c.textMuted), kInterFamily);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,5 +187,24 @@ TEST(ControlsLook, NumberPadKeepsItsOrderAndCentresItsDigits) {
             << at.toStdString() << " key " << key << ": ink " << top << ".." << bottom << " of " << img.height();
       }
     }
+  applyAppTheme(ThemeMode::light);
+}
+
+// A PIN key keeps its height in a roomy column instead of shrinking to its digit.
+TEST(ControlsLook, PinKeysKeepTheirHeight) {
+  for (const char* family : {"Inter", "NastaliqUrdu"}) {
+    applyAppTheme(ThemeMode::light, family);
+    QWidget host;
+    auto* lay = new QVBoxLayout(&host);
+    auto* key = new QPushButton("5", &host);
+    setVariant(key, "key");
+    key->setFixedWidth(72);
+    lay->addWidget(key);
+    lay->addStretch(1);
+    host.resize(200, 400);
+    host.show();
+    settle();
+    EXPECT_GE(key->height(), 60) << family;
+  }
   applyAppTheme(ThemeMode::light);
 }
