@@ -111,6 +111,8 @@ void RecentSalesList::refresh() {
     });
     rows_->addWidget(row);
   }
+  // Beside a taller panel the rows keep their height at the top; the card's rest stays empty.
+  rows_->addStretch(1);
 }
 
 // ----- running out -----
@@ -202,6 +204,7 @@ void LowStockPanel::refresh() {
     more->setOnTap(openStock);
     rows_->addWidget(more);
   }
+  rows_->addStretch(1);  // as in the recent sales: rows keep their height beside a taller panel
 }
 
 }  // namespace zanvo::features::dashboard

@@ -12,9 +12,11 @@
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 #include "support/gui/AppFixture.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/router/Router.h"
 #include "ui/widgets/Tappable.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -141,6 +143,18 @@ TEST_F(DashboardE2E, OwnerSeesTheServersSumsAndASaleFromAnotherTillArrives) {
   EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/sale/e2e-new/detail?from=/home"; }, 5000));
   app->router().pop();
   EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 5000));
+
+  // Pictures of home with the demo shop's history, to be looked at, put through the layout check.
+  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    app->resize(size);
+    QTest::qWait(300);  // the page's fade-in and the figures
+    const QString name = QStringLiteral("dashboard-demo-history-%1x%2.png").arg(size.width()).arg(size.height());
+    EXPECT_TRUE(app->grab().save(dir + "/" + name)) << name.toStdString();
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
   app.reset();
   setPreferences(nullptr);
 }

@@ -155,6 +155,22 @@ TEST_F(Dashboard, RunningOutShowsFiveRowsAndALineForTheRest) {
   }
 }
 
+// Side by side, a single running-out row beside five recent sales keeps its own height at the
+// top of its card (stretched to the taller block, its name and icon drifted apart).
+TEST_F(Dashboard, AShortPanelKeepsItsRowsAtTheirHeight) {
+  addProduct("p-tea", "Tea", "cat1");
+  addSize("v-tea", "p-tea", "475 g", 300, 4);
+  for (int i = 0; i < 5; ++i) sale(QString("s%1").arg(i), 100 + i, midnight().addSecs(60 + i));
+  open("owner", QSize(1280, 800));
+  ASSERT_TRUE(eventually([&] { return !find<QWidget>("dashRecentStack")->findChildren<QWidget*>("recentSaleRow").isEmpty(); }));
+  settle();
+  const auto rows = find<QWidget>("dashLowStock")->findChildren<QWidget*>("lowStockRow");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_LE(rows[0]->height(), rows[0]->sizeHint().height() + 1);
+  EXPECT_LT(rows[0]->y(), 16);
+  EXPECT_GT(find<QWidget>("dashLowStock")->height(), rows[0]->height() * 2);  // the card itself matches its neighbour
+}
+
 TEST_F(Dashboard, ThirtyTopSellersShowEightCards) {
   sale("s", 1, midnight().addSecs(60));
   for (int i = 0; i < 30; ++i)
