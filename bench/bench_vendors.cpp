@@ -13,6 +13,7 @@
 #include "data/session/Session.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
+#include "data/vendors/ReceiptPosting.h"
 #include "data/vendors/ReceiveService.h"
 #include "features/vendors/ReceiveBrowserRules.h"
 #include "ui/models/LiveListModel.h"
@@ -24,6 +25,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <map>
 
 using namespace zanvo;
@@ -130,49 +133,97 @@ void exec(sqlite3* h, const char* sql, std::initializer_list<QVariant> args) {
   sqlite3_reset(st);
 }
 
-void BM_CompleteReceivingBare(benchmark::State& state) {
+// The receiving's statements on a bare handle, in one transaction after the number.
+void bareReceiving(sqlite3* h, const ReceivingCartState& cart) {
+  static int n = 0;  // receipt ids stay unique over repeated runs
+  const QString rid = id("bare", ++n);
+  const QString now = "2025-01-01T00:00:00.000Z";
+  static const QByteArray numberSql = nextStockReceiptNumberSql().toUtf8();
+  exec(h, numberSql.constData(), {kShop});
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  exec(h, "INSERT INTO stock_receipts (id, shop_id, vendor_id, received_by_user_id, received_at, total_cost, "
+          "payment_status, amount_paid, payment_method, receipt_number, created_at, updated_at) "
+          "VALUES (?, ?, ?, 'u1', ?, ?, 'unpaid', 0, NULL, ?, ?, ?)",
+       {rid, kShop, id("v", 1), now, cart.total(), 99999 + n, now, now});
+  for (const auto& l : cart.lines) {
+    const QString item = rid + l.lineId;
+    exec(h, "INSERT INTO stock_receipt_items (id, shop_id, stock_receipt_id, product_variant_id, product_id, quantity, "
+            "quantity_grams, unit_cost, line_total, created_at) VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?)",
+         {item, kShop, rid, l.variant->id, 12, l.unitCost, l.lineTotal(), now});
+    exec(h, "UPDATE product_variants SET stock_quantity = COALESCE(stock_quantity, 0) + ?, cost_price = ?, "
+            "updated_at = ? WHERE id = ?",
+         {12, l.unitCost, now, l.variant->id});
+    exec(h, "SELECT stock_quantity FROM product_variants WHERE id = ?", {l.variant->id});
+    exec(h, "INSERT INTO stock_movements (id, shop_id, product_id, product_variant_id, movement_type, quantity_delta, "
+            "balance_after, reference_table, reference_id, unit_cost_snapshot, recorded_by_user_id, occurred_at, "
+            "created_at) VALUES (?, ?, NULL, ?, 'receipt', 12, 0, 'stock_receipt_items', ?, ?, 'u1', ?, ?)",
+         {item + "m", kShop, l.variant->id, item, l.unitCost, now, now});
+  }
+  exec(h, "SELECT id FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? "
+          "LIMIT 1",
+       {kShop, id("v", 1)});
+  exec(h, "INSERT INTO credit_transactions (id, shop_id, credit_account_id, transaction_type, amount, "
+          "stock_receipt_id, description, recorded_by_user_id, occurred_at, created_at) "
+          "VALUES (?, ?, ?, 'debit', ?, ?, 'Receiving', 'u1', ?, ?)",
+       {rid + "t", kShop, id("a", 1), cart.total(), rid, now, now});
+  exec(h, "UPDATE credit_accounts SET current_balance = current_balance + ?, last_activity_at = ? WHERE id = ?",
+       {cart.total(), now, id("a", 1)});
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+sqlite3* openBare() {
   sqlite3* h = nullptr;
   sqlite3_open(shop().path.toUtf8().constData(), &h);
   sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  return h;  // kept open: its statements stay prepared for the process
+}
+
+void BM_CompleteReceivingBare(benchmark::State& state) {
+  sqlite3* h = openBare();
   const ReceivingCartState cart = cart20();
-  static int n = 0;  // receipt ids stay unique over repeated runs
-  for (auto _ : state) {
-    const QString rid = id("bare", ++n);
-    const QString now = "2025-01-01T00:00:00.000Z";
-    exec(h, "SELECT COALESCE(MAX(receipt_number), 0) + 1 FROM stock_receipts WHERE shop_id = ?", {kShop});
-    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    exec(h, "INSERT INTO stock_receipts (id, shop_id, vendor_id, received_by_user_id, received_at, total_cost, "
-            "payment_status, amount_paid, payment_method, receipt_number, created_at, updated_at) "
-            "VALUES (?, ?, ?, 'u1', ?, ?, 'unpaid', 0, NULL, ?, ?, ?)",
-         {rid, kShop, id("v", 1), now, cart.total(), 99999 + n, now, now});
-    for (const auto& l : cart.lines) {
-      const QString item = rid + l.lineId;
-      exec(h, "INSERT INTO stock_receipt_items (id, shop_id, stock_receipt_id, product_variant_id, product_id, quantity, "
-              "quantity_grams, unit_cost, line_total, created_at) VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?)",
-           {item, kShop, rid, l.variant->id, 12, l.unitCost, l.lineTotal(), now});
-      exec(h, "UPDATE product_variants SET stock_quantity = COALESCE(stock_quantity, 0) + ?, cost_price = ?, "
-              "updated_at = ? WHERE id = ?",
-           {12, l.unitCost, now, l.variant->id});
-      exec(h, "SELECT stock_quantity FROM product_variants WHERE id = ?", {l.variant->id});
-      exec(h, "INSERT INTO stock_movements (id, shop_id, product_id, product_variant_id, movement_type, quantity_delta, "
-              "balance_after, reference_table, reference_id, unit_cost_snapshot, recorded_by_user_id, occurred_at, "
-              "created_at) VALUES (?, ?, NULL, ?, 'receipt', 12, 0, 'stock_receipt_items', ?, ?, 'u1', ?, ?)",
-           {item + "m", kShop, l.variant->id, item, l.unitCost, now, now});
-    }
-    exec(h, "SELECT id FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? "
-            "LIMIT 1",
-         {kShop, id("v", 1)});
-    exec(h, "INSERT INTO credit_transactions (id, shop_id, credit_account_id, transaction_type, amount, "
-            "stock_receipt_id, description, recorded_by_user_id, occurred_at, created_at) "
-            "VALUES (?, ?, ?, 'debit', ?, ?, 'Receiving', 'u1', ?, ?)",
-         {rid + "t", kShop, id("a", 1), cart.total(), rid, now, now});
-    exec(h, "UPDATE credit_accounts SET current_balance = current_balance + ?, last_activity_at = ? WHERE id = ?",
-         {cart.total(), now, id("a", 1)});
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-  }
-  // The cached statements stay with the handle: it is closed when the process ends.
+  for (auto _ : state) bareReceiving(h, cart);
 }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The two turn about, so a busy machine slows both alike: wall and CPU time of each, and
+// their ratios (store over bare).
+void BM_CompleteReceiving_StoreOverBare(benchmark::State& state) {
+  LocalStore& db = *shop().store;
+  sqlite3* h = openBare();
+  const ReceivingCartState cart = cart20();
+  double storeWall = 0, bareWall = 0, storeCpu = 0, bareCpu = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
+    benchmark::DoNotOptimize(recordReceiving(db, {kShop, "u1"}, cart, false, id("v", 1)));
+    const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = threadCpuMs();
+    bareReceiving(h, cart);
+    const auto t2 = std::chrono::steady_clock::now();
+    const double c2 = threadCpuMs();
+    storeWall += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareWall += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    storeCpu += c1 - c0;
+    bareCpu += c2 - c1;
+    state.PauseTiming();
+    db.execute("DELETE FROM ps_crud");  // the upload takes the queue away
+    state.ResumeTiming();
+  }
+  const double n = double(state.iterations());
+  state.counters["store_ms"] = storeWall / n;
+  state.counters["bare_ms"] = bareWall / n;
+  state.counters["store_cpu_ms"] = storeCpu / n;
+  state.counters["bare_cpu_ms"] = bareCpu / n;
+  state.counters["ratio"] = bareWall > 0 ? storeWall / bareWall : 0;
+  state.counters["cpu_ratio"] = bareCpu > 0 ? storeCpu / bareCpu : 0;
+}
+BENCHMARK(BM_CompleteReceiving_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The vendor list as the screen opens it: its three providers, in a container of their own
 // with the shop chosen, until each has delivered (rows read, models made); then the same three
@@ -200,10 +251,6 @@ void BM_VendorList(benchmark::State& state) {
 }
 BENCHMARK(BM_VendorList)->Unit(benchmark::kMillisecond);
 
-const char* kRecentSql =
-    "SELECT v.*, lr.last_received_at FROM vendors v LEFT JOIN (SELECT vendor_id, MAX(received_at) AS last_received_at "
-    "FROM stock_receipts WHERE shop_id = ? GROUP BY vendor_id) lr ON lr.vendor_id = v.id WHERE v.shop_id = ? AND "
-    "v.deleted_at IS NULL ORDER BY lr.last_received_at IS NULL, lr.last_received_at DESC, lower(v.name) ASC";
 const char* kPayablesSql =
     "SELECT counterparty_id, current_balance FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' "
     "AND ROUND(current_balance * 100) > 0";
@@ -216,7 +263,8 @@ void BM_VendorListBare(benchmark::State& state) {
   sqlite3_open(shop().path.toUtf8().constData(), &h);
   const QByteArray shopId = kShop.toUtf8();
   std::vector<sqlite3_stmt*> statements;
-  for (const char* sql : {kRecentSql, kPayablesSql, kTotalsSql}) {
+  const QByteArray recent = recentVendorsSql().toUtf8();  // the list's own statement
+  for (const char* sql : {recent.constData(), kPayablesSql, kTotalsSql}) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     statements.push_back(st);

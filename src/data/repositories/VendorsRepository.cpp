@@ -33,15 +33,17 @@ QString rawItemVendorLinkId(const QString& rawItemId, const QString& vendorId) {
   return v5(QStringLiteral("raw:") + rawItemId + QLatin1Char(':') + vendorId);
 }
 
+QString recentVendorsSql() {
+  return QStringLiteral("SELECT v.*, lr.last_received_at FROM vendors v LEFT JOIN "
+                        "(SELECT vendor_id, MAX(received_at) AS last_received_at FROM stock_receipts "
+                        "WHERE shop_id = ? GROUP BY vendor_id) lr ON lr.vendor_id = v.id "
+                        "WHERE v.shop_id = ? AND v.deleted_at IS NULL "
+                        "ORDER BY lr.last_received_at IS NULL, lr.last_received_at DESC, lower(v.name) ASC");
+}
+
 const state::StreamProvider<std::vector<Vendor>> recentVendorsProvider{
     "recentVendorsProvider", [](state::Ref& ref, state::StreamSink<std::vector<Vendor>> sink) {
-      shopList<Vendor>(ref, sink,
-                       QStringLiteral("SELECT v.*, lr.last_received_at FROM vendors v LEFT JOIN "
-                                      "(SELECT vendor_id, MAX(received_at) AS last_received_at FROM stock_receipts "
-                                      "WHERE shop_id = ? GROUP BY vendor_id) lr ON lr.vendor_id = v.id "
-                                      "WHERE v.shop_id = ? AND v.deleted_at IS NULL "
-                                      "ORDER BY lr.last_received_at IS NULL, lr.last_received_at DESC, lower(v.name) ASC"),
-                       [](const QString& shop) { return SqlArgs{shop, shop}; });
+      shopList<Vendor>(ref, sink, recentVendorsSql(), [](const QString& shop) { return SqlArgs{shop, shop}; });
     }};
 
 const state::Family<QString, state::StreamProvider<std::optional<Vendor>>> vendorByIdProvider{

@@ -28,6 +28,8 @@ QString rawItemVendorLinkId(const QString& rawItemId, const QString& vendorId);
 
 // Most recently supplied first; vendors that never supplied anything last, by name.
 extern const state::StreamProvider<std::vector<Vendor>> recentVendorsProvider;
+// Its statement (two values: the shop, twice), for the plan check.
+QString recentVendorsSql();
 extern const state::Family<QString, state::StreamProvider<std::optional<Vendor>>> vendorByIdProvider;
 extern const state::Family<QString, state::StreamProvider<std::vector<Vendor>>> productVendorsProvider;
 extern const state::Family<QString, state::StreamProvider<std::vector<Product>>> vendorLinkedProductsProvider;

@@ -135,6 +135,12 @@ Schema buildSchema() {
   s.localIndexes.push_back({"archived_sales", Index{"archived_sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   // Expense lists and sums read a range of days; without this they read every expense of the shop.
   s.localIndexes.push_back({"expenses", Index{"expenses_shop_id_expense_date", {"shop_id", "expense_date"}}});
+  // Each receiving takes the next slip number, the highest of the shop's stock receipts; the
+  // vendor list orders vendors by their latest receipt, which this second index answers from
+  // its own pages (vendor by vendor, newest last) instead of reading every receipt's row.
+  s.localIndexes.push_back({"stock_receipts", Index{"stock_receipts_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
+  s.localIndexes.push_back(
+      {"stock_receipts", Index{"stock_receipts_shop_id_vendor_id_received_at", {"shop_id", "vendor_id", "received_at"}}});
   return s;
 }
 

@@ -7,9 +7,12 @@
 
 namespace zanvo {
 
+QString nextStockReceiptNumberSql() {
+  return QStringLiteral("SELECT COALESCE(MAX(receipt_number), 0) + 1 AS next FROM stock_receipts WHERE shop_id = ?");
+}
+
 qint64 nextStockReceiptNumber(SqlExecutor& db, const QString& shopId) {
-  auto row = db.getOptional(
-      QStringLiteral("SELECT COALESCE(MAX(receipt_number), 0) + 1 AS next FROM stock_receipts WHERE shop_id = ?"), {shopId});
+  auto row = db.getOptional(nextStockReceiptNumberSql(), {shopId});
   if (!row) return 1;
   const QVariant v = row->value(QStringLiteral("next"));
   return v.isNull() ? 1 : v.toLongLong();

@@ -11,6 +11,8 @@ namespace zanvo {
 // Highest receipt_number of the shop's stock receipts + 1 (1 for the first). Read on its
 // own just before the write transaction; not reserved.
 qint64 nextStockReceiptNumber(SqlExecutor& db, const QString& shopId);
+// Its statement (one value: the shop), for the plan check.
+QString nextStockReceiptNumberSql();
 
 struct ReceiptHead {
   QString receiptId;
