@@ -206,6 +206,11 @@ TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
   EXPECT_TRUE(hub->tabChip(1)->selectedState());
   EXPECT_FALSE(hub->tabChip(0)->selectedState());
   shot("vendors-raw-items-1280x800");
+  ui::applyAppTheme(ui::ThemeMode::dark);
+  settle();
+  shot("vendors-raw-items-dark-1280x800");
+  ui::applyAppTheme(ui::ThemeMode::light);
+  settle();
   hub->tabChip(0)->click();
   EXPECT_EQ(hub->currentTab(), 0);
   EXPECT_TRUE(hub->tabChip(0)->selectedState());
