@@ -87,7 +87,9 @@ TEST_F(CategorySheetTest, DismissingGivesNone) {
   ASSERT_TRUE(sheet);
   sheet->chooseIcon("dairy");
   BottomSheet::closeWith(sheet);
-  for (int i = 0; i < 20 && results_.empty(); ++i) QTest::qWait(20);
+  // The answer comes when the sheet's close has run: waited for, not timed.
+  ASSERT_TRUE(waitUntil([&] { return !results_.empty(); }));
+  drainEvents();
   ASSERT_EQ(results_.size(), 1u);
   EXPECT_FALSE(results_[0].has_value());
   EXPECT_EQ(rows("SELECT id FROM categories").size(), 1u);
