@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest; then builds the test
-# programs below the screens once more with AddressSanitizer and UndefinedBehaviorSanitizer
-# (beside the first build folder, "<build>-asan") and runs them there. Any sanitizer report
-# fails the run.
+# Installs what is missing, builds, and runs every test through ctest; then builds every test
+# program once more with AddressSanitizer and UndefinedBehaviorSanitizer (beside the first build
+# folder, "<build>-asan") and runs them there, leak checks included. Any sanitizer report fails
+# the run.
 # ZANVOPOS_SKIP_SANITIZE=1 leaves the second pass out (a quick local run); so does a machine of
 # fewer than four cores.
 set -euo pipefail
@@ -31,36 +31,73 @@ fi
 
 start=$SECONDS
 asan="${ZANVOPOS_ASAN_BUILD_DIR:-$build-asan}"
-# The programs of the instrumented pass: the headless layers, the widgets below the screens and
-# the local backend (the end-to-end tests start it). Benchmarks are never built in this mode
-# (CMakeLists.txt).
+# The programs of the instrumented pass. Benchmarks are never built in this
+# mode (CMakeLists.txt).
 programs=(test_i18n test_core test_platform test_data test_ui test_localserver)
+# The longest programs are split into this many processes (GoogleTest shards) run side by side,
+# so the pass takes about as long as its slowest piece.
+declare -A shards=([test_data]=3 [test_localserver]=2)
+# Tests left out of this pass only, each with its reason.
+declare -A skip=(
+  # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
+  # check of the database file's consistency, which the sanitizers do not look at; the sale
+  # path it drives runs instrumented in the sale service tests.
+  [test_data]="SaleCrash.*"
+)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_SANITIZE=ON "${launcher[@]}" >/dev/null
-cmake --build "$asan" --parallel "$(nproc)" --target "${programs[@]}" zanvopos-localserver
-# halt_on_error: the first report ends the program, so the run fails. Leak checking is off:
-# coroutines of the sync stream and of network calls that are still waiting when a test drops
-# their owner are never resumed, so their frames (and the Qt objects they hold) are reported
-# at exit; those reports would drown anything else.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=0:check_initialization_order=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# Each program runs whole (one process, not one per test as ctest does): the instrumented start
-# of a Qt program is slow, and the programs run side by side.
+# zanvopos and the local backend are instrumented too: the tests start them.
+cmake --build "$asan" --parallel "$(nproc)" --target "${programs[@]}" zanvopos-localserver zanvopos
+# halt_on_error: the first report ends the program, so the run fails. Reports of every process
+# (the test programs and the programs they start) are written under $reports, and any file
+# there fails the run: a child's report would otherwise end only in its own output.
+# Leaks are checked at each exit; the few known one-off reports of the test harness are listed,
+# each with its reason, in scripts/lsan-suppressions.txt.
+reports="$asan/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+# Each program (or shard of one) runs whole in one process, not one per test as ctest does: the
+# instrumented start of a Qt program is slow, and the processes run side by side.
 failed=0
+names=()
 pids=()
 for p in "${programs[@]}"; do
-  ( cd "$asan" && "bin/$p" --gtest_brief=1 >"$asan/$p.log" 2>&1 ) &
-  pids+=($!)
+  total="${shards[$p]:-1}"
+  for ((i = 0; i < total; i++)); do
+    name="$p"
+    shard=()
+    if ((total > 1)); then
+      name="$p[$((i + 1))/$total]"
+      shard=(env GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$i")
+    fi
+    filter=()
+    [[ -n "${skip[$p]:-}" ]] && filter=(--gtest_filter="-${skip[$p]}")
+    log="$asan/$p.$i.log"
+    ( cd "$asan" && "${shard[@]}" "bin/$p" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 ) &
+    names+=("$name|$log")
+    pids+=($!)
+  done
 done
-for i in "${!programs[@]}"; do
+for i in "${!pids[@]}"; do
+  name="${names[$i]%%|*}"
+  log="${names[$i]#*|}"
   if wait "${pids[$i]}"; then
-    echo "sanitizer pass: ${programs[$i]} passed"
+    echo "sanitizer pass: $name passed"
   else
     failed=1
-    echo "sanitizer pass: ${programs[$i]} FAILED; its output:"
-    tail -n 80 "$asan/${programs[$i]}.log"
+    echo "sanitizer pass: $name FAILED; its output:"
+    tail -n 80 "$log"
   fi
+done
+shopt -s nullglob
+for f in "$reports"/*; do
+  failed=1
+  echo "sanitizer pass: report $(basename "$f"):"
+  head -n 120 "$f"
 done
 echo "sanitizer pass: $((SECONDS - start)) s"
 exit "$failed"
