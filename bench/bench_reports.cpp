@@ -241,8 +241,8 @@ void waitForWorker() {
 // computed again. Manual time: this thread's CPU time, not the worker's.
 void BM_SaleCommit_UiThread(benchmark::State& state) {
   // 0: none alive; 1: the six families for today, the week, the month and 365 days; 2: the
-  // same without the 365-day range; 3: none alive, but the worker has just read a year of lines
-  // (top products) before each commit, as it has in 1: the commit itself then costs this thread
+  // same without the 365-day range; 3: none alive, but the worker has just computed the six
+  // 365-day figures before each commit, as it has in 1: the commit itself then costs this thread
   // more (its pages and the store's structures are no longer in the processor's caches), which
   // is not the figures' work.
   const int alive = int(state.range(0));
@@ -278,7 +278,8 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = nowTimestamp();
-    if (alive == 3) throughWorker(topProducts, year);  // the worker reads a year just before
+    if (alive == 3)  // the worker reads what the 365-day figures read, just before
+      for (Member m : {summary, profit, comparison, trend, topProducts, topDeals}) throughWorker(m, year);
     const double t0 = threadCpuMs();
     db.writeTransaction([&](SqlExecutor& tx) {
       tx.execute("INSERT INTO sales (id, shop_id, total_amount, payment_method, is_return, sold_at) "
