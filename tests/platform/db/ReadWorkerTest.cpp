@@ -70,7 +70,8 @@ TEST_F(ReadWorkerTest, CompletionsComeBackInOrderOnTheCallingThreadWithTheirFail
 }
 
 TEST_F(ReadWorkerTest, AQuickResultComesBackWhileALongJobAfterItStillRuns) {
-  ReadWorker worker(path);
+  // A window far longer than the quick job needs even on a busy machine.
+  ReadWorker worker(path, nullptr, 1000ms);
   warmUp(worker);
   std::binary_semaphore finish{0};
   bool quickDone = false, longDone = false;
@@ -113,11 +114,11 @@ TEST_F(ReadWorkerTest, LongJobsResultsWaitForTheQueueToEmpty) {
 TEST_F(ReadWorkerTest, AQuickResultCarriesTheLongOnesHeldBeforeIt) {
   // A long job, a quick one, then one that runs until the test lets it end: the quick one
   // comes back within the window and brings the long one before it, in order.
-  ReadWorker worker(path, nullptr, 100ms);
+  ReadWorker worker(path, nullptr, 500ms);
   warmUp(worker);
   std::binary_semaphore finish{0};
   std::vector<int> order;
-  worker.submit([](SqlExecutor&) { QThread::msleep(150); }, [&](std::exception_ptr) { order.push_back(0); });
+  worker.submit([](SqlExecutor&) { QThread::msleep(600); }, [&](std::exception_ptr) { order.push_back(0); });
   worker.submit([](SqlExecutor&) {}, [&](std::exception_ptr) { order.push_back(1); });
   worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(20s); }, [&](std::exception_ptr) { order.push_back(2); });
   const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 5000);
