@@ -168,11 +168,15 @@ const QStringList& businessTypeCodes() {
 }
 
 QString humanizeType(const QString& code) {
-  static const QHash<QString, QString> labels = {
-      {"restaurant", "Restaurant / Food Stall"}, {"general_store", "General Store"}, {"kiryana", "Kiryana Store"},
-      {"pharmacy", "Pharmacy"},                  {"bakery", "Bakery"},               {"clothing", "Clothing Shop"},
-      {"wholesaler", "Wholesaler"},              {"other", "Other"}};
-  return labels.value(code, code);
+  // Only the label follows the language: the code is what the shop row stores and syncs.
+  const auto& b = t().common.businessType;
+  const std::pair<const char*, const QString*> labels[] = {
+      {"restaurant", &b.restaurant}, {"general_store", &b.generalStore}, {"kiryana", &b.kiryana},
+      {"pharmacy", &b.pharmacy},     {"bakery", &b.bakery},              {"clothing", &b.clothing},
+      {"wholesaler", &b.wholesaler}, {"other", &b.other}};
+  for (const auto& [c, label] : labels)
+    if (code == QLatin1String(c)) return *label;
+  return code;
 }
 
 std::optional<QString> businessOtherError(const QString& businessType, const QString& text) {

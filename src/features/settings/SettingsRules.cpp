@@ -1,5 +1,6 @@
 #include "features/settings/SettingsRules.h"
 
+#include "core/onboarding/SignupRules.h"
 #include "i18n/Strings.h"
 
 #include <algorithm>
@@ -7,13 +8,7 @@
 namespace zanvo::features::settings {
 
 QString businessTypeLabel(const std::optional<QString>& type) {
-  static const std::pair<const char*, const char*> labels[] = {
-      {"restaurant", "Restaurant"}, {"general_store", "General Store"}, {"pharmacy", "Pharmacy"},
-      {"bakery", "Bakery"},         {"kiryana", "Kiryana / Mini-mart"},  {"clothing", "Clothing"},
-      {"wholesaler", "Wholesaler"}, {"other", "Other"}};
-  if (type)
-    for (const auto& [code, label] : labels)
-      if (*type == QLatin1String(code)) return QString::fromLatin1(label);
+  if (type && onboarding::businessTypeCodes().contains(*type)) return onboarding::humanizeType(*type);
   return t().settings.notSet;
 }
 

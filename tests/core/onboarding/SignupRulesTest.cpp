@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -241,6 +242,33 @@ TEST_F(SignupRules, RefusalCodesAndTheirMessages) {
   EXPECT_EQ(refused.retryAfter(), 90);
   EXPECT_EQ(refused.toString(), "SignupRefused(429, rate_limited): Signup failed");
   EXPECT_EQ(SignupRefusedError::fromBody(400, {}).toString(), "SignupRefused(400, no code): Signup failed");
+}
+
+// The drop-down's labels follow the language; the codes it stores do not.
+TEST_F(SignupRules, BusinessTypeLabelsFollowTheLanguage) {
+  const struct {
+    AppLocale locale;
+    QString code, label;
+  } cases[] = {{AppLocale::en, "kiryana", "Kiryana Store"},
+               {AppLocale::ur, "kiryana", QString::fromUtf8("کریانہ اسٹور")},
+               {AppLocale::ur, "other", QString::fromUtf8("دیگر")},
+               {AppLocale::urLatn, "wholesaler", "Thok Farosh"},
+               {AppLocale::ur, "mobile_shop", "mobile_shop"}};
+  for (const auto& k : cases) {
+    LocaleSettings::instance().setLocale(k.locale);
+    EXPECT_EQ(humanizeType(k.code), k.label) << k.code.toStdString();
+  }
+  // Every offered type has an Urdu label of its own, with no English word left in it.
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  QStringList seen;
+  for (const QString& code : businessTypeCodes()) {
+    const QString label = humanizeType(code);
+    EXPECT_FALSE(label.contains(QRegularExpression("[A-Za-z]"))) << code.toStdString();
+    EXPECT_FALSE(seen.contains(label)) << code.toStdString();
+    seen << label;
+  }
+  EXPECT_EQ(businessTypeCodes(), QStringList({"restaurant", "general_store", "kiryana", "pharmacy", "bakery",
+                                              "clothing", "wholesaler", "other"}));
 }
 
 TEST_F(SignupRules, FixedChoices) {

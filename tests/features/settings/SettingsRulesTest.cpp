@@ -1,9 +1,11 @@
 // The refund limit choices (with a stored value none of them names) and the business type
 // labels, as tables.
 #include "features/settings/SettingsRules.h"
+#include "i18n/LocaleSettings.h"
 
 #include <gtest/gtest.h>
 
+using namespace zanvo;
 using namespace zanvo::features::settings;
 
 TEST(SettingsRules, RefundChoicesAndTheirStoredValues) {
@@ -40,9 +42,26 @@ TEST(SettingsRules, BusinessTypeLabels) {
   const struct {
     std::optional<QString> code;
     QString label;
-  } cases[] = {{"general_store", "General Store"}, {"kiryana", "Kiryana / Mini-mart"}, {"wholesaler", "Wholesaler"},
+  } cases[] = {{"general_store", "General Store"}, {"kiryana", "Kiryana Store"}, {"wholesaler", "Wholesaler"},
                {"other", "Other"}, {"Pharmacy", "Not set"}, {"", "Not set"}, {std::nullopt, "Not set"}};
   for (const auto& k : cases) EXPECT_EQ(businessTypeLabel(k.code), k.label) << k.code.value_or("<none>").toStdString();
+}
+
+// The stored code is shown in the screen's language; an unknown code is still "not set".
+TEST(SettingsRules, BusinessTypeLabelsInUrduAndRomanUrdu) {
+  const struct {
+    AppLocale locale;
+    std::optional<QString> code;
+    QString label;
+  } cases[] = {{AppLocale::ur, "pharmacy", QString::fromUtf8("فارمیسی")},
+               {AppLocale::ur, "restaurant", QString::fromUtf8("ریسٹورنٹ / کھانے کا اسٹال")},
+               {AppLocale::urLatn, "clothing", "Kapron ki Dukaan"},
+               {AppLocale::urLatn, "Pharmacy", "Darj nahin"}};
+  for (const auto& k : cases) {
+    LocaleSettings::instance().setLocale(k.locale);
+    EXPECT_EQ(businessTypeLabel(k.code), k.label) << k.code.value_or("<none>").toStdString();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 TEST(SettingsRules, PrinterSpeeds) {
