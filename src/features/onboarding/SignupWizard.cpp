@@ -14,6 +14,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ErrorViews.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/SearchablePickerField.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -195,19 +196,16 @@ SignupWizard::SignupWizard(state::ProviderContainer* container, SignupDeps deps,
   bar->setObjectName("signupBar");
   auto* barLay = new QHBoxLayout(bar);
   barLay->setContentsMargins(space::sm, space::sm, space::lg, space::sm);
-  auto* arrow = new QToolButton(bar);
-  arrow->setObjectName("signupBack");
-  arrow->setIcon(materialIcon(layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back", ColorRole::primary, 24));
-  arrow->setIconSize({24, 24});
-  setVariant(arrow, "circle");
-  connect(arrow, &QToolButton::clicked, this, [this] {
-    if (busy_) return;
-    if (step_ == 0) {
-      if (onLeave) onLeave();
-    } else {
-      back();
-    }
-  });
+  // The same flat arrow as every other page's bar.
+  auto* arrow = headerAction(layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back", t().common.back,
+                             "signupBack", bar, [this] {
+                               if (busy_) return;
+                               if (step_ == 0) {
+                                 if (onLeave) onLeave();
+                               } else {
+                                 back();
+                               }
+                             });
   barLay->addWidget(arrow);
   title_ = makeLabel({}, TextRole::titleLarge, bar);
   barLay->addWidget(title_, 1);

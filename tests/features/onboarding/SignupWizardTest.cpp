@@ -6,6 +6,7 @@
 #include "features/onboarding/SignupWizard.h"
 #include "data/auth/SignIn.h"
 #include "ui/widgets/ErrorViews.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 using namespace zanvo;
@@ -92,6 +94,21 @@ TEST_F(SignupWizardTest, FieldsKeepTheirShape) {
   EXPECT_EQ(wizard->phoneField()->text(), "03001234567");  // digits only, at most 11
   QTest::keyClicks(wizard->cnicField()->edit(), "42101123456789");
   EXPECT_EQ(wizard->cnicField()->text(), "42101-1234567-8");  // the 14th digit refused
+}
+
+// The sign-up bar's arrow is drawn as every other page's back arrow: same size, no frame.
+TEST_F(SignupWizardTest, BackArrowLooksLikeEveryOtherPagesBackArrow) {
+  QWidget page;
+  ui::buildPage(&page, "Stock", "somePage", [] {});
+  page.resize(800, 300);
+  page.show();
+  QTest::qWait(50);
+  auto* pageBack = page.findChild<QToolButton*>("pageBack");
+  auto* arrow = wizard->findChild<QToolButton*>("signupBack");
+  ASSERT_TRUE(pageBack && arrow);
+  EXPECT_EQ(arrow->size(), pageBack->size());
+  EXPECT_EQ(arrow->iconSize(), pageBack->iconSize());
+  EXPECT_EQ(arrow->property("variant"), pageBack->property("variant"));  // the framed look came from a variant
 }
 
 TEST_F(SignupWizardTest, NextWaitsForTheChecksThenOpensStep2) {
