@@ -2,7 +2,8 @@
 // 500 vendors, 50,000 stock receipts):
 // - recordReceiving of a 20-line unpaid cart against the same rows written on a bare sqlite3
 //   handle with its statements prepared once (number, receipt, lines, stock, movements,
-//   payable; no upload queue);
+//   payable; no upload queue), and on a bare handle carrying the store's own upload-queue
+//   triggers (what the queue itself costs, apart from the store's bookkeeping);
 // - the vendor list as the screen gets it: recent vendors, the payables map and the payables
 //   totals through their providers until all three have delivered, against the same three
 //   statements stepped on a bare handle with every column read;
@@ -21,11 +22,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -178,6 +181,25 @@ sqlite3* openBare() {
   return h;  // kept open: its statements stay prepared for the process
 }
 
+// A bare handle with the store's upload-queue triggers, copied from the store's connection, and
+// stand-ins for the two functions they call (one transaction id, always recording).
+sqlite3* openBareWithQueue() {
+  sqlite3* h = openBare();
+  sqlite3_create_function_v2(
+      h, "zanvo_tx_id", 0, SQLITE_UTF8, nullptr, [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, 1); },
+      nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(
+      h, "zanvo_recording", 0, SQLITE_UTF8, nullptr, [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); },
+      nullptr, nullptr, nullptr);
+  // SQLite keeps a temporary trigger's text without TEMP; without it the copy would land in the file.
+  for (const Row& r : shop().store->getAll("SELECT sql FROM sqlite_temp_master WHERE type = 'trigger'")) {
+    QString sql = r.text("sql");
+    sql.replace(QRegularExpression("^CREATE TRIGGER "), "CREATE TEMP TRIGGER ");
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
+  return h;
+}
+
 void BM_CompleteReceivingBare(benchmark::State& state) {
   sqlite3* h = openBare();
   const ReceivingCartState cart = cart20();
@@ -185,19 +207,33 @@ void BM_CompleteReceivingBare(benchmark::State& state) {
 }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
 
+void BM_CompleteReceivingBareQueue(benchmark::State& state) {
+  sqlite3* h = openBareWithQueue();
+  const ReceivingCartState cart = cart20();
+  for (auto _ : state) {
+    bareReceiving(h, cart);
+    state.PauseTiming();
+    shop().store->execute("DELETE FROM ps_crud");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompleteReceivingBareQueue)->Unit(benchmark::kMicrosecond);
+
 double threadCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The two turn about, so a busy machine slows both alike: wall and CPU time of each, and
-// their ratios (store over bare).
+// The three turn about, so a busy machine slows them alike: wall and CPU time of each, and
+// their ratios (store over bare; store over bare with the queue, the store's own share; bare
+// with the queue over bare, the queue's share).
 void BM_CompleteReceiving_StoreOverBare(benchmark::State& state) {
   LocalStore& db = *shop().store;
   sqlite3* h = openBare();
+  sqlite3* hq = openBareWithQueue();
   const ReceivingCartState cart = cart20();
-  double storeWall = 0, bareWall = 0, storeCpu = 0, bareCpu = 0;
+  double storeWall = 0, bareWall = 0, storeCpu = 0, bareCpu = 0, queueWall = 0, queueCpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
@@ -207,10 +243,15 @@ void BM_CompleteReceiving_StoreOverBare(benchmark::State& state) {
     bareReceiving(h, cart);
     const auto t2 = std::chrono::steady_clock::now();
     const double c2 = threadCpuMs();
+    bareReceiving(hq, cart);
+    const auto t3 = std::chrono::steady_clock::now();
+    const double c3 = threadCpuMs();
     storeWall += std::chrono::duration<double, std::milli>(t1 - t0).count();
     bareWall += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    queueWall += std::chrono::duration<double, std::milli>(t3 - t2).count();
     storeCpu += c1 - c0;
     bareCpu += c2 - c1;
+    queueCpu += c3 - c2;
     state.PauseTiming();
     db.execute("DELETE FROM ps_crud");  // the upload takes the queue away
     state.ResumeTiming();
@@ -222,6 +263,10 @@ void BM_CompleteReceiving_StoreOverBare(benchmark::State& state) {
   state.counters["bare_cpu_ms"] = bareCpu / n;
   state.counters["ratio"] = bareWall > 0 ? storeWall / bareWall : 0;
   state.counters["cpu_ratio"] = bareCpu > 0 ? storeCpu / bareCpu : 0;
+  state.counters["queue_ms"] = queueWall / n;
+  state.counters["queue_cpu_ms"] = queueCpu / n;
+  state.counters["cpu_store_over_queue"] = queueCpu > 0 ? storeCpu / queueCpu : 0;
+  state.counters["cpu_queue_over_bare"] = bareCpu > 0 ? queueCpu / bareCpu : 0;
 }
 BENCHMARK(BM_CompleteReceiving_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -95,6 +96,9 @@ struct LocalStore::Impl {
   std::map<quint64, WatchEntry> watches;
   quint64 nextWatchId = 1;
   QSet<QString> pendingChanged;    // changed in the open transaction
+  // The names already in pendingChanged as SQLite hands them over, so the hook called for
+  // every written row (and every queue entry) makes no string of its own after a table's first.
+  std::vector<QByteArray> pendingNames;
   QSet<QString> committedChanged;  // committed, not yet told to watchers
   bool notifyPosted = false;
   int txDepth = 0;
@@ -274,13 +278,18 @@ void LocalStore::initialise() {
   sqlite3_update_hook(
       db_,
       [](void* self, int, const char*, const char* table, sqlite3_int64) {
-        static_cast<LocalStore*>(self)->impl_->pendingChanged.insert(QString::fromUtf8(table));
+        Impl& impl = *static_cast<LocalStore*>(self)->impl_;
+        for (const QByteArray& seen : impl.pendingNames)
+          if (std::strcmp(seen.constData(), table) == 0) return;
+        impl.pendingNames.emplace_back(table);
+        impl.pendingChanged.insert(QString::fromUtf8(table));
       },
       this);
   sqlite3_commit_hook(
       db_,
       [](void* self) -> int {
         auto* s = static_cast<LocalStore*>(self);
+        s->impl_->pendingNames.clear();
         if (s->impl_->pendingChanged.isEmpty()) return 0;
         s->impl_->committedChanged.unite(s->impl_->pendingChanged);
         s->impl_->pendingChanged.clear();
@@ -291,7 +300,13 @@ void LocalStore::initialise() {
         return 0;
       },
       this);
-  sqlite3_rollback_hook(db_, [](void* self) { static_cast<LocalStore*>(self)->impl_->pendingChanged.clear(); }, this);
+  sqlite3_rollback_hook(
+      db_,
+      [](void* self) {
+        static_cast<LocalStore*>(self)->impl_->pendingChanged.clear();
+        static_cast<LocalStore*>(self)->impl_->pendingNames.clear();
+      },
+      this);
 
   // Existing tables keep their rows; columns the schema added since are appended.
   QString ddl = "BEGIN IMMEDIATE;\n";
@@ -325,6 +340,7 @@ void LocalStore::initialise() {
 
   impl_->txCounter = getAll("SELECT coalesce(max(tx_id), 0) AS n FROM ps_crud").front().integer("n");
   impl_->pendingChanged.clear();
+  impl_->pendingNames.clear();
   impl_->committedChanged.clear();
   loadSyncMemory();
 }
@@ -486,11 +502,6 @@ void LocalStore::commitWrite() {
     return;
   }
   try {
-    for (const auto& [table, ix] : schema_.localIndexes) {
-      QStringList cs;
-      for (const auto& c : ix.columns) cs << quoteIdent(c);
-      execBare(db_, "CREATE INDEX IF NOT EXISTS " + quoteIdent(ix.name) + " ON " + quoteIdent(table) + " (" + cs.join(", ") + ")");
-    }
     execBare(db_, "COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -513,6 +524,7 @@ void LocalStore::rollbackWrite() {
   impl_->txWrite = false;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   impl_->pendingChanged.clear();
+  impl_->pendingNames.clear();
 }
 
 void LocalStore::beginRead() {
