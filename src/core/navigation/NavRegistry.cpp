@@ -96,9 +96,15 @@ std::vector<NavGroup> visibleNavSections(const NavContext& ctx) {
 }
 
 const NavItem* currentNavItem(const QString& path) {
+  // Places with no entry of their own that live under another entry's screen: the raw items
+  // are a tab of the vendors hub, so the sidebar marks "Vendors" there.
+  static const std::vector<std::pair<QString, QString>> hostedBy = {{"/raw-items", "/vendors"}};
+  QString at = path;
+  for (const auto& [place, host] : hostedBy)
+    if (isAtOrUnder(path, place)) at = host;
   const NavItem* best = nullptr;
   for (const NavItem& item : navRegistry()) {
-    if (!isAtOrUnder(path, item.path)) continue;
+    if (!isAtOrUnder(at, item.path)) continue;
     if (!best || item.path.size() > best->path.size()) best = &item;
   }
   return best;

@@ -54,11 +54,20 @@ TEST(NavRegistry, SectionsDropEmptyGroups) {
 }
 
 TEST(NavRegistry, CurrentItem) {
-  EXPECT_EQ(currentNavItem("/settings/categories")->path, "/settings/categories");
-  EXPECT_EQ(currentNavItem("/settings/profile")->path, "/settings");
-  EXPECT_EQ(currentNavItem("/settings/printer")->path, "/settings");
-  EXPECT_EQ(currentNavItem("/vendors/v1/receive")->path, "/vendors");
-  EXPECT_EQ(currentNavItem("/expenses/recurring")->path, "/expenses");
-  EXPECT_EQ(currentNavItem("/raw-items"), nullptr);
-  EXPECT_EQ(currentNavItem("/homework"), nullptr);
+  // location -> entry the sidebar marks (empty: none)
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"/settings/categories", "/settings/categories"},
+      {"/settings/profile", "/settings"},
+      {"/settings/printer", "/settings"},
+      {"/vendors/v1/receive", "/vendors"},
+      {"/expenses/recurring", "/expenses"},
+      {"/raw-items", "/vendors"},          // the raw items tab of the vendors hub
+      {"/raw-items/receive", "/vendors"},
+      {"/raw-itemsx", ""},                 // a prefix of letters is not the place
+      {"/homework", ""},
+  };
+  for (const auto& [location, entry] : cases) {
+    const NavItem* item = currentNavItem(location);
+    EXPECT_EQ(item ? item->path : QString(), entry) << location.toStdString();
+  }
 }
