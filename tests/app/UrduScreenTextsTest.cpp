@@ -44,10 +44,8 @@ const Allowed kAllowed[] = {
     // The help guide's topics are written in English only so far.
     {"AboutScreen", "helpSection"},
     {"AboutScreen", "helpTitle"},
-    // Vendor screens not yet through the catalogues (reported to their owner).
-    {"ReceiveCartScreen", "listEmpty"},
-    {"ReceiveCartScreen", "buttonText"},
-    {"VendorsHubScreen", ""},
+    // The walk-in vendor's name is the same in every language.
+    {"VendorsHubScreen", "cashBazaarName"},
 };
 
 // The fixture's shop and user: names are data, shown as typed.

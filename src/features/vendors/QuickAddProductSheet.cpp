@@ -73,8 +73,8 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   categorySlot_->setContentsMargins(0, 0, 0, 0);
   lay->addLayout(categorySlot_);
 
-  type_ = new ProductTypeSelector(false, [this](bool w) { setWeighed(w); }, QStringLiteral("Sold in sizes / packs"),
-                                  QStringLiteral("Sold by weight"), body);
+  type_ = new ProductTypeSelector(false, [this](bool w) { setWeighed(w); }, t().stock.soldInSizes,
+                                  t().stock.soldByWeight, body);
   type_->setObjectName("quickAddType");
   lay->addWidget(type_);
 

@@ -209,8 +209,8 @@ void ReceivingCartPane::refresh() {
   lines_->addStretch(1);
   total_->setText(formatPkr(s.total()));
   static_cast<IconTextButton*>(complete_)->setIconName(saving_ ? QString() : QStringLiteral("inventory"));
-  static_cast<IconTextButton*>(complete_)->setContent(saving_ ? QStringLiteral("Updating stock…")
-                                                              : QStringLiteral("Complete receiving"));
+  static_cast<IconTextButton*>(complete_)->setContent(saving_ ? t().vendors.updatingStock
+                                                              : t().rawItems.completeReceiving);
   complete_->setEnabled(!saving_ && !s.isEmpty());
 }
 
@@ -293,7 +293,7 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   delegate->setOnTap([this](const QModelIndex& i) { openEntry(i.row()); });
   grid_ = new LiveListView(model_, delegate, browser, true);
   grid_->setObjectName("receiveGrid");
-  grid_->setEmptyText(QStringLiteral("No products linked to this vendor yet.\nTap + to add one."));
+  grid_->setEmptyText(t().vendors.noProductsLinkedTapAdd);
   bl->addWidget(grid_, 1);
   footer_ = new QFrame(browser);
   footer_->setObjectName("receiveFooter");
@@ -356,7 +356,7 @@ void ReceiveCartScreen::refreshProducts() {
   if (!products.hasValue()) return;
   model_->setRows(receiveBrowserFilter(products.value(), search_->text()));
   grid_->setEmptyText(search_->text().trimmed().isEmpty()
-                          ? QStringLiteral("No products linked to this vendor yet.\nTap + to add one.")
+                          ? t().vendors.noProductsLinkedTapAdd
                           : t().vendors.noProductsMatch);
 }
 

@@ -150,6 +150,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
   auto* bt = new QVBoxLayout;
   bt->setSpacing(space::xxs);
   auto* bazaarTitle = makeLabel(kCashBazaarVendorName, TextRole::titleSmall, bazaar);
+  bazaarTitle->setObjectName("cashBazaarName");
   setTextWeight(bazaarTitle, 700);
   alignReadingStart(bazaarTitle);  // a Latin name in an Urdu page starts where the page reads from
   bt->addWidget(bazaarTitle);
