@@ -152,6 +152,32 @@ std::optional<QString> releaseLabel(const std::optional<QString>& releasedAt) {
 // ----- network -----
 
 namespace {
+// Resumes on the reply's headers or on its end, whichever comes first: a refused connection,
+// a failed look-up or an abort ends the reply without ever sending headers.
+struct HeadersOrEnd {
+  QNetworkReply* reply;
+  bool await_ready() const {
+    return reply->isFinished() || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull();
+  }
+  void await_suspend(std::coroutine_handle<> h) {
+    struct Links {
+      QMetaObject::Connection headers, end;
+      bool resumed = false;
+    };
+    auto links = std::make_shared<Links>();
+    auto resume = [h, links] {
+      if (links->resumed) return;  // both signals may come; the first one resumes
+      links->resumed = true;
+      QObject::disconnect(links->headers);
+      QObject::disconnect(links->end);
+      h.resume();
+    };
+    links->headers = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume);
+    links->end = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
+  }
+  void await_resume() const noexcept {}
+};
+
 class NetworkTransport : public UpdateTransport {
 public:
   NetworkTransport(int headMs, int chunkMs) : headMs_(headMs), chunkMs_(chunkMs) {}
@@ -167,8 +193,7 @@ public:
     timer.start(headMs_);
     bool timedOut = false;
     QObject::connect(&timer, &QTimer::timeout, reply_, [&] { timedOut = true; reply_->abort(); });
-    if (!reply_->isFinished() && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-      co_await qCoro(reply_, &QNetworkReply::metaDataChanged);
+    co_await HeadersOrEnd{reply_};
     timer.stop();
     if (timedOut) throw TimeoutError("No response from the update server");
     if (reply_->error() != QNetworkReply::NoError && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())

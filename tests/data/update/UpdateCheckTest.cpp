@@ -149,3 +149,19 @@ TEST_F(UpdateCheckTest, AServerTricklingPastEightSecondsInTotalTimesOut) {
   EXPECT_EQ(kind, "TimeoutError");
   EXPECT_LT(bytes, 50);
 }
+
+// Nothing listens on the port: the reply ends without headers, and the check must fail then
+// instead of waiting for headers that never come.
+TEST_F(UpdateCheckTest, AnUnreachableServerFailsWithoutWaiting) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  UpdateCheckDeps d = deps();
+  qint64* received = &bytes;
+  d.transport = [closedPort, received] { return std::make_unique<LoopbackTransport>(closedPort, received); };
+  EXPECT_EQ(failureOf(std::move(d)).second, SocketError("").kindName());
+  EXPECT_EQ(bytes, 0);
+}
