@@ -350,7 +350,8 @@ void ProductFormScreen::chooseCategory(const std::optional<QString>& id) {
 }
 
 void ProductFormScreen::relayoutCards() {
-  while (sizesGrid_->count() > 0) sizesGrid_->takeAt(0);
+  // The items only hold the cards (which stay); each must be deleted when taken out.
+  while (sizesGrid_->count() > 0) delete sizesGrid_->takeAt(0);
   const int cols = std::max(1, columns_ ? columns_ : sizeCardColumns(sizesSection_->width()));
   for (int i = 0; i < int(cards_.size()); ++i) {
     auto* card = cards_[i];

@@ -34,7 +34,7 @@ void LabeledField::setLabel(const QString& label, bool required) {
   next->setWordWrap(true);
   auto* lay = static_cast<QVBoxLayout*>(layout());
   if (label_) {
-    lay->replaceWidget(label_, next);
+    delete lay->replaceWidget(label_, next);  // the old label's layout item is handed back
     delete label_;
   } else {
     lay->insertWidget(0, next);
