@@ -31,12 +31,15 @@ fi
 
 start=$SECONDS
 asan="${ZANVOPOS_ASAN_BUILD_DIR:-$build-asan}"
-# The programs of the instrumented pass. Benchmarks are never built in this
+# The programs of the instrumented pass: every test program. Benchmarks are never built in this
 # mode (CMakeLists.txt).
-programs=(test_i18n test_core test_platform test_data test_ui test_localserver)
+programs=(test_i18n test_core test_platform test_data test_ui test_localserver test_features test_app)
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
-declare -A shards=([test_data]=3 [test_localserver]=2)
+declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=4 [test_app]=2)
+# Leak checks are off for the two widget programs until their remaining reports (screens whose
+# pending loads hold frames at exit) are fixed; their memory errors still fail the run.
+declare -A noleaks=([test_features]=1 [test_app]=1)
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
   # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
@@ -76,6 +79,7 @@ for p in "${programs[@]}"; do
     fi
     filter=()
     [[ -n "${skip[$p]:-}" ]] && filter=(--gtest_filter="-${skip[$p]}")
+    [[ -n "${noleaks[$p]:-}" ]] && shard=(env "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0" "${shard[@]}")
     log="$asan/$p.$i.log"
     ( cd "$asan" && "${shard[@]}" "bin/$p" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 ) &
     names+=("$name|$log")
