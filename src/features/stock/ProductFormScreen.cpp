@@ -335,7 +335,7 @@ void ProductFormScreen::rebuildCategoryField() {
   auto* next = new SearchablePickerField(a, form_);
   next->setObjectName("productCategory");
   if (category_) {
-    categorySlot_->replaceWidget(category_, next);
+    delete categorySlot_->replaceWidget(category_, next);  // the old field's layout item is handed back
     category_->deleteLater();
   } else {
     categorySlot_->addWidget(next);
