@@ -37,9 +37,9 @@ programs=(test_i18n test_core test_platform test_data test_ui test_localserver t
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
 declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=4 [test_app]=2)
-# Leak checks are off for the two widget programs until their remaining reports (screens whose
-# pending loads hold frames at exit) are fixed; their memory errors still fail the run.
-declare -A noleaks=([test_features]=1 [test_app]=1)
+# Leak checks are off for the screens' program until its remaining reports are looked at; its
+# memory errors still fail the run.
+declare -A noleaks=([test_features]=1)
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
   # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
