@@ -40,10 +40,9 @@ programs=(test_i18n test_core test_platform test_data test_ui test_localserver)
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
 declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=4 [test_app]=2)
-# Leak checks are off for these until a whole instrumented run of each is seen free of leak
-# reports (their sync tests were, after the downloader began finishing its coroutines); their
-# memory errors still fail the run.
-declare -A noleaks=([test_data]=1 [test_localserver]=1 [test_features]=1 [test_app]=1)
+# Leak checks are off for the screens' programs until a whole instrumented run of each is seen
+# free of leak reports; their memory errors still fail the run.
+declare -A noleaks=([test_features]=1 [test_app]=1)
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
   # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
