@@ -31,18 +31,16 @@ fi
 
 start=$SECONDS
 asan="${ZANVOPOS_ASAN_BUILD_DIR:-$build-asan}"
-# The programs of the instrumented pass: the headless layers, the widgets below the screens and
-# the local backend (the end-to-end tests start it). The screens' programs (test_features,
-# test_app) are not in it yet: instrumented, their shards took 17-19 minutes each on a loaded
-# machine and some of their end-to-end waits did not hold there. Benchmarks are never built in
-# this mode (CMakeLists.txt).
-programs=(test_i18n test_core test_platform test_data test_ui test_localserver)
+# The programs of the instrumented pass: every test program. Benchmarks are never built in this
+# mode (CMakeLists.txt).
+programs=(test_i18n test_core test_platform test_data test_ui test_localserver test_features test_app)
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
-declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=4 [test_app]=2)
-# Leak checks are off for the screens' programs until a whole instrumented run of each is seen
-# free of leak reports; their memory errors still fail the run.
-declare -A noleaks=([test_features]=1 [test_app]=1)
+declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=6 [test_app]=2)
+# Leak checks are off for the screens' program until its last report is mended (a sign-up
+# screenshot test leaves its fake sign-up's coroutine waiting); its memory errors still fail
+# the run.
+declare -A noleaks=([test_features]=1)
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
   # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
