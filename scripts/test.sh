@@ -37,9 +37,9 @@ programs=(test_i18n test_core test_platform test_data test_ui test_localserver t
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
 declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=6 [test_app]=2)
-# Leak checks are off for the screens' program until its last report is mended (a sign-up
-# screenshot test leaves its fake sign-up's coroutine waiting); its memory errors still fail
-# the run.
+# Leak checks are off for the screens' program until its last reports are mended (a sign-up
+# screenshot test leaves its fake sign-up's coroutine waiting; a layout item taken out is not
+# deleted); its memory errors still fail the run.
 declare -A noleaks=([test_features]=1)
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
