@@ -133,15 +133,8 @@ static void expectEveryScreenFits(const AppLanguage& language) {
     Fixture f(true, language);
     auto app = makeApp(f, {1280, 800});
     for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
-      ui::ScreenContext ctx;
-      ctx.container = &f.container;
-      ctx.router = &app->router();
-      ctx.host = app.get();
-      ctx.onAction = [] {};
-      std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
+      auto screen = showScreenAlone(f, *app, name, size);
       if (!screen) continue;
-      screen->resize(size);
-      screen->show();
       settle();
       expectFits(screen.get(), where(language, size, name));
     }

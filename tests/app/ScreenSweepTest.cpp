@@ -24,15 +24,8 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
       auto app = makeApp(f, {1280, 800});
       for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
         if (only != "1" && !name.contains(only, Qt::CaseInsensitive)) continue;
-        ui::ScreenContext ctx;
-        ctx.container = &f.container;
-        ctx.router = &app->router();
-        ctx.host = app.get();
-        ctx.onAction = [] {};
-        std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
+        auto screen = showScreenAlone(f, *app, name, size);
         if (!screen) continue;
-        screen->resize(size);
-        screen->show();
         QTest::qWait(300);  // fades and first values
         settle();
         const QString file = QString("%1/%2-%3-%4x%5.png")

@@ -76,15 +76,8 @@ TEST(UrduScreenTexts, NoLatinSentenceOnAnUrduScreen) {
   auto app = makeApp(f, {1280, 800});
   QStringList problems = latinTexts("shell", app.get());
   for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
-    ui::ScreenContext ctx;
-    ctx.container = &f.container;
-    ctx.router = &app->router();
-    ctx.host = app.get();
-    ctx.onAction = [] {};
-    std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
+    auto screen = showScreenAlone(f, *app, name, QSize(1280, 800));
     if (!screen) continue;
-    screen->resize(1280, 800);
-    screen->show();
     settle();
     problems << latinTexts(name, screen.get());
   }

@@ -14,6 +14,8 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
+#include "ui/router/Router.h"
+#include "ui/screens/ScreenRegistry.h"
 #include "ui/sync/SyncFeed.h"
 #include "ui/theme/Theme.h"
 
@@ -123,5 +125,20 @@ struct Fixture {
 };
 
 inline std::unique_ptr<app::PosApp> makeApp(Fixture& f, QSize size) { return showPosApp(f.container, f.feed, size); }
+
+// The registered screen `name` built alone over `app`'s router and shown at `size`; none when the
+// name has no screen of its own.
+inline std::unique_ptr<QWidget> showScreenAlone(Fixture& f, app::PosApp& app, const QString& name, QSize size) {
+  ui::ScreenContext ctx;
+  ctx.container = &f.container;
+  ctx.router = &app.router();
+  ctx.host = &app;
+  ctx.onAction = [] {};
+  std::unique_ptr<QWidget> screen(ui::ScreenRegistry::instance().create(name, ctx));
+  if (!screen) return nullptr;
+  screen->resize(size);
+  screen->show();
+  return screen;
+}
 
 }  // namespace zanvo::test
