@@ -14,6 +14,7 @@
 #include "ui/widgets/StockProductCard.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/theme/Theme.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,14 +29,9 @@ using namespace zanvo;
 using namespace zanvo::features;
 using zanvo::test::Fixture;
 using zanvo::test::makeApp;
+using zanvo::test::screenshotDir;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 void settle() {
   for (int i = 0; i < 8; ++i) {
@@ -67,7 +63,7 @@ double differingShare(const QImage& a, const QImage& b) {
 void save(QWidget* w, const QString& name) {
   const QImage img = w->grab().toImage();
   ASSERT_FALSE(img.isNull());
-  EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+  EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
 }
 
 }  // namespace
@@ -302,7 +298,7 @@ TEST(Screenshots, ThemeSwitchWhileAPageIsOpen) {
   settle();
   EXPECT_EQ(switched->shell(), shell);
   const QImage afterSwitch = switched->grab().toImage();
-  afterSwitch.save(shotDir() + "/shell-1280x800-switched-dark.png");
+  afterSwitch.save(screenshotDir() + "/shell-1280x800-switched-dark.png");
   switched.reset();
   Fixture dark(true, AppLanguage::english, "owner", ui::ThemeMode::dark);
   auto fresh = makeApp(dark, {1280, 800});

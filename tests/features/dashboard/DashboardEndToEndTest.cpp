@@ -15,6 +15,7 @@
 #include "support/gui/LayoutCheck.h"
 #include "ui/router/Router.h"
 #include "ui/widgets/Tappable.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -145,8 +146,7 @@ TEST_F(DashboardE2E, OwnerSeesTheServersSumsAndASaleFromAnotherTillArrives) {
   EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 5000));
 
   // Pictures of home with the demo shop's history, to be looked at, put through the layout check.
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
+  const QString dir = zanvo::test::screenshotDir();
   for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
     app->resize(size);
     QTest::qWait(300);  // the page's fade-in and the figures

@@ -8,6 +8,7 @@
 #include "core/periods/ReportPeriods.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/theme/Theme.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 
@@ -16,12 +17,6 @@ using namespace zanvo::features::dashboard;
 using namespace zanvo::test;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 class DashboardShots : public DashboardTest {
 protected:
@@ -75,7 +70,7 @@ protected:
     QWidget* target = what ? what : app.get();
     const QImage img = target->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(target);
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

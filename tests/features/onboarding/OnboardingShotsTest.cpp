@@ -8,6 +8,7 @@
 #include "features/onboarding/PostSignupSetupScreen.h"
 #include "features/onboarding/SignupWizard.h"
 #include "features/onboarding/StarterProductsScreen.h"
+#include "platform/errors/Errors.h"
 #include "support/FakeBackend.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/SearchablePickerField.h"
@@ -131,13 +132,19 @@ TEST_F(OnboardingShots, CreatingSetupAndStarter) {
     use(l);
     for (QSize size : kSizes) {
       const QString suffix = QStringLiteral("-%1-%2x%3").arg(l.tag).arg(size.width()).arg(size.height());
-      // The creating screen: a sign-up that never answers.
+      // The creating screen: a sign-up that has not answered yet.
       SignupDeps deps;
-      auto never = std::make_shared<test::Deferred<onboarding::SignupResult>>();
-      deps.signup = [never](QJsonObject) -> QCoro::Task<onboarding::SignupResult> { co_return co_await *never; };
+      auto pending = std::make_shared<test::Deferred<onboarding::SignupResult>>();
+      deps.signup = [pending](QJsonObject) -> QCoro::Task<onboarding::SignupResult> { co_return co_await *pending; };
+      deps.report = [](std::exception_ptr, const QString&) {};
       auto w = std::make_unique<SignupWizard>(nullptr, deps);
-      w->finish();
+      QCoro::Task<void> creating = w->finish();
       shot(w.get(), "onboarding-creating" + suffix, size);
+      // The page closes while the call is out; the call still ends (here it times out), and the
+      // sequence, finding the wizard gone, ends with it.
+      w.reset();
+      pending->fail(std::make_exception_ptr(SocketError("timed out")));
+      EXPECT_TRUE(creating.isReady());
 
       SetupDeps sd;
       sd.categoryCount = [](const QString&) -> qint64 { return 3; };

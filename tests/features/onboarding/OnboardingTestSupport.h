@@ -52,6 +52,10 @@ protected:
   }
   void TearDown() override {
     drainEvents();
+    // A sequence still pausing on the fake clock wakes up as it would on the real one, whose
+    // timers outlive their page: it finds the page gone and ends. Dropping the clock with its
+    // timers instead would leave the sequence suspended for good.
+    if (clock.pendingTimers() > 0) advance(10 * 60 * 1000);
     ui::setUiClock(nullptr);
   }
   void advance(int ms) {

@@ -7,6 +7,7 @@
 #include "features/sale/WeightEntrySheet.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QLabel>
@@ -16,12 +17,6 @@ using namespace zanvo::features;
 using namespace zanvo::test;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 class SaleShots : public CounterTest {
 protected:
@@ -84,7 +79,7 @@ protected:
     ui::SnackBarHost::instance()->clear();
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

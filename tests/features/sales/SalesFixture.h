@@ -10,6 +10,7 @@
 #include "support/gui/LayoutCheck.h"
 
 #include "ui/widgets/ReceiptPaperView.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -78,11 +79,6 @@ protected:
   T* screen() const {
     return app->findChild<T*>();
   }
-  static QString shotDir() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-  }
   // Writes the window as a PNG and puts it through the layout check.
   void shot(const QString& name) {
     QTest::qWait(250);  // a shell page fades in
@@ -91,7 +87,7 @@ protected:
     settle();
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

@@ -9,6 +9,7 @@
 #include "features/settings/PrinterScreen.h"
 #include "features/settings/UpdateCard.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QLabel>
@@ -20,12 +21,6 @@ using namespace zanvo::features;
 using namespace zanvo::test;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 class OfferTransport : public UpdateTransport {
 public:
@@ -86,7 +81,7 @@ protected:
     ui::SnackBarHost::instance()->clear();
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

@@ -10,6 +10,7 @@
 #include "features/staff/StaffSheets.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,12 +21,6 @@ using namespace zanvo::features;
 using namespace zanvo::test;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 class StaffShots : public CounterTest {
 protected:
@@ -51,7 +46,7 @@ protected:
     if (file) {
       const QImage img = app->grab().toImage();
       ASSERT_FALSE(img.isNull());
-      EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
+      EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     }
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
@@ -76,7 +71,7 @@ protected:
         combo->showPopup();
         settle();
         if (QWidget* popup = QApplication::activePopupWidget())
-          EXPECT_TRUE(popup->grab().toImage().save(shotDir() + "/staff-add-role-choices-" + tag + sz + ".png"));
+          EXPECT_TRUE(popup->grab().toImage().save(screenshotDir() + "/staff-add-role-choices-" + tag + sz + ".png"));
         combo->hidePopup();
       }
       closeSheets();

@@ -6,6 +6,7 @@
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QTest>
@@ -27,16 +28,11 @@ protected:
     b->click();
     settle();
   }
-  static QString shotDir() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-  }
   void shot(const QString& name) {
     QTest::qWait(400);  // page transitions finish
     settle();
     ui::SnackBarHost::instance()->clear();
-    EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));
+    EXPECT_TRUE(app->grab().toImage().save(screenshotDir() + "/" + name + ".png"));
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

@@ -4,6 +4,7 @@
 // sizes.
 #include "features/sale/CounterFixture.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QTest>
@@ -13,17 +14,12 @@ namespace zanvo::test {
 
 class StockScreenTest : public CounterTest {
 protected:
-  static QString shotDir() {
-    const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-  }
   // Saves the window as <name>.png and expects every text to fit.
   void shot(const QString& name) {
     QTest::qWait(400);  // page transitions finish
     settle();
     ui::SnackBarHost::instance()->clear();
-    EXPECT_TRUE(app->grab().toImage().save(shotDir() + "/" + name + ".png"));
+    EXPECT_TRUE(app->grab().toImage().save(screenshotDir() + "/" + name + ".png"));
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

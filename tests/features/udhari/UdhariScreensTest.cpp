@@ -13,6 +13,7 @@
 #include "support/gui/LayoutCheck.h"
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/Overlay.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QLabel>
@@ -453,7 +454,6 @@ TEST_F(UdhariTest, OverviewTotalsScrollAwayWhileTheFilterBarSticks) {
   EXPECT_TRUE(bar->isVisible());
   const QStringList problems = zanvo::testing::layoutProblems(app.get());
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
-  const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(shots);
+  const QString shots = zanvo::test::screenshotDir();
   app->grab().save(shots + "/udhari-overview-scrolled-en-1280x800.png");
 }

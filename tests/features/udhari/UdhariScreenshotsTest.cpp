@@ -5,6 +5,7 @@
 #include "features/sale/CounterFixture.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -14,12 +15,6 @@ using namespace zanvo::features;
 using namespace zanvo::test;
 
 namespace {
-
-QString shotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 QString iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
@@ -79,7 +74,7 @@ protected:
       const QString file = QString("%1-%2-%3x%4").arg(name, lang()).arg(size.width()).arg(size.height());
       const QImage img = app->grab().toImage();
       ASSERT_FALSE(img.isNull());
-      EXPECT_TRUE(img.save(shotDir() + "/" + file + ".png")) << file.toStdString();
+      EXPECT_TRUE(img.save(screenshotDir() + "/" + file + ".png")) << file.toStdString();
       const QStringList problems = zanvo::testing::layoutProblems(app.get());
       EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n" << problems.join("\n").toStdString();
     }

@@ -8,6 +8,7 @@
 #include "features/vendors/ReceivingSlipScreen.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ReceiptPaperView.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QLabel>
@@ -16,12 +17,6 @@
 namespace zanvo::test {
 
 using namespace zanvo::features;
-
-inline QString vendorShotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
 
 class VendorScreens : public CounterTest {
 protected:
@@ -77,7 +72,7 @@ protected:
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(vendorShotDir() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }

@@ -6,6 +6,7 @@
 #include "ui/models/RowViews.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -261,8 +262,7 @@ TEST(RowDelegate, Screenshots) {
   s.soldAt = now.addSecs(-600);
   s.hasRefund = true;
   rows.push_back(saleTileView(s, now));
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
+  const QString dir = zanvo::test::screenshotDir();
   for (const char* family : {"Inter", "NastaliqUrdu"}) {
     const QFont font = fontOf(family);
     const Qt::LayoutDirection direction = QString(family) == "Inter" ? Qt::LeftToRight : Qt::RightToLeft;

@@ -6,6 +6,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Keypad.h"
+#include "support/gui/ScreenshotDir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,9 +61,7 @@ double bestContrast(const QImage& img, const QRect& area, const QColor& ground) 
 }
 
 void saveShot(const QImage& img, const QString& name) {
-  const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
-  QDir().mkpath(dir);
-  img.save(dir + "/" + name + ".png");
+  img.save(zanvo::test::screenshotDir() + "/" + name + ".png");
 }
 
 }  // namespace
