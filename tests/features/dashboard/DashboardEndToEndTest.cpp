@@ -9,7 +9,7 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/PeriodFilter.h"
 #include "i18n/LocaleSettings.h"
-#include "support/SyncDevice.h"
+#include "support/AppDevice.h"
 #include "support/TestUtil.h"
 #include "support/gui/AppFixture.h"
 #include "support/gui/LayoutCheck.h"
@@ -29,24 +29,7 @@ using zanvo::test::waitUntil;
 
 namespace {
 
-// The owner's device: its store and backend become the process-wide ones the screens use.
-struct AppDevice : test::SyncDevice {
-  using SyncDevice::SyncDevice;
-  LocalStore* live = nullptr;
-  void install() {
-    live = store.get();
-    setLocalStore(std::move(store));
-    store = LocalStore::open(dir.filePath("unused.db"), appSchema());  // what the base class closes
-    setBackend(std::shared_ptr<BackendClient>(backend.get(), [](BackendClient*) {}));
-  }
-  ~AppDevice() override {
-    if (!live) return;
-    test::await(live->disconnect());
-    live->setDownloader(nullptr);
-    setLocalStore(nullptr);
-    setBackend(nullptr);
-  }
-};
+using AppDevice = test::AppDevice<>;
 
 // The demo shop with 150 days of mixed sales, refunds and expenses.
 struct DashboardE2E : test::DemoShopTest {

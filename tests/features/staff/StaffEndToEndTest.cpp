@@ -11,7 +11,7 @@
 #include "features/staff/StaffSheets.h"
 #include "i18n/LocaleSettings.h"
 #include "support/CrashTestSupport.h"
-#include "support/SyncDevice.h"
+#include "support/AppDevice.h"
 #include "support/TestUtil.h"
 #include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
@@ -31,24 +31,7 @@ using zanvo::test::waitUntil;
 
 namespace {
 
-// The device the screens run on: its store and backend become the process-wide ones.
-struct AppDevice : test::SyncDevice {
-  using SyncDevice::SyncDevice;
-  LocalStore* live = nullptr;
-  void install() {
-    live = store.get();
-    setLocalStore(std::move(store));
-    store = LocalStore::open(dir.filePath("unused.db"), appSchema());  // what the base class closes
-    setBackend(std::shared_ptr<BackendClient>(backend.get(), [](BackendClient*) {}));
-  }
-  ~AppDevice() override {
-    if (!live) return;
-    test::await(live->disconnect());
-    live->setDownloader(nullptr);
-    setLocalStore(nullptr);
-    setBackend(nullptr);
-  }
-};
+using AppDevice = test::AppDevice<>;
 
 class StaffE2E : public test::DemoShopTest {
 protected:

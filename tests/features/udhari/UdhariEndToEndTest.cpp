@@ -7,7 +7,7 @@
 #include "data/session/Clock.h"
 #include "data/store/Store.h"
 #include "i18n/LocaleSettings.h"
-#include "support/SyncDevice.h"
+#include "support/AppDevice.h"
 #include "support/TestUtil.h"
 #include "ui/models/RowViews.h"
 #include "ui/widgets/CustomerPickerSheet.h"
@@ -33,25 +33,7 @@ struct Device : test::SyncDevice {
   }
 };
 
-// The device the screens run on: its store and backend become the process-wide ones the
-// widgets and providers use, for as long as it lives.
-struct AppDevice : Device {
-  using Device::Device;
-  LocalStore* live = nullptr;
-  void install() {
-    live = store.get();
-    setLocalStore(std::move(store));
-    store = LocalStore::open(dir.filePath("unused.db"), appSchema());  // what the base class closes
-    setBackend(std::shared_ptr<BackendClient>(backend.get(), [](BackendClient*) {}));
-  }
-  ~AppDevice() override {
-    if (!live) return;
-    test::await(live->disconnect());
-    live->setDownloader(nullptr);
-    setLocalStore(nullptr);
-    setBackend(nullptr);
-  }
-};
+using AppDevice = test::AppDevice<Device>;
 
 struct UdhariE2E : test::DemoShopTest {};
 
