@@ -1,6 +1,7 @@
 #include "data/dashboard/DashboardQueries.h"
 
 #include "core/periods/ReportPeriods.h"
+#include "data/dashboard/DaySums.h"
 #include "data/session/Session.h"
 
 namespace zanvo {
@@ -74,8 +75,28 @@ void workerShopQuery(Ref& ref, StreamSink<T> sink, const QStringList& tables,
 
 TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); }
 
-void metricsQuery(Ref& ref, StreamSink<TodayMetrics> sink, std::function<SqlStatement(const QString&)> build) {
-  workerShopQuery<TodayMetrics>(ref, sink, kMetricTables, std::move(build), &metricsOf);
+// A day key as the range holds it ("2025-03-01"); anything else is no day.
+std::optional<QDate> dayOfKey(const QString& key) {
+  const QDate d = QDate::fromString(key, Qt::ISODate);
+  if (!d.isValid() || DayRange::dayText(d) != key) return std::nullopt;
+  return d;
+}
+
+// Past this many days a range is summed by the one whole-range statement.
+constexpr qint64 kMostCachedDays = 4000;
+
+// The figures kept per day (DaySumsCache) for this build of the provider: each re-run after a
+// commit recomputes only the days the store's change log marked. `days` gives the first and last
+// day inside the job's read transaction.
+void cachedMetricsQuery(Ref& ref, StreamSink<TodayMetrics> sink, const QString& shopId,
+                        std::function<std::pair<QDate, QDate>(SqlExecutor&)> days) {
+  auto cache = std::make_shared<DaySumsCache>();
+  liveWorkerQuery<TodayMetrics>(ref, sink, kMetricTables, [cache, shopId, days]() {
+    return std::function<TodayMetrics(SqlExecutor&)>([cache, shopId, days](SqlExecutor& db) {
+      const auto [first, last] = days(db);
+      return cache->metrics(db, shopId, first, last);
+    });
+  });
 }
 
 }  // namespace
@@ -117,14 +138,38 @@ const Family<DayRange, StreamProvider<TodayMetrics>> metricsForRangeProvider{
       return StreamProvider<TodayMetrics>{
           "metricsForRangeProvider",
           [range](Ref& ref, StreamSink<TodayMetrics> sink) {
-            metricsQuery(ref, sink, [range](const QString& shop) { return metricsForRangeSql(shop, range); });
+            const auto first = dayOfKey(range.fromDay), last = dayOfKey(range.toDay);
+            if (!first || !last || first->daysTo(*last) > kMostCachedDays) {
+              workerShopQuery<TodayMetrics>(
+                  ref, sink, kMetricTables, [range](const QString& shop) { return metricsForRangeSql(shop, range); }, &metricsOf);
+              return;
+            }
+            const auto shop = watchShopId(ref);
+            if (!shop) {
+              sink.data(TodayMetrics{});
+              return;
+            }
+            cachedMetricsQuery(ref, sink, *shop, [first = *first, last = *last](SqlExecutor&) { return std::pair{first, last}; });
           },
           keepAlive};
     }};
 
 const StreamProvider<TodayMetrics> todayMetricsProvider{
     "todayMetricsProvider",
-    [](Ref& ref, StreamSink<TodayMetrics> sink) { metricsQuery(ref, sink, &todayMetricsSql); }, keepAlive};
+    [](Ref& ref, StreamSink<TodayMetrics> sink) {
+      const auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data(TodayMetrics{});
+        return;
+      }
+      // Today as SQLite's clock tells it at each run; yesterday's sums leave the cache at midnight.
+      cachedMetricsQuery(ref, sink, *shop, [](SqlExecutor& db) {
+        const QDate today = QDate::fromString(db.get(QStringLiteral("SELECT date('now', 'localtime') AS d")).text(QStringLiteral("d")),
+                                              Qt::ISODate);
+        return std::pair{today, today};
+      });
+    },
+    keepAlive};
 
 const StreamProvider<std::vector<RecentSale>> recentSalesProvider{
     "recentSalesProvider",

@@ -1,5 +1,7 @@
 #include "data/store/AppSchema.h"
 
+#include "data/store/DayChangeLog.h"
+
 namespace zanvo {
 
 namespace {
@@ -141,6 +143,8 @@ Schema buildSchema() {
   s.localIndexes.push_back({"stock_receipts", Index{"stock_receipts_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   s.localIndexes.push_back(
       {"stock_receipts", Index{"stock_receipts_shop_id_vendor_id_received_at", {"shop_id", "vendor_id", "received_at"}}});
+  // The days whose sales figures moved, so the dashboard recomputes those days only.
+  s.localStatements = dayChangeLogStatements();
   return s;
 }
 

@@ -33,6 +33,9 @@ struct Schema {
   std::vector<Table> tables;
   // Indexes of this device only, for queries the synced indexes serve badly.
   std::vector<std::pair<QString, Index>> localIndexes;  // table, index
+  // Further device-only statements run at every open, after the indexes and in the same
+  // transaction (tables and triggers kept by this device alone; each must be safe to repeat).
+  QStringList localStatements;
   const Table* table(const QString& name) const;
 };
 

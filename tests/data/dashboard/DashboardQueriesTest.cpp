@@ -212,7 +212,9 @@ TEST_F(DashboardQueries, AFailingQueryEndsItsStreamAndIsReportedOnce) {
   localStore().execute("DROP TABLE archived_sales");  // the refund-date lookup can no longer run
   const auto member = metricsForRangeProvider(DayRange{"2025-03-10", "2025-03-10"});
   ASSERT_TRUE(test::waitUntil([&] { return c.read(member).hasError(); }));
-  sale("s", 0, 10, at("2025-03-10T10:00:00"));  // a commit to a watched table: no second run
+  // A commit to a watched table: no second run. (A sale could no longer be written: the store's
+  // day-change triggers read the archive.)
+  insert("product_variants", {{"id", "v"}, {"shop_id", "shop1"}, {"stock_quantity", 3}});
   test::waitUntil([] { return false; }, 300);
   EXPECT_EQ(reports, 1);
   EXPECT_TRUE(c.read(member).hasError());

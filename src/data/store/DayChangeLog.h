@@ -1,0 +1,23 @@
+#pragma once
+// A device-only log of the local days whose sales figures may have moved: table "day_changes"
+// (shop_id, day 'YYYY-MM-DD' local, seq), one row per shop and day. Triggers in the file give the
+// day a new seq, higher than every seq before it, in each transaction that writes a sale, a sale
+// line, an archived sale or a size's cost price touching that day; a day of "*" stands for every
+// day of the shop. A reader that remembers the highest seq it has seen asks for the days with a
+// higher one and recomputes only those. It is never synced nor uploaded.
+#include <QString>
+#include <QStringList>
+
+namespace zanvo {
+
+inline const QString kDayChangesTable = QStringLiteral("day_changes");
+inline const QString kAllDays = QStringLiteral("*");
+
+// The table, its index and the triggers, each safe to run at every open (the triggers are
+// made again, so a file always carries this version's).
+QStringList dayChangeLogStatements();
+
+// Names of the triggers, so a benchmark can measure writes without them.
+QStringList dayChangeTriggerNames();
+
+}  // namespace zanvo
