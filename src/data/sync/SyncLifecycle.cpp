@@ -165,7 +165,7 @@ QCoro::Task<void> SyncLifecycle::vacuum() {
     const auto before = fileBytes(dbPath_);
     localStore().execute("VACUUM");
     // In WAL mode the freed pages leave the main file only after a checkpoint.
-    localStore().getAll("PRAGMA wal_checkpoint(TRUNCATE)");
+    localStore().checkpointTruncate();
     const auto after = fileBytes(dbPath_);
     if (before && after && *after < *before) {
       const double mb = double(*before - *after) / 1048576.0;

@@ -2,6 +2,7 @@
 
 #include "platform/db/ReadWorker.h"
 #include "platform/db/Statement.h"
+#include "platform/db/WalCheckpointer.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -110,6 +111,8 @@ struct LocalStore::Impl {
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   // Set while collecting the tables a statement reads.
   QSet<QString>* readTables = nullptr;
+  // Made when the log first reaches its mark; gone before the connection closes.
+  std::unique_ptr<WalCheckpointer> checkpointer;
 
   ~Impl() {
     *alive = false;
@@ -187,6 +190,7 @@ void LocalStore::releaseFile() {
   if (downloader_) downloader_->stop();
   // The read worker's connection holds the file open too.
   qDeleteAll(findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly));
+  impl_->checkpointer.reset();  // its connection too
   fileReleased_ = true;
   connector_.reset();
   for (auto& [sql, c] : impl_->statements) sqlite3_finalize(c.stmt);
@@ -208,6 +212,19 @@ void LocalStore::releaseFile() {
   }
   sqlite3_close_v2(db_);
   db_ = memory;
+}
+
+void LocalStore::settleCheckpoints() {
+  if (impl_->checkpointer) impl_->checkpointer->settle();
+}
+
+bool LocalStore::checkpointTruncate() {
+  // A background checkpoint holding the log would make this one give up at once.
+  settleCheckpoints();
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc == SQLITE_BUSY) return false;
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  return true;
 }
 
 namespace {
@@ -298,6 +315,18 @@ void LocalStore::initialise() {
           QMetaObject::invokeMethod(s, [s] { s->notifyWatchers(); }, Qt::QueuedConnection);
         }
         return 0;
+      },
+      this);
+  // Replaces SQLite's automatic checkpoint, which would run here inside the commit that takes
+  // the log past its mark (and inside every later one while a long read holds the log).
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int pages) -> int {
+        if (pages < WalCheckpointer::kDefaultPages) return SQLITE_OK;
+        auto* s = static_cast<LocalStore*>(self);
+        if (!s->impl_->checkpointer) s->impl_->checkpointer = std::make_unique<WalCheckpointer>(s->path_);
+        s->impl_->checkpointer->logGrew(pages);
+        return SQLITE_OK;
       },
       this);
   sqlite3_rollback_hook(

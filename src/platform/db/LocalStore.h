@@ -135,6 +135,14 @@ public:
   // A stable id of this database for the sync service.
   QString clientId();
 
+  // --- write-ahead log ---
+  // Checkpoints run on a thread of the store's (platform/db/WalCheckpointer), never inside a
+  // commit. Returns once the one asked for, if any, has run.
+  void settleCheckpoints();
+  // Copies the whole log into the main file and empties it, waiting for readers up to the busy
+  // timeout. False when a reader still held it then (the log is left as it was).
+  bool checkpointTruncate();
+
   // Closes the file (leaving its -wal as it is) so it can be moved; later statements run on
   // an empty in-memory database and fail. For setting a failed file aside before a restart.
   void releaseFile();
