@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <map>
 
@@ -136,10 +137,29 @@ void exec(sqlite3* h, const char* sql, std::initializer_list<QVariant> args) {
   sqlite3_reset(st);
 }
 
+// The row ids of one bare receiving: random UUID v4 text, as the program makes them, so the
+// bare rows land in the primary-key and reference indexes where the program's own land (one
+// leaf page per row, read and written back); made before the timed span.
+struct BareIds {
+  QString receipt;
+  std::vector<QString> items, movements;
+  QString ledger;
+};
+
+BareIds bareIds(const ReceivingCartState& cart) {
+  BareIds ids{newId(), {}, {}, newId()};
+  for (std::size_t i = 0; i < cart.lines.size(); ++i) {
+    ids.items.push_back(newId());
+    ids.movements.push_back(newId());
+  }
+  return ids;
+}
+
 // The receiving's statements on a bare handle, in one transaction after the number.
-void bareReceiving(sqlite3* h, const ReceivingCartState& cart) {
-  static int n = 0;  // receipt ids stay unique over repeated runs
-  const QString rid = id("bare", ++n);
+[[gnu::noinline]] void bareReceiving(sqlite3* h, const ReceivingCartState& cart, const BareIds& ids) {
+  static int n = 0;  // receipt numbers stay unique over repeated runs
+  ++n;
+  const QString& rid = ids.receipt;
   const QString now = "2025-01-01T00:00:00.000Z";
   static const QByteArray numberSql = nextStockReceiptNumberSql().toUtf8();
   exec(h, numberSql.constData(), {kShop});
@@ -148,8 +168,9 @@ void bareReceiving(sqlite3* h, const ReceivingCartState& cart) {
           "payment_status, amount_paid, payment_method, receipt_number, created_at, updated_at) "
           "VALUES (?, ?, ?, 'u1', ?, ?, 'unpaid', 0, NULL, ?, ?, ?)",
        {rid, kShop, id("v", 1), now, cart.total(), 99999 + n, now, now});
-  for (const auto& l : cart.lines) {
-    const QString item = rid + l.lineId;
+  for (std::size_t i = 0; i < cart.lines.size(); ++i) {
+    const ReceivingLine& l = cart.lines[i];
+    const QString& item = ids.items[i];
     exec(h, "INSERT INTO stock_receipt_items (id, shop_id, stock_receipt_id, product_variant_id, product_id, quantity, "
             "quantity_grams, unit_cost, line_total, created_at) VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?)",
          {item, kShop, rid, l.variant->id, 12, l.unitCost, l.lineTotal(), now});
@@ -160,7 +181,7 @@ void bareReceiving(sqlite3* h, const ReceivingCartState& cart) {
     exec(h, "INSERT INTO stock_movements (id, shop_id, product_id, product_variant_id, movement_type, quantity_delta, "
             "balance_after, reference_table, reference_id, unit_cost_snapshot, recorded_by_user_id, occurred_at, "
             "created_at) VALUES (?, ?, NULL, ?, 'receipt', 12, 0, 'stock_receipt_items', ?, ?, 'u1', ?, ?)",
-         {item + "m", kShop, l.variant->id, item, l.unitCost, now, now});
+         {ids.movements[i], kShop, l.variant->id, item, l.unitCost, now, now});
   }
   exec(h, "SELECT id FROM credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND counterparty_id = ? "
           "LIMIT 1",
@@ -168,10 +189,16 @@ void bareReceiving(sqlite3* h, const ReceivingCartState& cart) {
   exec(h, "INSERT INTO credit_transactions (id, shop_id, credit_account_id, transaction_type, amount, "
           "stock_receipt_id, description, recorded_by_user_id, occurred_at, created_at) "
           "VALUES (?, ?, ?, 'debit', ?, ?, 'Receiving', 'u1', ?, ?)",
-       {rid + "t", kShop, id("a", 1), cart.total(), rid, now, now});
+       {ids.ledger, kShop, id("a", 1), cart.total(), rid, now, now});
   exec(h, "UPDATE credit_accounts SET current_balance = current_balance + ?, last_activity_at = ? WHERE id = ?",
        {cart.total(), now, id("a", 1)});
   sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The queue side under a name of its own, so a profile tells it from the bare side.
+[[gnu::noinline]] void bareQueueReceiving(sqlite3* h, const ReceivingCartState& cart, const BareIds& ids) {
+  bareReceiving(h, cart, ids);
+  benchmark::ClobberMemory();  // no tail call: the frame stays
 }
 
 sqlite3* openBare() {
@@ -203,7 +230,12 @@ sqlite3* openBareWithQueue() {
 void BM_CompleteReceivingBare(benchmark::State& state) {
   sqlite3* h = openBare();
   const ReceivingCartState cart = cart20();
-  for (auto _ : state) bareReceiving(h, cart);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const BareIds ids = bareIds(cart);
+    state.ResumeTiming();
+    bareReceiving(h, cart, ids);
+  }
 }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
 
@@ -211,7 +243,10 @@ void BM_CompleteReceivingBareQueue(benchmark::State& state) {
   sqlite3* h = openBareWithQueue();
   const ReceivingCartState cart = cart20();
   for (auto _ : state) {
-    bareReceiving(h, cart);
+    state.PauseTiming();
+    const BareIds ids = bareIds(cart);
+    state.ResumeTiming();
+    bareReceiving(h, cart, ids);
     state.PauseTiming();
     shop().store->execute("DELETE FROM ps_crud");
     state.ResumeTiming();
@@ -227,36 +262,50 @@ double threadCpuMs() {
 
 // The three turn about, so a busy machine slows them alike: wall and CPU time of each, and
 // their ratios (store over bare; store over bare with the queue, the store's own share; bare
-// with the queue over bare, the queue's share).
+// with the queue over bare, the queue's share). The WAL checkpoint runs between turns, timed
+// apart, so the log never reaches the mark where a connection checkpoints on its own: left to
+// that, the bare handles checkpoint inside their commits and the store on a thread of its own,
+// and with a fixed number of pages written in a fixed order the same side crossed the mark turn
+// after turn and carried every checkpoint of the run.
 void BM_CompleteReceiving_StoreOverBare(benchmark::State& state) {
   LocalStore& db = *shop().store;
   sqlite3* h = openBare();
   sqlite3* hq = openBareWithQueue();
   const ReceivingCartState cart = cart20();
-  double storeWall = 0, bareWall = 0, storeCpu = 0, bareCpu = 0, queueWall = 0, queueCpu = 0;
+  sqlite3_wal_autocheckpoint(h, 0);
+  sqlite3_wal_autocheckpoint(hq, 0);
+  // Wall and CPU milliseconds of each side: the store, the bare rows, the bare rows with the queue.
+  double wall[3] = {}, cpu[3] = {}, checkpointCpu = 0, logPages = 0;
+  std::size_t turn = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = threadCpuMs();
-    benchmark::DoNotOptimize(recordReceiving(db, {kShop, "u1"}, cart, false, id("v", 1)));
-    const auto t1 = std::chrono::steady_clock::now();
-    const double c1 = threadCpuMs();
-    bareReceiving(h, cart);
-    const auto t2 = std::chrono::steady_clock::now();
-    const double c2 = threadCpuMs();
-    bareReceiving(hq, cart);
-    const auto t3 = std::chrono::steady_clock::now();
-    const double c3 = threadCpuMs();
-    storeWall += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    bareWall += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    queueWall += std::chrono::duration<double, std::milli>(t3 - t2).count();
-    storeCpu += c1 - c0;
-    bareCpu += c2 - c1;
-    queueCpu += c3 - c2;
+    const BareIds bare = bareIds(cart), queued = bareIds(cart);
+    const std::function<void()> sides[3] = {
+        [&] { benchmark::DoNotOptimize(recordReceiving(db, {kShop, "u1"}, cart, false, id("v", 1))); },
+        [&] { bareReceiving(h, cart, bare); }, [&] { bareQueueReceiving(hq, cart, queued); }};
+    // Each side opens the turn as often as the others: the first writer after a checkpoint
+    // overwrites the WAL's first pages, and may wait while the kernel still writes them out.
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t side = (turn + k) % 3;
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = threadCpuMs();
+      sides[side]();
+      wall[side] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      cpu[side] += threadCpuMs() - c0;
+    }
+    ++turn;
     state.PauseTiming();
     db.execute("DELETE FROM ps_crud");  // the upload takes the queue away
+    const double c4 = threadCpuMs();
+    logPages += double(db.get("PRAGMA wal_checkpoint(PASSIVE)").integer("log"));
+    checkpointCpu += threadCpuMs() - c4;
     state.ResumeTiming();
   }
   const double n = double(state.iterations());
+  const double storeWall = wall[0], bareWall = wall[1], queueWall = wall[2];
+  const double storeCpu = cpu[0], bareCpu = cpu[1], queueCpu = cpu[2];
+  // The pages of all three and the queue's removal, and what the checkpoint costs for them.
+  state.counters["log_pages"] = logPages / n;
+  state.counters["checkpoint_cpu_ms"] = checkpointCpu / n;
   state.counters["store_ms"] = storeWall / n;
   state.counters["bare_ms"] = bareWall / n;
   state.counters["store_cpu_ms"] = storeCpu / n;

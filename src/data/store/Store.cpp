@@ -35,7 +35,8 @@ LocalStore& localStore() {
   return *s;
 }
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+// QUuid writes its hex digits in lower case already (NewIdTest holds it).
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 bool hasLocalStore() { return storeSlot() != nullptr; }
 

@@ -28,13 +28,13 @@ void insertStockReceipt(SqlExecutor& tx, const ReceiptHead& h) {
 }
 
 void receiveSizeStock(SqlExecutor& tx, const ReceiptHead& h, const QString& variantId, const QString& itemId,
-                      qint64 pieces, double unitCost, const QString& label) {
+                      qint64 pieces, double unitCost, const std::function<QString()>& label) {
   // COALESCE: a synced size may carry no stock; NULL + n would stay NULL and lose the goods.
   tx.execute(QStringLiteral("UPDATE product_variants SET stock_quantity = COALESCE(stock_quantity, 0) + ?, "
                             "cost_price = ?, updated_at = ? WHERE id = ?"),
              {pieces, unitCost, h.now, variantId});
   auto row = tx.getOptional(QStringLiteral("SELECT stock_quantity FROM product_variants WHERE id = ?"), {variantId});
-  if (!row) throw ReceivingRefusedError(t().vendors.itemGone({.name = label}));
+  if (!row) throw ReceivingRefusedError(t().vendors.itemGone({.name = label()}));
   const QVariant balance = row->value(QStringLiteral("stock_quantity"));
   tx.execute(QStringLiteral("INSERT INTO stock_movements (id, shop_id, product_id, product_variant_id, movement_type, "
                             "quantity_delta, balance_after, reference_table, reference_id, unit_cost_snapshot, "

@@ -5,6 +5,7 @@
 #include "platform/db/LocalStore.h"
 
 #include <QString>
+#include <functional>
 
 namespace zanvo {
 
@@ -28,10 +29,10 @@ struct ReceiptHead {
 void insertStockReceipt(SqlExecutor& tx, const ReceiptHead& head);
 
 // Adds `pieces` to the size (a NULL stock counts as 0), takes over the cost, and logs the
-// 'receipt' movement for the item. Throws ReceivingRefusedError naming `label` when the size
-// row is gone.
+// 'receipt' movement for the item. Throws ReceivingRefusedError naming the line (`label`,
+// asked only then) when the size row is gone.
 void receiveSizeStock(SqlExecutor& tx, const ReceiptHead& head, const QString& variantId, const QString& itemId,
-                      qint64 pieces, double unitCost, const QString& label);
+                      qint64 pieces, double unitCost, const std::function<QString()>& label);
 
 // An unpaid receiving: the vendor's payable account (created at 0 when missing), one
 // 'debit' of the total ("Receiving #<n>") and the balance raised by it. A paid one: nothing.

@@ -69,7 +69,8 @@ CompletedReceiving recordReceiving(LocalStore& db, const ReceivingActor& actor, 
                   weighed ? QVariant(l.product.id) : QVariant(), weighed ? QVariant() : QVariant(l.quantity.value_or(0)),
                   weighed ? QVariant(l.quantityGrams.value_or(0)) : QVariant(), l.unitCost, l.lineTotal(), h.now});
       if (weighed) receiveWeighed(tx, h, l, itemId);
-      else if (l.variant) receiveSizeStock(tx, h, l.variant->id, itemId, l.quantity.value_or(0), l.unitCost, l.displayLabel());
+      else if (l.variant) receiveSizeStock(tx, h, l.variant->id, itemId, l.quantity.value_or(0), l.unitCost,
+                                         [&l] { return l.displayLabel(); });
       else throw ReceivingRefusedError(t().vendors.itemGone({.name = l.displayLabel()}));
       takeSellPrice(tx, h, l);
     }

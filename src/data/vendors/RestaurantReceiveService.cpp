@@ -50,7 +50,7 @@ CompletedReceiving recordRestaurantReceiving(LocalStore& db, const ReceivingActo
                                 "product_id, quantity, quantity_grams, unit_cost, line_total, created_at) "
                                 "VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?)"),
                  {itemId, h.shopId, h.receiptId, l.variant.id, l.quantity, l.unitCost, l.amount(), h.now});
-      receiveSizeStock(tx, h, l.variant.id, itemId, l.quantity, l.unitCost, l.label);
+      receiveSizeStock(tx, h, l.variant.id, itemId, l.quantity, l.unitCost, [&l] { return l.label; });
     }
     postVendorPayable(tx, h);
   });

@@ -5,12 +5,33 @@
 
 namespace zanvo::sqlstep {
 
+namespace {
+// Binds a text as UTF-8. Most bound texts are short and ASCII (ids, times, codes): those are
+// copied byte by byte into a buffer on the stack, saving the heap copy of QString::toUtf8 and
+// the QVariant copy of toString on every value of every statement; SQLite copies the bytes.
+int bindText(sqlite3_stmt* st, int i, const QString& s) {
+  constexpr qsizetype kShort = 256;
+  const qsizetype n = s.size();
+  if (n <= kShort) {
+    char buf[kShort];
+    const char16_t* in = reinterpret_cast<const char16_t*>(s.constData());
+    qsizetype k = 0;
+    for (; k < n && in[k] < 0x80; ++k) buf[k] = char(in[k]);
+    // `buf` is never a null pointer, so a null QString binds as empty text, as toUtf8 gave.
+    if (k == n) return sqlite3_bind_text64(st, i, buf, sqlite3_uint64(n), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  const QByteArray b = s.toUtf8();
+  return sqlite3_bind_text64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+}  // namespace
+
 int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
   int rc = SQLITE_OK;
   if (v.isNull() || !v.isValid()) {
     rc = sqlite3_bind_null(st, i);
   } else {
     switch (v.typeId()) {
+      case QMetaType::QString: rc = bindText(st, i, *static_cast<const QString*>(v.constData())); break;
       case QMetaType::Bool: rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
       case QMetaType::Int:
       case QMetaType::UInt:

@@ -147,6 +147,7 @@ TEST_F(ReceiveTest, RestaurantReceivingRaisesRawStockAndTakesTheLatestCost) {
 }
 
 TEST_F(ReceiveTest, AGoneRowWritesNothingAndKeepsTheCart) {
+  const ProductVariant sugar = size("s1");
   rcart().addVariant(product("p1"), size("s1"), 4, 55, std::nullopt);
   rcart().addVariant(product("p1"), size("s1"), 1, 55, std::nullopt);
   localStore().execute("DELETE FROM product_variants WHERE id = 's1'");
@@ -161,6 +162,15 @@ TEST_F(ReceiveTest, AGoneRowWritesNothingAndKeepsTheCart) {
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM credit_accounts"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ps_crud"), 0);
   EXPECT_EQ(rcart().state().itemCount(), 2);
+  // A restaurant's size line is named by the label its screen shows.
+  try {
+    recordRestaurantReceiving(localStore(), {"shop1", "u1"}, false, {ProductReceiveLine{sugar, "Sugar 1kg bag", 2, 50}},
+                              {}, "v1");
+    FAIL() << "completed without the size";
+  } catch (const ReceivingRefusedError& e) {
+    EXPECT_EQ(e.message(), "\"Sugar 1kg bag\" is no longer in your list. Remove it from the cart and try again.");
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) AS n FROM stock_receipts"), 0);
 
   const RawItem flourGone = flour();
   localStore().execute("DELETE FROM raw_items");
