@@ -37,10 +37,8 @@ programs=(test_i18n test_core test_platform test_data test_ui test_localserver t
 # The longest programs are split into this many processes (GoogleTest shards) run side by side,
 # so the pass takes about as long as its slowest piece.
 declare -A shards=([test_data]=3 [test_localserver]=2 [test_features]=6 [test_app]=2)
-# Leak checks are off for the screens' program until its last reports are mended (a sign-up
-# screenshot test leaves its fake sign-up's coroutine waiting; a layout item taken out is not
-# deleted); its memory errors still fail the run.
-declare -A noleaks=([test_features]=1)
+# Programs run with leak checks off, each with its reason (none: every program is checked).
+declare -A noleaks=()
 # Tests left out of this pass only, each with its reason.
 declare -A skip=(
   # 200 child processes killed with SIGKILL at random moments: two minutes instrumented, for a
@@ -56,8 +54,8 @@ cmake --build "$asan" --parallel "$(nproc)" --target "${programs[@]}" zanvopos-l
 # halt_on_error: the first report ends the program, so the run fails. Reports of every process
 # (the test programs and the programs they start) are written under $reports, and any file
 # there fails the run: a child's report would otherwise end only in its own output.
-# Leaks are checked at each exit; the few known one-off reports of the test harness are listed,
-# each with its reason, in scripts/lsan-suppressions.txt.
+# Leaks are checked at each exit; a one-off report of a third-party library at exit would be
+# listed, with its reason, in scripts/lsan-suppressions.txt (empty now).
 reports="$asan/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"

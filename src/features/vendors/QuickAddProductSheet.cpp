@@ -151,7 +151,7 @@ void QuickAddProductSheet::rebuildCategoryField() {
   auto* next = new SearchablePickerField(a, categorySlot_->parentWidget());
   next->setObjectName(QStringLiteral("quickAddCategory"));
   if (category_) {
-    categorySlot_->replaceWidget(category_, next);
+    delete categorySlot_->replaceWidget(category_, next);  // the old field's layout item is handed back
     category_->deleteLater();
   } else {
     categorySlot_->addWidget(next);
