@@ -1,9 +1,10 @@
 // Receiving and the vendors list on a shop of some size (5,000 products with 10,000 sizes,
 // 500 vendors, 50,000 stock receipts):
 // - recordReceiving of a 20-line unpaid cart against the same rows written on a bare sqlite3
-//   handle with its statements prepared once (number, receipt, lines, stock, movements,
-//   payable; no upload queue), and on a bare handle carrying the store's own upload-queue
-//   triggers (what the queue itself costs, apart from the store's bookkeeping);
+//   handle with its statements prepared once and the same kind of row ids, made beforehand
+//   (number, receipt, lines, stock, movements, payable; no upload queue), and on a bare handle
+//   carrying the store's own upload-queue triggers (what the queue itself costs, apart from
+//   the store's bookkeeping);
 // - the vendor list as the screen gets it: recent vendors, the payables map and the payables
 //   totals through their providers until all three have delivered, against the same three
 //   statements stepped on a bare handle with every column read;
