@@ -12,6 +12,7 @@
 #include "core/periods/ReportPeriods.h"
 #include "data/dashboard/DashboardPeriod.h"
 #include "data/dashboard/DashboardQueries.h"
+#include "data/dashboard/DaySums.h"
 #include "data/models/TopSeller.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/session/Clock.h"
@@ -25,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -131,6 +133,30 @@ void storeRun(benchmark::State& state, const SqlStatement& st, Make make) {
 
 TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); }
 
+// One sale of four lines today, and taking it away again (each its own transaction).
+void writeSale(int n) {
+  const QString id = QStringLiteral("bench-sale-%1").arg(n);
+  const QString when = nowTimestamp();
+  shop().store->writeTransaction([&](SqlExecutor& tx) {
+    tx.execute("INSERT INTO sales (id, shop_id, receipt_number, total_amount, is_return, sold_at) VALUES (?, ?, ?, 400, 0, ?)",
+               {id, kShop, 10'000'000 + n, when});
+    for (int l = 0; l < 4; ++l)
+      tx.execute("INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, quantity, line_total, created_at) "
+                 "VALUES (?, ?, ?, ?, 1, 100, ?)",
+                 {id + QString::number(l), kShop, id, idFor("size", l), when});
+    tx.execute("UPDATE product_variants SET stock_quantity = stock_quantity - 1 WHERE id = ?", {idFor("size", 0)});
+  });
+}
+void removeSale(int n) {
+  const QString id = QStringLiteral("bench-sale-%1").arg(n);
+  shop().store->writeTransaction([&](SqlExecutor& tx) {
+    tx.execute("DELETE FROM sale_items WHERE sale_id = ?", {id});
+    tx.execute("DELETE FROM sales WHERE id = ?", {id});
+    tx.execute("UPDATE product_variants SET stock_quantity = stock_quantity + 1 WHERE id = ?", {idFor("size", 0)});
+    tx.execute("DELETE FROM ps_crud");
+  });
+}
+
 // ----- the metrics -----
 
 // Turn about, so a busy machine slows both alike: through the store with the provider's record,
@@ -173,6 +199,111 @@ void BM_MonthMetrics_StoreOverBare(benchmark::State& state) {
   metricsTurnAbout(state, metricsForRangeSql(kShop, lastDays(31)));
 }
 BENCHMARK(BM_MonthMetrics_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The month as its provider computes it, from per-day sums (DaySumsCache), turn about with the
+// whole-month statement on a bare handle. Cold: a new cache each time, so all 31 days are
+// computed. One day moved: a sale of today committed first (untimed), so the log names one day.
+void monthFromDays(benchmark::State& state, bool cold) {
+  if (!planHas(state, metricsForRangeSql(kShop, lastDays(1)), kMetricsPlan)) return;
+  const DayRange month = lastDays(31);
+  const QDate first = QDate::fromString(month.fromDay, Qt::ISODate), last = QDate::fromString(month.toDay, Qt::ISODate);
+  const SqlStatement whole = metricsForRangeSql(kShop, month);
+  auto& db = *shop().store;
+  DaySumsCache warm;
+  db.readTransaction([&](SqlExecutor& tx) { warm.metrics(tx, kShop, first, last); });
+  double storeMs = 0, bareMs = 0, storeCpuMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!cold) writeSale(5000 + ++n);
+    state.ResumeTiming();
+    DaySumsCache fresh;
+    DaySumsCache& cache = cold ? fresh : warm;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpuMs();
+    db.readTransaction([&](SqlExecutor& tx) { benchmark::DoNotOptimize(cache.metrics(tx, kShop, first, last)); });
+    const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = threadCpuMs();
+    benchmark::DoNotOptimize(bareRun(whole));
+    const auto t2 = std::chrono::steady_clock::now();
+    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    storeCpuMs += c1 - c0;
+    state.PauseTiming();
+    if (!cold) removeSale(5000 + n);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  if (!cold) db.readTransaction([&](SqlExecutor& tx) { warm.metrics(tx, kShop, first, last); });
+  const double iters = double(state.iterations());
+  state.counters["days_ms"] = storeMs / iters;
+  state.counters["days_cpu_ms"] = storeCpuMs / iters;
+  state.counters["whole_bare_ms"] = bareMs / iters;
+}
+void BM_MonthMetrics_DaysCold(benchmark::State& state) { monthFromDays(state, true); }
+BENCHMARK(BM_MonthMetrics_DaysCold)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_MonthMetrics_DaysOneMoved(benchmark::State& state) { monthFromDays(state, false); }
+BENCHMARK(BM_MonthMetrics_DaysOneMoved)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The realistic case: this month's provider alive, one sale of today committed, and the time
+// until the provider has delivered the month again (its job queued on the read worker, the
+// sale's day recomputed there, the value applied on the UI thread), against the whole-month
+// statement on a bare handle right after. The sale is taken away again untimed.
+void BM_MonthMetrics_AfterSale(benchmark::State& state) {
+  shop();
+  state::ProviderContainer c;
+  c.overrideWith(currentShopIdProvider,
+                 std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                     [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(kShop); }));
+  const DayRange month = lastDays(31);
+  const auto member = metricsForRangeProvider(month);
+  int deliveries = 0;
+  auto sub = c.listen(member, [&] { ++deliveries; });
+  auto awaitDelivery = [&](int seen) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (deliveries == seen && std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return deliveries > seen;
+  };
+  if (!c.read(member).hasValue() && !awaitDelivery(0)) {
+    state.SkipWithError("no first value");
+    return;
+  }
+  const SqlStatement whole = metricsForRangeSql(kShop, month);
+  double commitMs = 0, rerunMs = 0, bareMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const int seen = deliveries;
+    const auto t0 = std::chrono::steady_clock::now();
+    writeSale(7000 + ++n);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!awaitDelivery(seen)) {
+      state.SkipWithError("no value after the sale");
+      return;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bareRun(whole));
+    const auto t3 = std::chrono::steady_clock::now();
+    commitMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    rerunMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    bareMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    // The figure after the sale is the whole month's, to the cent.
+    if (n == 1 && std::abs(c.read(member).value().revenue - metricsOf(shop().store->getAll(whole.sql, whole.args)).revenue) > 0.005) {
+      state.SkipWithError("the month from its days differs from the whole-month statement");
+      return;
+    }
+    state.PauseTiming();
+    const int before = deliveries;
+    removeSale(7000 + n);
+    awaitDelivery(before);
+    state.ResumeTiming();
+  }
+  const double iters = double(state.iterations());
+  state.counters["commit_ms"] = commitMs / iters;
+  state.counters["rerun_ms"] = rerunMs / iters;
+  state.counters["whole_bare_ms"] = bareMs / iters;
+}
+BENCHMARK(BM_MonthMetrics_AfterSale)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 // ----- the lists -----
 
@@ -224,26 +355,10 @@ BENCHMARK(BM_LowStock_Bare)->Unit(benchmark::kMillisecond);
 // One sale of four lines committed on the UI thread, rolled back afterwards so each iteration
 // meets the same shop.
 void commitSale(benchmark::State& state, int n) {
-  auto& db = *shop().store;
-  const QString id = QStringLiteral("bench-sale-%1").arg(n);
-  const QString when = nowTimestamp();
-  db.writeTransaction([&](SqlExecutor& tx) {
-    tx.execute("INSERT INTO sales (id, shop_id, receipt_number, total_amount, is_return, sold_at) VALUES (?, ?, ?, 400, 0, ?)",
-               {id, kShop, 10'000'000 + n, when});
-    for (int l = 0; l < 4; ++l)
-      tx.execute("INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, quantity, line_total, created_at) "
-                 "VALUES (?, ?, ?, ?, 1, 100, ?)",
-                 {id + QString::number(l), kShop, id, idFor("size", l), when});
-    tx.execute("UPDATE product_variants SET stock_quantity = stock_quantity - 1 WHERE id = ?", {idFor("size", 0)});
-  });
+  writeSale(n);
   QCoreApplication::processEvents();  // what the UI thread does after the commit
   state.PauseTiming();
-  db.writeTransaction([&](SqlExecutor& tx) {
-    tx.execute("DELETE FROM sale_items WHERE sale_id = ?", {id});
-    tx.execute("DELETE FROM sales WHERE id = ?", {id});
-    tx.execute("UPDATE product_variants SET stock_quantity = stock_quantity + 1 WHERE id = ?", {idFor("size", 0)});
-    tx.execute("DELETE FROM ps_crud");
-  });
+  removeSale(n);
   QCoreApplication::processEvents();
   state.ResumeTiming();
 }

@@ -12,6 +12,7 @@
 #include "data/sale/SaleService.h"
 #include "data/session/Session.h"
 #include "data/store/AppSchema.h"
+#include "data/store/DayChangeLog.h"
 #include "data/store/Store.h"
 
 #include <QCoreApplication>
@@ -168,9 +169,12 @@ struct Harness {
 
 qint64 queueTop(LocalStore& db) { return db.get("SELECT COALESCE(MAX(id), 0) AS n FROM ps_crud").integer("n"); }
 
-void BM_CompleteSale_Store(benchmark::State& state) {
+// `dayLog` false: the store without the triggers of the dashboard's day change log, to weigh them.
+void completeSaleThroughStore(benchmark::State& state, bool dayLog) {
   setLocalStore(LocalStore::open(workingCopy(), appSchema()));
   LocalStore& db = localStore();
+  if (!dayLog)
+    for (const QString& name : dayChangeTriggerNames()) db.execute(QStringLiteral("DROP TRIGGER ") + name);
   db.execute("PRAGMA wal_checkpoint(TRUNCATE)");  // opening built the device-only indexes
   {
     Harness h;
@@ -193,7 +197,10 @@ void BM_CompleteSale_Store(benchmark::State& state) {
   }
   setLocalStore(nullptr);
 }
+void BM_CompleteSale_Store(benchmark::State& state) { completeSaleThroughStore(state, true); }
 BENCHMARK(BM_CompleteSale_Store)->Arg(0)->Arg(1600)->Arg(8000)->Unit(benchmark::kMicrosecond);
+void BM_CompleteSale_StoreWithoutDayLog(benchmark::State& state) { completeSaleThroughStore(state, false); }
+BENCHMARK(BM_CompleteSale_StoreWithoutDayLog)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The stock check's read of what queued sales have used, alone.
 void BM_PendingStockUse(benchmark::State& state) {

@@ -4,7 +4,8 @@
 // query without a current shop (its empty value instead) and, once read, lives for the run.
 // The metrics and the running-out list run on the store's read worker (each member re-runs
 // after every sale, so they stay off the UI thread); the two short lists run where they are
-// watched.
+// watched. The metrics keep one partial sum per day (DaySums.h): a re-run computes again only
+// the days the store's day change log marked since the last one.
 #include "data/dashboard/DashboardModels.h"
 #include "data/models/DayRange.h"
 #include "data/store/Store.h"

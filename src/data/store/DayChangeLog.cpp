@@ -16,57 +16,72 @@ QString dayOf(const QString& x) {
          x + QStringLiteral(" < strftime(") + fmt + QStringLiteral(", d, '+1 day', 'utc')), '*') END");
 }
 
-// Gives every (shop, day) of `source` a seq above every seq so far; a day marked before gets a
-// new one, so a reader that has seen the old seq learns of this transaction too.
-QString mark(const QString& source) {
-  return QStringLiteral(
-             "INSERT INTO day_changes (shop_id, day, seq) SELECT shop, day, (SELECT COALESCE(MAX(seq), 0) + 1 FROM day_changes) "
-             "FROM (") +
-         source + QStringLiteral(") WHERE shop IS NOT NULL AND day IS NOT NULL ON CONFLICT (shop_id, day) DO UPDATE SET seq = excluded.seq;");
+// The row a trigger marks for: NEW or OLD, or the row held under NEW's id that an INSERT OR
+// REPLACE (a downloaded row) is about to take away without running the delete trigger.
+struct Src {
+  QString p;     // how its columns are named
+  QString held;  // the table it is read from, for the held row
+  QString c(const char* column) const { return p + QLatin1Char('.') + QLatin1String(column); }
+};
+
+// Gives each (shop, day) the statement yields a new seq, above every seq so far (the row is
+// replaced, and AUTOINCREMENT never hands out a seq twice): a reader that has seen the old seq
+// learns of this transaction too. `tables` and `cond` reach further rows from the trigger's row,
+// each by an index (the indexes are named: on a file whose statistics say nearly every sale has
+// no original, the planner would otherwise scan all sales for a sale's refunds).
+QString mark(const Src& x, const QString& shop, const QString& day, const QString& tables = {}, const QString& cond = {}) {
+  QStringList from, where;
+  if (!x.held.isEmpty()) {
+    from << x.held + QStringLiteral(" x");
+    where << QStringLiteral("x.id = NEW.id");
+  }
+  if (!tables.isEmpty()) from << tables;
+  if (!cond.isEmpty()) where << cond;
+  return QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT shop, day FROM (SELECT ") + shop +
+         QStringLiteral(" AS shop, ") + dayOf(day) + QStringLiteral(" AS day") +
+         (from.isEmpty() ? QString() : QStringLiteral(" FROM ") + from.join(QStringLiteral(" CROSS JOIN "))) +
+         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+         QStringLiteral(") WHERE shop IS NOT NULL AND day IS NOT NULL;");
 }
 
-// A sale row counts on its own day, or, as a refund whose sale is held, on that sale's day (live
-// or archived); the refunds pointing at it count on their own days while it is held nowhere.
-// Every one of those days is marked.
-QString saleDays(const QString& rows) {
-  const QString x = QStringLiteral("(") + rows + QStringLiteral(") x");
-  return QStringLiteral("SELECT x.shop_id AS shop, ") + dayOf(QStringLiteral("x.sold_at")) + QStringLiteral(" AS day FROM ") + x +
-         QStringLiteral(" UNION SELECT x.shop_id, ") + dayOf(QStringLiteral("o.sold_at")) + QStringLiteral(" FROM ") + x +
-         QStringLiteral(" JOIN sales o ON o.id = x.original_sale_id UNION SELECT x.shop_id, ") + dayOf(QStringLiteral("o.sold_at")) +
-         QStringLiteral(" FROM ") + x + QStringLiteral(" JOIN archived_sales o ON o.id = x.original_sale_id UNION SELECT f.shop_id, ") +
-         dayOf(QStringLiteral("f.sold_at")) + QStringLiteral(" FROM ") + x + QStringLiteral(" JOIN sales f ON f.original_sale_id = x.id");
+// A sale row counts on its own day or, as a refund whose sale is held, on that sale's day (live
+// or archived); the refunds pointing at it count on its day, or on their own while it is held
+// nowhere. Every one of those days is marked.
+QString saleDays(const Src& x) {
+  const QString refunds = QStringLiteral("sales f INDEXED BY sales_original_sale_id");
+  return mark(x, x.c("shop_id"), x.c("sold_at")) +
+         mark(x, x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")) +
+         mark(x, x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"),
+              QStringLiteral("o.id = ") + x.c("original_sale_id")) +
+         mark(x, QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id"));
 }
 
-// An archived sale dates the refunds of it (when it is not held live) and decides whether a
+// An archived sale dates the refunds of it (while it is not held live) and decides whether a
 // refund of it counts on its own day.
-QString archivedDays(const QString& rows) {
-  const QString x = QStringLiteral("(") + rows + QStringLiteral(") x");
-  return QStringLiteral("SELECT x.shop_id AS shop, ") + dayOf(QStringLiteral("x.sold_at")) + QStringLiteral(" AS day FROM ") + x +
-         QStringLiteral(" UNION SELECT f.shop_id, ") + dayOf(QStringLiteral("f.sold_at")) + QStringLiteral(" FROM ") + x +
-         QStringLiteral(" JOIN sales f ON f.original_sale_id = x.id");
+QString archivedDays(const Src& x) {
+  return mark(x, x.c("shop_id"), x.c("sold_at")) +
+         mark(x, QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), QStringLiteral("sales f INDEXED BY sales_original_sale_id"),
+              QStringLiteral("f.original_sale_id = ") + x.c("id"));
 }
 
-// A line counts where its sale does: the sale's own day or its original's.
-QString lineDays(const QString& rows) {
-  const QString xs = QStringLiteral("(") + rows + QStringLiteral(") x JOIN sales s ON s.id = x.sale_id");
-  return QStringLiteral("SELECT s.shop_id AS shop, ") + dayOf(QStringLiteral("s.sold_at")) + QStringLiteral(" AS day FROM ") + xs +
-         QStringLiteral(" UNION SELECT s.shop_id, ") + dayOf(QStringLiteral("o.sold_at")) + QStringLiteral(" FROM ") + xs +
-         QStringLiteral(" JOIN sales o ON o.id = s.original_sale_id UNION SELECT s.shop_id, ") + dayOf(QStringLiteral("o.sold_at")) +
-         QStringLiteral(" FROM ") + xs + QStringLiteral(" JOIN archived_sales o ON o.id = s.original_sale_id");
+// A line moves only the day its sale counts on now: the sale's own day or, for a refund, the day
+// of the sale it refunds, live first, then archived (a refund of a sale held nowhere counts on its
+// own). This runs for every line written, so a sale's line takes the short statement.
+QString lineDays(const Src& x) {
+  return mark(x, QStringLiteral("s.shop_id"), QStringLiteral("s.sold_at"), QStringLiteral("sales s"),
+              QStringLiteral("s.id = ") + x.c("sale_id") + QStringLiteral(" AND s.original_sale_id IS NULL")) +
+         mark(x, QStringLiteral("s.shop_id"), QStringLiteral("COALESCE(o.sold_at, a.sold_at, s.sold_at)"),
+              QStringLiteral("sales s LEFT JOIN sales o ON o.id = s.original_sale_id "
+                             "LEFT JOIN archived_sales a ON a.id = s.original_sale_id"),
+              QStringLiteral("s.id = ") + x.c("sale_id") + QStringLiteral(" AND s.original_sale_id IS NOT NULL"));
 }
 
 // A size's cost price prices the lines sold with no recorded cost: every day of the shops
 // holding such a line of it.
-QString costDays(const QString& rows) {
-  return QStringLiteral("SELECT DISTINCT si.shop_id AS shop, '*' AS day FROM (") + rows +
-         QStringLiteral(") x JOIN sale_items si ON si.product_variant_id = x.id "
-                        "WHERE NULLIF(si.cost_price_snapshot, 0) IS NULL AND si.quantity_grams IS NULL");
-}
-
-QString columnsOf(const QString& row, const QStringList& columns) {
-  QStringList parts;
-  for (const QString& c : columns) parts << row + QLatin1Char('.') + c + QStringLiteral(" AS ") + c;
-  return QStringLiteral("SELECT ") + parts.join(QStringLiteral(", "));
+QString costDays(const QString& p) {
+  return QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT DISTINCT si.shop_id, '*' FROM sale_items si "
+                        "INDEXED BY sale_items_product_variant_id WHERE si.product_variant_id = ") +
+         p + QStringLiteral(".id AND si.shop_id IS NOT NULL AND NULLIF(si.cost_price_snapshot, 0) IS NULL AND si.quantity_grams IS NULL;");
 }
 
 struct Trigger {
@@ -76,32 +91,28 @@ struct Trigger {
   QString body;
 };
 
-// A watched table: triggers after insert, delete and update (of `changing`), and one before
-// insert for the row an INSERT OR REPLACE (a downloaded row) takes away, whose own delete
-// trigger does not run.
-std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QStringList& columns, const QString& changing,
-                                 QString (*days)(const QString&)) {
-  const QString rowsOf = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
-                         QStringLiteral(" WHERE id = NEW.id");
+// A watched table: triggers after insert, delete and update (of `changing`), and one before an
+// insert that finds a row of the same id: an INSERT OR REPLACE (a downloaded row) takes that row
+// away without running the delete trigger.
+std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QString& changing, QString (*days)(const Src&)) {
   const QString base = kDayChangesTable + QLatin1Char('_') + key;
+  const Src added{QStringLiteral("NEW"), {}}, gone{QStringLiteral("OLD"), {}}, held{QStringLiteral("x"), table};
   return {
-      {base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, mark(days(columnsOf(QStringLiteral("NEW"), columns)))},
-      {base + QStringLiteral("_replace"), QStringLiteral("BEFORE INSERT ON ") + table, {}, mark(days(rowsOf))},
-      {base + QStringLiteral("_delete"), QStringLiteral("AFTER DELETE ON ") + table, {}, mark(days(columnsOf(QStringLiteral("OLD"), columns)))},
+      {base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, days(added)},
+      {base + QStringLiteral("_replace"), QStringLiteral("BEFORE INSERT ON ") + table,
+       QStringLiteral("EXISTS (SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = NEW.id)"), days(held)},
+      {base + QStringLiteral("_delete"), QStringLiteral("AFTER DELETE ON ") + table, {}, days(gone)},
       {base + QStringLiteral("_update"), QStringLiteral("AFTER UPDATE OF ") + changing + QStringLiteral(" ON ") + table, {},
-       mark(days(columnsOf(QStringLiteral("OLD"), columns) + QStringLiteral(" UNION ALL ") + columnsOf(QStringLiteral("NEW"), columns)))},
+       days(gone) + days(added)},
   };
 }
 
 std::vector<Trigger> allTriggers() {
-  const QStringList saleColumns{QStringLiteral("id"), QStringLiteral("shop_id"), QStringLiteral("sold_at"), QStringLiteral("original_sale_id")};
-  std::vector<Trigger> out = rowTriggers(QStringLiteral("sales"), QStringLiteral("sales"), saleColumns,
+  std::vector<Trigger> out = rowTriggers(QStringLiteral("sales"), QStringLiteral("sales"),
                                          QStringLiteral("id, shop_id, sold_at, is_return, original_sale_id, total_amount"), &saleDays);
   auto add = [&](std::vector<Trigger> more) { out.insert(out.end(), more.begin(), more.end()); };
-  add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"),
-                  {QStringLiteral("id"), QStringLiteral("shop_id"), QStringLiteral("sold_at")}, QStringLiteral("id, shop_id, sold_at"),
-                  &archivedDays));
-  add(rowTriggers(QStringLiteral("sale_items"), QStringLiteral("lines"), {QStringLiteral("sale_id")},
+  add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"), QStringLiteral("id, shop_id, sold_at"), &archivedDays));
+  add(rowTriggers(QStringLiteral("sale_items"), QStringLiteral("lines"),
                   QStringLiteral("sale_id, shop_id, product_variant_id, quantity, quantity_grams, line_total, cost_price_snapshot"),
                   &lineDays));
   // Sizes: only the cost price counts (a sale's stock write must not drop the figures). A
@@ -110,12 +121,11 @@ std::vector<Trigger> allTriggers() {
   add({
       {base + QStringLiteral("_replace"), QStringLiteral("BEFORE INSERT ON product_variants"),
        QStringLiteral("NOT EXISTS (SELECT 1 FROM product_variants WHERE id = NEW.id AND cost_price IS NEW.cost_price)"),
-       mark(costDays(QStringLiteral("SELECT NEW.id AS id")))},
-      {base + QStringLiteral("_delete"), QStringLiteral("AFTER DELETE ON product_variants"), {},
-       mark(costDays(QStringLiteral("SELECT OLD.id AS id")))},
+       costDays(QStringLiteral("NEW"))},
+      {base + QStringLiteral("_delete"), QStringLiteral("AFTER DELETE ON product_variants"), {}, costDays(QStringLiteral("OLD"))},
       {base + QStringLiteral("_cost"), QStringLiteral("AFTER UPDATE OF id, cost_price ON product_variants"),
        QStringLiteral("OLD.cost_price IS NOT NEW.cost_price OR OLD.id IS NOT NEW.id"),
-       mark(costDays(QStringLiteral("SELECT OLD.id AS id UNION SELECT NEW.id")))},
+       costDays(QStringLiteral("OLD")) + costDays(QStringLiteral("NEW"))},
   });
   return out;
 }
@@ -123,10 +133,12 @@ std::vector<Trigger> allTriggers() {
 }  // namespace
 
 QStringList dayChangeLogStatements() {
+  // The log means something only to the figures kept by readers since the file was opened, so
+  // it starts empty at each open (and an older layout of it goes).
   QStringList out{
-      QStringLiteral("CREATE TABLE IF NOT EXISTS day_changes (shop_id TEXT NOT NULL, day TEXT NOT NULL, seq INTEGER NOT NULL, "
+      QStringLiteral("DROP TABLE IF EXISTS day_changes"),
+      QStringLiteral("CREATE TABLE day_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, shop_id TEXT NOT NULL, day TEXT NOT NULL, "
                      "UNIQUE (shop_id, day))"),
-      QStringLiteral("CREATE INDEX IF NOT EXISTS day_changes_seq ON day_changes (seq)"),
   };
   for (const Trigger& t : allTriggers()) {
     out << QStringLiteral("DROP TRIGGER IF EXISTS ") + t.name;
