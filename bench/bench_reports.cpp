@@ -7,7 +7,8 @@
 // Each member's computation runs through the store's read worker (queued, computed on its
 // connection in one read transaction, applied back on this thread) and, turn about, the same
 // SQL on a bare sqlite3 handle, for today, the week, the month and 365 days. Then the time
-// this thread spends on a 4-line sale commit with every member alive against none alive.
+// this thread spends on a 4-line sale commit with every member alive against none alive, and on
+// one while another connection holds a read snapshot (where the log's checkpoints run).
 #include "data/reports/ReportQueries.h"
 #include "data/reports/ReportSql.h"
 #include "data/session/Clock.h"
@@ -15,6 +16,7 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "platform/db/ReadWorker.h"
+#include "platform/db/WalCheckpointer.h"
 #include "support/LargeShop.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 using namespace zanvo;
 
@@ -229,11 +232,38 @@ double threadCpuMs() {
 }
 
 // Waits until every job queued on the read worker so far has run and been applied here (jobs
-// run in order and their completions come back in order).
-void waitForWorker() {
+// run in order and their completions come back in order); gives the times this thread woke.
+int waitForWorker() {
   bool done = false;
   shop().worker->submit([](SqlExecutor&) {}, [&](std::exception_ptr) { done = true; });
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  int wakes = 0;
+  while (!done) {
+    ++wakes;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return wakes;
+}
+
+// How long this thread waited for all the figures after a commit, in the last run with all alive.
+double allAliveWaitMs = 2000;
+
+// A 4-line sale as the counter writes it.
+void writeSale(LocalStore& db, const QString& saleId, const QString& at) {
+  db.writeTransaction([&](SqlExecutor& tx) {
+    tx.execute("INSERT INTO sales (id, shop_id, total_amount, payment_method, is_return, sold_at) "
+               "VALUES (?, ?, 400, 'cash', 0, ?)",
+               {saleId, kShop, at});
+    for (int l = 0; l < 4; ++l)
+      tx.execute("INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, product_name_snapshot, quantity, "
+                 "line_total, cost_price_snapshot, created_at) VALUES (?, ?, ?, ?, 'Bench', 1, 100, 80, ?)",
+                 {saleId + QString::number(l), kShop, saleId, idFor("size", l), at});
+  });
+}
+
+void removeBenchSales(LocalStore& db) {
+  db.execute("DELETE FROM sale_items WHERE sale_id LIKE 'bench-sale-%'");
+  db.execute("DELETE FROM sales WHERE id LIKE 'bench-sale-%'");
+  db.execute("DELETE FROM ps_crud");
 }
 
 // A 4-line sale written as the counter writes it, then this thread's share of what follows
@@ -244,14 +274,12 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   // same without the 365-day range; 3: none alive, but the worker has just computed the six
   // 365-day figures before each commit, as it has in 1: the commit itself then costs this thread
   // more (its pages and the store's structures are no longer in the processor's caches), which
-  // is not the figures' work.
+  // is not the figures' work. 4: none alive, but this thread sleeps before each commit as long
+  // as it waited for the figures in 1 (2 s when 1 did not run): a commit after a wait costs
+  // more than one in a tight loop even when nothing else ran meanwhile.
   const int alive = int(state.range(0));
   auto& db = *shop().store;
-  auto clean = [&db] {
-    db.execute("DELETE FROM sale_items WHERE sale_id LIKE 'bench-sale-%'");
-    db.execute("DELETE FROM sales WHERE id LIKE 'bench-sale-%'");
-    db.execute("DELETE FROM ps_crud");
-  };
+  auto clean = [&db] { removeBenchSales(db); };
   clean();  // what an interrupted run left
   state::ProviderContainer c;
   c.overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
@@ -274,26 +302,21 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   waitForWorker();  // the first values
   qint64 n = 0;
 
-  double commitMs = 0, watchMs = 0, applyMs = 0;
+  double commitMs = 0, watchMs = 0, applyMs = 0, waitMs = 0, wakes = 0;
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = nowTimestamp();
     if (alive == 3)  // the worker reads what the 365-day figures read, just before
       for (Member m : {summary, profit, comparison, trend, topProducts, topDeals}) throughWorker(m, year);
+    if (alive == 4) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(allAliveWaitMs));
     const double t0 = threadCpuMs();
-    db.writeTransaction([&](SqlExecutor& tx) {
-      tx.execute("INSERT INTO sales (id, shop_id, total_amount, payment_method, is_return, sold_at) "
-                 "VALUES (?, ?, 400, 'cash', 0, ?)",
-                 {saleId, kShop, at});
-      for (int l = 0; l < 4; ++l)
-        tx.execute("INSERT INTO sale_items (id, shop_id, sale_id, product_variant_id, product_name_snapshot, quantity, "
-                   "line_total, cost_price_snapshot, created_at) VALUES (?, ?, ?, ?, 'Bench', 1, 100, 80, ?)",
-                   {saleId + QString::number(l), kShop, saleId, idFor("size", l), at});
-    });
+    writeSale(db, saleId, at);
     const double t1 = threadCpuMs();
     QCoreApplication::processEvents();  // the watches ask for their re-runs
     const double t2 = threadCpuMs();
-    waitForWorker();
+    const auto w2 = std::chrono::steady_clock::now();
+    wakes += waitForWorker();
+    waitMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w2).count();
     const double t3 = threadCpuMs();
     commitMs += t1 - t0;
     watchMs += t2 - t1;
@@ -309,8 +332,63 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   state.counters["commit_ms"] = commitMs / iters;    // the write transaction
   state.counters["watches_ms"] = watchMs / iters;    // the watches asking for re-runs
   state.counters["results_ms"] = applyMs / iters;    // the results applied
+  state.counters["wakes"] = wakes / iters;           // times this thread woke for them
+  state.counters["wait_ms"] = waitMs / iters;        // wall time until the last one
+  if (alive == 1) allAliveWaitMs = waitMs / iters;
 }
-BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+// A 4-line sale commit while another connection always holds a read snapshot, as the read worker
+// does while it computes a year of figures (a fresh one for each job), and the log is past its
+// checkpoint mark, so no commit can start it again. Arg 0: the store as it is (checkpoints on a
+// thread of their own). Arg 1: a second store on the file with SQLite's own automatic checkpoint
+// put back, which runs inside each such commit. This thread's CPU time per commit; wall time as
+// a counter (the checkpoint waits on the disk).
+void BM_SaleCommit_LongReader(benchmark::State& state) {
+  const bool inlineCheckpoint = state.range(0) == 1;
+  shop();
+  std::unique_ptr<LocalStore> own;
+  if (inlineCheckpoint) {
+    own = LocalStore::open(shop().store->path(), appSchema());
+    sqlite3_wal_autocheckpoint(own->handle(), WalCheckpointer::kDefaultPages);
+  }
+  LocalStore& db = own ? *own : *shop().store;
+  removeBenchSales(db);
+  sqlite3* reader = nullptr;
+  sqlite3_open_v2(db.path().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
+  if (sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM shops;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(reader);
+    state.SkipWithError("the reader could not start");
+    return;
+  }
+  qint64 n = 0;
+  // Past the mark: the log's frames as a checkpoint reports them (untimed).
+  for (;;) {
+    int log = 0;
+    sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, nullptr);
+    if (log >= WalCheckpointer::kDefaultPages + 50) break;
+    for (int i = 0; i < 10; ++i) writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+  }
+  double wallMs = 0;
+  for (auto _ : state) {
+    const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
+    const QString at = nowTimestamp();
+    // The reader's next job: a fresh snapshot, which still keeps the log from starting again.
+    sqlite3_exec(reader, "COMMIT; BEGIN; SELECT count(*) FROM shops;", nullptr, nullptr, nullptr);
+    const double c0 = threadCpuMs();
+    const auto w0 = std::chrono::steady_clock::now();
+    writeSale(db, saleId, at);
+    const double c1 = threadCpuMs();
+    wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+    state.SetIterationTime((c1 - c0) / 1e3);
+  }
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(reader);
+  db.settleCheckpoints();
+  removeBenchSales(db);
+  state.counters["wall_ms"] = wallMs / double(state.iterations());
+}
+BENCHMARK(BM_SaleCommit_LongReader)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 
