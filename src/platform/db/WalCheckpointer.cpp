@@ -36,11 +36,6 @@ void WalCheckpointer::settle() {
   idle_.wait(lock, [this] { return stopping_ || (!asked_ && !running_); });
 }
 
-int WalCheckpointer::checkpointsRun() const {
-  std::lock_guard lock(mutex_);
-  return runs_;
-}
-
 void WalCheckpointer::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -52,7 +47,6 @@ void WalCheckpointer::loop() {
     checkpoint();
     lock.lock();
     running_ = false;
-    ++runs_;
     if (!asked_) idle_.notify_all();
   }
   idle_.notify_all();

@@ -35,8 +35,6 @@ public:
   void logGrew(int pages);
   // Returns once no checkpoint is asked for or running.
   void settle();
-  // Checkpoints run so far, whether or not they could copy the whole log.
-  int checkpointsRun() const;
 
 private:
   void loop();
@@ -45,14 +43,13 @@ private:
   QString path_;
   int pages_;
   sqlite3* db_ = nullptr;  // the checkpointing thread's own; opened on its first checkpoint
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
   bool asked_ = false;
   bool running_ = false;
   bool stopping_ = false;
   bool warned_ = false;
-  int runs_ = 0;
   std::thread thread_;
 };
 
