@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace zanvo;
 
@@ -167,6 +168,12 @@ struct Harness {
   }
 };
 
+double threadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
 qint64 queueTop(LocalStore& db) { return db.get("SELECT COALESCE(MAX(id), 0) AS n FROM ps_crud").integer("n"); }
 
 // `dayLog` false: the store without the triggers of the dashboard's day change log, to weigh them.
@@ -186,14 +193,19 @@ void completeSaleThroughStore(benchmark::State& state, bool dayLog) {
     }
     const qint64 keep = queueTop(db);
     int round = 0;
+    double threadUs = 0;
     for (auto _ : state) {
       state.PauseTiming();
       db.execute("DELETE FROM ps_crud WHERE id > ?", {keep});
       h.cart->setState(tenLineCart(db, ++round));
       state.ResumeTiming();
+      const double c0 = threadCpuUs();
       benchmark::DoNotOptimize(h.service.completeSale(udhari));
+      threadUs += threadCpuUs() - c0;
     }
     state.counters["queued"] = double(db.pendingUploadCount());
+    // This thread's CPU alone: the store's background checkpoints run on a thread of their own.
+    state.counters["thread_cpu_us"] = threadUs / double(state.iterations());
   }
   setLocalStore(nullptr);
 }

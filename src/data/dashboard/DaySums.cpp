@@ -9,21 +9,39 @@ namespace zanvo {
 using namespace rowread;
 
 void DaySumsCache::dropMovedDays(SqlExecutor& db, const QString& shopId) {
-  const qint64 top = optInt(db.get(QStringLiteral("SELECT MAX(seq) AS n FROM day_changes")), QStringLiteral("n")).value_or(0);
-  if (!seen_ || top < *seen_ || shopId != shop_) {
-    days_.clear();
-  } else if (top > *seen_) {
-    // The seq index finds the few days marked since; the shop is checked on those rows.
-    for (const Row& r : db.getAll(QStringLiteral("SELECT day FROM day_changes WHERE +shop_id = ? AND seq > ?"), {shopId, *seen_})) {
+  auto number = [&](const QString& sql) { return optInt(db.get(sql), QStringLiteral("n")).value_or(0); };
+  const qint64 schema = number(QStringLiteral("SELECT schema_version AS n FROM pragma_schema_version"));
+  const qint64 top = number(QStringLiteral("SELECT MAX(seq) AS n FROM day_changes"));
+  const qint64 lineTop = number(QStringLiteral("SELECT MAX(rowid) AS n FROM sale_items"));
+  // Nothing seen yet, another shop, another file or a file rebuilt (its log restarted, its rowids
+  // renumbered): every day again.
+  bool all = !seen_ || shopId != shop_ || schema != schema_ || top < *seen_ || lineTop < linesSeen_;
+  if (!all && top > *seen_) {
+    // The seq key finds the few rows marked since; the shop is checked on those rows.
+    for (const Row& r : db.getAll(QStringLiteral("SELECT day FROM day_changes WHERE seq > ? AND +shop_id IN (?, '*')"),
+                                  {*seen_, shopId})) {
       const QString day = optText(r, QStringLiteral("day")).value_or(QString());
       if (day == kAllDays) {
-        days_.clear();
+        all = true;
         break;
       }
       days_.erase(QDate::fromString(day, Qt::ISODate));
     }
   }
+  if (!all && lineTop > linesSeen_) {
+    for (const Row& r : db.getAll(newLineDaysSql(), {shopId, linesSeen_})) {
+      const QString day = optText(r, QStringLiteral("day")).value_or(QString());
+      if (day == kAllDays) {
+        all = true;
+        break;
+      }
+      days_.erase(QDate::fromString(day, Qt::ISODate));
+    }
+  }
+  if (all) days_.clear();
   seen_ = top;
+  linesSeen_ = lineTop;
+  schema_ = schema;
   shop_ = shopId;
 }
 

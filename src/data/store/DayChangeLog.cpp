@@ -29,19 +29,30 @@ struct Src {
 // learns of this transaction too. `tables` and `cond` reach further rows from the trigger's row,
 // each by an index (the indexes are named: on a file whose statistics say nearly every sale has
 // no original, the planner would otherwise scan all sales for a sale's refunds).
-QString mark(const Src& x, const QString& shop, const QString& day, const QString& tables = {}, const QString& cond = {}) {
+struct Part {
+  QString shop, day, tables, cond;
+};
+
+QString select(const Src& x, const Part& part) {
   QStringList from, where;
   if (!x.held.isEmpty()) {
     from << x.held + QStringLiteral(" x");
     where << QStringLiteral("x.id = NEW.id");
   }
-  if (!tables.isEmpty()) from << tables;
-  if (!cond.isEmpty()) where << cond;
-  return QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT shop, day FROM (SELECT ") + shop +
-         QStringLiteral(" AS shop, ") + dayOf(day) + QStringLiteral(" AS day") +
+  if (!part.tables.isEmpty()) from << part.tables;
+  if (!part.cond.isEmpty()) where << part.cond;
+  return QStringLiteral("SELECT ") + part.shop + QStringLiteral(" AS shop, ") + dayOf(part.day) + QStringLiteral(" AS day") +
          (from.isEmpty() ? QString() : QStringLiteral(" FROM ") + from.join(QStringLiteral(" CROSS JOIN "))) +
-         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
-         QStringLiteral(") WHERE shop IS NOT NULL AND day IS NOT NULL;");
+         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+}
+
+// One statement for all the parts: each statement writing the log also reads and writes its
+// AUTOINCREMENT counter.
+QString mark(const Src& x, const std::vector<Part>& parts) {
+  QStringList selects;
+  for (const Part& p : parts) selects << select(x, p);
+  return QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT shop, day FROM (") +
+         selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") WHERE shop IS NOT NULL AND day IS NOT NULL;");
 }
 
 // A sale row counts on its own day or, as a refund whose sale is held, on that sale's day (live
@@ -49,31 +60,37 @@ QString mark(const Src& x, const QString& shop, const QString& day, const QStrin
 // nowhere. Every one of those days is marked.
 QString saleDays(const Src& x) {
   const QString refunds = QStringLiteral("sales f INDEXED BY sales_original_sale_id");
-  return mark(x, x.c("shop_id"), x.c("sold_at")) +
-         mark(x, x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")) +
-         mark(x, x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"),
-              QStringLiteral("o.id = ") + x.c("original_sale_id")) +
-         mark(x, QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id"));
+  return mark(x, {{x.c("shop_id"), x.c("sold_at"), {}, {}},
+                  {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
+                  {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"),
+                   QStringLiteral("o.id = ") + x.c("original_sale_id")},
+                  {QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id")}});
 }
 
 // An archived sale dates the refunds of it (while it is not held live) and decides whether a
 // refund of it counts on its own day.
 QString archivedDays(const Src& x) {
-  return mark(x, x.c("shop_id"), x.c("sold_at")) +
-         mark(x, QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), QStringLiteral("sales f INDEXED BY sales_original_sale_id"),
-              QStringLiteral("f.original_sale_id = ") + x.c("id"));
+  return mark(x, {{x.c("shop_id"), x.c("sold_at"), {}, {}},
+                  {QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), QStringLiteral("sales f INDEXED BY sales_original_sale_id"),
+                   QStringLiteral("f.original_sale_id = ") + x.c("id")}});
 }
 
-// A line moves only the day its sale counts on now: the sale's own day or, for a refund, the day
-// of the sale it refunds, live first, then archived (a refund of a sale held nowhere counts on its
-// own). This runs for every line written, so a sale's line takes the short statement.
+// The day a line counts on: its sale's own day or, for a refund, the day of the sale it refunds,
+// live first, then archived (a refund of a sale held nowhere counts on its own); `s` is the sale.
+const QString kLineDay = QStringLiteral(
+    "CASE WHEN s.original_sale_id IS NULL THEN s.sold_at ELSE COALESCE(o.sold_at, a.sold_at, s.sold_at) END");
+const QString kLineSales = QStringLiteral(
+    "sales s LEFT JOIN sales o ON o.id = s.original_sale_id LEFT JOIN archived_sales a ON a.id = s.original_sale_id");
+
+// A line moves only the day its sale counts on now. Lines written are found by their rowid
+// instead (newLineDaysSql); a delete of the newest line gives its rowid to the next line written,
+// which a reader past that rowid would miss, so it marks every day of every shop.
 QString lineDays(const Src& x) {
-  return mark(x, QStringLiteral("s.shop_id"), QStringLiteral("s.sold_at"), QStringLiteral("sales s"),
-              QStringLiteral("s.id = ") + x.c("sale_id") + QStringLiteral(" AND s.original_sale_id IS NULL")) +
-         mark(x, QStringLiteral("s.shop_id"), QStringLiteral("COALESCE(o.sold_at, a.sold_at, s.sold_at)"),
-              QStringLiteral("sales s LEFT JOIN sales o ON o.id = s.original_sale_id "
-                             "LEFT JOIN archived_sales a ON a.id = s.original_sale_id"),
-              QStringLiteral("s.id = ") + x.c("sale_id") + QStringLiteral(" AND s.original_sale_id IS NOT NULL"));
+  QString sql = mark(x, {{QStringLiteral("s.shop_id"), kLineDay, kLineSales, QStringLiteral("s.id = ") + x.c("sale_id")}});
+  if (x.p == QLatin1String("OLD"))
+    sql += QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT '*', '*' "
+                          "WHERE OLD.rowid > (SELECT COALESCE(MAX(rowid), 0) FROM sale_items);");
+  return sql;
 }
 
 // A size's cost price prices the lines sold with no recorded cost: every day of the shops
@@ -94,17 +111,21 @@ struct Trigger {
 // A watched table: triggers after insert, delete and update (of `changing`), and one before an
 // insert that finds a row of the same id: an INSERT OR REPLACE (a downloaded row) takes that row
 // away without running the delete trigger.
-std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QString& changing, QString (*days)(const Src&)) {
+std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QString& changing, QString (*days)(const Src&),
+                                 bool onInsert = true) {
   const QString base = kDayChangesTable + QLatin1Char('_') + key;
   const Src added{QStringLiteral("NEW"), {}}, gone{QStringLiteral("OLD"), {}}, held{QStringLiteral("x"), table};
-  return {
-      {base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, days(added)},
+  std::vector<Trigger> out;
+  if (onInsert) out.push_back({base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, days(added)});
+  std::vector<Trigger> rest{
       {base + QStringLiteral("_replace"), QStringLiteral("BEFORE INSERT ON ") + table,
        QStringLiteral("EXISTS (SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = NEW.id)"), days(held)},
       {base + QStringLiteral("_delete"), QStringLiteral("AFTER DELETE ON ") + table, {}, days(gone)},
       {base + QStringLiteral("_update"), QStringLiteral("AFTER UPDATE OF ") + changing + QStringLiteral(" ON ") + table, {},
        days(gone) + days(added)},
   };
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
 }
 
 std::vector<Trigger> allTriggers() {
@@ -114,7 +135,7 @@ std::vector<Trigger> allTriggers() {
   add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"), QStringLiteral("id, shop_id, sold_at"), &archivedDays));
   add(rowTriggers(QStringLiteral("sale_items"), QStringLiteral("lines"),
                   QStringLiteral("sale_id, shop_id, product_variant_id, quantity, quantity_grams, line_total, cost_price_snapshot"),
-                  &lineDays));
+                  &lineDays, false));
   // Sizes: only the cost price counts (a sale's stock write must not drop the figures). A
   // downloaded size arrives as a replacement: it counts when its cost differs from the held one.
   const QString base = kDayChangesTable + QStringLiteral("_sizes");
@@ -132,6 +153,8 @@ std::vector<Trigger> allTriggers() {
 
 }  // namespace
 
+const QString kDropTrigger = QStringLiteral("DROP TRIGGER IF EXISTS ");
+
 QStringList dayChangeLogStatements() {
   // The log means something only to the figures kept by readers since the file was opened, so
   // it starts empty at each open (and an older layout of it goes).
@@ -140,13 +163,21 @@ QStringList dayChangeLogStatements() {
       QStringLiteral("CREATE TABLE day_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, shop_id TEXT NOT NULL, day TEXT NOT NULL, "
                      "UNIQUE (shop_id, day))"),
   };
+  // Every name the log's triggers take or took, so a trigger this version no longer makes goes.
+  for (const char* key : {"sales", "archived", "lines", "sizes"})
+    for (const char* op : {"insert", "replace", "delete", "update", "cost"})
+      out << kDropTrigger + kDayChangesTable + QLatin1Char('_') + QLatin1String(key) + QLatin1Char('_') + QLatin1String(op);
   for (const Trigger& t : allTriggers()) {
-    out << QStringLiteral("DROP TRIGGER IF EXISTS ") + t.name;
     out << QStringLiteral("CREATE TRIGGER ") + t.name + QLatin1Char(' ') + t.when + QStringLiteral(" FOR EACH ROW ") +
                (t.condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + t.condition + QLatin1Char(' ')) +
                QStringLiteral("BEGIN ") + t.body + QStringLiteral(" END");
   }
   return out;
+}
+
+QString newLineDaysSql() {
+  return QStringLiteral("SELECT DISTINCT ") + dayOf(kLineDay) + QStringLiteral(" AS day FROM sale_items si CROSS JOIN ") + kLineSales +
+         QStringLiteral(" WHERE si.rowid > ?2 AND s.id = si.sale_id AND s.shop_id = ?1");
 }
 
 QStringList dayChangeTriggerNames() {

@@ -145,7 +145,14 @@ TEST_F(DaySums, EachChangeRecomputesItsDaysAndMatchesTheWholeSpan) {
          });
        },
        false, 0},
+      {"the newest line (another shop's) deleted, its rowid taken by a line of this shop",
+       [&] {
+         localStore().execute("DELETE FROM sale_items WHERE rowid = (SELECT MAX(rowid) FROM sale_items)");
+         line("s4", {{"product_variant_id", "v2"}, {"quantity", 2}, {"line_total", 30}, {"cost_price_snapshot", 10}});
+       },
+       true, 10},
       {"a sale deleted", [&] { localStore().execute("DELETE FROM sales WHERE id = 's1'"); }, true, 1},
+      {"the file vacuumed (rowids renumbered)", [&] { localStore().execute("VACUUM"); }, false, 10},
       {"the log emptied, as another file's would be", [&] { localStore().execute("DELETE FROM day_changes"); }, false, 10},
   };
   TodayMetrics before = whole();
