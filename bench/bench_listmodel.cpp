@@ -8,7 +8,6 @@
 #include "platform/state/State.h"
 #include "ui/models/LiveListModel.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace zanvo;
@@ -206,12 +205,3 @@ void BM_Container_OneRowChanged(benchmark::State& state) {
 BENCHMARK(BM_Container_OneRowChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -267,11 +267,3 @@ BENCHMARK(BM_WrongPasswordKnownUser)->UseRealTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WrongPasswordUnknownUser)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -14,7 +14,6 @@
 #include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -147,11 +146,3 @@ void BM_StarterSearchKeystroke2000(benchmark::State& state) {
 BENCHMARK(BM_StarterSearchKeystroke2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

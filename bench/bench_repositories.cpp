@@ -16,7 +16,6 @@
 #include "data/session/Clock.h"
 #include "ui/models/LiveListModel.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -513,12 +512,3 @@ void BM_CategoryCounts_StoreOverBare(benchmark::State& state) {
 BENCHMARK(BM_CategoryCounts_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -14,7 +14,6 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -130,12 +129,3 @@ void BM_SettingsSave_StoreOverBare(benchmark::State& state) {
 BENCHMARK(BM_SettingsSave_StoreOverBare)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

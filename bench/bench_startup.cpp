@@ -2,7 +2,6 @@
 // screen (fonts, theme and catalogues included), on a warm start (the same home folder, run once
 // before timing). The program prints the moment itself (ZANVOPOS_EXIT_AFTER_FIRST_PAINT), counted
 // from the kernel's start time of its process; the wall time from spawn to exit is reported too.
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,11 +61,3 @@ void BM_StartToFirstPaintOfLogin(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstPaintOfLogin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

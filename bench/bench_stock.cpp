@@ -9,7 +9,6 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -259,11 +258,3 @@ void BM_OverviewPerKeystrokeLowFilter(benchmark::State& state) {
 BENCHMARK(BM_OverviewPerKeystrokeLowFilter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -109,11 +109,3 @@ void BM_BareSqliteRead200Rows(benchmark::State& state) {
 BENCHMARK(BM_BareSqliteRead200Rows);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

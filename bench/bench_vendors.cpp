@@ -411,10 +411,3 @@ void BM_BrowserKeystroke(benchmark::State& state) {
 BENCHMARK(BM_BrowserKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -1,0 +1,15 @@
+// The main of the benchmarks that want a QCoreApplication around them (its event loop, the
+// program's folder) and nothing else set up first. A benchmark that needs more (a widget
+// application, a fixed clock, files removed afterwards) writes its own main instead.
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  // A mistyped flag would otherwise run every benchmark of the program.
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
