@@ -2,7 +2,9 @@
 // 100,000 sizes, about 3,000 of them at or below their low-stock level; 1,000,000 sale lines
 // over two years). Each provider's statement runs through the local store with the record the
 // provider makes, and the same SQL on a bare sqlite3 handle beside it; a last benchmark commits
-// a sale while every dashboard provider is alive in a container. Before timing, the plans are
+// a sale while every dashboard provider is alive in a container. The month is also timed as its
+// provider computes it, from per-day sums: cold, with one day moved, and after a sale through the
+// provider until it delivers, each against the whole-month statement. Before timing, the plans are
 // checked: the metrics take the period's sales through (shop_id, sold_at) and their lines
 // through sale_id, and the top sellers the (shop_id, created_at) index.
 //
@@ -230,11 +232,15 @@ void monthFromDays(benchmark::State& state, bool cold) {
     bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     storeCpuMs += c1 - c0;
     state.PauseTiming();
-    if (!cold) removeSale(5000 + n);
+    if (!cold) {
+      // Taking the newest lines away marks every day (their rowids go to the next lines): the
+      // cache is brought up to date untimed, so each timed run sees only the next sale.
+      removeSale(5000 + n);
+      db.readTransaction([&](SqlExecutor& tx) { warm.metrics(tx, kShop, first, last); });
+    }
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
-  if (!cold) db.readTransaction([&](SqlExecutor& tx) { warm.metrics(tx, kShop, first, last); });
   const double iters = double(state.iterations());
   state.counters["days_ms"] = storeMs / iters;
   state.counters["days_cpu_ms"] = storeCpuMs / iters;

@@ -214,6 +214,49 @@ BENCHMARK(BM_CompleteSale_Store)->Arg(0)->Arg(1600)->Arg(8000)->Unit(benchmark::
 void BM_CompleteSale_StoreWithoutDayLog(benchmark::State& state) { completeSaleThroughStore(state, false); }
 BENCHMARK(BM_CompleteSale_StoreWithoutDayLog)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The day change log's triggers weighed turn about on one store, so a busy machine slows both
+// sides alike: before each timed sale the triggers are dropped or made again and one untimed sale
+// runs first (the changed schema makes the statements prepare again). This thread's CPU per sale.
+void BM_CompleteSale_DayLogTurnAbout(benchmark::State& state) {
+  setLocalStore(LocalStore::open(workingCopy(), appSchema()));
+  LocalStore& db = localStore();
+  db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  {
+    Harness h;
+    SaleRequest udhari{id("c", 7), std::nullopt, "udhari", 100, 0};
+    const qint64 keep = queueTop(db);
+    int round = 0;
+    double us[2] = {0, 0};
+    int runs[2] = {0, 0};
+    for (auto _ : state) {
+      state.PauseTiming();
+      const int withLog = (runs[0] + runs[1]) % 2;
+      db.writeTransaction([&](SqlExecutor& tx) {
+        if (withLog)
+          for (const QString& sql : dayChangeLogStatements()) tx.execute(sql);
+        else
+          for (const QString& name : dayChangeTriggerNames()) tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+      });
+      h.cart->setState(tenLineCart(db, ++round));
+      h.service.completeSale(udhari);
+      db.execute("DELETE FROM ps_crud WHERE id > ?", {keep});
+      h.cart->setState(tenLineCart(db, ++round));
+      state.ResumeTiming();
+      const double c0 = threadCpuUs();
+      benchmark::DoNotOptimize(h.service.completeSale(udhari));
+      us[withLog] += threadCpuUs() - c0;
+      ++runs[withLog];
+    }
+    if (runs[0] && runs[1]) {
+      state.counters["with_log_us"] = us[1] / runs[1];
+      state.counters["without_us"] = us[0] / runs[0];
+      state.counters["ratio"] = (us[1] / runs[1]) / (us[0] / runs[0]);
+    }
+  }
+  setLocalStore(nullptr);
+}
+BENCHMARK(BM_CompleteSale_DayLogTurnAbout)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
 // The stock check's read of what queued sales have used, alone.
 void BM_PendingStockUse(benchmark::State& state) {
   setLocalStore(LocalStore::open(workingCopy(), appSchema()));
