@@ -205,19 +205,25 @@ const Catalogue& largeShop() {
   return c;
 }
 
+// What the screen recomputes on each keystroke: the visible list, the two filter counts and
+// the summary.
+void recompute(const Catalogue& c, const SizesInOrder& ordered, const QString& search, stock::StockFilter filter) {
+  auto visible = visibleProducts(c.products, ordered, c.ranks, search, filter);
+  const int low = countFor(stock::StockFilter::low, c.products, ordered);
+  const int out = countFor(stock::StockFilter::out, c.products, ordered);
+  const StockSummary summary = stockSummary(c.products, ordered);
+  benchmark::DoNotOptimize(visible);
+  benchmark::DoNotOptimize(low + out);
+  benchmark::DoNotOptimize(summary);
+}
+
 // What the screen recomputes when the catalogue itself changes: the sizes put in the products'
 // order (one hash look-up per product), then the same.
 void BM_OverviewAfterACatalogueChange(benchmark::State& state) {
   const Catalogue& c = largeShop();
   for (auto _ : state) {
     const SizesInOrder ordered = sizesInOrder(c.products, c.sizes);
-    auto visible = visibleProducts(c.products, ordered, c.ranks, QString(), stock::StockFilter::all);
-    const int low = countFor(stock::StockFilter::low, c.products, ordered);
-    const int out = countFor(stock::StockFilter::out, c.products, ordered);
-    const StockSummary summary = stockSummary(c.products, ordered);
-    benchmark::DoNotOptimize(visible);
-    benchmark::DoNotOptimize(low + out);
-    benchmark::DoNotOptimize(summary);
+    recompute(c, ordered, QString(), stock::StockFilter::all);
   }
 }
 BENCHMARK(BM_OverviewAfterACatalogueChange)->Unit(benchmark::kMillisecond);
@@ -229,13 +235,7 @@ void BM_OverviewPerKeystroke(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QString search = typed.left(1 + n++ % int(typed.size()));
-    auto visible = visibleProducts(c.products, c.ordered, c.ranks, search, stock::StockFilter::all);
-    const int low = countFor(stock::StockFilter::low, c.products, c.ordered);
-    const int out = countFor(stock::StockFilter::out, c.products, c.ordered);
-    const StockSummary summary = stockSummary(c.products, c.ordered);
-    benchmark::DoNotOptimize(visible);
-    benchmark::DoNotOptimize(low + out);
-    benchmark::DoNotOptimize(summary);
+    recompute(c, c.ordered, search, stock::StockFilter::all);
   }
 }
 BENCHMARK(BM_OverviewPerKeystroke)->Unit(benchmark::kMillisecond);
@@ -246,13 +246,7 @@ void BM_OverviewPerKeystrokeLowFilter(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QString search = QStringLiteral("oil").left(1 + n++ % 3);
-    auto visible = visibleProducts(c.products, c.ordered, c.ranks, search, stock::StockFilter::low);
-    const int low = countFor(stock::StockFilter::low, c.products, c.ordered);
-    const int out = countFor(stock::StockFilter::out, c.products, c.ordered);
-    const StockSummary summary = stockSummary(c.products, c.ordered);
-    benchmark::DoNotOptimize(visible);
-    benchmark::DoNotOptimize(low + out);
-    benchmark::DoNotOptimize(summary);
+    recompute(c, c.ordered, search, stock::StockFilter::low);
   }
 }
 BENCHMARK(BM_OverviewPerKeystrokeLowFilter)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,15 @@ const char* kInsert =
 
 qint64 counter = 0;
 
+// The 200 customers the live query and its bare floor read.
+void add200Customers(LocalStore& store) {
+  store.writeTransaction([&](SqlExecutor& tx) {
+    for (int i = 0; i < 200; ++i)
+      tx.execute("INSERT INTO customers(id, shop_id, name, phone) VALUES (?, 'shop', ?, '03001234567')",
+                 {QString::number(i), "Customer " + QString::number(i)});
+  });
+}
+
 void BM_StoreWriteTransaction10Rows(benchmark::State& state) {
   QTemporaryDir dir;
   auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
@@ -61,11 +70,7 @@ BENCHMARK(BM_BareSqliteWriteTransaction10Rows);
 void BM_WatchReEmissionAfterCommit(benchmark::State& state) {
   QTemporaryDir dir;
   auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
-  store->writeTransaction([&](SqlExecutor& tx) {
-    for (int i = 0; i < 200; ++i)
-      tx.execute("INSERT INTO customers(id, shop_id, name, phone) VALUES (?, 'shop', ?, '03001234567')",
-                 {QString::number(i), "Customer " + QString::number(i)});
-  });
+  add200Customers(*store);
   int emissions = 0;
   auto w = store->watch("SELECT id, name, phone FROM customers WHERE shop_id = ? ORDER BY name", {"shop"},
                         [&](const Rows& rows) { emissions += int(rows.size() > 0); });
@@ -83,11 +88,7 @@ void BM_BareSqliteRead200Rows(benchmark::State& state) {
   QTemporaryDir dir;
   {
     auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
-    store->writeTransaction([&](SqlExecutor& tx) {
-      for (int i = 0; i < 200; ++i)
-        tx.execute("INSERT INTO customers(id, shop_id, name, phone) VALUES (?, 'shop', ?, '03001234567')",
-                   {QString::number(i), "Customer " + QString::number(i)});
-    });
+    add200Customers(*store);
   }
   sqlite3* db = nullptr;
   sqlite3_open(dir.filePath("pos_app.db").toUtf8().constData(), &db);
