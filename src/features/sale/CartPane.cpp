@@ -7,6 +7,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
@@ -280,26 +281,6 @@ private:
   std::vector<CartDealComponent> components_;
 };
 
-QWidget* emptyCart(QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName("cartEmpty");
-  auto* lay = new QVBoxLayout(w);
-  lay->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
-  lay->setSpacing(space::sm);
-  lay->addStretch(1);
-  lay->addWidget(new IconLabel("shopping_basket", ColorRole::muted, 48, w), 0, Qt::AlignHCenter);
-  auto* title = makeLabel(t().sale.cartEmpty, TextRole::titleMedium, w);
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  lay->addWidget(title);
-  auto* hint = makeLabel(t().sale.cartEmptyHint, TextRole::bodySmall, w);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  lay->addWidget(hint);
-  lay->addStretch(2);
-  return w;
-}
-
 }  // namespace
 
 IconTextButton* makeCheckoutButton(QWidget* parent, std::function<void()> checkout) {
@@ -334,7 +315,8 @@ CartPane::CartPane(state::ProviderContainer& container, std::function<void()> ch
   lay->addLayout(header);
 
   body_ = new QStackedWidget(this);
-  body_->addWidget(emptyCart(body_));
+  body_->addWidget(
+      emptyNotice("cartEmpty", "shopping_basket", t().sale.cartEmpty, t().sale.cartEmptyHint, space::lg, body_));
   scroll_ = new QScrollArea(body_);
   scroll_->setObjectName("cartList");
   scroll_->setFrameShape(QFrame::NoFrame);

@@ -6,6 +6,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/Skeleton.h"
 
 #include <QAction>
@@ -118,26 +119,6 @@ QPushButton* chip(const QString& text, const QString& icon, bool selected, QWidg
   return b;
 }
 
-QWidget* emptyGrid(QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName("gridEmpty");
-  auto* lay = new QVBoxLayout(w);
-  lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::xxl);
-  lay->setSpacing(space::sm);
-  lay->addStretch(1);
-  lay->addWidget(new IconLabel("inventory_2", ColorRole::muted, 48, w), 0, Qt::AlignHCenter);
-  auto* title = makeLabel(t().sale.noProductsMatch, TextRole::titleMedium, w);
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  lay->addWidget(title);
-  auto* hint = makeLabel(t().sale.noProductsHint, TextRole::bodySmall, w);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  lay->addWidget(hint);
-  lay->addStretch(2);
-  return w;
-}
-
 }  // namespace
 
 ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
@@ -181,7 +162,8 @@ ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidge
   auto* skeleton = new SkeletonGrid(3, SaleCardDelegate::tileHeight(font()) - SaleCardDelegate::kGap, pages_);
   skeleton->setObjectName("gridSkeleton");
   pages_->addWidget(skeleton);
-  pages_->addWidget(emptyGrid(pages_));
+  pages_->addWidget(
+      emptyNotice("gridEmpty", "inventory_2", t().sale.noProductsMatch, t().sale.noProductsHint, space::xxl, pages_));
   grid_ = new QListView(pages_);
   grid_->setObjectName("productGrid");
   setUpListView(grid_, true);
