@@ -7,6 +7,8 @@
 #include "data/repositories/CustomersRepository.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
+#include "support/BareRun.h"
+#include "support/Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +18,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdio>
 
 using namespace zanvo;
 
@@ -34,13 +35,7 @@ struct Shop {
   sqlite3* bare = nullptr;
 };
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "%s: %s\n", sql, err);
-    std::abort();
-  }
-}
+using bench::exec;
 
 Shop& shop() {
   static Shop s = [] {
@@ -73,46 +68,7 @@ Shop& shop() {
   return s;
 }
 
-// The same statement on the bare handle: prepare, bind, step every row, read every column.
-int64_t bareRun(const QString& sql, const SqlArgs& args) {
-  sqlite3* db = shop().bare;
-  sqlite3_stmt* s = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-  for (int i = 0; i < args.size(); ++i) {
-    const QVariant& v = args[i];
-    if (v.isNull()) sqlite3_bind_null(s, i + 1);
-    else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(s, i + 1, v.toLongLong());
-    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(s, i + 1, v.toDouble());
-    else {
-      const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-  int64_t rows = 0;
-  const int cols = sqlite3_column_count(s);
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    for (int c = 0; c < cols; ++c) {
-      switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-        case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(s, c)); break;
-        default: break;
-      }
-    }
-    ++rows;
-  }
-  if (rc != SQLITE_DONE) {
-    std::fprintf(stderr, "bare step failed: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-  sqlite3_finalize(s);
-  return rows;
-}
+int64_t bareRun(const QString& sql, const SqlArgs& args) { return bench::bareRun(shop().bare, sql, args); }
 
 // ----- the customers page with a search -----
 

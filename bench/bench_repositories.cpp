@@ -14,6 +14,9 @@
 #include "data/repositories/UdhariRepository.h"
 #include "data/settings/CategoryCounts.h"
 #include "data/session/Clock.h"
+#include "support/BareRun.h"
+#include "support/GeneratedFile.h"
+#include "support/Statement.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QDir>
@@ -23,7 +26,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdio>
 
 using namespace zanvo;
 
@@ -51,32 +53,7 @@ QString benchPath() {
 
 // ----- generation -----
 
-class Stmt {
-public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
-      std::abort();
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& text(int i, const QByteArray& v) { sqlite3_bind_text(s_, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); return *this; }
-  Stmt& text(int i, const QString& v) { return text(i, v.toUtf8()); }
-  Stmt& text(int i, const char* v) { return text(i, QByteArray(v)); }
-  Stmt& integer(int i, qint64 v) { sqlite3_bind_int64(s_, i, v); return *this; }
-  Stmt& real(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
-  Stmt& null(int i) { sqlite3_bind_null(s_, i); return *this; }
-  void run() {
-    if (sqlite3_step(s_) != SQLITE_DONE) {
-      std::fprintf(stderr, "step failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(s_)));
-      std::abort();
-    }
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-private:
-  sqlite3_stmt* s_ = nullptr;
-};
+using bench::Stmt;
 
 QString uuidFor(const char* kind, qint64 n) {
   // Deterministic ids keep runs comparable; the shape is that of a UUID v4.
@@ -198,21 +175,6 @@ void generate(const QString& path) {
   sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
 }
 
-bool upToDate(const QString& path) {
-  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
-  sqlite3* db = nullptr;
-  bool ok = false;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sale_items", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      ok = sqlite3_column_int64(s, 0) == kSaleLines;
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return ok;
-}
-
 // ----- the shop under test -----
 
 struct Shop {
@@ -223,10 +185,7 @@ struct Shop {
 Shop& shop() {
   static Shop s = [] {
     const QString path = benchPath();
-    if (!upToDate(path)) {
-      std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-      generate(path);
-    }
+    bench::ensureGenerated(path, "SELECT COUNT(*) FROM sale_items", kSaleLines, generate);
     Shop sh;
     sh.store = LocalStore::open(path, appSchema());
     sh.store->execute(QString::fromLatin1(kExtraIndex));
@@ -236,41 +195,7 @@ Shop& shop() {
   return s;
 }
 
-// The same statement on the bare handle: prepare, bind, step every row, read every column.
-int64_t bareRun(const QString& sql, const SqlArgs& args) {
-  sqlite3* db = shop().bare;
-  sqlite3_stmt* s = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-  for (int i = 0; i < args.size(); ++i) {
-    const QVariant& v = args[i];
-    if (v.isNull()) sqlite3_bind_null(s, i + 1);
-    else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(s, i + 1, v.toLongLong());
-    else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(s, i + 1, v.toDouble());
-    else {
-      const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-  int64_t rows = 0;
-  const int cols = sqlite3_column_count(s);
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    for (int c = 0; c < cols; ++c) {
-      switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
-        case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(s, c)); break;
-        default: break;
-      }
-    }
-    ++rows;
-  }
-  sqlite3_finalize(s);
-  return rows;
-}
+int64_t bareRun(const QString& sql, const SqlArgs& args) { return bench::bareRun(shop().bare, sql, args); }
 
 const QString kProductsSql =
     QStringLiteral("SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
