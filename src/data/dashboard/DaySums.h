@@ -14,8 +14,8 @@ namespace zanvo {
 class DaySumsCache {
 public:
   // The figures of the local days `first` to `last` of `shopId` as `db` holds them. The days the
-  // log marked and the days of the lines written since the previous call (every day on the first
-  // call, after a "*" mark, or when the log or the lines are behind what was seen or the schema
+  // log marked and the days of the sales and lines written since the previous call (every day on the first
+  // call, after a "*" mark, or when the log, the sales or the lines are behind what was seen or the schema
   // version moved: another or a rebuilt file) are computed again with the single-day statement,
   // the others come from the cache. Call it inside one read transaction, so the log
   // and the days are read from the same state; a write landing after it is seen next time.
@@ -38,6 +38,7 @@ private:
 
   QString shop_;
   std::optional<qint64> seen_;  // the highest seq read from the log
+  qint64 salesSeen_ = 0;        // the highest rowid of sales read
   qint64 linesSeen_ = 0;        // the highest rowid of sale_items read
   qint64 schema_ = 0;           // the file's schema version then
   std::map<QDate, Day> days_;

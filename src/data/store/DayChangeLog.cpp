@@ -16,11 +16,13 @@ QString dayOf(const QString& x) {
          x + QStringLiteral(" < strftime(") + fmt + QStringLiteral(", d, '+1 day', 'utc')), '*') END");
 }
 
-// The row a trigger marks for: NEW or OLD, or the row held under NEW's id that an INSERT OR
-// REPLACE (a downloaded row) is about to take away without running the delete trigger.
+// The rows marked for: NEW or OLD, or rows read from their table as `x` (the row held under NEW's
+// id that an INSERT OR REPLACE, a downloaded row, is about to take away without running the
+// delete trigger; or, for a reader, the rows written since a rowid).
 struct Src {
-  QString p;     // how its columns are named
-  QString held;  // the table it is read from, for the held row
+  QString p;      // how its columns are named
+  QString held;   // the table `x` is read from
+  QString which;  // which rows of it
   QString c(const char* column) const { return p + QLatin1Char('.') + QLatin1String(column); }
 };
 
@@ -37,7 +39,7 @@ QString select(const Src& x, const Part& part) {
   QStringList from, where;
   if (!x.held.isEmpty()) {
     from << x.held + QStringLiteral(" x");
-    where << QStringLiteral("x.id = NEW.id");
+    where << x.which;
   }
   if (!part.tables.isEmpty()) from << part.tables;
   if (!part.cond.isEmpty()) where << part.cond;
@@ -58,13 +60,25 @@ QString mark(const Src& x, const std::vector<Part>& parts) {
 // A sale row counts on its own day or, as a refund whose sale is held, on that sale's day (live
 // or archived); the refunds pointing at it count on its day, or on their own while it is held
 // nowhere. Every one of those days is marked.
-QString saleDays(const Src& x) {
+std::vector<Part> saleParts(const Src& x) {
   const QString refunds = QStringLiteral("sales f INDEXED BY sales_original_sale_id");
-  return mark(x, {{x.c("shop_id"), x.c("sold_at"), {}, {}},
-                  {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
-                  {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"),
-                   QStringLiteral("o.id = ") + x.c("original_sale_id")},
-                  {QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id")}});
+  return {{x.c("shop_id"), x.c("sold_at"), {}, {}},
+          {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
+          {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
+          {QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id")}};
+}
+
+// Rows written are found by their rowid (newSaleDaysSql, newLineDaysSql); a delete of the newest
+// row gives its rowid to the next row written, which a reader past that rowid would miss, so it
+// marks every day of every shop.
+QString newestGone(const QString& table) {
+  return QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT '*', '*' WHERE OLD.rowid > "
+                        "(SELECT COALESCE(MAX(rowid), 0) FROM ") +
+         table + QStringLiteral(");");
+}
+
+QString saleDays(const Src& x) {
+  return mark(x, saleParts(x)) + (x.p == QLatin1String("OLD") ? newestGone(QStringLiteral("sales")) : QString());
 }
 
 // An archived sale dates the refunds of it (while it is not held live) and decides whether a
@@ -82,15 +96,10 @@ const QString kLineDay = QStringLiteral(
 const QString kLineSales = QStringLiteral(
     "sales s LEFT JOIN sales o ON o.id = s.original_sale_id LEFT JOIN archived_sales a ON a.id = s.original_sale_id");
 
-// A line moves only the day its sale counts on now. Lines written are found by their rowid
-// instead (newLineDaysSql); a delete of the newest line gives its rowid to the next line written,
-// which a reader past that rowid would miss, so it marks every day of every shop.
+// A line moves only the day its sale counts on now.
 QString lineDays(const Src& x) {
-  QString sql = mark(x, {{QStringLiteral("s.shop_id"), kLineDay, kLineSales, QStringLiteral("s.id = ") + x.c("sale_id")}});
-  if (x.p == QLatin1String("OLD"))
-    sql += QStringLiteral("INSERT OR REPLACE INTO day_changes (shop_id, day) SELECT '*', '*' "
-                          "WHERE OLD.rowid > (SELECT COALESCE(MAX(rowid), 0) FROM sale_items);");
-  return sql;
+  return mark(x, {{QStringLiteral("s.shop_id"), kLineDay, kLineSales, QStringLiteral("s.id = ") + x.c("sale_id")}}) +
+         (x.p == QLatin1String("OLD") ? newestGone(QStringLiteral("sale_items")) : QString());
 }
 
 // A size's cost price prices the lines sold with no recorded cost: every day of the shops
@@ -114,7 +123,8 @@ struct Trigger {
 std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QString& changing, QString (*days)(const Src&),
                                  bool onInsert = true) {
   const QString base = kDayChangesTable + QLatin1Char('_') + key;
-  const Src added{QStringLiteral("NEW"), {}}, gone{QStringLiteral("OLD"), {}}, held{QStringLiteral("x"), table};
+  const Src added{QStringLiteral("NEW"), {}, {}}, gone{QStringLiteral("OLD"), {}, {}},
+      held{QStringLiteral("x"), table, QStringLiteral("x.id = NEW.id")};
   std::vector<Trigger> out;
   if (onInsert) out.push_back({base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, days(added)});
   std::vector<Trigger> rest{
@@ -130,7 +140,8 @@ std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const
 
 std::vector<Trigger> allTriggers() {
   std::vector<Trigger> out = rowTriggers(QStringLiteral("sales"), QStringLiteral("sales"),
-                                         QStringLiteral("id, shop_id, sold_at, is_return, original_sale_id, total_amount"), &saleDays);
+                                         QStringLiteral("id, shop_id, sold_at, is_return, original_sale_id, total_amount"), &saleDays,
+                                         false);
   auto add = [&](std::vector<Trigger> more) { out.insert(out.end(), more.begin(), more.end()); };
   add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"), QStringLiteral("id, shop_id, sold_at"), &archivedDays));
   add(rowTriggers(QStringLiteral("sale_items"), QStringLiteral("lines"),
@@ -173,6 +184,14 @@ QStringList dayChangeLogStatements() {
                QStringLiteral("BEGIN ") + t.body + QStringLiteral(" END");
   }
   return out;
+}
+
+QString newSaleDaysSql() {
+  QStringList selects;
+  for (const Part& p : saleParts(Src{QStringLiteral("x"), QStringLiteral("sales"), QStringLiteral("x.rowid > ?2")}))
+    selects << select(Src{QStringLiteral("x"), QStringLiteral("sales"), QStringLiteral("x.rowid > ?2")}, p);
+  return QStringLiteral("SELECT DISTINCT day FROM (") + selects.join(QStringLiteral(" UNION ALL ")) +
+         QStringLiteral(") WHERE shop = ?1 AND day IS NOT NULL");
 }
 
 QString newLineDaysSql() {

@@ -1,9 +1,9 @@
 #pragma once
 // A device-only log of the local days whose sales figures may have moved: table "day_changes"
 // (shop_id, day 'YYYY-MM-DD' local, seq), one row per shop and day. Triggers in the file give the
-// day a new seq, higher than every seq before it, in each transaction that writes a sale, changes
-// or deletes a sale line, writes an archived sale or a size's cost price touching that day; a day
-// of "*" stands for every day of the shop. A reader that remembers the highest seq it has seen asks for the days with a
+// day a new seq, higher than every seq before it, in each transaction that changes or deletes a
+// sale or a sale line, writes an archived sale or a size's cost price touching that day; a day of
+// "*" stands for every day of the shop. A reader that remembers the highest seq it has seen asks for the days with a
 // higher one and recomputes only those. It is never synced nor uploaded.
 #include <QString>
 #include <QStringList>
@@ -17,12 +17,13 @@ inline const QString kAllDays = QStringLiteral("*");
 // made again, so a file always carries this version's).
 QStringList dayChangeLogStatements();
 
-// Lines are not logged as they are written (a sale writes many; a trigger per line cost a sale a
-// third more): a reader remembers the highest rowid of sale_items it has seen, and this statement
-// (?1 the shop, ?2 that rowid) gives the days the lines written since count on, as a mark would
-// have named them. A delete of the newest line marks "*" under shop "*" (every shop), as its rowid
-// goes to the next line; a VACUUM renumbers rowids and changes the schema version, which a reader
-// checks too.
+// Sales and lines are not logged as they are written (a trigger per line cost a sale a third
+// more): a reader remembers the highest rowid of sales and of sale_items it has seen, and these
+// statements (?1 the shop, ?2 that rowid) give the days the rows written since count on or move,
+// as a mark would have named them. A delete of the newest row marks "*" under shop "*" (every
+// shop), as its rowid goes to the next row written; a VACUUM renumbers rowids and changes the
+// schema version, which a reader checks too.
+QString newSaleDaysSql();
 QString newLineDaysSql();
 
 // Names of the triggers, so a benchmark can measure writes without them.

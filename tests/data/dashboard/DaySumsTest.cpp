@@ -151,6 +151,12 @@ TEST_F(DaySums, EachChangeRecomputesItsDaysAndMatchesTheWholeSpan) {
          line("s4", {{"product_variant_id", "v2"}, {"quantity", 2}, {"line_total", 30}, {"cost_price_snapshot", 10}});
        },
        true, 10},
+      {"the newest sale (another shop's) deleted, its rowid taken by a sale of this shop",
+       [&] {
+         localStore().execute("DELETE FROM sales WHERE rowid = (SELECT MAX(rowid) FROM sales)");
+         sale("n3", 3, 12.5);
+       },
+       true, 10},
       {"a sale deleted", [&] { localStore().execute("DELETE FROM sales WHERE id = 's1'"); }, true, 1},
       {"the file vacuumed (rowids renumbered)", [&] { localStore().execute("VACUUM"); }, false, 10},
       {"the log emptied, as another file's would be", [&] { localStore().execute("DELETE FROM day_changes"); }, false, 10},
