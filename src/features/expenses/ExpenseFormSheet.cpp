@@ -24,12 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,43 +43,6 @@ namespace {
 std::optional<QString> presentShop(state::ProviderContainer& c) {
   const auto& v = c.read(currentShopIdProvider);
   return v.hasValue() ? v.value() : std::nullopt;
-}
-
-// The column of a sheet: scrolls when the window is short.
-QVBoxLayout* sheetColumn(QWidget* sheet) {
-  auto* outer = new QVBoxLayout(sheet);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(sheet);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  auto* lay = new QVBoxLayout(body);
-  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
-  lay->setSpacing(space::md);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
-  return lay;
-}
-
-QLabel* makeErrorBox(QWidget* parent) {
-  auto* box = makeLabel(QString(), TextRole::bodyMedium, parent);
-  box->setObjectName("formError");
-  box->setWordWrap(true);
-  box->setContentsMargins(space::md, space::sm, space::md, space::sm);
-  setSurface(box, Surface::banner, ColorRole::error);
-  setTextColor(box, ColorRole::error);
-  box->hide();
-  return box;
-}
-
-QPushButton* mainButton(const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName("formSave");
-  setVariant(b, "filled");
-  b->setMinimumHeight(52);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
 }
 
 }  // namespace
@@ -103,13 +65,7 @@ ExpenseFormSheet::ExpenseFormSheet(state::ProviderContainer& container, std::opt
   title->setObjectName("formTitle");
   head->addWidget(title, 1);
   if (isEdit()) {
-    delete_ = new QToolButton(this);
-    delete_->setObjectName("formDelete");
-    delete_->setIcon(materialIcon("delete_outline", ColorRole::error, 22));
-    delete_->setIconSize(QSize(22, 22));
-    delete_->setFixedSize(40, 40);
-    delete_->setToolTip(t().common.delete_);
-    delete_->setCursor(Qt::PointingHandCursor);
+    delete_ = formDeleteButton(this);
     connect(delete_, &QToolButton::clicked, this, [this] { confirmDelete(); });
     head->addWidget(delete_);
   }
@@ -168,9 +124,9 @@ ExpenseFormSheet::ExpenseFormSheet(state::ProviderContainer& container, std::opt
   });
   lay->addWidget(labelledField("notes", t().expenses.note, note_, t().expenses.noteHint, this).box);
 
-  errorBox_ = makeErrorBox(this);
+  errorBox_ = formErrorBox(this);
   lay->addWidget(errorBox_);
-  main_ = mainButton(isEdit() ? t().expenses.saveChanges : t().expenses.addExpense, this);
+  main_ = formSaveButton(isEdit() ? t().expenses.saveChanges : t().expenses.addExpense, this);
   connect(main_, &QPushButton::clicked, this, [this] { save(); });
   lay->addWidget(main_);
   lay->addStretch(1);
@@ -378,9 +334,9 @@ CategoryFormSheet::CategoryFormSheet(state::ProviderContainer& container, QWidge
     tiles_.push_back({key, tile});
   }
   lay->addWidget(grid);
-  errorBox_ = makeErrorBox(this);
+  errorBox_ = formErrorBox(this);
   lay->addWidget(errorBox_);
-  create_ = mainButton(t().expenses.createCategory, this);
+  create_ = formSaveButton(t().expenses.createCategory, this);
   connect(create_, &QPushButton::clicked, this, [this] { save(); });
   lay->addWidget(create_);
   lay->addStretch(1);

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,6 +93,53 @@ std::optional<QString> chosenCategory(const QComboBox* box) {
   const QVariant v = box->currentData();
   if (!v.isValid() || v.isNull()) return std::nullopt;
   return v.toString();
+}
+
+QVBoxLayout* sheetColumn(QWidget* sheet) {
+  auto* outer = new QVBoxLayout(sheet);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(sheet);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  auto* lay = new QVBoxLayout(body);
+  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
+  lay->setSpacing(space::md);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+  return lay;
+}
+
+QToolButton* formDeleteButton(QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName("formDelete");
+  b->setIcon(materialIcon("delete_outline", ColorRole::error, 22));
+  b->setIconSize(QSize(22, 22));
+  b->setFixedSize(40, 40);
+  b->setToolTip(t().common.delete_);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QLabel* formErrorBox(QWidget* parent) {
+  auto* box = makeLabel(QString(), TextRole::bodyMedium, parent);
+  box->setObjectName("formError");
+  box->setWordWrap(true);
+  box->setContentsMargins(space::md, space::sm, space::md, space::sm);
+  setSurface(box, Surface::banner, ColorRole::error);
+  setTextColor(box, ColorRole::error);
+  box->hide();
+  return box;
+}
+
+QPushButton* formSaveButton(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName("formSave");
+  setVariant(b, "filled");
+  b->setMinimumHeight(52);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
 }
 
 FieldParts labelledField(const QString& icon, const QString& label, QWidget* field, const QString& hint,

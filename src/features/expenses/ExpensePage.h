@@ -14,6 +14,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -36,6 +37,14 @@ QLineEdit* makeAmountField(QWidget* parent);
 void fillCategoryChoice(QComboBox* box, const std::vector<ExpenseCategory>& categories,
                         const std::optional<QString>& chosen);
 std::optional<QString> chosenCategory(const QComboBox* box);
+
+// The column of a sheet, inside a scroll area so a short window can still reach its end.
+QVBoxLayout* sheetColumn(QWidget* sheet);
+// A form's pieces: the delete button of its heading, the error banner under the fields
+// (hidden until it has something to say) and the wide save button.
+QToolButton* formDeleteButton(QWidget* parent);
+QLabel* formErrorBox(QWidget* parent);
+QPushButton* formSaveButton(const QString& text, QWidget* parent);
 
 // A labelled field: the label over the field and, under it, a hint and an error line.
 struct FieldParts {

@@ -218,18 +218,8 @@ RecurringFormSheet::RecurringFormSheet(state::ProviderContainer& container, std:
     : QWidget(parent), container_(container), existing_(std::move(existing)) {
   setObjectName("recurringForm");
   if (existing_) categoryId_ = existing_->categoryId;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  auto* lay = new QVBoxLayout(body);
-  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
-  lay->setSpacing(space::md);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
+  auto* lay = sheetColumn(this);
+  QWidget* body = lay->parentWidget();
 
   auto* head = new QHBoxLayout;
   auto* title = makeLabel(existing_ ? t().expenses.editRecurring : t().expenses.newRecurring, TextRole::titleLarge, body);
@@ -237,13 +227,7 @@ RecurringFormSheet::RecurringFormSheet(state::ProviderContainer& container, std:
   title->setWordWrap(true);
   head->addWidget(title, 1);
   if (existing_) {
-    delete_ = new QToolButton(body);
-    delete_->setObjectName("formDelete");
-    delete_->setIcon(materialIcon("delete_outline", ColorRole::error, 22));
-    delete_->setIconSize(QSize(22, 22));
-    delete_->setFixedSize(40, 40);
-    delete_->setToolTip(t().common.delete_);
-    delete_->setCursor(Qt::PointingHandCursor);
+    delete_ = formDeleteButton(body);
     connect(delete_, &QToolButton::clicked, this, [this] { remove(); });
     head->addWidget(delete_);
   }
@@ -281,19 +265,9 @@ RecurringFormSheet::RecurringFormSheet(state::ProviderContainer& container, std:
   if (existing_ && existing_->description) description_->setText(*existing_->description);
   lay->addWidget(labelledField("notes", t().expenses.description, description_, t().expenses.descriptionHint, body).box);
 
-  errorBox_ = makeLabel(QString(), TextRole::bodyMedium, body);
-  errorBox_->setObjectName("formError");
-  errorBox_->setWordWrap(true);
-  errorBox_->setContentsMargins(space::md, space::sm, space::md, space::sm);
-  setSurface(errorBox_, Surface::banner, ColorRole::error);
-  setTextColor(errorBox_, ColorRole::error);
-  errorBox_->hide();
+  errorBox_ = formErrorBox(body);
   lay->addWidget(errorBox_);
-  main_ = new QPushButton(existing_ ? t().expenses.saveChanges : t().expenses.addRecurring, body);
-  main_->setObjectName("formSave");
-  setVariant(main_, "filled");
-  main_->setMinimumHeight(52);
-  main_->setCursor(Qt::PointingHandCursor);
+  main_ = formSaveButton(existing_ ? t().expenses.saveChanges : t().expenses.addRecurring, body);
   connect(main_, &QPushButton::clicked, this, [this] { save(); });
   lay->addWidget(main_);
   lay->addStretch(1);
