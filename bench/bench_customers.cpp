@@ -9,6 +9,7 @@
 #include "data/store/Store.h"
 #include "support/BareRun.h"
 #include "support/Statement.h"
+#include "support/StoreOverBare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 
 using namespace zanvo;
 
@@ -149,30 +149,16 @@ BENCHMARK(BM_RecordCustomerPayment_Bare)->Unit(benchmark::kMicrosecond);
 
 // ----- turn about -----
 
-template <class A, class B>
-void overBare(benchmark::State& state, A store, B bare) {
+void BM_CustomersPageSearch_StoreOverBare(benchmark::State& state) {
   shop();
-  using clock = std::chrono::steady_clock;
-  clock::duration inStore{}, inBare{};
-  for (auto _ : state) {
-    auto t0 = clock::now();
-    store();
-    auto t1 = clock::now();
-    bare();
-    auto t2 = clock::now();
-    inStore += t1 - t0;
-    inBare += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["store_us"] = std::chrono::duration<double, std::micro>(inStore).count() / n;
-  state.counters["bare_us"] = std::chrono::duration<double, std::micro>(inBare).count() / n;
-  state.counters["ratio"] = double(inStore.count()) / double(std::max<clock::rep>(1, inBare.count()));
+  bench::storeOverBare<std::micro>(state, pageThroughStore, pageBare);
 }
-
-void BM_CustomersPageSearch_StoreOverBare(benchmark::State& state) { overBare(state, pageThroughStore, pageBare); }
 BENCHMARK(BM_CustomersPageSearch_StoreOverBare)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
-void BM_RecordCustomerPayment_StoreOverBare(benchmark::State& state) { overBare(state, payThroughStore, payBare); }
+void BM_RecordCustomerPayment_StoreOverBare(benchmark::State& state) {
+  shop();
+  bench::storeOverBare<std::micro>(state, payThroughStore, payBare);
+}
 BENCHMARK(BM_RecordCustomerPayment_StoreOverBare)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/BareRun.h"
 #include "support/GeneratedFile.h"
 #include "support/Statement.h"
+#include "support/StoreOverBare.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 
 using namespace zanvo;
 
@@ -282,46 +282,26 @@ BENCHMARK(BM_ProductList_Bare_ShopIndex)->Unit(benchmark::kMillisecond);
 // store's time (rows and models) to the bare read's.
 void BM_ProductList_StoreOverBare(benchmark::State& state) {
   auto& db = *shop().store;
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    {
-      auto products = rowsAs<Product>(db.getAll(kProductsSql, {kShop}));
-      benchmark::DoNotOptimize(products);
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop}));
-    const auto t2 = std::chrono::steady_clock::now();
-    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  const double n = double(state.iterations());
-  state.counters["store_ms"] = storeMs / n;
-  state.counters["bare_ms"] = bareMs / n;
-  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+  bench::storeOverBare(
+      state,
+      [&] {
+        auto products = rowsAs<Product>(db.getAll(kProductsSql, {kShop}));
+        benchmark::DoNotOptimize(products);
+      },
+      [] { benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop})); });
 }
 BENCHMARK(BM_ProductList_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // The same with the store's rows only (no models): the store's own share of the gap.
 void BM_ProductList_StoreRowsOverBare(benchmark::State& state) {
   auto& db = *shop().store;
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    {
-      auto rows = db.getAll(kProductsSql, {kShop});
-      benchmark::DoNotOptimize(rows);
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop}));
-    const auto t2 = std::chrono::steady_clock::now();
-    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  const double n = double(state.iterations());
-  state.counters["store_ms"] = storeMs / n;
-  state.counters["bare_ms"] = bareMs / n;
-  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+  bench::storeOverBare(
+      state,
+      [&] {
+        auto rows = db.getAll(kProductsSql, {kShop});
+        benchmark::DoNotOptimize(rows);
+      },
+      [] { benchmark::DoNotOptimize(bareRun(kProductsSql, {kShop})); });
 }
 BENCHMARK(BM_ProductList_StoreRowsOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
 
@@ -413,26 +393,16 @@ BENCHMARK(BM_TopSellers_Bare_WithoutIndex)->Unit(benchmark::kMillisecond);
 void BM_CategoryCounts_StoreOverBare(benchmark::State& state) {
   auto& db = *shop().store;
   const QString sql = activeProductCountsSql();
-  double storeMs = 0, bareMs = 0;
   std::size_t n = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    {
-      auto counts = activeProductCounts(db.getAll(sql, {kShop}));
-      n = std::size_t(counts.size());
-      benchmark::DoNotOptimize(counts);
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bareRun(sql, {kShop}));
-    const auto t2 = std::chrono::steady_clock::now();
-    storeMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  const double iters = double(state.iterations());
+  bench::storeOverBare(
+      state,
+      [&] {
+        auto counts = activeProductCounts(db.getAll(sql, {kShop}));
+        n = std::size_t(counts.size());
+        benchmark::DoNotOptimize(counts);
+      },
+      [&] { benchmark::DoNotOptimize(bareRun(sql, {kShop})); });
   state.counters["categories"] = double(n);
-  state.counters["store_ms"] = storeMs / iters;
-  state.counters["bare_ms"] = bareMs / iters;
-  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
 }
 BENCHMARK(BM_CategoryCounts_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime(3);
 
