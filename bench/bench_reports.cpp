@@ -24,10 +24,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 using namespace zanvo;
 
@@ -244,6 +246,14 @@ int waitForWorker() {
   return wakes;
 }
 
+// The middle value: one slow commit (the disk, the scheduler) moves the mean of ten a lot.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 // How long this thread waited for all the figures after a commit, in the last run with all alive.
 double allAliveWaitMs = 2000;
 
@@ -303,6 +313,7 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   qint64 n = 0;
 
   double commitMs = 0, watchMs = 0, applyMs = 0, waitMs = 0, wakes = 0;
+  std::vector<double> totals, commits;
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = nowTimestamp();
@@ -321,6 +332,8 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
     commitMs += t1 - t0;
     watchMs += t2 - t1;
     applyMs += t3 - t2;
+    totals.push_back(t3 - t0);
+    commits.push_back(t1 - t0);
     state.SetIterationTime((t3 - t0) / 1e3);
   }
   // Leave the shop as it was.
@@ -334,6 +347,8 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   state.counters["results_ms"] = applyMs / iters;    // the results applied
   state.counters["wakes"] = wakes / iters;           // times this thread woke for them
   state.counters["wait_ms"] = waitMs / iters;        // wall time until the last one
+  state.counters["median_ms"] = median(totals);      // the whole, the middle commit
+  state.counters["median_commit_ms"] = median(commits);
   if (alive == 1) allAliveWaitMs = waitMs / iters;
 }
 BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
@@ -370,6 +385,7 @@ void BM_SaleCommit_LongReader(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
   }
   double wallMs = 0;
+  std::vector<double> cpu, wall;
   for (auto _ : state) {
     const QString saleId = QStringLiteral("bench-sale-%1").arg(++n);
     const QString at = nowTimestamp();
@@ -379,7 +395,9 @@ void BM_SaleCommit_LongReader(benchmark::State& state) {
     const auto w0 = std::chrono::steady_clock::now();
     writeSale(db, saleId, at);
     const double c1 = threadCpuMs();
-    wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+    wallMs += wall.back();
+    cpu.push_back(c1 - c0);
     state.SetIterationTime((c1 - c0) / 1e3);
   }
   sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
@@ -387,6 +405,8 @@ void BM_SaleCommit_LongReader(benchmark::State& state) {
   db.settleCheckpoints();
   removeBenchSales(db);
   state.counters["wall_ms"] = wallMs / double(state.iterations());
+  state.counters["median_ms"] = median(cpu);
+  state.counters["median_wall_ms"] = median(wall);
 }
 BENCHMARK(BM_SaleCommit_LongReader)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

@@ -1,7 +1,7 @@
-// The store's write-ahead log under many commits: checkpoints run off the committing thread,
-// a reader that holds an old snapshot lets the log grow only while it reads, and once it ends
-// the log is copied into the file and starts again, so it stops growing; nothing written is
-// lost on reopening. The sync's truncating checkpoint empties the log.
+// The store's write-ahead log under many commits, now that its checkpoints run on a thread of
+// their own: a reader that holds an old snapshot lets the log grow only while it reads, and once
+// it ends the log is copied into the file and starts again, so it stops growing; nothing written
+// is lost on reopening. The sync's truncating checkpoint empties the log.
 #include "platform/db/LocalStore.h"
 
 #include <gtest/gtest.h>
