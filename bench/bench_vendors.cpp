@@ -228,31 +228,27 @@ sqlite3* openBareWithQueue() {
   return h;
 }
 
-void BM_CompleteReceivingBare(benchmark::State& state) {
-  sqlite3* h = openBare();
+// Receivings one after another on `h`, each with ids made outside the timed span. With the
+// queue's triggers, the queue is emptied after each (untimed), as an online shop's uploads would.
+void bareReceivings(benchmark::State& state, sqlite3* h, bool queued) {
   const ReceivingCartState cart = cart20();
   for (auto _ : state) {
     state.PauseTiming();
     const BareIds ids = bareIds(cart);
     state.ResumeTiming();
     bareReceiving(h, cart, ids);
+    if (queued) {
+      state.PauseTiming();
+      shop().store->execute("DELETE FROM ps_crud");
+      state.ResumeTiming();
+    }
   }
 }
+
+void BM_CompleteReceivingBare(benchmark::State& state) { bareReceivings(state, openBare(), false); }
 BENCHMARK(BM_CompleteReceivingBare)->Unit(benchmark::kMicrosecond);
 
-void BM_CompleteReceivingBareQueue(benchmark::State& state) {
-  sqlite3* h = openBareWithQueue();
-  const ReceivingCartState cart = cart20();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const BareIds ids = bareIds(cart);
-    state.ResumeTiming();
-    bareReceiving(h, cart, ids);
-    state.PauseTiming();
-    shop().store->execute("DELETE FROM ps_crud");
-    state.ResumeTiming();
-  }
-}
+void BM_CompleteReceivingBareQueue(benchmark::State& state) { bareReceivings(state, openBareWithQueue(), true); }
 BENCHMARK(BM_CompleteReceivingBareQueue)->Unit(benchmark::kMicrosecond);
 
 double threadCpuMs() {
