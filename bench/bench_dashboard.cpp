@@ -20,6 +20,7 @@
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "data/store/AppSchema.h"
+#include "data/store/DayChangeLog.h"
 #include "data/store/Store.h"
 #include "support/LargeShop.h"
 
@@ -207,6 +208,19 @@ BENCHMARK(BM_MonthMetrics_StoreOverBare)->Unit(benchmark::kMillisecond)->MinTime
 // computed. One day moved: a sale of today committed first (untimed), so the log names one day.
 void monthFromDays(benchmark::State& state, bool cold) {
   if (!planHas(state, metricsForRangeSql(kShop, lastDays(1)), kMetricsPlan)) return;
+  // The rows written since the last run are read from their rowid on, never through the shop's
+  // indexes (which would read all of its sales or lines).
+  for (const QString& sql : {newSaleDaysSql(), newLineDaysSql()}) {
+    const QString plan = planOf({sql, {kShop, 0}});
+    bool lost = false;
+    for (const char* part : {"SEARCH x USING INDEX", "SEARCH x USING COVERING INDEX", "SCAN x", "SEARCH si USING INDEX",
+                             "SEARCH si USING COVERING INDEX", "SCAN si"})
+      lost = lost || plan.contains(QLatin1String(part));
+    if (lost) {
+      state.SkipWithError(qPrintable(QStringLiteral("rows written not read by rowid: ") + plan));
+      return;
+    }
+  }
   const DayRange month = lastDays(31);
   const QDate first = QDate::fromString(month.fromDay, Qt::ISODate), last = QDate::fromString(month.toDay, Qt::ISODate);
   const SqlStatement whole = metricsForRangeSql(kShop, month);

@@ -23,6 +23,7 @@ struct Src {
   QString p;      // how its columns are named
   QString held;   // the table `x` is read from
   QString which;  // which rows of it
+  QString hint;   // e.g. " NOT INDEXED": a rowid range, not the shop's index the reader's filter suggests
   QString c(const char* column) const { return p + QLatin1Char('.') + QLatin1String(column); }
 };
 
@@ -38,7 +39,7 @@ struct Part {
 QString select(const Src& x, const Part& part) {
   QStringList from, where;
   if (!x.held.isEmpty()) {
-    from << x.held + QStringLiteral(" x");
+    from << x.held + QStringLiteral(" x") + x.hint;
     where << x.which;
   }
   if (!part.tables.isEmpty()) from << part.tables;
@@ -123,8 +124,8 @@ struct Trigger {
 std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const QString& changing, QString (*days)(const Src&),
                                  bool onInsert = true) {
   const QString base = kDayChangesTable + QLatin1Char('_') + key;
-  const Src added{QStringLiteral("NEW"), {}, {}}, gone{QStringLiteral("OLD"), {}, {}},
-      held{QStringLiteral("x"), table, QStringLiteral("x.id = NEW.id")};
+  const Src added{QStringLiteral("NEW"), {}, {}, {}}, gone{QStringLiteral("OLD"), {}, {}, {}},
+      held{QStringLiteral("x"), table, QStringLiteral("x.id = NEW.id"), {}};
   std::vector<Trigger> out;
   if (onInsert) out.push_back({base + QStringLiteral("_insert"), QStringLiteral("AFTER INSERT ON ") + table, {}, days(added)});
   std::vector<Trigger> rest{
@@ -188,8 +189,8 @@ QStringList dayChangeLogStatements() {
 
 QString newSaleDaysSql() {
   QStringList selects;
-  for (const Part& p : saleParts(Src{QStringLiteral("x"), QStringLiteral("sales"), QStringLiteral("x.rowid > ?2")}))
-    selects << select(Src{QStringLiteral("x"), QStringLiteral("sales"), QStringLiteral("x.rowid > ?2")}, p);
+  const Src written{QStringLiteral("x"), QStringLiteral("sales"), QStringLiteral("x.rowid > ?2"), QStringLiteral(" NOT INDEXED")};
+  for (const Part& p : saleParts(written)) selects << select(written, p);
   return QStringLiteral("SELECT DISTINCT day FROM (") + selects.join(QStringLiteral(" UNION ALL ")) +
          QStringLiteral(") WHERE shop = ?1 AND day IS NOT NULL");
 }
