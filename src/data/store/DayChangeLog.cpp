@@ -27,9 +27,7 @@ struct Src {
   QString c(const char* column) const { return p + QLatin1Char('.') + QLatin1String(column); }
 };
 
-// Gives each (shop, day) the statement yields a new seq, above every seq so far (the row is
-// replaced, and AUTOINCREMENT never hands out a seq twice): a reader that has seen the old seq
-// learns of this transaction too. `tables` and `cond` reach further rows from the trigger's row,
+// A (shop, day) to mark, from the row marked for; `tables` and `cond` reach further rows from it,
 // each by an index (the indexes are named: on a file whose statistics say nearly every sale has
 // no original, the planner would otherwise scan all sales for a sale's refunds).
 struct Part {
@@ -49,8 +47,10 @@ QString select(const Src& x, const Part& part) {
          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
 }
 
-// One statement for all the parts: each statement writing the log also reads and writes its
-// AUTOINCREMENT counter.
+// Gives each (shop, day) of the parts a new seq, above every seq so far (the row is replaced, and
+// AUTOINCREMENT never hands out a seq twice): a reader that has seen the old seq learns of this
+// transaction too. One statement for all the parts, as each statement writing the log also reads
+// and writes its AUTOINCREMENT counter.
 QString mark(const Src& x, const std::vector<Part>& parts) {
   QStringList selects;
   for (const Part& p : parts) selects << select(x, p);
@@ -163,9 +163,9 @@ std::vector<Trigger> allTriggers() {
   return out;
 }
 
-}  // namespace
-
 const QString kDropTrigger = QStringLiteral("DROP TRIGGER IF EXISTS ");
+
+}  // namespace
 
 QStringList dayChangeLogStatements() {
   // The log means something only to the figures kept by readers since the file was opened, so

@@ -3,8 +3,8 @@
 // (shop_id, day 'YYYY-MM-DD' local, seq), one row per shop and day. Triggers in the file give the
 // day a new seq, higher than every seq before it, in each transaction that changes or deletes a
 // sale or a sale line, writes an archived sale or a size's cost price touching that day; a day of
-// "*" stands for every day of the shop. A reader that remembers the highest seq it has seen asks for the days with a
-// higher one and recomputes only those. It is never synced nor uploaded.
+// "*" stands for every day of the shop. A reader that remembers the highest seq it has seen asks
+// for the days with a higher one and recomputes only those. It is never synced nor uploaded.
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +13,8 @@ namespace zanvo {
 inline const QString kDayChangesTable = QStringLiteral("day_changes");
 inline const QString kAllDays = QStringLiteral("*");
 
-// The table, its index and the triggers, each safe to run at every open (the triggers are
-// made again, so a file always carries this version's).
+// The table and its triggers, each safe to run at every open (both are made again, so a file
+// always carries this version's).
 QStringList dayChangeLogStatements();
 
 // Sales and lines are not logged as they are written (a trigger per line cost a sale a third
