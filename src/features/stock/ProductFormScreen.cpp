@@ -16,6 +16,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CategoryFormSheet.h"
+#include "ui/widgets/CategoryPicker.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -313,34 +314,15 @@ void ProductFormScreen::onCategories() {
 
 void ProductFormScreen::rebuildCategoryField() {
   SearchablePickerField::Args a;
-  for (const auto& c : categories_) {
-    a.options << c.name;
-    if (categoryId_ && c.id == *categoryId_ && !a.initialValue) a.initialValue = c.name;
-  }
   a.label = t().stock.category;
-  a.required = true;
   a.emptyMessage = t().stock.noCategoryFound;
   a.searchHint = t().stock.searchCategory;
-  a.prefixIcon = QStringLiteral("category_outlined");
   a.onChanged = [this](const QString& name) {
-    std::optional<QString> id;
-    for (const auto& c : categories_)
-      if (c.name == name) {
-        id = c.id;
-        break;
-      }
-    categoryId_ = id;
+    categoryId_ = categoryIdNamed(categories_, name);
     categoryError_->hide();
   };
-  auto* next = new SearchablePickerField(a, form_);
-  next->setObjectName("productCategory");
-  if (category_) {
-    delete categorySlot_->replaceWidget(category_, next);  // the old field's layout item is handed back
-    category_->deleteLater();
-  } else {
-    categorySlot_->addWidget(next);
-  }
-  category_ = next;
+  category_ =
+      placeCategoryPicker(categorySlot_, category_, categories_, categoryId_, std::move(a), "productCategory", form_);
 }
 
 void ProductFormScreen::chooseCategory(const std::optional<QString>& id) {

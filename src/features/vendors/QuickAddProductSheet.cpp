@@ -9,6 +9,7 @@
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CategoryPicker.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ProductTypeSelector.h"
 #include "ui/widgets/SearchablePickerField.h"
@@ -138,34 +139,16 @@ void QuickAddProductSheet::onCategories() {
 
 void QuickAddProductSheet::rebuildCategoryField() {
   SearchablePickerField::Args a;
-  for (const auto& c : categories_) {
-    a.options << c.name;
-    if (categoryId_ && c.id == *categoryId_ && !a.initialValue) a.initialValue = c.name;
-  }
   a.label = t().vendors.categoryLabel;
-  a.required = true;
   a.emptyMessage = QStringLiteral("No category found.");
   a.searchHint = QStringLiteral("Search category");
-  a.prefixIcon = QStringLiteral("category_outlined");
   a.onChanged = [this](const QString& name) { chooseCategory(name); };
-  auto* next = new SearchablePickerField(a, categorySlot_->parentWidget());
-  next->setObjectName(QStringLiteral("quickAddCategory"));
-  if (category_) {
-    delete categorySlot_->replaceWidget(category_, next);  // the old field's layout item is handed back
-    category_->deleteLater();
-  } else {
-    categorySlot_->addWidget(next);
-  }
-  category_ = next;
+  category_ = placeCategoryPicker(categorySlot_, category_, categories_, categoryId_, std::move(a),
+                                  QStringLiteral("quickAddCategory"), categorySlot_->parentWidget());
 }
 
 void QuickAddProductSheet::chooseCategory(const QString& name) {
-  std::optional<QString> id;
-  for (const auto& c : categories_)
-    if (c.name == name) {  // two categories of one name: the first in list order
-      id = c.id;
-      break;
-    }
+  const std::optional<QString> id = categoryIdNamed(categories_, name);
   if (id == categoryId_) return;
   categoryId_ = id;
   if (error_->text() == t().vendors.pickCategory) showError(QString());  // answered
