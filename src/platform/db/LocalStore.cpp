@@ -779,6 +779,11 @@ QCoro::Task<void> LocalStore::disconnectAndClear() {
   impl_->recording = false;
   try {
     writeTransaction([&](SqlExecutor& tx) {
+      // The file's own triggers belong to the device-only statements (`localStatements`): they
+      // would write for every row deleted here (seconds on a large shop), so they go for the
+      // clear and are made again after it.
+      for (const Row& r : tx.getAll("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+        tx.execute("DROP TRIGGER " + quoteIdent(r.text("name")));
       for (const auto& t : schema_.tables) {
         tx.execute("DELETE FROM " + quoteIdent(t.name));
         // A table without triggers is emptied by truncation, which skips the update hook:
@@ -792,6 +797,7 @@ QCoro::Task<void> LocalStore::disconnectAndClear() {
         else tx.execute("DELETE FROM " + quoteIdent(name));
         impl_->pendingChanged.insert(name);
       }
+      for (const QString& sql : schema_.localStatements) tx.execute(sql);
     });
   } catch (...) {
     impl_->recording = before;

@@ -35,6 +35,7 @@ struct Schema {
   std::vector<std::pair<QString, Index>> localIndexes;  // table, index
   // Further device-only statements run at every open, after the indexes and in the same
   // transaction (tables and triggers kept by this device alone; each must be safe to repeat).
+  // The file's triggers are theirs alone: clearing the store drops them and runs these again.
   QStringList localStatements;
   const Table* table(const QString& name) const;
 };

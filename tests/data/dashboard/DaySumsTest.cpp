@@ -3,6 +3,8 @@
 // the days the change log marked.
 #include "data/dashboard/DashboardQueries.h"
 #include "data/dashboard/DaySums.h"
+#include "data/store/DayChangeLog.h"
+#include "support/Await.h"
 #include "support/RepoFixture.h"
 
 #include <functional>
@@ -186,6 +188,22 @@ TEST_F(DaySums, KilogramsAreRoundedOnTheWholeSpan) {
   DaySumsCache cache;
   EXPECT_EQ(cache.metrics(localStore(), "shop1", QDate(2025, 3, 1), QDate(2025, 3, 3)).units, 1);
   EXPECT_EQ(whole().units, 1);
+}
+
+// Signing out clears the store without the log's triggers writing for every row deleted; they are
+// back afterwards, so a change still reaches a reader.
+TEST_F(DaySums, ClearingTheStoreMakesTheLogAgain) {
+  sale("s1", 1, 10);
+  line("s1", {{"product_variant_id", "v1"}, {"quantity", 1}, {"line_total", 10}});
+  localStore().execute("UPDATE sales SET total_amount = 11 WHERE id = 's1'");
+  test::await(localStore().disconnectAndClear());
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM day_changes").front().integer("n"), 0);
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sales").front().integer("n"), 0);
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger'").front().integer("n"),
+            dayChangeTriggerNames().size());
+  sale("s2", 2, 5);
+  localStore().execute("UPDATE sales SET total_amount = 6 WHERE id = 's2'");
+  EXPECT_EQ(rows("SELECT day FROM day_changes WHERE shop_id = 'shop1'").size(), 1u);
 }
 
 // A re-run after the month's provider has delivered recomputes only the day written.
