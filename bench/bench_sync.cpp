@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
@@ -64,17 +65,23 @@ void runVoid(QCoro::Task<void>&& task) {
   spinUntil([&] { return done; }, 60000);
 }
 
-QByteArray downloadStream(int rows) {
+// Customers, or sales (which the device's day change log watches: a downloaded row is checked
+// against a held one of the same id).
+QByteArray downloadStream(int rows, bool sales = false) {
   QByteArray out;
   quint32 sum = 0;
   QJsonArray ops;
   QByteArray dataLines;
   const QString shop = "shop-bench";
   for (int i = 1; i <= rows; ++i) {
-    const QJsonObject row{{"shop_id", shop}, {"name", QString("Customer %1").arg(i)}, {"phone", QString("0300%1").arg(i, 7, 10, QChar('0'))},
-                          {"customer_type", "individual"}, {"credit_limit", 5000.0}, {"created_at", "2025-01-01T00:00:00.000Z"},
-                          {"updated_at", "2025-01-01T00:00:00.000Z"}};
-    ops.append(QJsonObject{{"op_id", QString::number(i)}, {"op", "PUT"}, {"object_type", "customers"},
+    const QString at = QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(i) * 600).toString(Qt::ISODateWithMs);
+    const QJsonObject row =
+        sales ? QJsonObject{{"shop_id", shop}, {"receipt_number", i}, {"total_amount", 150.0 + i % 900}, {"payment_method", "cash"},
+                            {"is_return", 0}, {"sold_at", at}, {"created_at", at}, {"updated_at", at}}
+              : QJsonObject{{"shop_id", shop}, {"name", QString("Customer %1").arg(i)}, {"phone", QString("0300%1").arg(i, 7, 10, QChar('0'))},
+                            {"customer_type", "individual"}, {"credit_limit", 5000.0}, {"created_at", "2025-01-01T00:00:00.000Z"},
+                            {"updated_at", "2025-01-01T00:00:00.000Z"}};
+    ops.append(QJsonObject{{"op_id", QString::number(i)}, {"op", "PUT"}, {"object_type", sales ? "sales" : "customers"},
                            {"object_id", QString("c-%1").arg(i)},
                            {"data", QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, {"checksum", i}});
     sum += quint32(i);
@@ -97,13 +104,19 @@ struct StaticCredentials : SyncConnector {
   QCoro::Task<void> uploadData(LocalStore&) override { co_return; }
 };
 
+// Arguments: rows; 0 customers, 1 sales, 2 sales into a file without the day change log's
+// triggers (what the log costs a first sync).
 void BM_Download100kRows(benchmark::State& state) {
   const int rows = int(state.range(0));
-  const QByteArray stream = downloadStream(rows);
+  const bool sales = state.range(1) > 0;
+  const QString table = sales ? "sales" : "customers";
+  const QByteArray stream = downloadStream(rows, sales);
+  Schema schema = appSchema();
+  if (state.range(1) == 2) schema.localStatements.clear();
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    auto store = LocalStore::open(dir.filePath("pos_app.db"), schema);
     zanvo::test::FakeHttpServer server;
     server.handler = [&](const zanvo::test::HttpRequest&) { return zanvo::test::HttpReply{200, stream, true}; };
     auto connector = std::make_shared<StaticCredentials>();
@@ -116,7 +129,7 @@ void BM_Download100kRows(benchmark::State& state) {
     if (!spinUntil([&] { return downloader->checkpointsApplied() == 1; }, 300000)) state.SkipWithError("download did not finish");
 
     state.PauseTiming();
-    if (store->get("SELECT COUNT(*) AS n FROM customers").integer("n") != rows) state.SkipWithError("row count differs");
+    if (store->get("SELECT COUNT(*) AS n FROM " + table).integer("n") != rows) state.SkipWithError("row count differs");
     runVoid(store->disconnect());
     store->setDownloader(nullptr);
     state.ResumeTiming();
@@ -124,7 +137,7 @@ void BM_Download100kRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Download100kRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Download100kRows)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The local backend, started once for the upload benchmark.
 struct LocalBackend {
