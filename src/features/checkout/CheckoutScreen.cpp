@@ -20,6 +20,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -89,11 +90,8 @@ CheckoutScreen::CheckoutScreen(ScreenContext context, QWidget* parent)
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  setSurface(bar, Surface::raised);
-  bar->setMinimumHeight(52);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(space::sm, space::xs, space::sm, space::xs);
+  QHBoxLayout* bl = nullptr;
+  auto* bar = screenBar(this, &bl);
   auto* back = new QToolButton(bar);
   back->setObjectName("checkoutBack");
   back->setIcon(materialIcon(layoutDirection() == Qt::RightToLeft ? "arrow_forward" : "arrow_back", ColorRole::primary, 22));
@@ -107,10 +105,7 @@ CheckoutScreen::CheckoutScreen(ScreenContext context, QWidget* parent)
   bl->addWidget(makeLabel(t().checkout.title, TextRole::titleLarge, bar));
   bl->addStretch(1);
   lay->addWidget(bar);
-  auto* line = new QFrame(this);
-  setSurface(line, Surface::divider);
-  line->setFixedHeight(1);
-  lay->addWidget(line);
+  lay->addWidget(dividerLine(this));
 
   auto* body = new QHBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,9 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PaperPage.h"
 #include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 
 #include <QCoro/QCoroTask>
@@ -34,17 +36,6 @@ using namespace zanvo::ui;
 
 namespace {
 
-QToolButton* barButton(const QString& icon, const QString& tip, const char* name, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setIcon(materialIcon(icon, ColorRole::primary, 22));
-  b->setIconSize(QSize(22, 22));
-  b->setFixedSize(40, 40);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  return b;
-}
-
 QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
 
 }  // namespace
@@ -56,11 +47,8 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  setSurface(bar, Surface::raised);
-  bar->setMinimumHeight(52);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(space::sm, space::xs, space::sm, space::xs);
+  QHBoxLayout* bl = nullptr;
+  auto* bar = screenBar(this, &bl);
   lead_ = barButton(QStringLiteral("home"), t().sales.home, "receiptLead", bar);
   connect(lead_, &QToolButton::clicked, this, [this] { leave(); });
   bl->addWidget(lead_);
@@ -73,39 +61,18 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   bl->addWidget(shareAction_);
   bl->addWidget(printAction_);
   lay->addWidget(bar);
-  auto* line = new QFrame(this);
-  setSurface(line, Surface::divider);
-  line->setFixedHeight(1);
-  lay->addWidget(line);
+  lay->addWidget(dividerLine(this));
 
   stack_ = new QStackedWidget(this);
-  auto* waiting = new QWidget(stack_);
-  auto* wl = new QVBoxLayout(waiting);
-  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
-  stack_->addWidget(waiting);
+  stack_->addWidget(waitingPage(stack_));
 
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setObjectName(QStringLiteral("receiptScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget(scroll);
-  setSurface(page, Surface::page);
-  auto* pl = new QVBoxLayout(page);
-  pl->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
-  paper_ = new ReceiptPaperView(page);
-  pl->addWidget(paper_, 0, Qt::AlignHCenter | Qt::AlignTop);
-  pl->addStretch(1);
-  scroll->setWidget(page);
-  stack_->addWidget(scroll);
+  paper_ = addPaperPage(stack_, "receiptScroll");
   lay->addWidget(stack_, 1);
 
   panel_ = new QFrame(this);
   panel_->setObjectName(QStringLiteral("receiptPanel"));
   setSurface(panel_, Surface::raised);
-  auto* top = new QFrame(this);
-  setSurface(top, Surface::divider);
-  top->setFixedHeight(1);
-  lay->addWidget(top);
+  lay->addWidget(dividerLine(this));
   // The buttons keep to the paper's column above them rather than spanning a wide window.
   panelOuter_ = new QHBoxLayout(panel_);
   panelOuter_->setContentsMargins(space::lg, space::md, space::lg, space::md);
@@ -127,21 +94,8 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   hl->addWidget(hintText_);
   hl->addStretch(1);
   pv->addWidget(hint_);
-  auto* row = new QHBoxLayout();
-  row->setSpacing(space::sm);
-  auto* shareButton = new IconTextButton(QStringLiteral("share"), ColorRole::primary, column);
-  shareButton->setObjectName(QStringLiteral("receiptShare"));
-  shareButton->setContent(t().sales.share);
-  setVariant(shareButton, "outlined");
-  auto* printButton = new IconTextButton(QStringLiteral("print"), ColorRole::primary, column);
-  printButton->setObjectName(QStringLiteral("receiptPrint"));
-  printButton->setContent(t().sales.print);
-  setVariant(printButton, "outlined");
-  connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
-  connect(printButton, &QPushButton::clicked, this, [this] { print(); });
-  row->addWidget(shareButton, 1);
-  row->addWidget(printButton, 1);
-  pv->addLayout(row);
+  pv->addLayout(sharePrintRow({t().sales.share, "receiptShare", [this] { share(); }},
+                              {t().sales.print, "receiptPrint", [this] { print(); }}, column));
   next_ = new IconTextButton(QStringLiteral("add"), ColorRole::onPrimary, column);
   next_->setObjectName(QStringLiteral("receiptNext"));
   setVariant(next_, "filled");

@@ -17,6 +17,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
@@ -48,13 +49,6 @@ void fitInk(QLabel* label) {
   label->ensurePolished();
   const QFontMetrics fm(label->font());
   label->setMinimumHeight(std::max(fm.height(), fm.tightBoundingRect(label->text()).height()) + 4);
-}
-
-QWidget* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  setSurface(line, Surface::divider);
-  line->setFixedHeight(1);
-  return line;
 }
 
 // A label, a gap and the value; emphasised rows are larger and heavier.
@@ -126,13 +120,10 @@ SaleDetailScreen::SaleDetailScreen(ScreenContext ctx, QWidget* parent)
   });
   bl->addWidget(receipt_);
   lay->addWidget(top);
-  lay->addWidget(divider(this));
+  lay->addWidget(dividerLine(this));
 
   stack_ = new QStackedWidget(this);
-  auto* waiting = new QWidget(stack_);
-  auto* wl = new QVBoxLayout(waiting);
-  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
-  stack_->addWidget(waiting);
+  stack_->addWidget(waitingPage(stack_));
   auto* scroll = new QScrollArea(stack_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -282,10 +273,10 @@ void SaleDetailScreen::rebuildBody() {
   cv->setContentsMargins(0, space::xs, 0, space::sm);
   cv->setSpacing(0);
   for (size_t i = 0; i < d.lines.size(); ++i) {
-    if (i > 0) cv->addWidget(divider(card));
+    if (i > 0) cv->addWidget(dividerLine(card));
     cv->addWidget(lineRow(d.lines[i], card));
   }
-  if (!d.lines.empty()) cv->addWidget(divider(card));
+  if (!d.lines.empty()) cv->addWidget(dividerLine(card));
   cv->addSpacing(space::xs);
   cv->addWidget(totalRow(t().sales.subtotal, formatPkr(d.subtotal), std::nullopt, false, card));
   if (d.discountAmount > 0) {

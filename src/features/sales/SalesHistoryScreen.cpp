@@ -13,6 +13,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InfiniteScroll.h"
+#include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 
 #include <QHBoxLayout>

@@ -6,15 +6,12 @@
 
 class QHBoxLayout;
 class QLabel;
-class QToolButton;
 class QWidget;
 
 namespace zanvo::features::sales {
 
-// A 40 px icon button of a top bar, with its tooltip.
-QToolButton* barButton(const QString& icon, const QString& tip, const char* name, QWidget* parent);
-
-// The raised top bar with its layout; the caller adds the buttons and the title.
+// The raised top bar with its layout, its items a little apart; the caller adds the buttons and
+// the title (ui/widgets/ScreenBar.h has the bar's buttons).
 QWidget* topBar(QWidget* parent, QHBoxLayout** layout);
 
 // A small rounded label in the tone's colours.

@@ -19,7 +19,9 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PaperPage.h"
 #include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 
 #include <QCoro/QCoroTask>
@@ -46,24 +48,9 @@ ReceivingSlipScreen::ReceivingSlipScreen(ScreenContext ctx, QWidget* parent)
   parts.actions->addWidget(printAction_);
 
   stack_ = new QStackedWidget(this);
-  auto* waiting = new QWidget(stack_);
-  auto* wl = new QVBoxLayout(waiting);
-  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
-  stack_->addWidget(waiting);
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setObjectName("slipScroll");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget(scroll);
-  setSurface(page, Surface::page);
-  auto* pl = new QVBoxLayout(page);
-  pl->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
-  paper_ = new ReceiptPaperView(page);
+  stack_->addWidget(waitingPage(stack_));
+  paper_ = addPaperPage(stack_, "slipScroll");
   paper_->setObjectName("slipPaper");
-  pl->addWidget(paper_, 0, Qt::AlignHCenter | Qt::AlignTop);
-  pl->addStretch(1);
-  scroll->setWidget(page);
-  stack_->addWidget(scroll);
   parts.body->addWidget(stack_, 1);
 
   panel_ = new QFrame(this);
@@ -72,21 +59,8 @@ ReceivingSlipScreen::ReceivingSlipScreen(ScreenContext ctx, QWidget* parent)
   auto* pv = new QVBoxLayout(panel_);
   pv->setContentsMargins(space::lg, space::md, space::lg, space::md);
   pv->setSpacing(space::sm);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(space::sm);
-  auto* shareButton = new IconTextButton("share", ColorRole::primary, panel_);
-  shareButton->setObjectName("slipShare");
-  shareButton->setContent(t().vendors.share);
-  setVariant(shareButton, "outlined");
-  auto* printButton = new IconTextButton("print", ColorRole::primary, panel_);
-  printButton->setObjectName("slipPrint");
-  printButton->setContent(t().vendors.print);
-  setVariant(printButton, "outlined");
-  connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
-  connect(printButton, &QPushButton::clicked, this, [this] { print(); });
-  row->addWidget(shareButton, 1);
-  row->addWidget(printButton, 1);
-  pv->addLayout(row);
+  pv->addLayout(sharePrintRow({t().vendors.share, "slipShare", [this] { share(); }},
+                              {t().vendors.print, "slipPrint", [this] { print(); }}, panel_));
   pay_ = new IconTextButton("payments", ColorRole::onPrimary, panel_);
   pay_->setObjectName("slipRecordPayment");
   setVariant(pay_, "filled");

@@ -17,6 +17,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ScreenBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +39,7 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
     if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
   });
   stack_ = new QStackedWidget(this);
-  auto* waiting = new QWidget(stack_);
-  auto* wl = new QVBoxLayout(waiting);
-  wl->addWidget(new Spinner(32, waiting), 0, Qt::AlignCenter);
-  stack_->addWidget(waiting);
+  stack_->addWidget(waitingPage(stack_));
 
   auto* scroll = new QScrollArea(stack_);
   scroll->setFrameShape(QFrame::NoFrame);
