@@ -6,9 +6,9 @@
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FieldPrefix.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,23 +53,7 @@ QLineEdit* makeAmountField(QWidget* parent) {
   prefix->adjustSize();
   const int w = prefix->sizeHint().width() + space::md;
   field->setTextMargins(w, 0, 0, 0);
-  // The prefix stays at the reading start whatever the field's size.
-  class PrefixPlacer : public QObject {
-  public:
-    PrefixPlacer(QLabel* l, QLineEdit* f) : QObject(f), label_(l), field_(f) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
-        const QSize s = label_->sizeHint();
-        label_->setGeometry(space::md, (field_->height() - s.height()) / 2, s.width(), s.height());
-      }
-      return false;
-    }
-
-  private:
-    QLabel* label_;
-    QLineEdit* field_;
-  };
-  field->installEventFilter(new PrefixPlacer(prefix, field));
+  pinToFieldStart(prefix, field);
   return field;
 }
 

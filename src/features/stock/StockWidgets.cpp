@@ -4,9 +4,9 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FieldPrefix.h"
 #include "ui/widgets/SearchablePickerField.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace zanvo::features::stock {
@@ -89,23 +89,7 @@ void addRsPrefix(QLineEdit* field) {
   setTextColor(prefix, ColorRole::secondary);
   prefix->setAttribute(Qt::WA_TransparentForMouseEvents);
   field->setTextMargins(prefix->sizeHint().width() + space::sm, 0, 0, 0);
-  // Keeps the prefix centred at the field's start whatever its size.
-  class Placer : public QObject {
-  public:
-    Placer(QLabel* l, QLineEdit* f) : QObject(f), label_(l), field_(f) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
-        const QSize s = label_->sizeHint();
-        label_->setGeometry(space::md, (field_->height() - s.height()) / 2, s.width(), s.height());
-      }
-      return false;
-    }
-
-  private:
-    QLabel* label_;
-    QLineEdit* field_;
-  };
-  field->installEventFilter(new Placer(prefix, field));
+  pinToFieldStart(prefix, field);
 }
 
 void popOrGo(ui::Router* router, const QString& path) {
