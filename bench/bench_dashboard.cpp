@@ -415,15 +415,3 @@ void BM_SaleCommitWithDashboardAlive(benchmark::State& state) {
 BENCHMARK(BM_SaleCommitWithDashboardAlive)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  bench::useShopTimeZone();
-  QCoreApplication app(argc, argv);
-  setClock(std::make_shared<FixedClock>(bench::largeShopNow()));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  setLocalStore(nullptr);
-  return 0;
-}

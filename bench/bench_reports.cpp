@@ -17,6 +17,7 @@
 #include "data/store/Store.h"
 #include "platform/db/ReadWorker.h"
 #include "platform/db/WalCheckpointer.h"
+#include "support/BareRun.h"
 #include "support/LargeShop.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -58,32 +59,7 @@ Shop& shop() {
   return s;
 }
 
-// The same statement on the bare handle: prepare, bind, step every row, read every column.
-int64_t bareRun(const QString& sql, const SqlArgs& args) {
-  sqlite3* db = shop().bare;
-  sqlite3_stmt* s = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-  for (int i = 0; i < args.size(); ++i) {
-    const QVariant& v = args[i];
-    if (v.isNull()) sqlite3_bind_null(s, i + 1);
-    else {
-      const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-  int64_t rows = 0;
-  const int cols = sqlite3_column_count(s);
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    for (int c = 0; c < cols; ++c) benchmark::DoNotOptimize(sqlite3_column_type(s, c));
-    ++rows;
-  }
-  sqlite3_finalize(s);
-  return rows;
-}
+int64_t bareRun(const QString& sql, const SqlArgs& args) { return bench::bareRun(shop().bare, sql, args); }
 
 enum Member { summary, profit, comparison, trend, topProducts, topDeals };
 const char* const kMemberNames[] = {"Summary", "Profit", "Comparison", "Trend", "TopProducts", "TopDeals"};
@@ -411,15 +387,3 @@ void BM_SaleCommit_LongReader(benchmark::State& state) {
 BENCHMARK(BM_SaleCommit_LongReader)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  bench::useShopTimeZone();
-  QCoreApplication app(argc, argv);
-  setClock(std::make_shared<FixedClock>(bench::largeShopNow()));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  setLocalStore(nullptr);
-  return 0;
-}

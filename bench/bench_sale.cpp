@@ -14,6 +14,7 @@
 #include "data/store/AppSchema.h"
 #include "data/store/DayChangeLog.h"
 #include "data/store/Store.h"
+#include "support/GeneratedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,28 +95,11 @@ void generate(const QString& path) {
   store->execute("ANALYZE");
 }
 
-bool upToDate(const QString& path) {
-  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
-  sqlite3* db = nullptr;
-  bool ok = false;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sales", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-      ok = sqlite3_column_int64(s, 0) == kSales;
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return ok;
-}
-
 // A fresh working copy of the shop (the benchmarks add sales to it).
 QString workingCopy() {
   static const QString pristine = [] {
     const QString p = pristinePath();
-    if (!upToDate(p)) {
-      std::fprintf(stderr, "generating %s ...\n", qPrintable(p));
-      generate(p);
-    }
+    bench::ensureGenerated(p, "SELECT COUNT(*) FROM sales", kSales, generate);
     return p;
   }();
   const QString work = pristine + ".work";
@@ -377,12 +361,3 @@ void BM_CompleteSale_Bare(benchmark::State& state) {
 BENCHMARK(BM_CompleteSale_Bare)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,6 +4,8 @@
 #include "data/session/Clock.h"
 #include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
+#include "support/GeneratedFile.h"
+#include "support/Statement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +13,6 @@
 #include <QRandomGenerator>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -21,55 +21,6 @@ namespace zanvo::bench {
 namespace {
 
 constexpr int kVersion = 3;  // bump when the generated data changes
-
-class Stmt {
-public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "prepare failed: %s\n%s\n", sqlite3_errmsg(db), sql);
-      std::abort();
-    }
-  }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  Stmt& text(int i, const QString& v) {
-    const QByteArray b = v.toUtf8();
-    sqlite3_bind_text(s_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& integer(int i, qint64 v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  Stmt& real(int i, double v) {
-    sqlite3_bind_double(s_, i, v);
-    return *this;
-  }
-  Stmt& null(int i) {
-    sqlite3_bind_null(s_, i);
-    return *this;
-  }
-  void run() {
-    if (sqlite3_step(s_) != SQLITE_DONE) {
-      std::fprintf(stderr, "step failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(s_)));
-      std::abort();
-    }
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
-
-private:
-  sqlite3_stmt* s_ = nullptr;
-};
-
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "%s\n%s\n", err, sql);
-    std::abort();
-  }
-}
 
 double sizePrice(int v) { return 50 + (v * 7) % 1950; }
 QString sizeLabel(int v) { return v % 2 ? QStringLiteral("Large") : QStringLiteral("Small"); }
@@ -195,21 +146,6 @@ void generate(const QString& path) {
   exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-bool upToDate(const QString& path) {
-  if (qEnvironmentVariableIntValue("ZANVO_BENCH_REGENERATE") == 1 || !QFile::exists(path)) return false;
-  sqlite3* db = nullptr;
-  bool ok = false;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT version FROM bench_large_shop", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      ok = sqlite3_column_int(s, 0) == kVersion;
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return ok;
-}
-
 }  // namespace
 
 QDateTime largeShopNow() { return QDateTime(QDate(2026, 10, 31), QTime(15, 0), Qt::UTC); }
@@ -227,10 +163,7 @@ QString largeShopPath() {
 
 QString ensureLargeShop() {
   const QString path = largeShopPath();
-  if (!upToDate(path)) {
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-    generate(path);
-  }
+  ensureGenerated(path, "SELECT version FROM bench_large_shop", kVersion, generate);
   return path;
 }
 
