@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -49,22 +48,6 @@ QString ledgerRoute(const QString& customerId, const nav::Location& location) {
 }
 
 namespace {
-
-QWidget* loadingPage(QWidget* parent, std::function<void()> back) {
-  auto* page = new QWidget(parent);
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(pageBar(page, QString(), std::move(back), nullptr, QStringLiteral("loadingBack")));
-  lay->addStretch(1);
-  auto* spin = new QProgressBar(page);
-  spin->setObjectName("ledgerLoading");
-  spin->setRange(0, 0);
-  spin->setTextVisible(false);
-  spin->setFixedSize(160, 4);
-  lay->addWidget(spin, 0, Qt::AlignCenter);
-  lay->addStretch(1);
-  return page;
-}
 
 // A centred block of an icon, a text and optionally a button.
 QWidget* block(QWidget* parent, const QString& icon, const QString& text, const QString& name, QPushButton** button) {

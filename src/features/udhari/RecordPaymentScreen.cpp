@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -53,18 +52,7 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
     if (router) router->go(back);
   };
 
-  auto* loading = new QWidget(pages_);
-  auto* ll = new QVBoxLayout(loading);
-  ll->setContentsMargins(0, 0, 0, 0);
-  ll->addWidget(pageBar(loading, QString(), goBack, nullptr, QStringLiteral("loadingBack")));
-  ll->addStretch(1);
-  auto* spin = new QProgressBar(loading);
-  spin->setRange(0, 0);
-  spin->setTextVisible(false);
-  spin->setFixedSize(160, 4);
-  ll->addWidget(spin, 0, Qt::AlignCenter);
-  ll->addStretch(1);
-  pages_->addWidget(loading);
+  pages_->addWidget(loadingPage(pages_, goBack));
 
   const auto& u = t().udhari;
   auto* page = new QWidget(pages_);

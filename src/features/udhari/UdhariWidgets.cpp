@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,6 +104,22 @@ QLineEdit* searchField(QWidget* parent, const QString& hint, const QString& name
   field->addAction(materialIcon("search", ColorRole::muted, 18), QLineEdit::LeadingPosition);
   field->setMinimumHeight(40);
   return field;
+}
+
+QWidget* loadingPage(QWidget* parent, std::function<void()> back) {
+  auto* page = new QWidget(parent);
+  auto* lay = new QVBoxLayout(page);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(pageBar(page, QString(), std::move(back), nullptr, QStringLiteral("loadingBack")));
+  lay->addStretch(1);
+  auto* spin = new QProgressBar(page);
+  spin->setObjectName("pageLoading");
+  spin->setRange(0, 0);
+  spin->setTextVisible(false);
+  spin->setFixedSize(160, 4);
+  lay->addWidget(spin, 0, Qt::AlignCenter);
+  lay->addStretch(1);
+  return page;
 }
 
 QWidget* divider(QWidget* parent) {

@@ -24,6 +24,9 @@ void setChipSelected(QPushButton* chip, bool selected);
 // A search field with a search icon and a clear (x) action shown while it holds text.
 QLineEdit* searchField(QWidget* parent, const QString& hint, const QString& name);
 
+// The page shown while the customer is loading: the bar's back arrow and a running bar.
+QWidget* loadingPage(QWidget* parent, std::function<void()> back);
+
 // A horizontal rule in the border colour.
 QWidget* divider(QWidget* parent);
 
