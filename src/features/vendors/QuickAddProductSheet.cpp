@@ -29,8 +29,8 @@ using namespace zanvo::ui;
 
 namespace {
 
-const QString kCreateAndLink = QStringLiteral("Create && link");  // "&&": a lone "&" marks a shortcut
-const QString kSaving = QStringLiteral("Saving…");
+// A lone "&" on a button marks a shortcut: the text's own is doubled.
+QString createAndLink() { return QString(t().vendors.createAndLink).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // A caption over a field; `caption` may be a required label.
 QWidget* captioned(QLabel* caption, QWidget* field, QWidget* parent) {
@@ -114,7 +114,7 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   setTextColor(error_, ColorRole::error);
   error_->hide();
   lay->addWidget(error_);
-  save_ = new QPushButton(kCreateAndLink, body);
+  save_ = new QPushButton(createAndLink(), body);
   save_->setObjectName("quickAddSave");
   setVariant(save_, "filled");
   save_->setMinimumHeight(48);
@@ -193,7 +193,7 @@ bool QuickAddProductSheet::save() {
   saving_ = true;
   showError(QString());
   save_->setEnabled(false);
-  save_->setText(kSaving);
+  save_->setText(t().vendors.saving);
   QPointer<QuickAddProductSheet> self(this);
   try {
     quickAddProduct(in, *shopId, vendorId_);
@@ -202,7 +202,7 @@ bool QuickAddProductSheet::save() {
     if (!self) return false;
     saving_ = false;
     save_->setEnabled(true);
-    save_->setText(kCreateAndLink);
+    save_->setText(createAndLink());
     showError(describeForUser(std::current_exception()).message);
     return false;
   }

@@ -139,8 +139,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   delegate->setOnTap([this](const QModelIndex& i) { ask(i.row()); });
   grid_ = new LiveListView(model_, delegate, browser, true);
   grid_->setObjectName("receiveRawItems");
-  grid_->setEmptyText(QStringLiteral("No items linked to this vendor yet.\nGo back and tap \"Manage\" to link the raw "
-                                     "items + products you buy here."));
+  grid_->setEmptyText(t().rawItems.noItemsLinked);
   grid_->list()->installEventFilter(this);
   bl->addWidget(grid_, 1);
   footer_ = new QFrame(browser);

@@ -140,6 +140,14 @@ void AppChip::setSelectedAnimated(bool selected) {
   fade_->start();
 }
 
+// A couple of pixels beyond the text: Urdu words are shaped a pixel or two wider at times than
+// when the hint was taken, and a chip's label is never elided.
+constexpr int kChipSlack = 4;
+
+QSize AppChip::sizeHint() const { return QPushButton::sizeHint() + QSize(kChipSlack, 0); }
+
+QSize AppChip::minimumSizeHint() const { return QPushButton::minimumSizeHint() + QSize(kChipSlack, 0); }
+
 void AppChip::paintEvent(QPaintEvent* e) {
   QPushButton::paintEvent(e);
   if (fadeLeft_ <= 0 || from_.isNull()) return;

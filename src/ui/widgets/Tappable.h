@@ -63,6 +63,8 @@ public:
   void setSelectedAnimated(bool selected);
   bool selectedState() const { return selected_; }
   bool fading() const { return fadeLeft_ > 0; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent* e) override;
