@@ -243,22 +243,13 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   lay->addWidget(scroll, 1);
 
   // Payment bar: always enabled, also at a zero balance.
-  auto* bar = new QWidget(page);
-  setSurface(bar, Surface::raised);
-  auto* bl = new QVBoxLayout(bar);
-  bl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
-  auto* pay = new IconTextButton(QStringLiteral("payments"), ColorRole::onPrimary, bar);
+  auto* pay = footButton(page, lay, QStringLiteral("payments"), QStringLiteral("recordPayment"));
   pay->setContent(u.recordPayment);
-  pay->setObjectName("recordPayment");
-  setVariant(pay, "filled");
   const QString payRoute = QStringLiteral("/udhari/") + customerId_ + QStringLiteral("/payment") +
                            (back != QLatin1String("/udhari") ? QStringLiteral("?from=") + back : QString());
   connect(pay, &QPushButton::clicked, this, [router, payRoute] {
     if (router) router->go(payRoute);
   });
-  bl->addWidget(pay);
-  lay->addWidget(divider(page));
-  lay->addWidget(bar);
   pages_->addWidget(page);
 
   customerSub_ = container_.listen(customerByIdProvider(customerId_), [this] { refresh(); });

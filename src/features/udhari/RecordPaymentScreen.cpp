@@ -203,17 +203,8 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   scroll->setWidget(bodyHolder);
   lay->addWidget(scroll, 1);
 
-  auto* bar = new QWidget(page);
-  setSurface(bar, Surface::raised);
-  auto* barLay = new QHBoxLayout(bar);
-  barLay->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
-  saveButton_ = new IconTextButton(QStringLiteral("check"), ColorRole::onPrimary, bar);
-  saveButton_->setObjectName("savePayment");
-  setVariant(saveButton_, "filled");
+  saveButton_ = footButton(page, lay, QStringLiteral("check"), QStringLiteral("savePayment"));
   connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-  barLay->addWidget(saveButton_);
-  lay->addWidget(divider(page));
-  lay->addWidget(bar);
   pages_->addWidget(page);
 
   customerSub_ = container_.listen(customerByIdProvider(customerId_), [this] { refresh(); });

@@ -4,6 +4,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QAction>
@@ -127,6 +128,20 @@ QWidget* divider(QWidget* parent) {
   setSurface(line, Surface::divider);
   line->setFixedHeight(1);
   return line;
+}
+
+IconTextButton* footButton(QWidget* page, QVBoxLayout* pageLayout, const QString& icon, const QString& name) {
+  auto* bar = new QWidget(page);
+  setSurface(bar, Surface::raised);
+  auto* bl = new QVBoxLayout(bar);
+  bl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
+  auto* button = new IconTextButton(icon, ColorRole::onPrimary, bar);
+  button->setObjectName(name);
+  setVariant(button, "filled");
+  bl->addWidget(button);
+  pageLayout->addWidget(divider(page));
+  pageLayout->addWidget(bar);
+  return button;
 }
 
 }  // namespace zanvo::features::udhari

@@ -1,13 +1,18 @@
 #pragma once
-// Small pieces the udhari screens share: the page bar with its back arrow, filter chips and
-// the search field with its clear button.
+// Small pieces the udhari screens share: the page bar with its back arrow, filter chips, the
+// search field with its clear button and the foot bar with its one button.
 #include <QString>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
+
+namespace zanvo::ui {
+class IconTextButton;
+}
 
 namespace zanvo::features::udhari {
 
@@ -29,5 +34,9 @@ QWidget* loadingPage(QWidget* parent, std::function<void()> back);
 
 // A horizontal rule in the border colour.
 QWidget* divider(QWidget* parent);
+
+// The raised bar at the foot of `page` (added to `pageLayout` under a divider) holding one
+// filled button across it, named `name`; the caller sets its text and what a tap does.
+ui::IconTextButton* footButton(QWidget* page, QVBoxLayout* pageLayout, const QString& icon, const QString& name);
 
 }  // namespace zanvo::features::udhari
