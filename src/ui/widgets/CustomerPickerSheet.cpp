@@ -80,6 +80,31 @@ std::optional<double> QuickAddForm::limitValue() const {
 
 // ----- the sheet -----
 
+void addCustomerIdentity(QHBoxLayout* row, const Customer& customer, QWidget* parent) {
+  const QString first = customer.name.trimmed().isEmpty() ? QStringLiteral("?") : customer.name.trimmed().left(1).toUpper();
+  auto* avatar = new QLabel(first, parent);
+  avatar->setObjectName("customerAvatar");
+  // Not a text role: the role's transparent background would hide the circle.
+  avatar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setFixedSize(40, 40);
+  setSurface(avatar, Surface::accent);
+  setRadius(avatar, 20);
+  setTextColor(avatar, ColorRole::onPrimary);
+  row->addWidget(avatar);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(space::xxs);
+  auto* name = new ElidedLabel(customer.displayName(), parent);
+  name->setObjectName("customerName");
+  setTextRole(name, TextRole::labelLarge);
+  alignReadingStart(name);
+  texts->addWidget(name);
+  auto* phone = makeLabel(customer.phone, TextRole::bodySmall, parent);
+  alignReadingStart(phone);
+  texts->addWidget(phone);
+  row->addLayout(texts, 1);
+}
+
 namespace {
 
 QLabel* fieldError(QWidget* parent) {
@@ -103,28 +128,7 @@ QWidget* customerRow(const CustomerWithCredit& row, QWidget* parent, std::functi
   auto* lay = new QHBoxLayout(tile);
   lay->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
   lay->setSpacing(space::md);
-  const QString first = row.customer.name.trimmed().isEmpty() ? QStringLiteral("?") : row.customer.name.trimmed().left(1).toUpper();
-  auto* avatar = new QLabel(first, tile);
-  avatar->setObjectName("customerAvatar");
-  // Not a text role: the role's transparent background would hide the circle.
-  avatar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setFixedSize(40, 40);
-  setSurface(avatar, Surface::accent);
-  setRadius(avatar, 20);
-  setTextColor(avatar, ColorRole::onPrimary);
-  lay->addWidget(avatar);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(space::xxs);
-  auto* title = new ElidedLabel(row.customer.displayName(), tile);
-  setTextRole(title, TextRole::labelLarge);
-  title->setObjectName("customerName");
-  alignReadingStart(title);
-  texts->addWidget(title);
-  auto* phone = makeLabel(row.customer.phone, TextRole::bodySmall, tile);
-  alignReadingStart(phone);
-  texts->addWidget(phone);
-  lay->addLayout(texts, 1);
+  addCustomerIdentity(lay, row.customer, tile);
   const CreditTrailing credit = creditTrailing(row);
   if (credit.tone != CreditTrailing::Tone::none) {
     auto* block = new QVBoxLayout;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,10 @@ struct QuickAddForm {
 };
 
 // ----- the sheet -----
+
+// Who a customer is, as a picker row and checkout's customer card show it: a round avatar with
+// the name's first letter, then the name (elided) over the phone, taking the spare width of `row`.
+void addCustomerIdentity(QHBoxLayout* row, const Customer& customer, QWidget* parent);
 
 class CustomerPickerSheet : public QWidget {
   Q_OBJECT
