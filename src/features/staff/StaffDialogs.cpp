@@ -21,6 +21,44 @@ namespace zanvo::features::staff {
 
 using namespace zanvo::ui;
 
+namespace {
+
+struct DialogColumn {
+  QWidget* content;
+  QVBoxLayout* lay;
+  QLabel* title;
+};
+
+// A centred dialog's column: its title over a secondary hint; the caller adds the rest.
+DialogColumn dialogColumn(const char* objectName, const QString& title, const QString& hint) {
+  auto* content = new QWidget;
+  content->setObjectName(objectName);
+  auto* lay = new QVBoxLayout(content);
+  lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::lg);
+  lay->setSpacing(space::md);
+  auto* titleLabel = makeLabel(title, TextRole::titleLarge, content);
+  titleLabel->setWordWrap(true);
+  lay->addWidget(titleLabel);
+  auto* hintLabel = makeLabel(hint, TextRole::bodyMedium, content);
+  hintLabel->setWordWrap(true);
+  setTextColor(hintLabel, ColorRole::secondary);
+  lay->addWidget(hintLabel);
+  return {content, lay, titleLabel};
+}
+
+// Shows `content` centred, at most 460 px wide. Null, with `content` deleted, when there is no
+// window to show it over.
+ModalOverlay* showDialog(QWidget* content) {
+  // Sized by its fonts as styled: a dialog measured before that cuts Urdu lines.
+  content->ensurePolished();
+  for (auto* l : content->findChildren<QLabel*>()) holdInk(l);
+  auto* overlay = ModalOverlay::show(content, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
+  if (!overlay) delete content;
+  return overlay;
+}
+
+}  // namespace
+
 void forgetCopiedSecret(const QString& secret) {
   if (secret.isEmpty()) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -35,20 +73,9 @@ void forgetCopiedSecret(const QString& secret) {
 QWidget* showCredentialsDialog(const QString& name, const QString& phone, const QString& password) {
   if (!overlayRoot()) return nullptr;
   const auto& s = t().staff;
-  auto* content = new QWidget;
-  content->setObjectName("credentialsDialog");
-  auto* lay = new QVBoxLayout(content);
-  lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::lg);
-  lay->setSpacing(space::md);
-  auto* title = makeLabel(zanvo::staff::credentialsTitle(name), TextRole::titleLarge, content);
+  const auto [content, lay, title] = dialogColumn("credentialsDialog", zanvo::staff::credentialsTitle(name), s.handOverHint);
   title->setObjectName("credentialsTitle");
-  title->setWordWrap(true);
-  alignReadingStart(title);
-  lay->addWidget(title);
-  auto* hint = makeLabel(s.handOverHint, TextRole::bodyMedium, content);
-  hint->setWordWrap(true);
-  setTextColor(hint, ColorRole::secondary);
-  lay->addWidget(hint);
+  alignReadingStart(title);  // the staff member's name may run the other way
   auto value = [&](const QString& label, const QString& text, const char* objectName) {
     auto* l = makeLabel(label, TextRole::labelLarge, content);
     l->setWordWrap(true);
@@ -69,14 +96,8 @@ QWidget* showCredentialsDialog(const QString& name, const QString& phone, const 
   row->addWidget(done);
   lay->addLayout(row);
 
-  // Sized by its fonts as styled: a dialog measured before that cuts Urdu lines.
-  content->ensurePolished();
-  for (auto* l : content->findChildren<QLabel*>()) holdInk(l);
-  auto* overlay = ModalOverlay::show(content, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
-  if (!overlay) {
-    delete content;
-    return nullptr;
-  }
+  auto* overlay = showDialog(content);
+  if (!overlay) return nullptr;
   // However it closes (Done, Esc, a click outside), no copy of the password stays behind.
   overlay->onClosed([password](const QVariant&) { forgetCopiedSecret(password); });
   QObject::connect(done, &QPushButton::clicked, content, [content] { ModalOverlay::closeWith(content); });
@@ -86,18 +107,7 @@ QWidget* showCredentialsDialog(const QString& name, const QString& phone, const 
 
 QWidget* askNewPassword(std::function<void(std::optional<QString>)> answer) {
   const auto& s = t().staff;
-  auto* content = new QWidget;
-  content->setObjectName("resetPasswordDialog");
-  auto* lay = new QVBoxLayout(content);
-  lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::lg);
-  lay->setSpacing(space::md);
-  auto* title = makeLabel(s.setNewPassword, TextRole::titleLarge, content);
-  title->setWordWrap(true);
-  lay->addWidget(title);
-  auto* hint = makeLabel(s.resetPasswordHint, TextRole::bodyMedium, content);
-  hint->setWordWrap(true);
-  setTextColor(hint, ColorRole::secondary);
-  lay->addWidget(hint);
+  const auto [content, lay, title] = dialogColumn("resetPasswordDialog", s.setNewPassword, s.resetPasswordHint);
   auto* field = new FormField(s.newPassword, "lock", &zanvo::staff::staffPasswordError, content);
   field->setObjectName("newPasswordField");
   field->edit()->setObjectName("newPassword");
@@ -116,11 +126,8 @@ QWidget* askNewPassword(std::function<void(std::optional<QString>)> answer) {
   row->addWidget(ok);
   lay->addLayout(row);
 
-  content->ensurePolished();
-  for (auto* l : content->findChildren<QLabel*>()) holdInk(l);
-  auto* overlay = ModalOverlay::show(content, ModalOverlay::Options{.centered = true, .maxWidth = 460}, nullptr);
+  auto* overlay = showDialog(content);
   if (!overlay) {
-    delete content;
     if (answer) answer(std::nullopt);
     return nullptr;
   }
