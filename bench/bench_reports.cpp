@@ -21,6 +21,7 @@
 #include "support/LargeShop.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -230,8 +231,11 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// How long this thread waited for all the figures after a commit, in the last run with all alive.
-double allAliveWaitMs = 2000;
+// The commits timed per case: ZANVO_BENCH_COMMITS overrides it (more for a profiler to sample).
+int commitsPerCase(int fallback) {
+  const int n = qEnvironmentVariableIntValue("ZANVO_BENCH_COMMITS");
+  return n > 0 ? n : fallback;
+}
 
 // A 4-line sale as the counter writes it.
 void writeSale(LocalStore& db, const QString& saleId, const QString& at) {
@@ -252,38 +256,46 @@ void removeBenchSales(LocalStore& db) {
   db.execute("DELETE FROM ps_crud");
 }
 
+// The container as the reports screen has it: this shop and a 365-day custom range held.
+void setUpContainer(state::ProviderContainer& c) {
+  c.overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                                            [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(kShop); }));
+  c.read(customReportRangeProvider).set(rangeOf(year));
+}
+
+// The six members for today, the week and the month, and for the custom range when `withYear`.
+std::vector<state::Subscription> followMembers(state::ProviderContainer& c, bool withYear) {
+  std::vector<state::Subscription> subs;
+  auto follow = [&](const auto& p) { subs.push_back(c.listen(p, [] {})); };
+  for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
+    if (!withYear && p == ReportPeriod::custom) continue;
+    follow(reportSummaryProvider(p));
+    follow(reportProfitProvider(p));
+    follow(reportComparisonProvider(p));
+    follow(reportTrendProvider(p));
+    follow(reportTopProductsProvider(p));
+    follow(reportTopDealsProvider(p));
+  }
+  return subs;
+}
+
 // A 4-line sale written as the counter writes it, then this thread's share of what follows
 // (the watches, queueing the re-runs, applying their results) until every alive member has
-// computed again. Manual time: this thread's CPU time, not the worker's.
+// computed again, split into its parts. Manual time: this thread's CPU time, not the worker's.
+// The cases do not meet the same machine (a commit after seconds of waiting costs more than one
+// in a tight loop): BM_SaleCommit_AliveAgainstNone compares alive and none turn about.
 void BM_SaleCommit_UiThread(benchmark::State& state) {
-  // 0: none alive; 1: the six families for today, the week, the month and 365 days; 2: the
-  // same without the 365-day range; 3: none alive, but the worker has just computed the six
-  // 365-day figures before each commit, as it has in 1: the commit itself then costs this thread
-  // more (its pages and the store's structures are no longer in the processor's caches), which
-  // is not the figures' work. 4: none alive, but this thread sleeps before each commit as long
-  // as it waited for the figures in 1 (2 s when 1 did not run): a commit after a wait costs
-  // more than one in a tight loop even when nothing else ran meanwhile.
+  // 0: none alive, commits back to back; 1: the six families for today, the week, the month
+  // and 365 days; 2: the same without the 365-day range; 3: none alive, but the worker has just
+  // computed the six 365-day figures before each commit, as it has in 1.
   const int alive = int(state.range(0));
   auto& db = *shop().store;
   auto clean = [&db] { removeBenchSales(db); };
   clean();  // what an interrupted run left
   state::ProviderContainer c;
-  c.overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
-                                            [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(kShop); }));
-  c.read(customReportRangeProvider).set(rangeOf(year));
+  setUpContainer(c);
   std::vector<state::Subscription> subs;
-  auto follow = [&](const auto& p) { subs.push_back(c.listen(p, [] {})); };
-  if (alive == 1 || alive == 2) {
-    for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
-      if (alive == 2 && p == ReportPeriod::custom) continue;
-      follow(reportSummaryProvider(p));
-      follow(reportProfitProvider(p));
-      follow(reportComparisonProvider(p));
-      follow(reportTrendProvider(p));
-      follow(reportTopProductsProvider(p));
-      follow(reportTopDealsProvider(p));
-    }
-  }
+  if (alive == 1 || alive == 2) subs = followMembers(c, alive == 1);
   QCoreApplication::processEvents();
   waitForWorker();  // the first values
   qint64 n = 0;
@@ -295,7 +307,6 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
     const QString at = nowTimestamp();
     if (alive == 3)  // the worker reads what the 365-day figures read, just before
       for (Member m : {summary, profit, comparison, trend, topProducts, topDeals}) throughWorker(m, year);
-    if (alive == 4) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(allAliveWaitMs));
     const double t0 = threadCpuMs();
     writeSale(db, saleId, at);
     const double t1 = threadCpuMs();
@@ -325,9 +336,88 @@ void BM_SaleCommit_UiThread(benchmark::State& state) {
   state.counters["wait_ms"] = waitMs / iters;        // wall time until the last one
   state.counters["median_ms"] = median(totals);      // the whole, the middle commit
   state.counters["median_commit_ms"] = median(commits);
-  if (alive == 1) allAliveWaitMs = waitMs / iters;
 }
-BENCHMARK(BM_SaleCommit_UiThread)->Arg(0)->Arg(3)->Arg(2)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+BENCHMARK(BM_SaleCommit_UiThread)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(2)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(commitsPerCase(10));
+
+// The same 4-line sale commit with the figures alive and with none, turn about in one run, each
+// commit after the same idle time, so the two sides meet the same machine: a commit after a
+// wait costs this thread several times one in a tight loop (caches gone cold), and how much
+// more drifts from run to run. The side with none alive commits through a second store on the
+// shop's own copy: a second connection on the same file would make each side's commit throw
+// away the other's page cache (WAL mode keeps a connection's cache only while no other one
+// writes), which would add the same re-reads to both sides. Arg: 1 all 24 figures (a 365-day
+// range too), 2 the 18 of today, the week and the month. Manual time: the alive side's CPU time
+// on this thread, from the commit until every figure has been applied.
+void BM_SaleCommit_AliveAgainstNone(benchmark::State& state) {
+  const bool withYear = state.range(0) == 1;
+  constexpr auto kIdle = std::chrono::milliseconds(1000);
+  auto& alive = *shop().store;
+  removeBenchSales(alive);
+  alive.settleCheckpoints();
+  if (!alive.checkpointTruncate()) {
+    state.SkipWithError("the log could not be emptied for the copy");
+    return;
+  }
+  const QString copyPath = alive.path() + QStringLiteral(".none.db");
+  QFile::remove(copyPath);
+  if (!QFile::copy(alive.path(), copyPath)) {
+    state.SkipWithError("the shop could not be copied");
+    return;
+  }
+  std::unique_ptr<LocalStore> none = LocalStore::open(copyPath, appSchema());
+  state::ProviderContainer c;
+  setUpContainer(c);
+  std::vector<state::Subscription> subs = followMembers(c, withYear);
+  QCoreApplication::processEvents();
+  waitForWorker();  // the first values
+  qint64 n = 0;
+  std::vector<double> withFigures, without, commits, commitsNone;
+  double wakes = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(kIdle);
+    double t0 = threadCpuMs();
+    writeSale(*none, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    double t1 = threadCpuMs();
+    QCoreApplication::processEvents();
+    without.push_back(threadCpuMs() - t0);
+    commitsNone.push_back(t1 - t0);
+
+    std::this_thread::sleep_for(kIdle);
+    t0 = threadCpuMs();
+    writeSale(alive, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    t1 = threadCpuMs();
+    QCoreApplication::processEvents();  // the watches ask for their re-runs
+    wakes += waitForWorker();
+    withFigures.push_back(threadCpuMs() - t0);
+    commits.push_back(t1 - t0);
+    state.SetIterationTime(withFigures.back() / 1e3);
+  }
+  const double members = double(subs.size());
+  subs.clear();
+  none.reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(copyPath + QLatin1String(suffix));
+  removeBenchSales(alive);
+  state.counters["members"] = members;
+  state.counters["alive_median_ms"] = median(withFigures);
+  state.counters["none_median_ms"] = median(without);
+  state.counters["alive_commit_ms"] = median(commits);
+  state.counters["none_commit_ms"] = median(commitsNone);
+  state.counters["wakes"] = wakes / double(state.iterations());
+  state.counters["ratio"] = median(without) > 0 ? median(withFigures) / median(without) : 0;
+}
+BENCHMARK(BM_SaleCommit_AliveAgainstNone)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(commitsPerCase(15));
 
 // A 4-line sale commit while another connection always holds a read snapshot, as the read worker
 // does while it computes a year of figures (a fresh one for each job), and the log is past its

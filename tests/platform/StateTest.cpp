@@ -294,6 +294,34 @@ TEST(State, ARebuildDisposesThePreviousBuildAndDropsItsLateDeliveries) {
   EXPECT_EQ(c.read(stream).value(), 2);
 }
 
+// `replace` is for a source that compared already: an equal value is taken and told, and a
+// sink of an earlier build is dropped like `data`.
+TEST(State, ReplaceTakesTheValueWithoutComparingAndKeepsToItsBuild) {
+  std::vector<StreamSink<int>> sinks;
+  StreamProvider<int> stream{"stream", [&](Ref& ref, StreamSink<int> sink) {
+    ref.watch(counterProvider);
+    sinks.push_back(sink);
+  }};
+  ProviderContainer c;
+  int told = 0;
+  auto sub = c.listen(stream, [&] { ++told; });
+  sinks.back().data(5);
+  drainEvents();
+  sinks.back().data(5);
+  drainEvents();
+  EXPECT_EQ(told, 1);
+  sinks.back().replace(5);
+  drainEvents();
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(c.read(stream).value(), 5);
+  c.read(counterProvider).increment();
+  ASSERT_EQ(sinks.size(), 2u);
+  sinks[0].replace(7);
+  EXPECT_EQ(c.read(stream).value(), 5);
+  sinks[1].replace(8);
+  EXPECT_EQ(c.read(stream).value(), 8);
+}
+
 TEST(State, AKeptNotifierKeepsItsStateWithoutListeners) {
   NotifierProvider<Counter> kept{"kept", [](Ref&) { return std::make_unique<Counter>(); }, keepAlive};
   NotifierProvider<Counter> plain{"plain", [](Ref&) { return std::make_unique<Counter>(); }};

@@ -6,7 +6,6 @@
 #include "data/store/Store.h"
 
 #include <QHash>
-#include <QLocale>
 
 namespace zanvo {
 
@@ -84,6 +83,20 @@ double computeReportRevenue(SqlExecutor& db, const QString& shopId, const std::o
   return row ? row->real(QStringLiteral("rev")) : 0;
 }
 
+namespace {
+using namespace Qt::Literals::StringLiterals;
+// Bucket labels are static text: a year of buckets then costs nothing to label, copy or free.
+const QString kHourLabels[24] = {u"00"_s, u"01"_s, u"02"_s, u"03"_s, u"04"_s, u"05"_s, u"06"_s, u"07"_s,
+                                 u"08"_s, u"09"_s, u"10"_s, u"11"_s, u"12"_s, u"13"_s, u"14"_s, u"15"_s,
+                                 u"16"_s, u"17"_s, u"18"_s, u"19"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s};
+const QString kDayNumbers[31] = {u"1"_s,  u"2"_s,  u"3"_s,  u"4"_s,  u"5"_s,  u"6"_s,  u"7"_s,  u"8"_s,
+                                 u"9"_s,  u"10"_s, u"11"_s, u"12"_s, u"13"_s, u"14"_s, u"15"_s, u"16"_s,
+                                 u"17"_s, u"18"_s, u"19"_s, u"20"_s, u"21"_s, u"22"_s, u"23"_s, u"24"_s,
+                                 u"25"_s, u"26"_s, u"27"_s, u"28"_s, u"29"_s, u"30"_s, u"31"_s};
+// The week's labels stay English, Monday first as QDate::dayOfWeek counts.
+const QString kWeekdays[7] = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
+}  // namespace
+
 std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shopId, ReportPeriod period,
                                             const ReportDays& days, const QDateTime& now) {
   std::vector<TrendBucket> out;
@@ -95,7 +108,7 @@ std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shop
       if (h >= 0 && h < 24) byHour[h] += r.real(QStringLiteral("rev"));
     }
     out.reserve(24);
-    for (int h = 0; h < 24; ++h) out.push_back({QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), byHour[h]});
+    for (int h = 0; h < 24; ++h) out.push_back({kHourLabels[h], byHour[h]});
     return out;
   }
   QHash<QString, double> byDay;
@@ -105,10 +118,8 @@ std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shop
   // today (in the open-ended week or month) has no bucket and is left out of the chart.
   const QDate first = days.first;
   const QDate last = days.last ? *days.last : now.toLocalTime().date();
-  const QLocale english = QLocale::c();
   for (QDate d = first; d.isValid() && d <= last; d = d.addDays(1)) {
-    const QString label = period == ReportPeriod::week ? english.dayName(d.dayOfWeek(), QLocale::ShortFormat)
-                                                       : QString::number(d.day());
+    const QString& label = period == ReportPeriod::week ? kWeekdays[d.dayOfWeek() - 1] : kDayNumbers[d.day() - 1];
     out.push_back({label, byDay.value(ymd(d), 0)});
   }
   return out;

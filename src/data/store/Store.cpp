@@ -90,6 +90,7 @@ struct WorkerQueryState {
   bool ended = false;
   bool running = false;
   bool again = false;
+  QPointer<ReadWorker> worker;  // found once, not looked up among the store's children per run
 };
 }  // namespace
 
@@ -121,7 +122,8 @@ void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::functio
       fail(e, describe(e));
       return;
     }
-    ReadWorker* worker = readWorkerOf(*store);
+    ReadWorker* worker = st->worker && !store->fileReleased() ? st->worker.data() : readWorkerOf(*store);
+    st->worker = worker;
     if (!worker) {
       try {
         store->readTransaction([&](SqlExecutor& db) { run.job(db); });

@@ -7,6 +7,7 @@
 #include "platform/state/State.h"
 
 #include <QDateTime>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,14 +109,36 @@ void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, c
 template <class T>
 void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringList& tables,
                      std::function<std::function<T(SqlExecutor&)>()> prepare) {
+  // The worker keeps the last value it computed and compares there, off the UI thread: a run
+  // that changed nothing hands nothing over, and a changed value is taken without being
+  // compared again (a year of trend buckets, cold in the cache after a wait, is not cheap).
+  // Runs of one query never overlap, so only one thread touches `last` at a time.
+  struct Result {
+    std::optional<T> value;
+    bool first = false;
+  };
+  auto last = std::make_shared<std::optional<T>>();
   liveWorkerQueryRaw(
       ref, tables,
-      [sink, prepare = std::move(prepare)]() {
+      [sink, last, prepare = std::move(prepare)]() {
         auto compute = prepare();
-        auto slot = std::make_shared<std::optional<T>>();
-        return WorkerRun{[compute = std::move(compute), slot](SqlExecutor& db) { slot->emplace(compute(db)); },
+        auto slot = std::make_shared<Result>();
+        return WorkerRun{[compute = std::move(compute), slot, last](SqlExecutor& db) {
+                           T value = compute(db);
+                           if constexpr (std::equality_comparable<T>) {
+                             if (*last && **last == value) return;
+                             slot->first = !*last;
+                             *last = value;
+                           } else {
+                             slot->first = true;
+                           }
+                           slot->value.emplace(std::move(value));
+                         },
                          [sink, slot]() {
-                           if (*slot) sink.data(std::move(**slot));
+                           if (!slot->value) return;
+                           // The first value of a new build still meets the one kept from the last.
+                           if (slot->first) sink.data(std::move(*slot->value));
+                           else sink.replace(std::move(*slot->value));
                          }};
       },
       [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });

@@ -83,6 +83,8 @@ struct LocalStore::WatchEntry {
   QSet<QString> tables;
   RowsCallback onData;
   ErrorCallback onError;
+  quint64 tableBits = 0;  // `tables` as bits of Impl::tableBits, when all have one
+  bool wide = false;      // some table has no bit: matched by name
 };
 
 struct CachedStatement {
@@ -101,6 +103,9 @@ struct LocalStore::Impl {
   // every written row (and every queue entry) makes no string of its own after a table's first.
   std::vector<QByteArray> pendingNames;
   QSet<QString> committedChanged;  // committed, not yet told to watchers
+  // Watched table names as bit positions, so matching a commit against every watch is an AND
+  // each instead of hashing names per watch; names past the 64th are matched by name.
+  QHash<QString, int> tableBits;
   bool notifyPosted = false;
   int txDepth = 0;
   bool txWrite = false;
@@ -616,6 +621,12 @@ std::unique_ptr<Watch> LocalStore::watch(const QString& sql, const SqlArgs& args
     return handle;  // an invalid statement never re-runs
   }
   for (const auto& t : extraTables) entry.tables.insert(t);
+  for (const QString& t : std::as_const(entry.tables)) {
+    auto bit = impl_->tableBits.constFind(t);
+    if (bit == impl_->tableBits.cend()) bit = impl_->tableBits.insert(t, int(impl_->tableBits.size()));
+    if (*bit < 64) entry.tableBits |= quint64(1) << *bit;
+    else entry.wide = true;
+  }
   handle->tables_ = entry.tables;
   const quint64 id = handle->id_;
   impl_->watches.emplace(id, std::move(entry));
@@ -658,9 +669,19 @@ void LocalStore::notifyWatchers() {
   const QSet<QString> changed = std::move(impl_->committedChanged);
   impl_->committedChanged.clear();
   if (changed.isEmpty()) return;
+  quint64 changedBits = 0;
+  bool changedWide = false;
+  for (const QString& t : changed) {
+    const auto bit = impl_->tableBits.constFind(t);
+    if (bit == impl_->tableBits.cend()) continue;  // no watch reads it
+    if (*bit < 64) changedBits |= quint64(1) << *bit;
+    else changedWide = true;
+  }
   std::vector<quint64> due;
-  for (const auto& [id, w] : impl_->watches)
-    if (w.tables.intersects(changed)) due.push_back(id);
+  for (const auto& [id, w] : impl_->watches) {
+    const bool hit = (w.tableBits & changedBits) != 0 || ((w.wide || changedWide) && w.tables.intersects(changed));
+    if (hit) due.push_back(id);
+  }
   auto alive = impl_->alive;
   for (quint64 id : due) {
     if (!*alive) return;

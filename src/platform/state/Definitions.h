@@ -51,6 +51,9 @@ class StreamSink {
 public:
   StreamSink() = default;
   void data(T value) const;
+  // For a source that already knows `value` differs from the last one it gave: the value is
+  // taken without the equality test `data` makes (a long list compared on this thread).
+  void replace(T value) const;
   void error(std::exception_ptr e, QString text) const;
   void loading() const;
   bool alive() const;

@@ -149,9 +149,9 @@ public:
              std::function<void(Ref&, StreamSink<T>)> fn)
       : NodeBase(c, key, std::move(name), std::move(identity), keep), fn_(std::move(fn)) {}
   const AsyncValue<T>& value() const { return value_; }
-  void set(quint64 generation, AsyncValue<T> v) {
+  void set(quint64 generation, AsyncValue<T> v, bool compare = true) {
     if (generation != generation_ || released()) return;
-    if (v == value_) return;
+    if (compare && v == value_) return;
     value_ = std::move(v);
     changed();
   }
@@ -392,6 +392,11 @@ void NotifierNode<N>::build(Ref& ref) {
 template <class T>
 void StreamSink<T>::data(T value) const {
   if (auto n = std::static_pointer_cast<StreamNode<T>>(node_.lock())) n->set(generation_, AsyncValue<T>::data(std::move(value)));
+}
+template <class T>
+void StreamSink<T>::replace(T value) const {
+  if (auto n = std::static_pointer_cast<StreamNode<T>>(node_.lock()))
+    n->set(generation_, AsyncValue<T>::data(std::move(value)), false);
 }
 template <class T>
 void StreamSink<T>::error(std::exception_ptr e, QString text) const {

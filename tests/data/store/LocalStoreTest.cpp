@@ -193,6 +193,43 @@ TEST_F(LocalStoreTest, WatchOnNamedTablesAndBadStatementReportsError) {
   EXPECT_TRUE(error.contains("missing_table"));
 }
 
+// Watches are matched to a commit's tables by bit while there are at most 64 names, and by
+// name past that: both kinds, and a watch mixing them, see exactly the commits they read.
+TEST_F(LocalStoreTest, WatchesMatchTheirTablesBeyondSixtyFourNames) {
+  std::map<QString, int> runs;
+  std::vector<std::unique_ptr<Watch>> watches;
+  auto follow = [&](const QString& name, const QStringList& tables) {
+    watches.push_back(store->watch("SELECT 1 AS one", {}, [&runs, name](const Rows&) { ++runs[name]; }, {}, tables));
+  };
+  follow("sales", {"sales"});  // named before the fillers: a bit of its own
+  for (int i = 0; i < 70; ++i) follow(QString("filler%1").arg(i), {QString("filler%1").arg(i)});
+  follow("customers", {"customers"});  // past the 64th name
+  follow("both", {"sales", "customers"});
+  const struct {
+    const char* sql;
+    std::map<QString, int> told;  // runs after the commit, besides the first
+  } commits[] = {
+      {"INSERT INTO sales(id, shop_id) VALUES ('s1', 'x')", {{"sales", 1}, {"both", 1}}},
+      {"INSERT INTO customers(id, shop_id, name) VALUES ('c1', 'x', 'A')", {{"customers", 1}, {"both", 1}}},
+      {"INSERT INTO products(id, shop_id, name) VALUES ('p1', 'x', 'P')", {}},
+  };
+  for (const auto& c : commits) {
+    test::drainEvents();
+    runs.clear();
+    store->execute(c.sql);
+    test::drainEvents();
+    EXPECT_EQ(runs, c.told) << c.sql;
+  }
+  test::drainEvents();
+  runs.clear();
+  store->writeTransaction([](SqlExecutor& tx) {
+    tx.execute("INSERT INTO sales(id, shop_id) VALUES ('s2', 'x')");
+    tx.execute("INSERT INTO customers(id, shop_id, name) VALUES ('c2', 'x', 'B')");
+  });
+  test::drainEvents();
+  EXPECT_EQ(runs, (std::map<QString, int>{{"sales", 1}, {"customers", 1}, {"both", 1}}));
+}
+
 TEST_F(LocalStoreTest, SyncMemorySurvivesReopenAndIsClearedWithTheData) {
   EXPECT_EQ(store->status().hasSynced, false);
   EXPECT_FALSE(store->status().lastSyncedAt);

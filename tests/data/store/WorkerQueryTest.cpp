@@ -62,6 +62,36 @@ TEST_F(WorkerQuery, ValuesFollowCommitsInOrderOffTheUiThread) {
   EXPECT_LT(seen.size(), 21u);
 }
 
+// The worker compares each result with the last one it computed: an unchanged result tells
+// no one, and a value that comes back to an earlier one is told again.
+TEST_F(WorkerQuery, OnlyChangedResultsAreToldEvenWhenAValueReturns) {
+  std::vector<qint64> seen;
+  const state::StreamProvider<qint64> ones{"ones", [&](state::Ref& ref, state::StreamSink<qint64> sink) {
+    liveWorkerQuery<qint64>(ref, sink, {"customers"}, [&]() {
+      return std::function<qint64(SqlExecutor&)>([](SqlExecutor& db) {
+        return db.get("SELECT count(*) AS n FROM customers WHERE shop_id = 'shop1'").integer("n");
+      });
+    });
+  }};
+  auto sub = c->listen(ones, [&] { seen.push_back(c->read(ones).value()); });
+  ASSERT_NO_FATAL_FAILURE(waitForWorker());
+  const struct {
+    const char* sql;
+    std::vector<qint64> seenAfter;
+  } steps[] = {
+      {"INSERT INTO customers (id, shop_id, name) VALUES ('a', 'shop1', 'a')", {0, 1}},
+      {"INSERT INTO customers (id, shop_id, name) VALUES ('b', 'shop2', 'b')", {0, 1}},  // unchanged
+      {"UPDATE customers SET name = 'a2' WHERE id = 'a'", {0, 1}},                      // unchanged
+      {"DELETE FROM customers WHERE id = 'a'", {0, 1, 0}},
+      {"INSERT INTO customers (id, shop_id, name) VALUES ('c', 'shop1', 'c')", {0, 1, 0, 1}},  // back to 1
+  };
+  for (const auto& step : steps) {
+    localStore().execute(QString::fromLatin1(step.sql));
+    ASSERT_NO_FATAL_FAILURE(waitForWorker());
+    EXPECT_EQ(seen, step.seenAfter) << step.sql;
+  }
+}
+
 TEST_F(WorkerQuery, AJobReadsOneSnapshot) {
   // The job counts, lets the UI thread commit a row, and counts again: both counts agree.
   std::binary_semaphore counted{0}, written{0};
