@@ -19,6 +19,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TextAlign.h"
+#include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
@@ -97,19 +98,8 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   header->addWidget(count_);
   lay->addLayout(header);
 
-  empty_ = new QWidget(this);
-  auto* el = new QVBoxLayout(empty_);
-  el->addStretch(1);
-  el->addWidget(new IconLabel("add_shopping_cart", ColorRole::muted, 40, empty_), 0, Qt::AlignHCenter);
-  auto* emptyTitle = makeLabel(t().vendors.cartEmpty, TextRole::titleSmall, empty_);
-  emptyTitle->setAlignment(Qt::AlignCenter);
-  el->addWidget(emptyTitle);
-  auto* emptyHint = makeLabel(t().ui.tapToAdd, TextRole::bodySmall, empty_);
-  emptyHint->setAlignment(Qt::AlignCenter);
-  emptyHint->setWordWrap(true);
-  setTextColor(emptyHint, ColorRole::muted);
-  el->addWidget(emptyHint);
-  el->addStretch(1);
+  empty_ = emptyNotice("receiveCartEmpty", "add_shopping_cart", t().vendors.cartEmpty, t().ui.tapToAdd, space::lg,
+                       this, NoticeSize::compact);
   lay->addWidget(empty_, 1);
 
   auto* scroll = new QScrollArea(this);

@@ -7,7 +7,10 @@ class QWidget;
 
 namespace zanvo::ui {
 
+// `compact`: a smaller icon and title, for a narrow side pane.
+enum class NoticeSize { regular, compact };
+
 QWidget* emptyNotice(const QString& objectName, const QString& icon, const QString& title, const QString& hint,
-                     int margin, QWidget* parent);
+                     int margin, QWidget* parent, NoticeSize size = NoticeSize::regular);
 
 }  // namespace zanvo::ui

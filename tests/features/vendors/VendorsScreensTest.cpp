@@ -231,6 +231,7 @@ TEST_F(VendorScreens, LayoutInEveryLanguage) {
       go("/vendors");
       shot("vendors-list-" + tag + "-" + sz);
       go("/vendors/v1/receive");
+      shot("vendors-receive-empty-" + tag + "-" + sz);
       addSizeLine();
       shot("vendors-receive-" + tag + "-" + sz);
       receiveScreen()->openQuickAdd();
