@@ -7,13 +7,13 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/FieldPrefix.h"
+#include "ui/widgets/ScrollColumn.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,19 +80,7 @@ std::optional<QString> chosenCategory(const QComboBox* box) {
 }
 
 QVBoxLayout* sheetColumn(QWidget* sheet) {
-  auto* outer = new QVBoxLayout(sheet);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(sheet);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  auto* lay = new QVBoxLayout(body);
-  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
-  lay->setSpacing(space::md);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
-  return lay;
+  return scrollColumn(sheet, QMargins(space::xl, space::sm, space::xl, space::xl), space::md);
 }
 
 QToolButton* formDeleteButton(QWidget* parent) {

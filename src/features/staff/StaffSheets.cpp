@@ -12,11 +12,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ScrollColumn.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zanvo::features::staff {
@@ -43,19 +43,8 @@ UserFacingError explain(std::exception_ptr failure, bool online) {
 // The column of a sheet, inside a scroll for windows too short for it; `body` is the column's
 // widget, whose height the sheet asks for.
 QVBoxLayout* sheetLayout(QWidget* sheet, const QString& title, QWidget** body) {
-  auto* outer = new QVBoxLayout(sheet);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(sheet);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  *body = new QWidget;
+  auto* lay = scrollColumn(sheet, QMargins(space::xxl, space::xs, space::xxl, space::xxl), space::md, body);
   (*body)->setObjectName("sheetBody");
-  scroll->setWidget(*body);
-  outer->addWidget(scroll);
-  auto* lay = new QVBoxLayout(*body);
-  lay->setContentsMargins(space::xxl, space::xs, space::xxl, space::xxl);
-  lay->setSpacing(space::md);
   auto* heading = makeLabel(title, TextRole::titleLarge, *body);
   heading->setObjectName("sheetTitle");
   heading->setWordWrap(true);

@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ScrollColumn.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -68,18 +68,7 @@ RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onP
     : QWidget(parent), container_(container), onPicked_(std::move(onPicked)) {
   setObjectName("rawVendorPicker");
   // One scrolling column: the vendors as tall as their rows, then the quick add right under them.
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget(scroll);
-  auto* lay = new QVBoxLayout(body);
-  lay->setContentsMargins(space::lg, space::md, space::lg, space::md);
-  lay->setSpacing(space::sm);
-  scroll->setWidget(body);
-  outer->addWidget(scroll);
+  auto* lay = scrollColumn(this, QMargins(space::lg, space::md, space::lg, space::md), space::sm);
   auto* title = makeInkLabel(t().rawItems.selectVendor, TextRole::titleMedium, this);
   setTextWeight(title, 700);
   lay->addWidget(title);
