@@ -57,16 +57,22 @@ QString metricsSqlFor(const QString& first, const QString& last) {
 const QStringList kMetricTables{QStringLiteral("sales"), QStringLiteral("sale_items"), QStringLiteral("product_variants"),
                                 QStringLiteral("archived_sales")};
 
+// The signed-in shop's id, watched. Without a shop the sink gets the empty value and the caller
+// starts no query.
+template <class T>
+std::optional<QString> shopOrEmpty(Ref& ref, StreamSink<T>& sink) {
+  auto shop = watchShopId(ref);
+  if (!shop) sink.data(T{});
+  return shop;
+}
+
 // Without a shop: the empty value and no query. With one: the statement on the read worker
 // after each commit to the tables it reads, its result applied on the UI thread.
 template <class T>
 void workerShopQuery(Ref& ref, StreamSink<T> sink, const QStringList& tables,
                      std::function<SqlStatement(const QString&)> build, std::function<T(const Rows&)> map) {
-  const auto shop = watchShopId(ref);
-  if (!shop) {
-    sink.data(T{});
-    return;
-  }
+  const auto shop = shopOrEmpty(ref, sink);
+  if (!shop) return;
   const SqlStatement statement = build(*shop);
   liveWorkerQuery<T>(ref, sink, tables, [statement, map]() {
     return std::function<T(SqlExecutor&)>([statement, map](SqlExecutor& db) { return map(db.getAll(statement.sql, statement.args)); });
@@ -144,11 +150,8 @@ const Family<DayRange, StreamProvider<TodayMetrics>> metricsForRangeProvider{
                   ref, sink, kMetricTables, [range](const QString& shop) { return metricsForRangeSql(shop, range); }, &metricsOf);
               return;
             }
-            const auto shop = watchShopId(ref);
-            if (!shop) {
-              sink.data(TodayMetrics{});
-              return;
-            }
+            const auto shop = shopOrEmpty(ref, sink);
+            if (!shop) return;
             cachedMetricsQuery(ref, sink, *shop, [first = *first, last = *last](SqlExecutor&) { return std::pair{first, last}; });
           },
           keepAlive};
@@ -157,11 +160,8 @@ const Family<DayRange, StreamProvider<TodayMetrics>> metricsForRangeProvider{
 const StreamProvider<TodayMetrics> todayMetricsProvider{
     "todayMetricsProvider",
     [](Ref& ref, StreamSink<TodayMetrics> sink) {
-      const auto shop = watchShopId(ref);
-      if (!shop) {
-        sink.data(TodayMetrics{});
-        return;
-      }
+      const auto shop = shopOrEmpty(ref, sink);
+      if (!shop) return;
       // Today as SQLite's clock tells it at each run; yesterday's sums leave the cache at midnight.
       cachedMetricsQuery(ref, sink, *shop, [](SqlExecutor& db) {
         const QDate today = QDate::fromString(db.get(QStringLiteral("SELECT date('now', 'localtime') AS d")).text(QStringLiteral("d")),
