@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <httplib.h>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 namespace zanvo::ls {
@@ -47,6 +48,31 @@ QJsonObject bodyObject(const httplib::Request& req) {
 }
 
 QString line(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + "\n"; }
+
+// The sync service's caller: a signed-in user's token ("Token" or "Bearer"). None, with the
+// service's 401 answered, otherwise.
+std::optional<TokenClaims> syncCaller(Auth& auth, const httplib::Request& req, httplib::Response& res) {
+  QString token = tokenFrom(req, "Token");
+  if (token.isEmpty()) token = tokenFrom(req, "Bearer");
+  auto claims = auth.verify(token);
+  if (!claims || claims->sub.isEmpty()) {
+    res.status = 401;
+    res.set_content(R"({"error":{"code":"PSYNC_S2101","description":"Authentication required"}})", "application/json");
+    return std::nullopt;
+  }
+  return claims;
+}
+
+// What a data API request asks of a table: the caller, the table, the query's filters, the body,
+// the Prefer header and whether one bare object is wanted.
+struct TableCall {
+  Actor actor;
+  QString table;
+  Params params;
+  QByteArray body;
+  QString prefer;
+  bool single = false;
+};
 
 // Runs a handler and answers an ApiError, or a 500 for anything unexpected, in JSON.
 template <typename Fn>
@@ -284,53 +310,37 @@ void Server::routes() {
   });
 
   // ---- data API ----
+  // Every verb: an API caller, the schema its profile header names, then the table's answer.
+  const auto tableRoute = [this](const char* profileHeader, std::function<Reply(const TableCall&)> answer) {
+    return [this, profileHeader, answer](const httplib::Request& req, httplib::Response& res) {
+      guarded(res, [&] {
+        const Actor actor = requireApiCaller(req);
+        checkProfile(header(req, profileHeader));
+        send(res, answer(TableCall{actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
+                                   QByteArray::fromStdString(req.body), header(req, "Prefer"),
+                                   acceptsSingleObject(header(req, "Accept"))}));
+      });
+    };
+  };
   const char* tablePath = R"(/rest/v1/([A-Za-z0-9_]+))";
-  h.Get(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      const Actor actor = requireApiCaller(req);
-      checkProfile(header(req, "Accept-Profile"));
-      send(res, rest_.get(actor, QString::fromStdString(req.matches[1]), queryParams(req.target), header(req, "Prefer"),
-                          acceptsSingleObject(header(req, "Accept"))));
-    });
-  });
-  h.Post(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      const Actor actor = requireApiCaller(req);
-      checkProfile(header(req, "Content-Profile"));
-      send(res, rest_.post(actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
-                           QByteArray::fromStdString(req.body), header(req, "Prefer"),
-                           acceptsSingleObject(header(req, "Accept"))));
-    });
-  });
-  h.Patch(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      const Actor actor = requireApiCaller(req);
-      checkProfile(header(req, "Content-Profile"));
-      send(res, rest_.patch(actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
-                            QByteArray::fromStdString(req.body), header(req, "Prefer"),
-                            acceptsSingleObject(header(req, "Accept"))));
-    });
-  });
-  h.Delete(tablePath, [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      const Actor actor = requireApiCaller(req);
-      checkProfile(header(req, "Content-Profile"));
-      // Filters come from the query string only: a form-encoded body is never a filter.
-      send(res, rest_.remove(actor, QString::fromStdString(req.matches[1]), queryParams(req.target), header(req, "Prefer"),
-                             acceptsSingleObject(header(req, "Accept"))));
-    });
-  });
+  h.Get(tablePath, tableRoute("Accept-Profile", [this](const TableCall& c) {
+          return rest_.get(c.actor, c.table, c.params, c.prefer, c.single);
+        }));
+  h.Post(tablePath, tableRoute("Content-Profile", [this](const TableCall& c) {
+           return rest_.post(c.actor, c.table, c.params, c.body, c.prefer, c.single);
+         }));
+  h.Patch(tablePath, tableRoute("Content-Profile", [this](const TableCall& c) {
+            return rest_.patch(c.actor, c.table, c.params, c.body, c.prefer, c.single);
+          }));
+  // Filters come from the query string only: a form-encoded body is never a filter.
+  h.Delete(tablePath, tableRoute("Content-Profile", [this](const TableCall& c) {
+             return rest_.remove(c.actor, c.table, c.params, c.prefer, c.single);
+           }));
 
   // ---- sync service ----
   h.Get("/write-checkpoint2.json", [this](const httplib::Request& req, httplib::Response& res) {
-    QString token = tokenFrom(req, "Token");
-    if (token.isEmpty()) token = tokenFrom(req, "Bearer");
-    auto claims = auth_.verify(token);
-    if (!claims || claims->sub.isEmpty()) {
-      res.status = 401;
-      res.set_content(R"({"error":{"code":"PSYNC_S2101","description":"Authentication required"}})", "application/json");
-      return;
-    }
+    const auto claims = syncCaller(auth_, req, res);
+    if (!claims) return;
     const qint64 cp = store_.writeCheckpoint(claims->sub, QString::fromStdString(req.get_param_value("client_id")));
     send(res, jsonReply(200, QJsonObject{{"data", QJsonObject{{"write_checkpoint", QString::number(cp)}}}}));
   });
@@ -357,14 +367,8 @@ struct StreamState {
 }  // namespace
 
 void Server::handleSyncStream(const httplib::Request& req, httplib::Response& res) {
-  QString token = tokenFrom(req, "Token");
-  if (token.isEmpty()) token = tokenFrom(req, "Bearer");
-  auto claims = auth_.verify(token);
-  if (!claims || claims->sub.isEmpty()) {
-    res.status = 401;
-    res.set_content(R"({"error":{"code":"PSYNC_S2101","description":"Authentication required"}})", "application/json");
-    return;
-  }
+  const auto claims = syncCaller(auth_, req, res);
+  if (!claims) return;
   auto st = std::make_shared<StreamState>();
   st->userId = claims->sub;
   st->sessionId = claims->sessionId;
