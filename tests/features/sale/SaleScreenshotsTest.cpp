@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <optional>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -63,6 +64,13 @@ protected:
     addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
     addBalance("c1", 9200);
   }
+  // The counter at 1280x800 over the shop above, signed in as `role`, in `language` when given.
+  void openCounter(const char* role = "owner", std::optional<AppLanguage> language = std::nullopt) {
+    shop();
+    if (language) setLanguage(*language);
+    start(role, {1280, 800});
+    go("/sale/new");
+  }
   void fillCart() {
     for (const char* code : {"8964000000001", "8964000000003", "8964000000003", "8964000000006", "8964000000007",
                              "8964000000010", "8964000000011", "8964000000013"})
@@ -88,9 +96,7 @@ protected:
 }  // namespace
 
 TEST_F(SaleShots, NewSaleWideWithACartAndNarrowWithTheFooter) {
-  shop();
-  start("owner", {1280, 800});
-  go("/sale/new");
+  openCounter();
   fillCart();
   shot("sale-new-1280x800");
   app->resize(800, 600);
@@ -98,9 +104,7 @@ TEST_F(SaleShots, NewSaleWideWithACartAndNarrowWithTheFooter) {
 }
 
 TEST_F(SaleShots, WeightSheet) {
-  shop();
-  start("owner", {1280, 800});
-  go("/sale/new");
+  openCounter();
   const auto& cat = *saleScreen()->catalogue();
   auto* sheet = showWeightEntrySheet(*c, cat.product(*cat.indexOf("w1")), {});
   for (const char* k : {"7", "5", "0"}) sheet->press(k);
@@ -110,9 +114,7 @@ TEST_F(SaleShots, WeightSheet) {
 }
 
 TEST_F(SaleShots, CheckoutWithUdhariAndTheCreditPanel) {
-  shop();
-  start("owner", {1280, 800});
-  go("/sale/new");
+  openCounter();
   fillCart();
   saleScreen()->openCheckout();
   settle();
@@ -138,9 +140,7 @@ TEST_F(SaleShots, CheckoutWithUdhariAndTheCreditPanel) {
 }
 
 TEST_F(SaleShots, SaleCompleteOverlay) {
-  shop();
-  start("owner", {1280, 800});
-  go("/sale/new");
+  openCounter();
   fillCart();
   saleScreen()->openCheckout();
   settle();
@@ -151,10 +151,7 @@ TEST_F(SaleShots, SaleCompleteOverlay) {
 }
 
 TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
-  shop();
-  setLanguage(AppLanguage::urdu);
-  start("owner", {1280, 800});
-  go("/sale/new");
+  openCounter("owner", AppLanguage::urdu);
   fillCart();
   EXPECT_EQ(app->layoutDirection(), Qt::RightToLeft);
   shot("sale-new-urdu-1280x800");
@@ -168,10 +165,7 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
 }
 
 TEST_F(SaleShots, NewSaleAsSalespersonInRomanUrdu) {
-  shop();
-  setLanguage(AppLanguage::romanUrdu);
-  start("salesperson", {1280, 800});
-  go("/sale/new");
+  openCounter("salesperson", AppLanguage::romanUrdu);
   fillCart();
   shot("sale-new-roman-urdu-salesperson");
 }
