@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 
 namespace zanvo::test {
 
@@ -65,6 +66,23 @@ protected:
   QString paperText() {
     auto* slip = app->findChild<ReceivingSlipScreen*>();
     return slip ? slip->paper()->plainText() : QString();
+  }
+  // Runs `each` on a fresh app per language and window size, over the shop `fill` makes and
+  // signed in as the owner. `look` names the pair for screenshots: "ur-800x600".
+  void inEveryLanguageAndSize(const std::function<void()>& fill,
+                              const std::function<void(const QString& look, QSize size)>& each) {
+    for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
+      const QString tag = lang == AppLanguage::urdu ? "ur" : lang == AppLanguage::romanUrdu ? "ur_Latn" : "en";
+      for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        TearDown();
+        SetUp();
+        setLanguage(lang);
+        fill();
+        start("owner", size);
+        each(tag + "-" + QString("%1x%2").arg(size.width()).arg(size.height()), size);
+        if (HasFatalFailure()) return;
+      }
+    }
   }
   void shot(const QString& name) {
     QTest::qWait(250);  // the page's fade-in runs on real time

@@ -330,33 +330,24 @@ TEST_F(RestaurantScreens, ReceiveRawPicksAVendorQuickAddsOneAndChangesKeepingThe
 }
 
 TEST_F(RestaurantScreens, RestaurantScreensInEveryLanguageAndSize) {
-  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
-    const QString tag = lang == AppLanguage::urdu ? "ur" : lang == AppLanguage::romanUrdu ? "ur_Latn" : "en";
-    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
-      TearDown();
-      SetUp();
-      setLanguage(lang);
-      restaurantShop();
-      start("owner", size);
-      const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
-      go("/vendors");
-      shot("restaurant-vendors-" + tag + "-" + sz);
-      go("/raw-items");
-      shot("restaurant-raw-items-" + tag + "-" + sz);
-      go("/vendors/v1");
-      shot("restaurant-detail-" + tag + "-" + sz);
-      app->router().push("/raw-items/receive", {{"vendorId", "v1"}, {"vendorName", "Ali Traders"}});
-      settle();
-      auto* screen = app->findChild<ReceiveRawScreen*>();
-      ASSERT_TRUE(screen);
-      screen->answer(0, "2.5", "120");
-      EXPECT_EQ(screen->footer()->isVisible(), size.width() < 840);
-      EXPECT_EQ(screen->cartPane()->isVisible(), size.width() >= 840);
-      shot("restaurant-receive-raw-" + tag + "-" + sz);
-      // The grid takes the height the strip and the footer leave: two whole rows of cards even
-      // at 800x600 in Urdu, whose lines are the tallest.
-      const QListView* grid = screen->grid()->list();
-      EXPECT_GE(grid->viewport()->height(), 2 * grid->gridSize().height()) << (tag + " " + sz).toStdString();
-    }
-  }
+  inEveryLanguageAndSize([this] { restaurantShop(); }, [this](const QString& look, QSize size) {
+    go("/vendors");
+    shot("restaurant-vendors-" + look);
+    go("/raw-items");
+    shot("restaurant-raw-items-" + look);
+    go("/vendors/v1");
+    shot("restaurant-detail-" + look);
+    app->router().push("/raw-items/receive", {{"vendorId", "v1"}, {"vendorName", "Ali Traders"}});
+    settle();
+    auto* screen = app->findChild<ReceiveRawScreen*>();
+    ASSERT_TRUE(screen);
+    screen->answer(0, "2.5", "120");
+    EXPECT_EQ(screen->footer()->isVisible(), size.width() < 840);
+    EXPECT_EQ(screen->cartPane()->isVisible(), size.width() >= 840);
+    shot("restaurant-receive-raw-" + look);
+    // The grid takes the height the strip and the footer leave: two whole rows of cards even
+    // at 800x600 in Urdu, whose lines are the tallest.
+    const QListView* grid = screen->grid()->list();
+    EXPECT_GE(grid->viewport()->height(), 2 * grid->gridSize().height()) << look.toStdString();
+  });
 }

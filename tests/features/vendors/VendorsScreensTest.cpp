@@ -219,44 +219,35 @@ TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
 }
 
 TEST_F(VendorScreens, LayoutInEveryLanguage) {
-  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
-    const QString tag = lang == AppLanguage::urdu ? "ur" : lang == AppLanguage::romanUrdu ? "ur_Latn" : "en";
-    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
-      TearDown();
-      SetUp();
-      setLanguage(lang);
-      vendorShop();
-      start("owner", size);
-      const QString sz = QString("%1x%2").arg(size.width()).arg(size.height());
-      go("/vendors");
-      shot("vendors-list-" + tag + "-" + sz);
-      go("/vendors/v1/receive");
-      shot("vendors-receive-empty-" + tag + "-" + sz);
-      addSizeLine();
-      shot("vendors-receive-" + tag + "-" + sz);
-      receiveScreen()->openQuickAdd();
+  inEveryLanguageAndSize([this] { vendorShop(); }, [this](const QString& look, QSize size) {
+    go("/vendors");
+    shot("vendors-list-" + look);
+    go("/vendors/v1/receive");
+    shot("vendors-receive-empty-" + look);
+    addSizeLine();
+    shot("vendors-receive-" + look);
+    receiveScreen()->openQuickAdd();
+    settle();
+    shot("vendors-quick-add-" + look);
+    ui::BottomSheet::closeWith(app->findChild<QuickAddProductSheet*>());
+    settle();
+    if (size.width() < 840) {
+      receiveScreen()->openCartSheet();
       settle();
-      shot("vendors-quick-add-" + tag + "-" + sz);
-      ui::BottomSheet::closeWith(app->findChild<QuickAddProductSheet*>());
-      settle();
-      if (size.width() < 840) {
-        receiveScreen()->openCartSheet();
-        settle();
-        app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->unpaidButton()->click();
-        app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->completeButton()->click();
-      } else {
-        receiveScreen()->pane()->unpaidButton()->click();
-        receiveScreen()->pane()->completeButton()->click();
-      }
-      settle();
-      ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
-      shot("vendors-slip-" + tag + "-" + sz);
-      go("/vendors/v1/payment");
-      shot("vendors-payment-" + tag + "-" + sz);
-      go("/vendors/v1");
-      shot("vendors-detail-" + tag + "-" + sz);
+      app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->unpaidButton()->click();
+      app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->completeButton()->click();
+    } else {
+      receiveScreen()->pane()->unpaidButton()->click();
+      receiveScreen()->pane()->completeButton()->click();
     }
-  }
+    settle();
+    ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
+    shot("vendors-slip-" + look);
+    go("/vendors/v1/payment");
+    shot("vendors-payment-" + look);
+    go("/vendors/v1");
+    shot("vendors-detail-" + look);
+  });
 }
 
 TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
