@@ -2,7 +2,7 @@
 // data API does.
 #include "ReportFixture.h"
 #include "data/reports/ReportArchive.h"
-#include "platform/backend/BackendClient.h"
+#include "support/FakeBackend.h"
 
 #include <QJsonObject>
 
@@ -11,21 +11,13 @@ using namespace zanvo::test;
 
 namespace {
 
-class PagingBackend : public BackendClient {
-public:
+// The server's rows, which the fake backend's reads filter and page as the data API does.
+struct PagedTables {
   QJsonArray sales, items;
   std::vector<std::pair<QString, Query>> requests;
   int failAt = -1;  // the request (counted from 0) that fails
 
-  bool isConfigured() const override { return true; }
-  QString url() const override { return "http://fake"; }
-  QString anonKey() const override { return "k"; }
-  std::optional<AuthSession> currentSession() const override { return std::nullopt; }
-  QCoro::Task<AuthSession> signInWithPassword(QString, QString) override { co_return AuthSession{}; }
-  QCoro::Task<std::optional<AuthSession>> refreshSession() override { co_return std::nullopt; }
-  QCoro::Task<void> signOut() override { co_return; }
-  QCoro::Task<AuthUser> updatePassword(QString) override { co_return AuthUser{}; }
-  QCoro::Task<QJsonArray> select(QString table, Query query) override {
+  QCoro::Task<QJsonArray> select(QString table, Query query) {
     requests.emplace_back(table, query);
     if (int(requests.size()) - 1 == failAt) throw DataApiError("server failed", "500");
     QJsonArray matched;
@@ -47,11 +39,6 @@ public:
     co_await QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }());
     co_return page;
   }
-  QCoro::Task<void> upsert(QString, QJsonObject) override { co_return; }
-  QCoro::Task<void> update(QString, QString, QJsonObject) override { co_return; }
-  QCoro::Task<void> remove(QString, QString) override { co_return; }
-  QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override { co_return QJsonValue(); }
-  QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override { co_return QJsonValue(); }
 };
 
 QCoro::Task<void> capture(QCoro::Task<ArchiveResult> task, std::optional<ArchiveResult>& value,
@@ -66,6 +53,10 @@ QCoro::Task<void> capture(QCoro::Task<ArchiveResult> task, std::optional<Archive
 
 class ReportArchiveTest : public ReportFixture {
 protected:
+  ReportArchiveTest() {
+    server.onSelect = [this](QString table, Query query) { return api.select(std::move(table), std::move(query)); };
+  }
+
   // The clock stands at noon of 12 March 2025: the window starts on 14 December 2024.
   static QDateTime daysBack(int n) { return localMidnight(QDate(2025, 3, 12).addDays(-n)); }
 
@@ -90,7 +81,7 @@ protected:
                   if (progress) progress->push_back(p);
                   if (cancel && p.sales >= 1000) cancel->cancel();
                 },
-                cancel, &api, &db()),
+                cancel, &server, &db()),
             value, error, done);
     EXPECT_TRUE(waitUntil([&] { return done; }));
     if (failure) *failure = error;
@@ -99,7 +90,8 @@ protected:
   }
   qint64 count(const QString& table) { return rows("SELECT count(*) AS n FROM " + table).front().integer("n"); }
 
-  PagingBackend api;
+  PagedTables api;
+  FakeBackend server;
 };
 
 TEST_F(ReportArchiveTest, StateByDistanceThenReadyAfterDownload) {

@@ -1,3 +1,4 @@
+#include "support/FakeBackend.h"
 #include "support/RepoFixture.h"
 #include "data/repositories/ArchiveFetchRepository.h"
 #include "data/repositories/TopSellersRepository.h"
@@ -45,32 +46,18 @@ TEST_F(TopSellers, LastSevenLocalDaysBestFirst) {
   EXPECT_TRUE(container(std::nullopt).read(topSellersProvider).value().empty());
 }
 
-// A backend that answers from canned rows and records every request.
-class FakeBackend : public BackendClient {
-public:
+// The server's rows, all of a table's given to every read of it; every read is recorded.
+struct CannedTables {
   QJsonArray sales, items;
   std::vector<std::pair<QString, Query>> requests;
   bool failItems = false;
 
-  bool isConfigured() const override { return true; }
-  QString url() const override { return "http://fake"; }
-  QString anonKey() const override { return "k"; }
-  std::optional<AuthSession> currentSession() const override { return std::nullopt; }
-  QCoro::Task<AuthSession> signInWithPassword(QString, QString) override { co_return AuthSession{}; }
-  QCoro::Task<std::optional<AuthSession>> refreshSession() override { co_return std::nullopt; }
-  QCoro::Task<void> signOut() override { co_return; }
-  QCoro::Task<AuthUser> updatePassword(QString) override { co_return AuthUser{}; }
-  QCoro::Task<QJsonArray> select(QString table, Query query) override {
+  QCoro::Task<QJsonArray> select(QString table, Query query) {
     requests.emplace_back(table, query);
     if (table == "sale_items" && failItems) throw DataApiError("boom", "500");
     QJsonArray answer = table == "sales" ? sales : items;  // a copy: co_return moves from what it is given
     co_return answer;
   }
-  QCoro::Task<void> upsert(QString, QJsonObject) override { co_return; }
-  QCoro::Task<void> update(QString, QString, QJsonObject) override { co_return; }
-  QCoro::Task<void> remove(QString, QString) override { co_return; }
-  QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override { co_return QJsonValue(); }
-  QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override { co_return QJsonValue(); }
 };
 
 // Runs the fetch to its end, passing on its failure (QCoro's waitFor would wait forever).
@@ -85,16 +72,21 @@ QCoro::Task<void> capture(QCoro::Task<int> task, std::optional<int>& value, std:
 
 class ArchiveFetch : public test::RepoFixture {
 protected:
+  ArchiveFetch() {
+    server_.onSelect = [this](QString table, Query query) { return tables_.select(std::move(table), std::move(query)); };
+  }
+
   int fetch(QString text) {
     std::optional<int> value;
     std::exception_ptr error;
     bool done = false;
-    capture(fetchArchivedSalesByReceipt(text, "shop1", &backend_, &db()), value, error, done);
+    capture(fetchArchivedSalesByReceipt(text, "shop1", &server_, &db()), value, error, done);
     EXPECT_TRUE(test::waitUntil([&] { return done; }));
     if (error) std::rethrow_exception(error);
     return value.value_or(-1);
   }
-  FakeBackend backend_;
+  CannedTables tables_;
+  test::FakeBackend server_;
 };
 
 TEST_F(ArchiveFetch, UnusableTextsAskNothing) {
@@ -102,7 +94,7 @@ TEST_F(ArchiveFetch, UnusableTextsAskNothing) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_EQ(fetch(text), 0);
   }
-  EXPECT_TRUE(backend_.requests.empty());
+  EXPECT_TRUE(tables_.requests.empty());
 }
 
 TEST_F(ArchiveFetch, ReceiptPrefixRanges) {
@@ -116,17 +108,17 @@ TEST_F(ArchiveFetch, ReceiptPrefixRanges) {
 
 TEST_F(ArchiveFetch, StoresOnlyLocalColumnsOfTheReturnedSales) {
   clock_->set(QDateTime(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC));
-  backend_.sales = QJsonArray{
+  tables_.sales = QJsonArray{
       QJsonObject{{"id", "s1"}, {"shop_id", "shop1"}, {"receipt_number", 12}, {"total_amount", 450.5}, {"is_return", false},
                   {"mixed_payment_details", QJsonObject{{"cash", 100}}}, {"server_only", "x"},
                   {"sold_at", "2025-01-02T10:00:00.000Z"}},
       QJsonObject{{"id", "s2"}, {"shop_id", "shop1"}, {"receipt_number", 125}, {"is_return", true}}};
-  backend_.items = QJsonArray{QJsonObject{{"id", "i1"}, {"sale_id", "s1"}, {"quantity", 2}, {"another_server_column", 1}}};
+  tables_.items = QJsonArray{QJsonObject{{"id", "i1"}, {"sale_id", "s1"}, {"quantity", 2}, {"another_server_column", 1}}};
   EXPECT_EQ(fetch(" 12 "), 2);
 
-  ASSERT_EQ(backend_.requests.size(), 2u);
-  const Query& q = backend_.requests[0].second;
-  EXPECT_EQ(backend_.requests[0].first, "sales");
+  ASSERT_EQ(tables_.requests.size(), 2u);
+  const Query& q = tables_.requests[0].second;
+  EXPECT_EQ(tables_.requests[0].first, "sales");
   EXPECT_EQ(q.limit, 100);
   EXPECT_EQ(q.order, "sold_at.desc.nullslast");
   EXPECT_EQ(q.orGroup, receiptNumberOrGroup(12));
@@ -136,8 +128,8 @@ TEST_F(ArchiveFetch, StoresOnlyLocalColumnsOfTheReturnedSales) {
   EXPECT_EQ(q.filters[1].op, "lt");
   // Local midnight of 1 June minus 88 days is 5 March 00:00 in Karachi, 4 March 19:00 UTC.
   EXPECT_EQ(q.filters[1].value, "2025-03-04T19:00:00.000Z");
-  EXPECT_EQ(backend_.requests[1].first, "sale_items");
-  EXPECT_EQ(backend_.requests[1].second.filters[0].op, "in");
+  EXPECT_EQ(tables_.requests[1].first, "sale_items");
+  EXPECT_EQ(tables_.requests[1].second.filters[0].op, "in");
 
   auto s1 = db().get("SELECT * FROM archived_sales WHERE id = 's1'");
   EXPECT_EQ(s1.integer("receipt_number"), 12);
@@ -151,17 +143,17 @@ TEST_F(ArchiveFetch, StoresOnlyLocalColumnsOfTheReturnedSales) {
   EXPECT_EQ(db().get("SELECT COUNT(*) AS n FROM ps_crud").integer("n"), 0);
 
   // Fetching again replaces rows instead of doubling them.
-  EXPECT_EQ(backend_.requests.size(), 2u);
+  EXPECT_EQ(tables_.requests.size(), 2u);
   EXPECT_EQ(fetch("12"), 2);
-  EXPECT_EQ(backend_.requests.size(), 4u);
+  EXPECT_EQ(tables_.requests.size(), 4u);
   EXPECT_EQ(db().get("SELECT COUNT(*) AS n FROM archived_sales").integer("n"), 2);
 }
 
 TEST_F(ArchiveFetch, NothingFoundAndFailuresPassOn) {
   EXPECT_EQ(fetch("99"), 0);
-  EXPECT_EQ(backend_.requests.size(), 1u);
-  backend_.sales = QJsonArray{QJsonObject{{"id", "s1"}, {"shop_id", "shop1"}}};
-  backend_.failItems = true;
+  EXPECT_EQ(tables_.requests.size(), 1u);
+  tables_.sales = QJsonArray{QJsonObject{{"id", "s1"}, {"shop_id", "shop1"}}};
+  tables_.failItems = true;
   EXPECT_THROW(fetch("1"), DataApiError);
 }
 
