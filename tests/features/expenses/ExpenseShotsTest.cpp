@@ -5,7 +5,7 @@
 
 #include "support/gui/LayoutCheck.h"
 #include "ui/theme/Theme.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -46,11 +46,7 @@ protected:
     QTest::qWait(250);  // the page's fade-in
     settle();
     ui::SnackBarHost::instance()->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
   void everyScreen(const QString& tag) {
     for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {

@@ -8,10 +8,9 @@
 #include "features/reports/ReportRangeSheet.h"
 #include "features/reports/TrendChart.h"
 #include "i18n/Strings.h"
-#include "support/gui/LayoutCheck.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ModalOverlay.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -68,11 +67,7 @@ protected:
     QTest::qWait(250);  // the page's fade-in
     settle();
     ui::SnackBarHost::instance()->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
   void closeOverlays() {
     for (auto* o : app->findChildren<ui::ModalOverlay*>()) o->close();

@@ -5,9 +5,8 @@
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/sale/CounterFixture.h"
 #include "features/sale/WeightEntrySheet.h"
-#include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -85,11 +84,7 @@ protected:
   void shot(const QString& name) {
     settle();
     ui::SnackBarHost::instance()->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
 };
 

@@ -9,7 +9,7 @@
 #include "features/settings/PrinterScreen.h"
 #include "features/settings/UpdateCard.h"
 #include "support/gui/LayoutCheck.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -79,11 +79,7 @@ protected:
     QTest::qWait(250);  // the page's fade-in; a shot taken earlier shows it half drawn
     settle();
     ui::SnackBarHost::instance()->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
   void everyScreen(const QString& lang) {
     for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {

@@ -6,9 +6,8 @@
 #include "features/vendors/ReceiveCartScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/ReceivingSlipScreen.h"
-#include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ReceiptPaperView.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -88,11 +87,7 @@ protected:
     QTest::qWait(250);  // the page's fade-in runs on real time
     settle();
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
-    const QImage img = app->grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
 };
 
