@@ -14,13 +14,6 @@ namespace {
 class ArchiveTest : public StockScreenTest {
 protected:
   ArchiveScreen* screen() const { return app->findChild<ArchiveScreen*>(); }
-  void answer(bool yes) {
-    settle();
-    auto* b = app->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo");
-    ASSERT_NE(b, nullptr);
-    b->click();
-    settle();
-  }
   // Pepsi had its 250ml size removed before the product itself went to the archive.
   void archived() {
     addProduct("p-pepsi", "Pepsi", "cat1", {}, true, "PepsiCo");

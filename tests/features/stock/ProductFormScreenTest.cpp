@@ -1,12 +1,10 @@
 // The product form as the owner meets it in the running program.
-#include "features/sale/CounterFixture.h"
 #include "features/stock/ProductFormScreen.h"
 #include "features/stock/SizeCard.h"
+#include "features/stock/StockScreenFixture.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
-#include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ModalOverlay.h"
-#include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
 #include <QTest>
@@ -17,25 +15,9 @@ using namespace zanvo::features::stock;
 using namespace zanvo::test;
 
 namespace {
-class ProductFormTest : public CounterTest {
+class ProductFormTest : public StockScreenTest {
 protected:
   ProductFormScreen* form() const { return app->findChild<ProductFormScreen*>(); }
-  // Answers the open confirmation dialog.
-  void answer(bool yes) {
-    settle();
-    auto* b = app->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo");
-    ASSERT_NE(b, nullptr);
-    b->click();
-    settle();
-  }
-  void shot(const QString& name) {
-    QTest::qWait(400);  // page transitions finish
-    settle();
-    ui::SnackBarHost::instance()->clear();
-    EXPECT_TRUE(app->grab().toImage().save(screenshotDir() + "/" + name + ".png"));
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
-  }
 };
 }  // namespace
 

@@ -1,12 +1,13 @@
 #pragma once
-// The stock screens in the running program: screenshots into the build folder with the
+// The stock screens in the running program: answering the confirmation dialog, screenshots
+// into the build folder with the
 // layout check on each, and a sweep that opens one screen in every language at both window
 // sizes.
 #include "features/sale/CounterFixture.h"
-#include "support/gui/LayoutCheck.h"
-#include "support/gui/ScreenshotDir.h"
+#include "support/gui/CheckedShot.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -14,14 +15,20 @@ namespace zanvo::test {
 
 class StockScreenTest : public CounterTest {
 protected:
+  // Answers the open confirmation dialog.
+  void answer(bool yes) {
+    settle();
+    auto* b = app->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo");
+    ASSERT_NE(b, nullptr);
+    b->click();
+    settle();
+  }
   // Saves the window as <name>.png and expects every text to fit.
   void shot(const QString& name) {
     QTest::qWait(400);  // page transitions finish
     settle();
     ui::SnackBarHost::instance()->clear();
-    EXPECT_TRUE(app->grab().toImage().save(screenshotDir() + "/" + name + ".png"));
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
-    EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
+    checkedShot(app.get(), name);
   }
   // For English, Roman Urdu and Urdu: a fresh store filled by `seed`, the program opened at
   // `location`, `prepare` run, then a shot at 1280x800 and at 800x600.
