@@ -65,6 +65,14 @@ protected:
     return l ? l->text() : QStringLiteral("<none>");
   }
   CustomerLedgerScreen* ledger() const { return find<CustomerLedgerScreen>("customerLedgerScreen"); }
+  // Opens the ledger at `location` and the bill of its newest row; null when no sheet opened.
+  SaleBillSheet* openNewestBill(const QString& location = "/udhari/c1") {
+    start();
+    go(location);
+    ledger()->openRow(0);
+    settle();
+    return app->findChild<SaleBillSheet*>();
+  }
   QString location() const { return app->router().location(); }
   LedgerQuery ledgerQuery() { return c->read(ledgerQueryProvider).state(); }
   void systemBack() {
@@ -215,11 +223,7 @@ TEST_F(UdhariTest, BillShowsDealRowsBeforeItemRowsWithTheirComponents) {
   item("i3", "sd2", "Milk", "1 L", 4, 600, "2025-01-01T10:00:02Z");
   item("i4", QVariant(), "Eggs", "Dozen", 1, 210, "2025-01-01T10:00:03Z");
   movement("d1", "debit", 1060, 0, "s1");
-  start();
-  go("/udhari/c1");
-  ledger()->openRow(0);
-  settle();
-  auto* bill = app->findChild<SaleBillSheet*>();
+  auto* bill = openNewestBill();
   ASSERT_NE(bill, nullptr);
   ASSERT_TRUE(bill->loaded());
   struct Row {
@@ -256,11 +260,7 @@ TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
   insert("sale_items", {{"id", "i1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Loose Sugar"},
                         {"quantity_grams", 1500}, {"rate_at_sale", 200}, {"line_total", 300}, {"created_at", "2025-01-01T00:00:00Z"}});
   movement("d1", "debit", 650, 0, "s1");
-  start();
-  go("/udhari/c1");
-  ledger()->openRow(0);
-  settle();
-  auto* bill = app->findChild<SaleBillSheet*>();
+  auto* bill = openNewestBill();
   ASSERT_NE(bill, nullptr);
   ASSERT_TRUE(bill->loaded());
   EXPECT_EQ(text("billTitle"), "Bill #41");
@@ -280,10 +280,7 @@ TEST_F(UdhariTest, FullDetailsReturnsToTheLedgerWithItsOrigin) {
   addBalance("c1", 650);
   sale("s1", 41, 650);
   movement("d1", "debit", 650, 0, "s1");
-  start();
-  go("/udhari/c1?from=/customers");
-  ledger()->openRow(0);
-  settle();
+  ASSERT_NE(openNewestBill("/udhari/c1?from=/customers"), nullptr);
   tap("billFullDetails");
   EXPECT_EQ(location(), "/sale/s1/detail?from=/udhari/c1?from=/customers");
   EXPECT_EQ(app->findChild<SaleBillSheet*>(), nullptr);
