@@ -41,13 +41,6 @@ protected:
     insert("recurring_expenses", {{"id", "r3"}, {"shop_id", "shop1"}, {"amount", 1800}, {"description", "Internet"},
                                   {"day_of_month", 22}, {"is_active", 0}});
   }
-  void shot(const QString& name) {
-    settle();
-    QTest::qWait(250);  // the page's fade-in
-    settle();
-    ui::SnackBarHost::instance()->clear();
-    checkedShot(app.get(), name);
-  }
   void everyScreen(const QString& tag) {
     for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
       const QString sz = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());

@@ -62,13 +62,6 @@ protected:
     insert("expenses", {{"id", "e1"}, {"shop_id", "shop1"}, {"amount", 2500}, {"expense_date", ymd(QDate::currentDate())},
                         {"created_by", "u1"}, {"created_at", now.toUTC().toString(Qt::ISODate)}});
   }
-  void shot(const QString& name) {
-    settle();
-    QTest::qWait(250);  // the page's fade-in
-    settle();
-    ui::SnackBarHost::instance()->clear();
-    checkedShot(app.get(), name);
-  }
   void closeOverlays() {
     for (auto* o : app->findChildren<ui::ModalOverlay*>()) o->close();
     for (auto* s : app->findChildren<ui::BottomSheet*>()) s->close();

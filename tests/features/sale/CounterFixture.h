@@ -11,6 +11,7 @@
 #include "platform/prefs/Preferences.h"
 #include "support/RepoFixture.h"
 #include "support/gui/AppFixture.h"
+#include "support/gui/CheckedShot.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
 #include "ui/sync/SyncFeed.h"
@@ -76,6 +77,16 @@ protected:
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+  }
+
+  // Waits out the page's fade-in (a shot taken earlier shows it half drawn) and clears the snack
+  // bars, then saves the window as <name>.png and layout-checks it.
+  void shot(const QString& name) {
+    settle();
+    QTest::qWait(250);
+    settle();
+    ui::SnackBarHost::instance()->clear();
+    checkedShot(app.get(), name);
   }
 
   features::NewSaleScreen* saleScreen() const { return app->findChild<features::NewSaleScreen*>(); }

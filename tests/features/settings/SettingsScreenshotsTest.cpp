@@ -74,13 +74,6 @@ protected:
     setUpdateCheckDeps({});
     setPrintTransports(systemPrintTransports());
   }
-  void shot(const QString& name) {
-    settle();
-    QTest::qWait(250);  // the page's fade-in; a shot taken earlier shows it half drawn
-    settle();
-    ui::SnackBarHost::instance()->clear();
-    checkedShot(app.get(), name);
-  }
   void everyScreen(const QString& lang) {
     for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
       app->resize(size);
