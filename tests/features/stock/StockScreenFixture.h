@@ -1,8 +1,7 @@
 #pragma once
-// The stock screens in the running program: answering the confirmation dialog, screenshots
-// into the build folder with the
-// layout check on each, and a sweep that opens one screen in every language at both window
-// sizes.
+// The stock screens in the running program: answering the confirmation dialog, screenshots into
+// the build folder with the layout check on each, and a sweep that opens one screen in every
+// language at both window sizes.
 #include "features/sale/CounterFixture.h"
 #include "support/gui/CheckedShot.h"
 
