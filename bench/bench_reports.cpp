@@ -349,7 +349,9 @@ BENCHMARK(BM_SaleCommit_UiThread)
 // The same 4-line sale commit with the figures alive and with none, turn about in one run, each
 // commit after the same idle time, so the two sides meet the same machine: a commit after a
 // wait costs this thread several times one in a tight loop (caches gone cold), and how much
-// more drifts from run to run. The side with none alive commits through a second store on the
+// more drifts from run to run; before each side's commit the worker has read what the figures
+// read (for the side with none alive, jobs of the bench's own, untimed) and this thread has
+// then waited a second. The side with none alive commits through a second store on the
 // shop's own copy: a second connection on the same file would make each side's commit throw
 // away the other's page cache (WAL mode keeps a connection's cache only while no other one
 // writes), which would add the same re-reads to both sides. Arg: 1 all 24 figures (a 365-day
@@ -388,6 +390,14 @@ void BM_SaleCommit_AliveAgainstNone(benchmark::State& state) {
     QCoreApplication::processEvents();
     without.push_back(threadCpuMs() - t0);
     commitsNone.push_back(t1 - t0);
+    // Untimed: the worker reads what the alive side's figures read after its commit, so each
+    // side's next commit follows the same: the figures' reads, then the idle time.
+    for (Span sp : {today, week, month, year}) {
+      if (!withYear && sp == year) continue;
+      for (Member m : {summary, profit, comparison, trend, topProducts, topDeals})
+        shop().worker->submit([m, sp](SqlExecutor& db) { compute(db, m, sp); }, [](std::exception_ptr) {});
+    }
+    waitForWorker();
 
     std::this_thread::sleep_for(kIdle);
     t0 = threadCpuMs();
@@ -411,13 +421,18 @@ void BM_SaleCommit_AliveAgainstNone(benchmark::State& state) {
   state.counters["none_commit_ms"] = median(commitsNone);
   state.counters["wakes"] = wakes / double(state.iterations());
   state.counters["ratio"] = median(without) > 0 ? median(withFigures) / median(without) : 0;
+  // Each turn's own ratio, its middle: the two commits of a turn meet the most alike machine.
+  std::vector<double> turns;
+  for (size_t i = 0; i < withFigures.size() && i < without.size(); ++i)
+    if (without[i] > 0) turns.push_back(withFigures[i] / without[i]);
+  state.counters["turn_ratio"] = median(turns);
 }
 BENCHMARK(BM_SaleCommit_AliveAgainstNone)
     ->Arg(1)
     ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(commitsPerCase(15));
+    ->Iterations(commitsPerCase(25));
 
 // A 4-line sale commit while another connection always holds a read snapshot, as the read worker
 // does while it computes a year of figures (a fresh one for each job), and the log is past its

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <QPointer>
+
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -125,7 +127,11 @@ private:
 };
 
 ReadWorker::ReadWorker(QString path, QObject* parent, std::chrono::milliseconds holdWindow)
-    : QObject(parent), path_(std::move(path)), window_(holdWindow), connection_(std::make_unique<Connection>(path_)) {
+    : QObject(parent),
+      path_(std::move(path)),
+      window_(holdWindow),
+      quick_(std::min(kQuickJob, holdWindow)),
+      connection_(std::make_unique<Connection>(path_)) {
   thread_ = std::thread([this] { loop(); });
   courier_ = std::thread([this] { courier(); });
 }
@@ -183,7 +189,7 @@ void ReadWorker::loop() {
     outbox_.push_back({std::move(job.done), error});
     if (jobs_.empty()) {
       handBackLocked();
-    } else if (finished - started < window_ && !due_) {
+    } else if (finished - started < quick_ && !due_) {
       due_ = finished + window_;
       courierWake_.notify_one();
     }

@@ -8,10 +8,13 @@
 //
 // Completions are handed back in batches, so the UI thread wakes once for a burst of jobs
 // rather than once per job: everything finished goes back when the queue runs empty, and a
-// quick job's completion (one whose job took less than the hold window) goes back at most one
-// window after it finished, even while a long job is still running. A slow job's completion
-// has no deadline of its own: it waits for the queue to empty or rides with the next quick
-// one, since a figure that took a second to compute gains nothing from arriving alone.
+// quick job's completion (one whose job took less than a quarter second, or the hold window
+// when that is shorter) goes back at most one hold window after it finished, even while a
+// long job is still running. The window is long enough for a screen's quick figures, computed
+// one after another, to come back together, and short enough that today's figure never waits
+// behind a year's. A slow job's completion has no deadline of its own: it waits for the queue
+// to empty or rides with the next quick one, since a figure that took a second to compute
+// gains nothing from arriving alone.
 #include "platform/db/LocalStore.h"
 
 #include <QObject>
@@ -32,7 +35,8 @@ namespace zanvo {
 class ReadWorker : public QObject {
   Q_OBJECT
 public:
-  static constexpr std::chrono::milliseconds kHoldWindow{250};
+  static constexpr std::chrono::milliseconds kHoldWindow{1000};
+  static constexpr std::chrono::milliseconds kQuickJob{250};
 
   // Opens `path` read-only on the worker's own thread when the first job runs.
   explicit ReadWorker(QString path, QObject* parent = nullptr, std::chrono::milliseconds holdWindow = kHoldWindow);
@@ -63,6 +67,7 @@ private:
 
   QString path_;
   std::chrono::milliseconds window_;
+  std::chrono::milliseconds quick_;  // a job shorter than this is quick
   std::unique_ptr<Connection> connection_;  // used on the worker thread only
   std::mutex mutex_;
   std::condition_variable wake_;         // the worker: a job was submitted

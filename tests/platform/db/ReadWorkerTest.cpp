@@ -1,7 +1,8 @@
 // The read worker's hand-back: completions come back on the thread that made the worker, in the
 // order the jobs were submitted; a quick job's completion comes back within the hold window even
-// while a long job runs after it (today's figure is not kept behind a year's), and long jobs'
-// completions are held until the queue runs empty, so a run of them wakes the caller once.
+// while a long job runs after it (today's figure is not kept behind a year's), quick ones in a
+// row come back together, and long jobs' completions are held until the queue runs empty, so a
+// run of them wakes the caller once.
 #include "platform/db/ReadWorker.h"
 
 #include "support/TestUtil.h"
@@ -83,6 +84,32 @@ TEST_F(ReadWorkerTest, AQuickResultComesBackWhileALongJobAfterItStillRuns) {
   ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 25000));
   EXPECT_TRUE(inTime);
   EXPECT_TRUE(longStillRunning);
+}
+
+TEST_F(ReadWorkerTest, QuickResultsInARowComeBackTogetherAheadOfALongJob) {
+  // Five quick jobs that take longer together than a quick job may, then one that runs until
+  // the test lets it end: the five come back in one batch, while the last still runs.
+  ReadWorker worker(path, nullptr);  // the program's own window
+  warmUp(worker);
+  std::binary_semaphore finish{0};
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i)
+    worker.submit([](SqlExecutor&) { QThread::msleep(80); }, [&order, i](std::exception_ptr) { order.push_back(i); });
+  std::atomic<bool> lastFinished{false};
+  worker.submit(
+      [&](SqlExecutor&) {
+        (void)finish.try_acquire_for(20s);
+        lastFinished = true;
+      },
+      [&order](std::exception_ptr) { order.push_back(5); });
+  const bool inTime = test::waitUntil([&] { return !order.empty(); }, 5000);
+  const std::vector<int> firstBatch = order;
+  const bool longStillRunning = !lastFinished;
+  finish.release();
+  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 6; }, 25000));
+  EXPECT_TRUE(inTime);
+  EXPECT_TRUE(longStillRunning);
+  EXPECT_EQ(firstBatch, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(ReadWorkerTest, LongJobsResultsWaitForTheQueueToEmpty) {
