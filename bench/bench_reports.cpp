@@ -21,7 +21,6 @@
 #include "support/LargeShop.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -346,80 +345,71 @@ BENCHMARK(BM_SaleCommit_UiThread)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(commitsPerCase(10));
 
-// The same 4-line sale commit with the figures alive and with none, turn about in one run, each
-// commit after the same idle time, so the two sides meet the same machine: a commit after a
-// wait costs this thread several times one in a tight loop (caches gone cold), and how much
-// more drifts from run to run; before each side's commit the worker has read what the figures
-// read (for the side with none alive, jobs of the bench's own, untimed) and this thread has
-// then waited a second. The side with none alive commits through a second store on the
-// shop's own copy: a second connection on the same file would make each side's commit throw
-// away the other's page cache (WAL mode keeps a connection's cache only while no other one
-// writes), which would add the same re-reads to both sides. Arg: 1 all 24 figures (a 365-day
-// range too), 2 the 18 of today, the week and the month. Manual time: the alive side's CPU time
-// on this thread, from the commit until every figure has been applied.
+// The same 4-line sale commit with the figures alive and with none, turn about in one run on
+// the one store, each commit after the same idle time, so the two sides meet the same machine,
+// the same connection and the same page cache: a commit after a wait costs this thread several
+// times one in a tight loop (caches gone cold), and how much more drifts from run to run. For
+// the side with none alive the figures are released (their watches go with them) and the
+// worker reads what they read, in jobs of the bench's own; for the alive side they are followed
+// again and compute their first values. Either way this thread then waits a second and
+// commits. Arg: 1 all 24 figures (a 365-day range too), 2 the 18 of today, the week and the
+// month. Manual time: the alive side's CPU time on this thread, from the commit until every
+// figure has been applied.
 void BM_SaleCommit_AliveAgainstNone(benchmark::State& state) {
   const bool withYear = state.range(0) == 1;
   constexpr auto kIdle = std::chrono::milliseconds(1000);
-  auto& alive = *shop().store;
-  removeBenchSales(alive);
-  alive.settleCheckpoints();
-  if (!alive.checkpointTruncate()) {
-    state.SkipWithError("the log could not be emptied for the copy");
-    return;
-  }
-  const QString copyPath = alive.path() + QStringLiteral(".none.db");
-  QFile::remove(copyPath);
-  if (!QFile::copy(alive.path(), copyPath)) {
-    state.SkipWithError("the shop could not be copied");
-    return;
-  }
-  std::unique_ptr<LocalStore> none = LocalStore::open(copyPath, appSchema());
-  state::ProviderContainer c;
-  setUpContainer(c);
-  std::vector<state::Subscription> subs = followMembers(c, withYear);
-  QCoreApplication::processEvents();
-  waitForWorker();  // the first values
+  auto& db = *shop().store;
+  removeBenchSales(db);
+  const std::size_t watchesBefore = db.watchCount();
   qint64 n = 0;
   std::vector<double> withFigures, without, commits, commitsNone;
-  double wakes = 0;
+  double wakes = 0, members = 0, leftAlive = 0;
   for (auto _ : state) {
+    // None alive (the figures live for the run, so they go with their container); the worker
+    // reads what they read.
+    leftAlive += double(db.watchCount() - watchesBefore);
+    for (Span sp : {today, week, month, year}) {
+      if (!withYear && sp == year) continue;
+      for (Member m : {summary, profit, comparison, trend, topProducts, topDeals})
+        shop().worker->submit([m, sp](SqlExecutor& ex) { compute(ex, m, sp); }, [](std::exception_ptr) {});
+    }
+    waitForWorker();
     std::this_thread::sleep_for(kIdle);
     double t0 = threadCpuMs();
-    writeSale(*none, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
     double t1 = threadCpuMs();
     QCoreApplication::processEvents();
     without.push_back(threadCpuMs() - t0);
     commitsNone.push_back(t1 - t0);
-    // Untimed: the worker reads what the alive side's figures read after its commit, so each
-    // side's next commit follows the same: the figures' reads, then the idle time.
-    for (Span sp : {today, week, month, year}) {
-      if (!withYear && sp == year) continue;
-      for (Member m : {summary, profit, comparison, trend, topProducts, topDeals})
-        shop().worker->submit([m, sp](SqlExecutor& db) { compute(db, m, sp); }, [](std::exception_ptr) {});
-    }
-    waitForWorker();
 
+    // Alive: a container as the reports screen has it, the figures computing their first values.
+    state::ProviderContainer c;
+    setUpContainer(c);
+    std::vector<state::Subscription> subs = followMembers(c, withYear);
+    members = double(subs.size());
+    QCoreApplication::processEvents();
+    waitForWorker();
     std::this_thread::sleep_for(kIdle);
     t0 = threadCpuMs();
-    writeSale(alive, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
     t1 = threadCpuMs();
     QCoreApplication::processEvents();  // the watches ask for their re-runs
     wakes += waitForWorker();
     withFigures.push_back(threadCpuMs() - t0);
     commits.push_back(t1 - t0);
     state.SetIterationTime(withFigures.back() / 1e3);
+    subs.clear();
   }
-  const double members = double(subs.size());
-  subs.clear();
-  none.reset();
-  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(copyPath + QLatin1String(suffix));
-  removeBenchSales(alive);
+  removeBenchSales(db);
+  const double iters = double(state.iterations());
   state.counters["members"] = members;
+  // Watches still alive when the side with none committed: must be 0.
+  state.counters["left_alive"] = leftAlive / iters;
   state.counters["alive_median_ms"] = median(withFigures);
   state.counters["none_median_ms"] = median(without);
   state.counters["alive_commit_ms"] = median(commits);
   state.counters["none_commit_ms"] = median(commitsNone);
-  state.counters["wakes"] = wakes / double(state.iterations());
+  state.counters["wakes"] = wakes / iters;
   state.counters["ratio"] = median(without) > 0 ? median(withFigures) / median(without) : 0;
   // Each turn's own ratio, its middle: the two commits of a turn meet the most alike machine.
   std::vector<double> turns;

@@ -664,6 +664,8 @@ void LocalStore::rerunWatch(quint64 id) {
   if (onData) onData(rows);
 }
 
+std::size_t LocalStore::watchCount() const { return impl_ ? impl_->watches.size() : 0; }
+
 void LocalStore::notifyWatchers() {
   impl_->notifyPosted = false;
   const QSet<QString> changed = std::move(impl_->committedChanged);

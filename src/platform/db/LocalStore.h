@@ -106,6 +106,8 @@ public:
                                ErrorCallback onError = {}, const QStringList& extraTables = {});
   // The tables a statement reads (what `watch` listens to).
   QSet<QString> tablesRead(const QString& sql);
+  // Watches open now.
+  std::size_t watchCount() const;
 
   // --- upload queue ---
   // The oldest entries of the queue, at most `limit`, or none when the queue is empty.

@@ -156,11 +156,14 @@ bool ReadWorker::canServe(const QString& path) {
 }
 
 void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+  bool wasIdle;
   {
     std::lock_guard lock(mutex_);
+    wasIdle = jobs_.empty();
     jobs_.push_back({std::move(job), std::move(done)});
   }
-  wake_.notify_one();
+  // The worker waits only on an empty queue: one wake for a burst of jobs, not a system call each.
+  if (wasIdle) wake_.notify_one();
 }
 
 void ReadWorker::loop() {
