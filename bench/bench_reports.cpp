@@ -411,6 +411,10 @@ void BM_SaleCommit_AliveAgainstNone(benchmark::State& state) {
   state.counters["none_commit_ms"] = median(commitsNone);
   state.counters["wakes"] = wakes / iters;
   state.counters["ratio"] = median(without) > 0 ? median(withFigures) / median(without) : 0;
+  // As if the alive side's commit had cost what the other side's did: the two commits are the
+  // same work, so a difference between them is the machine's, whichever way it falls.
+  state.counters["ratio_same_commit"] =
+      median(without) > 0 ? (median(commitsNone) + median(withFigures) - median(commits)) / median(without) : 0;
   // Each turn's own ratio, its middle: the two commits of a turn meet the most alike machine.
   std::vector<double> turns;
   for (size_t i = 0; i < withFigures.size() && i < without.size(); ++i)
