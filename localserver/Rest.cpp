@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <set>
 
 namespace zanvo::ls {
@@ -427,6 +428,80 @@ QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJ
   return o;
 }
 
+// Counts, before any row is read, how many rows a read would give with its embeddings: one
+// bounded COUNT per embedded table over the chain of joins from the top rows down to it, so
+// a read past kMaxReadRows is refused at once however slow the machine is. Children are
+// counted without the per-parent limit, so the count is never below the rows the read gives.
+// A select this cannot follow (an unknown table or relation) is left to the read to refuse.
+class RowEstimate {
+public:
+  RowEstimate(Store& store, const Actor& actor) : store_(store), actor_(actor) {}
+
+  // Throws 54001 when the read of `t` filtered by `where` would give more than kMaxReadRows.
+  void check(const TableInfo& t, const Sql& where, const std::vector<SelectItem>& items, const QString& orderSql,
+             std::optional<int> limit, std::optional<int> offset, int maxRows) {
+    maxRows_ = maxRows;
+    QStringList conds;
+    std::vector<QJsonValue> args;
+    for (const Sql& s : {visibility(t, actor_), where}) {
+      if (s.text.isEmpty()) continue;
+      conds << s.text;
+      args.insert(args.end(), s.args.begin(), s.args.end());
+    }
+    QString top = "SELECT * FROM " + t.name;
+    if (!conds.isEmpty()) top += " WHERE " + conds.join(" AND ");
+    top += " ORDER BY " + (orderSql.isEmpty() ? QStringLiteral("rowid") : orderSql);
+    top += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::min(limit.value_or(kMaxRows), kMaxRows)).arg(offset.value_or(0));
+    Chain root{"(" + top + ") r0", args, "r0", &t};
+    add(root);
+    walk(root, items);
+  }
+
+private:
+  struct Chain {
+    QString from;  // FROM ... JOIN ... up to this level
+    std::vector<QJsonValue> args;
+    QString alias;
+    const TableInfo* table;
+  };
+
+  void add(const Chain& c) {
+    const qint64 left = maxRows_ - total_;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2)").arg(c.from).arg(left + 1);
+    total_ += store_.db().scalar(sql, c.args).toInteger();
+    if (total_ > maxRows_) throw tooMuchWork(QStringLiteral("more than %1 rows").arg(maxRows_));
+  }
+
+  void walk(const Chain& parent, const std::vector<SelectItem>& items) {
+    for (const auto& it : items) {
+      if (!it.embed) continue;
+      const TableInfo* child = store_.table(it.name);
+      const std::optional<Relation> rel = child ? relation(*parent.table, *child) : std::nullopt;
+      if (!child || !rel) continue;
+      const QString alias = QStringLiteral("e%1").arg(++aliases_);
+      Chain c{parent.from, parent.args, alias, child};
+      QString on = rel->many ? QStringLiteral("%1.%2 = %3.id").arg(alias, rel->fk, parent.alias)
+                             : QStringLiteral("%1.id = %2.%3").arg(alias, parent.alias, rel->fk);
+      Sql vis = visibility(*child, actor_);
+      if (!vis.text.isEmpty()) {
+        // The visibility rules name bare columns of the one table they guard.
+        static const QRegularExpression bare(QStringLiteral("\\b(id|shop_id)\\b"));
+        on += " AND " + QString(vis.text).replace(bare, alias + ".\\1");
+        c.args.insert(c.args.end(), vis.args.begin(), vis.args.end());
+      }
+      c.from += " JOIN " + child->name + " " + alias + " ON " + on;
+      add(c);
+      walk(c, parseSelect(it.inner));
+    }
+  }
+
+  Store& store_;
+  const Actor& actor_;
+  int maxRows_ = 0;
+  qint64 total_ = 0;
+  int aliases_ = 0;
+};
+
 QString orderOf(const TableInfo& t, const QString& order) {
   QStringList terms;
   for (const QString& term : order.split(',', Qt::SkipEmptyParts)) {
@@ -463,7 +538,56 @@ std::optional<int> intParam(const Params& p, const char* key) {
   return n;
 }
 
+int hexValue(const QByteArray& b, qsizetype at) {
+  if (at + 4 > b.size()) return -1;
+  bool ok = false;
+  const int v = b.mid(at, 4).toInt(&ok, 16);
+  return ok ? v : -1;
+}
+
+// What the hosted database refuses in a JSON body and Qt's parser would let through changed:
+// bytes that are not UTF-8 (22021), \u0000, which no text column holds (22P05), and a
+// surrogate escape without its pair, which Qt would turn into another character (22P02).
+void checkJsonText(const QByteArray& body) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)QString(utf8.decode(body));
+  if (utf8.hasError())
+    throw pgError(400, "22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\""));
+  auto broken = [](const char* detail) {
+    return pgError(400, "22P02", QStringLiteral("invalid input syntax for type json"), QString::fromLatin1(detail));
+  };
+  bool inString = false;
+  bool highPending = false;  // a high surrogate escape waits for its low half
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (!inString) {
+      if (c == '"') inString = true;
+      continue;
+    }
+    if (c == '\\' && i + 1 < body.size()) {
+      if (body[i + 1] == 'u') {
+        const int u = hexValue(body, i + 2);
+        if (u == 0) throw pgError(400, "22P05", QStringLiteral("unsupported Unicode escape sequence"),
+                                  QStringLiteral("\\u0000 cannot be converted to text."));
+        const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+        if (high && highPending) throw broken("Unicode high surrogate must not follow a high surrogate.");
+        if (low && !highPending) throw broken("Unicode low surrogate must follow a high surrogate.");
+        if (!low && !high && highPending) throw broken("Unicode low surrogate must follow a high surrogate.");
+        highPending = high;
+        i += 5;
+        continue;
+      }
+      if (highPending) throw broken("Unicode low surrogate must follow a high surrogate.");
+      ++i;
+      continue;
+    }
+    if (highPending) throw broken("Unicode low surrogate must follow a high surrogate.");
+    if (c == '"') inString = false;
+  }
+}
+
 QJsonDocument parseBody(const QByteArray& body) {
+  checkJsonText(body);
   QJsonParseError err{};
   QJsonDocument doc = QJsonDocument::fromJson(body.isEmpty() ? QByteArray("{}") : body, &err);
   if (err.error != QJsonParseError::NoError) throw pgError(400, "PGRST102", "Empty or invalid json");
@@ -489,6 +613,8 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params, 
   {
     WorkBudget budget(store_.db(), kMaxReadSteps, kMaxReadRows);
     try {
+      RowEstimate(store_, actor).check(t, where, items, orderOf(t, param(params, "order")), intParam(params, "limit"),
+                                       intParam(params, "offset"), kMaxReadRows);
       rows = fetch(store_, actor, t, where, items, orderOf(t, param(params, "order")), intParam(params, "limit"),
                    intParam(params, "offset"));
     } catch (const DbError&) {

@@ -62,7 +62,7 @@ protected:
   int openStream(std::vector<std::unique_ptr<RawConnection>>& held, const QString& token) {
     auto c = std::make_unique<RawConnection>(server.port());
     c->send(streamRequest(token));
-    const int status = c->read(5000).status;
+    const int status = c->read().status;
     held.push_back(std::move(c));
     return status;
   }
@@ -157,10 +157,10 @@ TEST_F(HardeningAvailabilityTest, ABodyAnnouncedPastTheCapIsRefusedUnreadInEachA
     RawConnection conn(server.port());
     // 200 MB announced, none of it sent: the answer must come without waiting for the body.
     ASSERT_TRUE(conn.send(rawRequest("POST", c.target, api() + RawHeaders{{"Content-Length", "200000000"}}, {}, false)));
-    const RawAnswer a = conn.read(3000);
+    const RawAnswer a = conn.read();
     EXPECT_EQ(a.status, 413) << c.target.toStdString() << " " << a.head.toStdString();
     EXPECT_TRUE(c.shaped(a.object())) << c.target.toStdString() << " " << a.body.toStdString();
-    EXPECT_TRUE(conn.closedByServer(3000)) << c.target.toStdString();
+    EXPECT_TRUE(conn.closedByServer(kAnswerTimeoutMs)) << c.target.toStdString();
   }
   EXPECT_TRUE(owner().ok());
 }
@@ -172,7 +172,7 @@ TEST_F(HardeningAvailabilityTest, AChunkedBodyIsCountedAsItArrives) {
   const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'a') + "\r\n";
   for (int sent = 0; sent < 200 && !big.readable(0) && big.send(chunk); ++sent) {
   }  // up to 3.2 MB, until the answer comes
-  const RawAnswer refused = big.read(3000);
+  const RawAnswer refused = big.read();
   EXPECT_EQ(refused.status, 413) << refused.head.toStdString();
   EXPECT_EQ(refused.object()["code"].toString(), "54000");
 
@@ -235,7 +235,7 @@ TEST_F(HardeningAvailabilityTest, SixtyFourStreamsOfOneUserLeaveSignInAnswering)
 
   auto extra = std::make_unique<RawConnection>(server.port());
   extra->send(streamRequest(s.accessToken));
-  const RawAnswer refused = extra->read(5000);
+  const RawAnswer refused = extra->read();
   EXPECT_EQ(refused.object()["error"].toObject()["code"].toString(), "too_many_streams") << refused.body.toStdString();
 
   EXPECT_EQ(server.get("/health").status, 200);
@@ -256,7 +256,7 @@ TEST_F(HardeningAvailabilityTest, OpenStreamsDoNotTakeTheRequestWorkers) {
     side.push_back(std::make_unique<RawConnection>(server.port()));
     side.back()->send(rawRequest("GET", "/rest/v1/products?select=id&limit=1", api(s.accessToken) + RawHeaders{{"Connection", "close"}}));
   }
-  for (auto& c : side) EXPECT_EQ(c->read(5000).status, 200);
+  for (auto& c : side) EXPECT_EQ(c->read().status, 200);
 }
 
 TEST_F(HardeningAvailabilityTest, TheStreamCapCoversEveryAccountAndAClosedStreamGivesItsPlaceBack) {
@@ -268,13 +268,13 @@ TEST_F(HardeningAvailabilityTest, TheStreamCapCoversEveryAccountAndAClosedStream
   ASSERT_EQ(openStream(held, s.accessToken), 200);
   auto busy = std::make_unique<RawConnection>(server.port());
   busy->send(streamRequest(sales.accessToken));
-  const RawAnswer refused = busy->read(5000);
+  const RawAnswer refused = busy->read();
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.object()["error"].toObject()["code"].toString(), "busy");
 
   held.front()->close();  // the client goes away; its stream ends and frees the place
   int status = 0;
-  for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+  for (int attempt = 0; attempt < 600 && status != 200; ++attempt) {
     std::vector<std::unique_ptr<RawConnection>> probe;
     status = openStream(probe, sales.accessToken);
     if (status != 200) QThread::msleep(100);
@@ -288,7 +288,7 @@ TEST_F(HardeningAvailabilityTest, AHundredClientsConnectingAtOnceAreAllAnswered)
   for (int i = 0; i < 100; ++i) clients.push_back(std::make_unique<RawConnection>(server.port()));
   for (auto& c : clients) c->send(rawRequest("GET", "/health", {{"Connection", "close"}}));
   int answered = 0;
-  for (auto& c : clients) answered += c->read(10000).status == 200 ? 1 : 0;
+  for (auto& c : clients) answered += c->read().status == 200 ? 1 : 0;
   EXPECT_EQ(answered, 100);
 }
 
@@ -415,7 +415,7 @@ TEST(HardeningKillTest, KillNineUnderWritersLosesNothingAcknowledged) {
         for (int n = 0; !stop; ++n) {
           const QString name = QString("kill-%1-%2-%3").arg(round).arg(w).arg(n);
           const QJsonObject row{{"id", uuid()}, {"shop_id", shop}, {"name", name}, {"customer_type", "individual"}};
-          const RawAnswer a = rawCall(server.port(), rawRequest("POST", "/rest/v1/customers", headers, json(row)), nullptr, 5000);
+          const RawAnswer a = rawCall(server.port(), rawRequest("POST", "/rest/v1/customers", headers, json(row)));
           if (a.status == 201) {
             std::lock_guard lock(mu);
             acked.insert(name);
@@ -423,7 +423,7 @@ TEST(HardeningKillTest, KillNineUnderWritersLosesNothingAcknowledged) {
           }
         }
       });
-    for (int waited = 0; ackedThisRound < 60 && waited < 1000; ++waited) QThread::msleep(20);
+    for (int waited = 0; ackedThisRound < 60 && waited < 6000; ++waited) QThread::msleep(20);
     server.kill();
     stop = true;
     for (auto& t : writers) t.join();

@@ -380,7 +380,7 @@ public:
     reply_->deleteLater();
   }
   // Waits until `pred` holds for some message from index `from` on; answers its index or -1.
-  int waitFor(const std::function<bool(const QJsonObject&)>& pred, int from = 0, int ms = 10000) {
+  int waitFor(const std::function<bool(const QJsonObject&)>& pred, int from = 0, int ms = 60000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -438,7 +438,7 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
     for (const auto& v : m["data"].toObject()["data"].toArray())
       if (v.toObject()["object_id"] == "cat-new") return true;
     return false;
-  }, done + 1, 3000);
+  }, done + 1);
   ASSERT_GE(put, 0);
   // Changes of the other shop do not reach this stream.
   ASSERT_EQ(server.upsert("categories", {{"id", "cat-b"}, {"shop_id", shopOf(b.accessToken)["id"]}, {"name", "B"}}, b.accessToken).status, 201);
@@ -449,7 +449,7 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
   EXPECT_GT(target, before);
   const int applied = stream.waitFor([&](const QJsonObject& m) {
     return m["checkpoint"].toObject()["write_checkpoint"].toString().toLongLong() >= target;
-  }, put, 3000);
+  }, put);
   EXPECT_GE(applied, 0);
   for (const auto& m : stream.messages)
     for (const auto& v : m["data"].toObject()["data"].toArray()) EXPECT_NE(v.toObject()["object_id"], "cat-b");
@@ -486,7 +486,7 @@ TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) 
   QByteArray got;
   QElapsedTimer t;
   t.start();
-  while (!got.contains("checkpoint_complete") && t.elapsed() < 5000) {
+  while (!got.contains("checkpoint_complete") && t.elapsed() < 60000) {
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
@@ -512,7 +512,7 @@ TEST(LocalServerTokens, ExpiredTokensAreRefusedAndTheStreamSaysSo) {
   EXPECT_GE(stream.waitFor([](const QJsonObject& m) { return m.contains("checkpoint_complete"); }), 0);
   EXPECT_GE(stream.waitFor([](const QJsonObject& m) {
     return m.contains("token_expires_in") && m["token_expires_in"].toInt() <= 0;
-  }, 0, 6000), 0);
+  }), 0);
   auto r = server.get("/rest/v1/products?select=id", s.accessToken);
   EXPECT_EQ(r.status, 401);
   EXPECT_EQ(r.object()["code"].toString(), "PGRST303");

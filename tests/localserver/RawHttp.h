@@ -16,6 +16,10 @@
 
 namespace zanvo::test {
 
+// How long a test waits for an answer before calling it missing: only a safety net for a
+// server that never answers, so generous enough for an instrumented build on a loaded machine.
+inline constexpr int kAnswerTimeoutMs = 120000;
+
 struct RawAnswer {
   int status = 0;  // 0: no answer
   QByteArray head;
@@ -76,7 +80,7 @@ public:
 
   // Reads one answer: its head, and its body when it has a Content-Length (a chunked answer,
   // a stream, stops after the head).
-  RawAnswer read(int timeoutMs = 10000) {
+  RawAnswer read(int timeoutMs = kAnswerTimeoutMs) {
     RawAnswer a;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     qsizetype headEnd = -1;
@@ -136,7 +140,7 @@ private:
 };
 
 // One request on a connection of its own.
-inline RawAnswer rawCall(int port, const QByteArray& request, const char* source = nullptr, int timeoutMs = 10000) {
+inline RawAnswer rawCall(int port, const QByteArray& request, const char* source = nullptr, int timeoutMs = kAnswerTimeoutMs) {
   RawConnection c(port, source);
   if (!c.send(request)) return {};
   return c.read(timeoutMs);

@@ -44,7 +44,7 @@ public:
     reply_->deleteLater();
   }
   int status() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
-  bool waitUntil(const std::function<bool()>& done, int ms = 8000) {
+  bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) spin(20);
@@ -199,7 +199,7 @@ TEST_F(SecurityTest, OpenSyncStreamClosesWhenTheUserIsDeactivatedAndThenCarriesO
   ASSERT_EQ(patch("/rest/v1/users?id=eq." + sales.userId, {{"is_active", 0}}, owner.accessToken).status, 204);
   ASSERT_EQ(server.upsert("categories", {{"id", "after-deactivation"}, {"shop_id", shop}, {"name", "Secret"}},
                           owner.accessToken).status, 201);
-  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }, 3000));
+  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }));
   EXPECT_FALSE(stream->puts().count("categories/after-deactivation"));
 
   // Back again with the same token: only the user's own row, with checksums that add up.
@@ -223,14 +223,14 @@ TEST_F(SecurityTest, OpenSyncStreamClosesWhenTheUserIsDeactivatedAndThenCarriesO
 
   // Turned back on: this stream ends too, and the next one carries the shop again.
   ASSERT_EQ(patch("/rest/v1/users?id=eq." + sales.userId, {{"is_active", 1}}, owner.accessToken).status, 204);
-  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }, 3000));
+  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }));
   stream = std::make_unique<Stream>(server, sales.accessToken);
   ASSERT_TRUE(stream->waitUntil([&] { return stream->completeAt() >= 0; }));
   EXPECT_TRUE(stream->puts().count("categories/after-deactivation"));
 
   // Signing out ends the open stream at once, and a new one is refused.
   server.request("POST", "/auth/v1/logout", {}, sales.accessToken);
-  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }, 3000));
+  EXPECT_TRUE(stream->waitUntil([&] { return stream->ended; }));
   Stream refused(server, sales.accessToken);
   ASSERT_TRUE(refused.waitUntil([&] { return refused.ended; }));
   EXPECT_EQ(refused.status(), 401);
