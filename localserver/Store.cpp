@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+#include <QRegularExpression>
 #include <chrono>
+#include <cmath>
 #include <set>
 
 namespace zanvo::ls {
@@ -40,6 +42,14 @@ ApiError pgErrorFromDb(const DbError& e, const QString& table) {
     default:
       return pgError(500, "XX000", QStringLiteral("internal error"), msg);
   }
+}
+
+ApiError outOfRange(const TableInfo& t, const QString& column) {
+  return pgError(400, "22003", QStringLiteral("value out of range for type integer"),
+                 QStringLiteral("Column \"%1\" of \"%2\" holds whole numbers from %3 to %4.")
+                     .arg(column, t.name)
+                     .arg(Store::kMinInteger)
+                     .arg(Store::kMaxInteger));
 }
 
 QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
@@ -172,6 +182,7 @@ void Store::createSchema() {
     db_.exec("CREATE UNIQUE INDEX IF NOT EXISTS users_live_phone ON users(phone) "
              "WHERE deleted_at IS NULL AND phone IS NOT NULL");
     db_.exec("CREATE INDEX IF NOT EXISTS sale_items_sale_id_srv ON sale_items(sale_id)");
+    db_.exec("CREATE INDEX IF NOT EXISTS credit_transactions_account_srv ON credit_transactions(credit_account_id)");
     db_.exec("CREATE INDEX IF NOT EXISTS gvt_template ON global_variant_templates(template_id)");
     // Server-only tables: never exposed through the data API.
     db_.exec("CREATE TABLE IF NOT EXISTS auth_users (id TEXT PRIMARY KEY, email TEXT UNIQUE COLLATE NOCASE, "
@@ -218,6 +229,9 @@ QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonV
     return pgError(400, "23514",
                    QStringLiteral("value too long for column \"%1\" of \"%2\" (at most %3 characters)").arg(column, t.name).arg(kMaxTextLength));
   };
+  if (v.isString() && v.toString().contains(QChar(0)))
+    throw pgError(400, "22P05", QStringLiteral("unsupported Unicode escape sequence"),
+                  QStringLiteral("\\u0000 cannot be converted to text."));
   if (column == "id") {
     if (v.isString() && v.toString().size() > kMaxTextLength) throw tooLong();
     if (v.isString()) return v;
@@ -249,13 +263,20 @@ QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonV
       if (v.isBool()) return qint64(v.toBool() ? 1 : 0);
       if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d != double(qint64(d))) throw bad();
+        if (d < double(kMinInteger) || d > double(kMaxInteger)) throw outOfRange(t, column);
+        if (d != std::trunc(d)) throw bad();
         return qint64(d);
       }
       if (v.isString()) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (!ok) throw bad();
+        if (!ok) {
+          // Digits past what 64 bits hold are out of range, anything else is no number.
+          static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+          if (digits.match(v.toString().trimmed()).hasMatch()) throw outOfRange(t, column);
+          throw bad();
+        }
+        if (n < kMinInteger || n > kMaxInteger) throw outOfRange(t, column);
         return n;
       }
       throw bad();
@@ -282,9 +303,28 @@ std::optional<QJsonObject> Store::getRow(const TableInfo& t, const QString& id) 
   return row;
 }
 
+double Store::ledgerBalance(const QString& accountId) {
+  return db_.scalar("SELECT ROUND(COALESCE(SUM(CASE WHEN transaction_type = 'debit' THEN amount ELSE -amount END), 0), 2) "
+                    "FROM credit_transactions WHERE credit_account_id = ?",
+                    {accountId})
+      .toDouble();
+}
+
+void Store::refreshLedgerBalance(const QJsonValue& accountId) {
+  if (!accountId.isString()) return;
+  const TableInfo& accounts = *table("credit_accounts");
+  auto account = getRow(accounts, accountId.toString());
+  if (!account) return;
+  const double balance = ledgerBalance(accountId.toString());
+  if ((*account)["current_balance"].isDouble() && (*account)["current_balance"].toDouble() == balance) return;
+  updateRow(accounts, accountId.toString(), {{"current_balance", balance}});
+}
+
 QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values, bool stockEffects) {
   std::lock_guard lock(db_.mutex());
   if (!values.contains("id") || values["id"].isNull()) values["id"] = newUuid();
+  // An account's balance is what its entries add up to, whatever a client sends.
+  if (t.name == "credit_accounts") values["current_balance"] = ledgerBalance(coerce(t, "id", values["id"]).toString());
   QStringList cols, marks;
   std::vector<QJsonValue> args;
   for (auto it = values.begin(); it != values.end(); ++it) {
@@ -300,12 +340,15 @@ QJsonObject Store::insertRow(const TableInfo& t, QJsonObject values, bool stockE
     auto after = getRow(t, id);
     recordChange(t, id, std::nullopt, after);
     if (stockEffects && t.name == "sale_items" && after) applyStockEffect(*after);
+    if (t.name == "credit_transactions" && after) refreshLedgerBalance((*after)["credit_account_id"]);
     return *after;
   });
 }
 
-QJsonObject Store::updateRow(const TableInfo& t, const QString& id, const QJsonObject& values) {
+QJsonObject Store::updateRow(const TableInfo& t, const QString& id, const QJsonObject& sent) {
   std::lock_guard lock(db_.mutex());
+  QJsonObject values = sent;
+  if (t.name == "credit_accounts" && values.contains("current_balance")) values["current_balance"] = ledgerBalance(id);
   QStringList sets;
   std::vector<QJsonValue> args;
   for (auto it = values.begin(); it != values.end(); ++it) {
@@ -324,6 +367,10 @@ QJsonObject Store::updateRow(const TableInfo& t, const QString& id, const QJsonO
     }
     auto after = getRow(t, id);
     recordChange(t, id, before, after);
+    if (t.name == "credit_transactions") {
+      refreshLedgerBalance((*before)["credit_account_id"]);
+      refreshLedgerBalance((*after)["credit_account_id"]);
+    }
     return *after;
   });
 }
@@ -337,6 +384,7 @@ void Store::deleteRow(const TableInfo& t, const QString& id) {
     st.bind(1, id);
     st.run();
     recordChange(t, id, before, std::nullopt);
+    if (t.name == "credit_transactions") refreshLedgerBalance((*before)["credit_account_id"]);
   });
 }
 
@@ -413,7 +461,8 @@ void Store::appendOp(const QString& bucket, const QString& op, const QString& ty
 
 void Store::applyStockEffect(const QJsonObject& line) {
   // A sale line lowers the stock of a tracked product; a refund line gives it back.
-  auto sale = db_.one("SELECT is_return, salesperson_id FROM sales WHERE id = ?", {line["sale_id"]});
+  auto sale = db_.one("SELECT is_return, salesperson_id FROM sales WHERE id = ? AND shop_id = ?",
+                      {line["sale_id"], line["shop_id"]});
   if (!sale) return;
   const int sign = (*sale)["is_return"].toInteger() == 1 ? 1 : -1;
   const QString variantId = line["product_variant_id"].toString();
@@ -433,6 +482,7 @@ void Store::applyStockEffect(const QJsonObject& line) {
     const qint64 qty = line["quantity"].toInteger();
     if (qty == 0) return;
     const qint64 balance = (*v)["stock_quantity"].toInteger() + sign * qty;
+    if (balance < kMinInteger || balance > kMaxInteger) throw outOfRange(*table("product_variants"), "stock_quantity");
     updateRow(*table("product_variants"), variantId, {{"stock_quantity", balance}, {"updated_at", now}});
     movement["product_id"] = (*v)["product_id"];
     movement["product_variant_id"] = variantId;
@@ -449,6 +499,7 @@ void Store::applyStockEffect(const QJsonObject& line) {
   const qint64 grams = line["quantity_grams"].toInteger();
   if (grams == 0) return;
   const qint64 balance = (*p)["current_stock_grams"].toInteger() + sign * grams;
+  if (balance < kMinInteger || balance > kMaxInteger) throw outOfRange(*table("products"), "current_stock_grams");
   updateRow(*table("products"), productId, {{"current_stock_grams", balance}, {"updated_at", now}});
   movement["product_id"] = productId;
   movement["quantity_delta"] = sign * grams;

@@ -26,6 +26,9 @@ ApiError pgError(int status, const QString& code, const QString& message, const 
                  const QString& hint = {});
 // Translates a SQLite failure into the PostgreSQL code and status the data API answers.
 ApiError pgErrorFromDb(const DbError& e, const QString& table);
+// 22003 for a number past what the column's type holds.
+struct TableInfo;
+ApiError outOfRange(const TableInfo& t, const QString& column);
 
 enum class Kind { Text, Integer, Real, Bool };
 
@@ -78,6 +81,10 @@ public:
   // Checks a JSON value against a column and gives the value to bind (22P02 when it does not
   // fit, 23514 for a text longer than kMaxTextLength).
   static constexpr int kMaxTextLength = 4096;
+  // Integer columns hold what the hosted database's integer type holds (22003 past it); so
+  // does the stock a sale line leaves.
+  static constexpr qint64 kMinInteger = -2147483648LL;
+  static constexpr qint64 kMaxInteger = 2147483647LL;
   QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
 
   std::optional<QJsonObject> getRow(const TableInfo& t, const QString& id);
@@ -85,6 +92,9 @@ public:
   // lowers its product's stock) unless `stockEffects` is false (history made by the server).
   QJsonObject insertRow(const TableInfo& t, QJsonObject values, bool stockEffects = true);
   QJsonObject updateRow(const TableInfo& t, const QString& id, const QJsonObject& values);
+  // A credit account's balance is never taken from a client: it is the sum of the account's
+  // ledger entries (debits less credits, to the paisa), set on every write of the account and
+  // of its entries.
   void deleteRow(const TableInfo& t, const QString& id);
 
   // Sync: buckets a user gets, their checksum and count up to an op id, and the ops after one.
@@ -120,6 +130,8 @@ private:
   // Whether a sales, sale_items or sale_deals row belongs to a sale older than the window.
   bool outsideSyncWindow(const TableInfo& t, const QJsonObject& row);
   void applyStockEffect(const QJsonObject& saleItem);
+  double ledgerBalance(const QString& accountId);
+  void refreshLedgerBalance(const QJsonValue& accountId);
   void buildTables();
 
   Db db_;

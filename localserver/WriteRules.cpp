@@ -10,6 +10,9 @@ namespace zanvo::ls {
 
 namespace {
 
+// Held by the owner alone: rewriting what the ledger says a customer owes.
+const QString kLedgerCorrectionKey = QStringLiteral("users.manage");
+
 ApiError refused(const Actor& a, const QString& table) {
   return pgError(a.anon() ? 401 : 403, "42501",
                  QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
@@ -122,6 +125,83 @@ bool salesWriteAllowed(Store& store, const Actor& a, const TableInfo& t, const s
          (*before)["salesperson_id"].toString() == a.userId;
 }
 
+ApiError outOfRule(const TableInfo& t, const QString& column, const QString& why) {
+  return pgError(400, "23514",
+                 QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_check\"").arg(t.name, column),
+                 why);
+}
+
+// The table a column of this name points at, for the columns that name another row.
+const TableInfo* referencedTable(Store& store, const QString& column, const QJsonObject& row) {
+  if (!column.endsWith("_id") || column == "shop_id" || column == "client_generated_id") return nullptr;
+  if (column == "salesperson_id" || column.endsWith("_user_id")) return store.table("users");
+  if (column == "original_sale_id") return store.table("sales");
+  if (column == "counterparty_id") {
+    const QString type = row["counterparty_type"].toString();
+    return type == "customer" ? store.table("customers") : type == "vendor" ? store.table("vendors") : nullptr;
+  }
+  if (column == "reference_id") return store.table(row["reference_table"].toString());
+  const QString base = column.chopped(3);
+  if (const TableInfo* t = store.table(base + "s")) return t;
+  if (base.endsWith('y')) return store.table(base.chopped(1) + "ies");
+  return nullptr;
+}
+
+// Every row a write names must belong to the writer's shop. A row unknown here is let be: it
+// tells nothing of another shop, and a sale must not be lost because its customer's own
+// upload was refused.
+void checkReferences(Store& store, const Actor& a, const TableInfo& t, const QJsonObject& row,
+                     const QStringList& changed) {
+  for (const QString& column : changed) {
+    const QJsonValue v = row.value(column);
+    if (!v.isString() || v.toString().isEmpty()) continue;
+    const TableInfo* target = referencedTable(store, column, row);
+    if (!target || target->scope != Scope::Shop) continue;
+    const auto owner = store.db().one(QStringLiteral("SELECT shop_id FROM %1 WHERE id = ?").arg(target->name), {v});
+    if (owner && (*owner)["shop_id"].toString() != a.shopId)
+      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                    QStringLiteral("%1 names a row of another shop").arg(column));
+  }
+}
+
+double realOf(Store& store, const TableInfo& t, const QJsonObject& row, const QString& column) {
+  return stored(store, t, column, row.value(column)).toDouble();
+}
+
+// What each table's rows must hold beyond who writes them: a sale's amounts, whose name a
+// sale or ledger entry carries, which sale a line may join.
+void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
+                   const QJsonObject& after, const QStringList& changed) {
+  const bool owner = holds(a, {kLedgerCorrectionKey});
+  if (t.name == "sales") {
+    if ((!before || changed.contains("salesperson_id")) && !owner && after["salesperson_id"].toString() != a.userId)
+      throw refused(a, t.name);
+    const bool isReturn = stored(store, t, "is_return", after["is_return"]).toInteger() == 1;
+    if (!isReturn)
+      for (const char* c : {"subtotal", "discount_amount", "tax_amount", "total_amount", "amount_paid"})
+        if (realOf(store, t, after, c) < 0) throw outOfRule(t, c, QStringLiteral("Only a return has negative amounts."));
+  }
+  if (t.name == "credit_transactions") {
+    if ((!before || changed.contains("recorded_by_user_id")) && !owner && after["recorded_by_user_id"].toString() != a.userId)
+      throw refused(a, t.name);
+    const QString type = after["transaction_type"].toString();
+    if (type != "debit" && type != "credit")
+      throw outOfRule(t, "transaction_type", QStringLiteral("A ledger entry is a \"debit\" or a \"credit\"."));
+    if (realOf(store, t, after, "amount") < 0) throw outOfRule(t, "amount", QStringLiteral("An amount is not negative."));
+  }
+  if (!before && (t.name == "sale_items" || t.name == "sale_deals")) {
+    // A line joins a sale its writer could have written: a return only with the right to
+    // refund it (a return line gives stock back), another member's sale only with the right
+    // to refund any sale.
+    const TableInfo& sales = *store.table("sales");
+    auto sale = store.db().one("SELECT * FROM sales WHERE id = ? AND shop_id = ?", {after["sale_id"], a.shopId});
+    if (sale) {
+      if (!salesWriteAllowed(store, a, sales, std::nullopt, *sale, {})) throw refused(a, t.name);
+      if (!holds(a, {"sales.refund"}) && (*sale)["salesperson_id"].toString() != a.userId) throw refused(a, t.name);
+    }
+  }
+}
+
 bool writeAllowed(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
                   const std::optional<QJsonObject>& after, const QStringList& changed) {
   if (t.name == "sales") return salesWriteAllowed(store, a, t, before, after, changed);
@@ -161,8 +241,19 @@ std::optional<QStringList> writePermissions(const QString& table, WriteOp op, co
     return QStringList{"sales.refund"};
   }
   if (table == "sale_prints") return QStringList{"sales.view_own", "sales.view_all"};
-  // Sales on credit and payments are taken by every role that reaches the udhari screens.
-  if (table == "credit_accounts" || table == "credit_transactions") return QStringList{};
+  // Sales on credit and payments are taken by every role that reaches the udhari screens, so
+  // every member adds ledger entries (and the account they need, and its new activity time;
+  // the balance is the server's sum of the entries). Changing or removing an entry, or an
+  // account's other columns, rewrites what a customer owes: the owner's alone.
+  if (table == "credit_transactions") {
+    if (op == WriteOp::Insert) return QStringList{};
+    return QStringList{kLedgerCorrectionKey};
+  }
+  if (table == "credit_accounts") {
+    if (op == WriteOp::Insert) return QStringList{};
+    if (update && within(changed, {"current_balance", "last_activity_at", "updated_at"})) return QStringList{};
+    return QStringList{kLedgerCorrectionKey};
+  }
   if (table == "expense_categories" || table == "expenses" || table == "recurring_expenses")
     return QStringList{"expenses.manage"};
   if (table == "shops" && update) return QStringList{"settings.manage"};
@@ -206,6 +297,10 @@ void checkWrite(Store& store, const Actor& a, const TableInfo& t, const std::opt
   // Sending a row again unchanged (a retried upload) needs the right to write it in the first place.
   if (!ok && before && after && changed.isEmpty()) ok = writeAllowed(store, a, t, std::nullopt, after, changed);
   if (!ok) throw refused(a, t.name);
+  if (after) {
+    checkReferences(store, a, t, *after, changed);
+    checkRowRules(store, a, t, before, *after, changed);
+  }
 }
 
 void applyAccountEffects(Store& store, const TableInfo& t, const std::optional<QJsonObject>& before,
