@@ -91,7 +91,10 @@ struct Backend {
   void start() {
     // Lift the sign-in limits where the server has options for them; an older server
     // without those options is started without.
-    if (!launch({"--signin-limit", "1000000", "--source-limit", "1000000"}) && !launch({})) {
+    // The former 20,000 key-derivation rounds: this measures the HTTP front and the store,
+    // and the two hundred staff accounts are made in seconds; bench_signin measures the
+    // sign-in at today's rounds.
+    if (!launch({"--signin-limit", "1000000", "--source-limit", "1000000", "--password-rounds", "20000"}) && !launch({})) {
       error = "the local backend did not start (build zanvopos-localserver)";
       return;
     }

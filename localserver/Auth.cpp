@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <openssl/evp.h>
 
 namespace zanvo::ls {
 
@@ -32,11 +32,79 @@ void writePrivate(const QString& path, const QByteArray& content) {
   f.write(content);
 }
 
-constexpr int kPbkdf2Rounds = 20000;
+// Hashes written before the round count was kept with them.
+constexpr int kLegacyRounds = 20000;
+constexpr char kHashScheme[] = "pbkdf2_sha256";
+
+bool sameText(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  unsigned diff = 0;
+  for (int i = 0; i < a.size(); ++i) diff |= unsigned(a[i].unicode() ^ b[i].unicode());
+  return diff == 0;
+}
+
+// The token that replaced a refresh token, readable only with the replaced token itself: the
+// data file alone gives no usable token, yet a client whose answer was lost gets it again.
+QByteArray sealKey(const QString& token) {
+  return QCryptographicHash::hash("zanvo-refresh-seal:" + token.toLatin1(), QCryptographicHash::Sha256);
+}
+QString sealNext(const QString& next, const QString& token) {
+  QByteArray b = next.toLatin1();
+  const QByteArray key = sealKey(token);
+  if (b.size() > key.size()) return {};
+  for (int i = 0; i < b.size(); ++i) b[i] = char(b[i] ^ key[i]);
+  return QString::fromLatin1(b.toHex());
+}
+QString unsealNext(const QString& sealed, const QString& token) {
+  QByteArray b = QByteArray::fromHex(sealed.toLatin1());
+  const QByteArray key = sealKey(token);
+  if (b.size() > key.size()) return {};
+  for (int i = 0; i < b.size(); ++i) b[i] = char(b[i] ^ key[i]);
+  return QString::fromLatin1(b);
+}
+
+bool hasColumn(Db& db, const QString& table, const QString& column) {
+  for (const auto& c : db.all(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+    if (c["name"].toString() == column) return true;
+  return false;
+}
 
 }  // namespace
 
+Auth::Auth(Store& store, AuthOptions options) : store_(store), options_(std::move(options)) {
+  if (!options_.now) options_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
+}
+
+QString Auth::refreshTokenHash(const QString& token) {
+  return QString::fromLatin1(QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256).toHex());
+}
+
+void Auth::migrate() {
+  Db& db = store_.db();
+  std::lock_guard lock(db.mutex());
+  db.transaction([&] {
+    if (!hasColumn(db, "auth_sessions", "signed_in_at")) db.exec("ALTER TABLE auth_sessions ADD COLUMN signed_in_at INTEGER");
+    if (!hasColumn(db, "auth_refresh_tokens", "issued_at")) {
+      db.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN issued_at INTEGER");
+      db.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN used_at INTEGER");
+      db.exec("ALTER TABLE auth_refresh_tokens ADD COLUMN sealed_next TEXT");
+    }
+    // Refresh tokens once kept in clear are kept as their hashes from now on; their
+    // sessions carry on.
+    if (db.scalar("SELECT value FROM meta WHERE key = 'auth.refresh_tokens_hashed'").isNull()) {
+      const qint64 now = options_.now();
+      for (const auto& r : db.all("SELECT token FROM auth_refresh_tokens")) {
+        Stmt u(db.handle(), "UPDATE auth_refresh_tokens SET token = ?, issued_at = coalesce(issued_at, ?) WHERE token = ?");
+        u.bind(1, refreshTokenHash(r["token"].toString())).bind(2, now).bind(3, r["token"].toString());
+        u.run();
+      }
+      db.exec("INSERT INTO meta (key, value) VALUES ('auth.refresh_tokens_hashed', '1')");
+    }
+  });
+}
+
 void Auth::init(const QString& dir) {
+  migrate();
   const QString secretPath = QDir(dir).filePath("jwt_secret");
   QFile f(secretPath);
   if (f.exists() && f.open(QIODevice::ReadOnly)) {
@@ -84,7 +152,7 @@ std::optional<TokenClaims> Auth::verify(const QString& token, TokenProblem* prob
   c.role = payload["role"].toString();
   c.sessionId = payload["session_id"].toString();
   c.exp = payload["exp"].toInteger();
-  if (c.exp <= QDateTime::currentSecsSinceEpoch()) return fail(TokenProblem::Expired);
+  if (c.exp <= options_.now()) return fail(TokenProblem::Expired);
   if (!c.sub.isEmpty()) {
     std::lock_guard lock(store_.db().mutex());
     auto s = store_.db().one("SELECT revoked FROM auth_sessions WHERE id = ?", {c.sessionId});
@@ -94,9 +162,22 @@ std::optional<TokenClaims> Auth::verify(const QString& token, TokenProblem* prob
   return c;
 }
 
-QString Auth::hashPassword(const QString& password, const QByteArray& salt) {
-  return QString::fromLatin1(
-      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kPbkdf2Rounds, 32).toHex());
+QString Auth::hashPassword(const QString& password, const QByteArray& salt, int rounds) {
+  const QByteArray utf8 = password.toUtf8();
+  QByteArray key(32, Qt::Uninitialized);
+  if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                        int(salt.size()), rounds, EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char*>(key.data())) != 1)
+    throw std::runtime_error("password key derivation failed");
+  const QString hex = QString::fromLatin1(key.toHex());
+  return QStringLiteral("%1$%2$%3").arg(QLatin1String(kHashScheme)).arg(rounds).arg(hex);
+}
+
+int Auth::roundsOf(const QString& storedHash) {
+  const QStringList parts = storedHash.split('$');
+  if (parts.size() != 3 || parts[0] != QLatin1String(kHashScheme)) return kLegacyRounds;
+  bool ok = false;
+  const int rounds = parts[1].toInt(&ok);
+  return ok && rounds > 0 ? rounds : kLegacyRounds;
 }
 
 QString Auth::normalizePhone(const QString& phone) {
@@ -119,7 +200,7 @@ QString Auth::createUser(const QString& email, const QString& phone, const QStri
     st.bind(1, id);
     if (email.isEmpty()) st.bindNull(2); else st.bind(2, email.trimmed().toLower());
     if (phone.isEmpty()) st.bindNull(3); else st.bind(3, normalizePhone(phone));
-    st.bind(4, hashPassword(password, salt)).bind(5, QString::fromLatin1(salt.toHex())).bind(6, now).bind(7, now);
+    st.bind(4, hashPassword(password, salt, options_.passwordRounds)).bind(5, QString::fromLatin1(salt.toHex())).bind(6, now).bind(7, now);
     st.run();
   } catch (const DbError& e) {
     throw pgErrorFromDb(e, "auth_users");
@@ -131,11 +212,11 @@ void Auth::setPassword(const QString& userId, const QString& password) {
   const QByteArray salt = randomBytes(16);
   std::lock_guard lock(store_.db().mutex());
   Stmt st(store_.db().handle(), "UPDATE auth_users SET password_hash = ?, salt = ?, updated_at = ? WHERE id = ?");
-  st.bind(1, hashPassword(password, salt)).bind(2, QString::fromLatin1(salt.toHex())).bind(3, nowIso()).bind(4, userId);
+  st.bind(1, hashPassword(password, salt, options_.passwordRounds)).bind(2, QString::fromLatin1(salt.toHex())).bind(3, nowIso()).bind(4, userId);
   st.run();
 }
 
-bool Auth::checkPassword(const QString& userId, const QString& password) {
+bool Auth::checkPassword(const QString& userId, const QString& password, bool upgrade) {
   std::optional<QJsonObject> row;
   {
     std::lock_guard lock(store_.db().mutex());
@@ -144,13 +225,14 @@ bool Auth::checkPassword(const QString& userId, const QString& password) {
   // An unknown account costs the same key derivation as a known one, so the time of the
   // answer does not tell whether an account exists.
   static const QByteArray unknownSalt = randomBytes(16);
-  const QString got = hashPassword(password, row ? QByteArray::fromHex((*row)["salt"].toString().toLatin1()) : unknownSalt);
-  if (!row) return false;
-  const QString want = (*row)["password_hash"].toString();
-  if (got.size() != want.size()) return false;
-  unsigned diff = 0;
-  for (int i = 0; i < got.size(); ++i) diff |= unsigned(got[i].unicode() ^ want[i].unicode());
-  return diff == 0;
+  const QString want = row ? (*row)["password_hash"].toString() : QString();
+  const int rounds = row ? roundsOf(want) : options_.passwordRounds;
+  QString got = hashPassword(password, row ? QByteArray::fromHex((*row)["salt"].toString().toLatin1()) : unknownSalt, rounds);
+  if (rounds == kLegacyRounds && !want.startsWith(QLatin1String(kHashScheme))) got = got.section('$', 2);
+  if (!row || !sameText(got, want)) return false;
+  // Hashes of fewer rounds than today's are made again while the password is at hand.
+  if (upgrade && rounds < options_.passwordRounds) setPassword(userId, password);
+  return true;
 }
 
 std::optional<QJsonObject> Auth::userById(const QString& userId) {
@@ -194,23 +276,36 @@ QJsonObject Auth::userJson(const QJsonObject& r) const {
                      {"updated_at", r["updated_at"]}};
 }
 
+QString Auth::issueRefreshToken(const QString& sessionId, const QString& userId) {
+  const QString token = QString::fromLatin1(b64url(randomBytes(24)));
+  Stmt r(store_.db().handle(),
+         "INSERT INTO auth_refresh_tokens (token, session_id, user_id, created_at, issued_at) VALUES (?,?,?,?,?)");
+  r.bind(1, refreshTokenHash(token)).bind(2, sessionId).bind(3, userId).bind(4, nowIso()).bind(5, options_.now());
+  r.run();
+  return token;
+}
+
 QJsonObject Auth::newSession(const QString& userId, const QString& existingSession) {
   const QString sessionId = existingSession.isEmpty() ? newUuid() : existingSession;
-  const QString refreshToken = QString::fromLatin1(b64url(randomBytes(24)));
-  const QString now = nowIso();
+  QString refreshToken;
   {
     std::lock_guard lock(store_.db().mutex());
-    if (existingSession.isEmpty()) {
-      Stmt s(store_.db().handle(), "INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?,?,?)");
-      s.bind(1, sessionId).bind(2, userId).bind(3, now);
-      s.run();
-    }
-    Stmt r(store_.db().handle(), "INSERT INTO auth_refresh_tokens (token, session_id, user_id, created_at) VALUES (?,?,?,?)");
-    r.bind(1, refreshToken).bind(2, sessionId).bind(3, userId).bind(4, now);
-    r.run();
+    store_.db().transaction([&] {
+      if (existingSession.isEmpty()) {
+        Stmt s(store_.db().handle(), "INSERT INTO auth_sessions (id, user_id, created_at, signed_in_at) VALUES (?,?,?,?)");
+        s.bind(1, sessionId).bind(2, userId).bind(3, nowIso()).bind(4, options_.now());
+        s.run();
+      }
+      refreshToken = issueRefreshToken(sessionId, userId);
+    });
   }
+  return sessionAnswer(userId, sessionId, refreshToken);
+}
+
+QJsonObject Auth::sessionAnswer(const QString& userId, const QString& sessionId, const QString& refreshToken) {
   auto user = userById(userId);
-  const qint64 iat = QDateTime::currentSecsSinceEpoch();
+  const qint64 iat = options_.now();
+  const int ttl = options_.tokenTtlSeconds;
   const QString access = sign(QJsonObject{{"iss", "zanvopos-localserver"},
                                           {"sub", userId},
                                           {"aud", "authenticated"},
@@ -218,37 +313,64 @@ QJsonObject Auth::newSession(const QString& userId, const QString& existingSessi
                                           {"email", (*user)["email"]},
                                           {"session_id", sessionId},
                                           {"iat", iat},
-                                          {"exp", iat + ttl_}});
+                                          {"exp", iat + ttl}});
   return QJsonObject{{"access_token", access},
                      {"token_type", "bearer"},
-                     {"expires_in", ttl_},
-                     {"expires_at", iat + ttl_},
+                     {"expires_in", ttl},
+                     {"expires_at", iat + ttl},
                      {"refresh_token", refreshToken},
                      {"user", userJson(*user)}};
 }
 
 std::optional<QJsonObject> Auth::refresh(const QString& refreshToken, QString* errorCode) {
-  std::optional<QJsonObject> row;
+  Db& db = store_.db();
+  const qint64 now = options_.now();
+  QString userId, sessionId, next;
   {
-    std::lock_guard lock(store_.db().mutex());
-    row = store_.db().one(
-        "SELECT t.session_id, t.user_id, t.used, s.revoked FROM auth_refresh_tokens t "
-        "JOIN auth_sessions s ON s.id = t.session_id WHERE t.token = ?",
-        {refreshToken});
-    if (!row || (*row)["revoked"].toInteger() != 0) {
+    std::lock_guard lock(db.mutex());
+    const auto row = db.one(
+        "SELECT t.session_id, t.user_id, t.used, t.used_at, t.issued_at, t.sealed_next, s.revoked "
+        "FROM auth_refresh_tokens t JOIN auth_sessions s ON s.id = t.session_id WHERE t.token = ?",
+        {refreshTokenHash(refreshToken)});
+    if (!row || (*row)["revoked"].toInteger() != 0 || (*row)["issued_at"].toInteger() + options_.refreshTtlSeconds <= now) {
       *errorCode = "refresh_token_not_found";
       return std::nullopt;
     }
+    userId = (*row)["user_id"].toString();
+    sessionId = (*row)["session_id"].toString();
     if ((*row)["used"].toInteger() != 0) {
-      *errorCode = "refresh_token_already_used";
-      return std::nullopt;
+      if ((*row)["used_at"].toInteger() + options_.refreshReuseSeconds <= now || (*row)["sealed_next"].isNull()) {
+        // A token used again long after its turn: someone else may hold it, so the whole
+        // session ends.
+        revokeSession(sessionId);
+        *errorCode = "refresh_token_already_used";
+        return std::nullopt;
+      }
+      // Its answer may have been lost: the session's current token, along the chain of
+      // tokens each one unseals from the one before.
+      QString token = refreshToken;
+      QString sealed = (*row)["sealed_next"].toString();
+      for (int hops = 0; hops < 64 && !sealed.isEmpty(); ++hops) {
+        token = unsealNext(sealed, token);
+        const auto link = db.one("SELECT used, sealed_next FROM auth_refresh_tokens WHERE token = ?", {refreshTokenHash(token)});
+        if (!link) {
+          *errorCode = "refresh_token_not_found";
+          return std::nullopt;
+        }
+        sealed = (*link)["used"].toInteger() != 0 ? (*link)["sealed_next"].toString() : QString();
+      }
+      next = token;
+    } else {
+      db.transaction([&] {
+        next = issueRefreshToken(sessionId, userId);
+        Stmt u(db.handle(), "UPDATE auth_refresh_tokens SET used = 1, used_at = ?, sealed_next = ? WHERE token = ?");
+        u.bind(1, now).bind(2, sealNext(next, refreshToken)).bind(3, refreshTokenHash(refreshToken));
+        u.run();
+      });
     }
-    Stmt u(store_.db().handle(), "UPDATE auth_refresh_tokens SET used = 1 WHERE token = ?");
-    u.bind(1, refreshToken);
-    u.run();
   }
   // The session carries on with a new pair of tokens.
-  return newSession((*row)["user_id"].toString(), (*row)["session_id"].toString());
+  return sessionAnswer(userId, sessionId, next);
 }
 
 void Auth::revokeSession(const QString& sessionId) {
@@ -265,6 +387,12 @@ void Auth::revokeUserSessions(const QString& userId, const QString& keep) {
   s.bind(1, userId).bind(2, keep);
   s.run();
   store_.notify();
+}
+
+bool Auth::recentlySignedIn(const QString& sessionId) {
+  std::lock_guard lock(store_.db().mutex());
+  const QJsonValue at = store_.db().scalar("SELECT signed_in_at FROM auth_sessions WHERE id = ?", {sessionId});
+  return !at.isNull() && options_.now() - at.toInteger() <= options_.reauthSeconds;
 }
 
 bool Auth::sessionLive(const QString& sessionId) {

@@ -1,11 +1,14 @@
 #pragma once
 // Accounts and tokens: salted PBKDF2 password hashes, HS256 access tokens signed with a
-// secret kept in the data folder, opaque single-use refresh tokens and sessions.
+// secret kept in the data folder, opaque rotating refresh tokens (kept as hashes only) and
+// sessions.
 #include "Store.h"
+#include "core/auth/Password.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zanvo::ls {
@@ -20,12 +23,26 @@ struct TokenClaims {
 // Why a presented token was not accepted.
 enum class TokenProblem { None, Missing, Malformed, BadSignature, Expired, SessionGone };
 
+struct AuthOptions {
+  int tokenTtlSeconds = 3600;
+  // A refresh token presented again this soon after its first use answers the session's
+  // current tokens (its answer may have been lost on the way); later, the reuse ends the
+  // session, as a stolen token would be used.
+  int refreshReuseSeconds = 10;
+  qint64 refreshTtlSeconds = 30LL * 24 * 3600;  // a refresh token unused this long is dead
+  int passwordRounds = 600000;                  // PBKDF2-HMAC-SHA256 rounds of new hashes
+  int reauthSeconds = 300;  // a password change needs a sign-in of the session this recent
+  std::function<qint64()> now;  // epoch seconds; the system clock when empty
+};
+
 class Auth {
 public:
-  Auth(Store& store, int tokenTtlSeconds) : store_(store), ttl_(tokenTtlSeconds) {}
-  void init(const QString& dir);  // loads or creates the secret and the anon key
+  Auth(Store& store, AuthOptions options);
+  // Loads or creates the secret and the anon key; brings older auth tables up to date.
+  void init(const QString& dir);
   const QString& anonKey() const { return anonKey_; }
-  int tokenTtl() const { return ttl_; }
+  int tokenTtl() const { return options_.tokenTtlSeconds; }
+  qint64 now() const { return options_.now(); }
 
   // Checks signature, expiry and (for user tokens) that the session still exists.
   std::optional<TokenClaims> verify(const QString& token, TokenProblem* problem = nullptr);
@@ -33,7 +50,8 @@ public:
   // Creates an auth user; throws ApiError on a duplicate e-mail or phone.
   QString createUser(const QString& email, const QString& phone, const QString& password);
   void setPassword(const QString& userId, const QString& password);
-  bool checkPassword(const QString& userId, const QString& password);
+  // `upgrade`: a hash of fewer rounds than today's is made again from the right password.
+  bool checkPassword(const QString& userId, const QString& password, bool upgrade = false);
   std::optional<QJsonObject> userById(const QString& userId);
   std::optional<QString> userIdByEmail(const QString& email);
   std::optional<QString> userIdByPhone(const QString& phone);
@@ -47,18 +65,29 @@ public:
   void revokeUserSessions(const QString& userId, const QString& keep = {});
   // The session of a token is still open (not signed out, not revoked).
   bool sessionLive(const QString& sessionId);
+  // The session signed in with a password within the reauthentication window.
+  bool recentlySignedIn(const QString& sessionId);
 
   QJsonObject userJson(const QJsonObject& authRow) const;
 
   // "03001234567" from "+923001234567", "923001234567", "0300-1234567" and the like.
   static QString normalizePhone(const QString& phone);
 
+  // "pbkdf2_sha256$<rounds>$<hex>"; a bare hex hash is of the older 20,000 rounds.
+  static QString hashPassword(const QString& password, const QByteArray& salt, int rounds);
+  static int roundsOf(const QString& storedHash);
+  // What the data file keeps of a refresh token.
+  static QString refreshTokenHash(const QString& token);
+
 private:
   QString sign(const QJsonObject& payload) const;
-  static QString hashPassword(const QString& password, const QByteArray& salt);
+  void migrate();
+  // A new refresh token of the session, stored as its hash; requires the db mutex.
+  QString issueRefreshToken(const QString& sessionId, const QString& userId);
+  QJsonObject sessionAnswer(const QString& userId, const QString& sessionId, const QString& refreshToken);
 
   Store& store_;
-  int ttl_;
+  AuthOptions options_;
   QByteArray secret_;
   QString anonKey_;
 };

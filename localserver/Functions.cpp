@@ -10,6 +10,10 @@ namespace zanvo::ls {
 
 namespace {
 
+QString passwordTooShort() {
+  return QStringLiteral("The password must be at least %1 characters").arg(kMinPasswordLength);
+}
+
 ApiError edgeError(int status, const QString& code, const QString& message, int retryAfter = 0) {
   QJsonObject b{{"code", code}, {"error", message}};
   if (retryAfter > 0) b["retry_after"] = retryAfter;
@@ -99,6 +103,7 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
         email = store_.db().scalar(
             "SELECT a.email FROM shops s JOIN auth_users a ON a.id = s.owner_user_id WHERE s.business_code = ?", {digits});
     }
+    if (email.isNull()) signInLimiter_.lookupMissed(id, clientAddr);
     return jsonReply(200, email);
   }
   // The availability checks tell whether a phone, e-mail or CNIC has an account: they count
@@ -198,7 +203,7 @@ QJsonObject Functions::createShop(const QJsonObject& body) {
   if (businessType.isEmpty()) businessType = "other";
   if (!validPkMobile(phone)) throw edgeError(400, "invalid_phone", "Enter a valid Pakistani mobile number");
   if (digitsOf(cnic).size() != 13) throw edgeError(400, "invalid_cnic", "CNIC must have 13 digits");
-  if (password.size() < 8) throw edgeError(400, "weak_password", "The password must be at least 8 characters");
+  if (password.size() < kMinPasswordLength) throw edgeError(400, "weak_password", passwordTooShort());
   if (ownerName.isEmpty() || businessName.isEmpty())
     throw edgeError(400, "invalid_request", "Owner name and business name are required");
   if (!email.isEmpty() && (!email.contains('@') || !email.contains('.')))
@@ -270,7 +275,7 @@ QJsonObject Functions::createStaff(const QString& shopId, const QString& fullNam
   if (role != "admin" && role != "accountant" && role != "salesperson")
     throw edgeError(400, "invalid_role", "Role must be admin, accountant or salesperson");
   if (!validPkMobile(phone)) throw edgeError(400, "invalid_phone", "Enter a valid Pakistani mobile number");
-  if (password.size() < 8) throw edgeError(400, "weak_password", "The password must be at least 8 characters");
+  if (password.size() < kMinPasswordLength) throw edgeError(400, "weak_password", passwordTooShort());
   if (phoneTaken(phone)) throw edgeError(409, "phone_taken", "This mobile number is already registered");
   std::lock_guard lock(store_.db().mutex());
   const QString email = phoneLoginEmail(phone);
@@ -317,7 +322,7 @@ Reply Functions::edge(const Actor& actor, const QString& name, const QJsonObject
       throw edgeError(404, "user_not_found", "No such user in this shop");
     if ((*target)["role"].toString() == "owner" && actor.role != "owner")
       throw edgeError(403, "forbidden", "Only the owner can reset the owner's password");
-    if (password.size() < 8) throw edgeError(400, "weak_password", "The password must be at least 8 characters");
+    if (password.size() < kMinPasswordLength) throw edgeError(400, "weak_password", passwordTooShort());
     auth_.setPassword(userId, password);
     // Whoever held the old password is signed out everywhere, refresh tokens included.
     auth_.revokeUserSessions(userId);

@@ -79,6 +79,13 @@ void ipAndPort(const sockaddr_storage& addr, std::string& ip, int& port) {
   ip = text;
 }
 
+// After a refusal of a body by its length: a body announced up to this size (or four times
+// the cap, if more) is read and dropped while bytes keep coming (an idle gap ends it), for at
+// most this long in all.
+constexpr size_t kDrainAtLeast = 8u << 20;
+constexpr time_t kDrainIdleSeconds = 2;
+constexpr int kDrainSeconds = 30;
+
 // The socket of one connection as httplib reads and writes it. It counts the bytes of each
 // request's line and headers, looks at the body's announced length when the headers end, and
 // counts the bytes of a chunked body; past a limit it refuses the request (reads fail, what
@@ -96,6 +103,7 @@ public:
     lines_ = 0;
     chunked_ = false;
     bodyBytes_ = 0;
+    announced_ = 0;
   }
   bool hasBuffered() const { return pos_ < len_; }
   Refusal refusal() const { return refusal_; }
@@ -140,8 +148,10 @@ public:
     return head_.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
   }
 
-  // Writes the refusal, stops sending and reads what the client still sends for a moment, so
-  // the answer is not lost to a reset; then the connection closes.
+  // Writes the refusal, stops sending and reads and drops what the client still sends, so the
+  // answer is not lost to a reset: a client that sends its whole body before it reads (many
+  // do) finds the answer waiting. The body announced (else whatever comes) is read up to a
+  // bound and while it keeps coming; then the connection closes.
   void answerRefusal() {
     const bool body = refusal_ == Refusal::Body;
     const int status = body ? 413 : 431;
@@ -164,11 +174,25 @@ public:
       sent += size_t(n);
     }
     ::shutdown(sock_, SHUT_WR);
+    // What is buffered already counts towards the body (past the headers' last byte, which
+    // the refusal left unread).
+    if (body && announced_ > 0 && pos_ < len_) ++pos_;
+    size_t drained = len_ - std::min(pos_, len_);
+    pos_ = len_ = 0;
+    // A body announced within the bound is read to its end while it keeps coming; anything
+    // else (a body too large to wait for, a chunked one, headers) for a moment only.
+    const size_t cap = std::max<size_t>(kDrainAtLeast, limits_.maxBodyBytes * 4);
+    const bool whole = body && announced_ > 0 && announced_ <= cap;
+    const size_t want = whole ? size_t(announced_) : drained + 256 * 1024;
+    const auto until = std::chrono::steady_clock::now() + (whole ? std::chrono::milliseconds(kDrainSeconds * 1000)
+                                                                 : std::chrono::milliseconds(500));
+    const time_t idleSec = whole ? kDrainIdleSeconds : 0;
+    const time_t idleUsec = whole ? 0 : 100000;
     char sink[16384];
-    size_t drained = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (drained < 256 * 1024 && std::chrono::steady_clock::now() < until && waitFor(sock_, POLLIN, 0, 100000)) {
-      const ssize_t n = ::recv(sock_, sink, sizeof sink, 0);
+    while (drained < want && std::chrono::steady_clock::now() < until && waitFor(sock_, POLLIN, idleSec, idleUsec)) {
+      ssize_t n;
+      do n = ::recv(sock_, sink, std::min(sizeof sink, want - drained), 0);
+      while (n < 0 && errno == EINTR);
       if (n <= 0) break;
       drained += size_t(n);
     }
@@ -248,6 +272,7 @@ private:
           if (length > (~0ULL - 9) / 10) return false;
           length = length * 10 + unsigned(d - '0');
         }
+        announced_ = length;
         if (length > limits_.maxBodyBytes) return false;
       } else if (equalsNoCase(name, "Transfer-Encoding")) {
         for (size_t i = 0; i + 7 <= value.size(); ++i)
@@ -268,6 +293,7 @@ private:
   int lines_ = 0;
   bool chunked_ = false;
   size_t bodyBytes_ = 0;
+  unsigned long long announced_ = 0;  // the body's Content-Length
   Refusal refusal_ = Refusal::None;
   bool closeAfter_ = false;
 };

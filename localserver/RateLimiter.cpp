@@ -92,7 +92,9 @@ SignInLimiter::SignInLimiter(const Limits& limits, RateLimiter::Now now)
     : perSource_(limits.sourceTriesPerMinute, 60, 20000, now),
       passwordPerIdentifier_(limits.passwordSignInsPerMinute, 60, 20000, now),
       lookupPerIdentifier_(limits.loginLookupsPerMinute, 60, 20000, now),
-      failuresPerIdentifier_(limits.identifierFailuresPerMinute(), 60, 20000, now) {}
+      failuresPerIdentifier_(limits.identifierFailuresPerMinute(), 60, 20000, now),
+      lookupMissesPerSource_(limits.loginMissesPer10Minutes, 600, 20000, now),
+      lookupMissesPerIdentifier_(limits.loginMissesPer10Minutes, 600, 20000, now) {}
 
 bool SignInLimiter::tryPassword(const QString& identifier, const QString& source) {
   return perSource_.hit(source) && passwordPerIdentifier_.hit(pairKey(identifier, source)) &&
@@ -100,7 +102,13 @@ bool SignInLimiter::tryPassword(const QString& identifier, const QString& source
 }
 
 bool SignInLimiter::tryLookup(const QString& identifier, const QString& source) {
-  return perSource_.hit(source) && lookupPerIdentifier_.hit(pairKey(identifier, source));
+  return lookupMissesPerSource_.allows(source) && lookupMissesPerIdentifier_.allows(identifier.left(320)) &&
+         perSource_.hit(source) && lookupPerIdentifier_.hit(pairKey(identifier, source));
+}
+
+void SignInLimiter::lookupMissed(const QString& identifier, const QString& source) {
+  lookupMissesPerSource_.record(source);
+  lookupMissesPerIdentifier_.record(identifier.left(320));
 }
 
 void SignInLimiter::failedPassword(const QString& identifier) { failuresPerIdentifier_.record(identifier.left(320)); }

@@ -55,6 +55,10 @@ struct Limits {
   int signupsPer10Minutes = 30;       // "signup-shop" per client address
   int passwordSignInsPerMinute = 30;  // password sign-ins per identifier and client address
   int sourceTriesPerMinute = 60;      // sign-ins and identity look-ups per client address
+  // "resolve_login_identity" look-ups that find no account, per client address and per
+  // identifier: hits cost nothing here, so real users sign in as often as they like while
+  // a walk through every shop code or phone number crawls.
+  int loginMissesPer10Minutes = 10;
   // Failed sign-ins of one identifier from every address together, so many addresses cannot
   // guess without end, yet one address cannot lock the owner out.
   int identifierFailuresPerMinute() const { return passwordSignInsPerMinute * 5; }
@@ -67,7 +71,10 @@ public:
   explicit SignInLimiter(const Limits& limits, RateLimiter::Now now = {});
   // Counts a try of `identifier` from `source`; false when any limit is reached.
   bool tryPassword(const QString& identifier, const QString& source);
+  // Over the misses of the address or of the identifier every look-up is refused, hit or
+  // not, so the refusal tells nothing about the account.
   bool tryLookup(const QString& identifier, const QString& source);
+  void lookupMissed(const QString& identifier, const QString& source);
   void failedPassword(const QString& identifier);
 
 private:
@@ -75,6 +82,8 @@ private:
   RateLimiter passwordPerIdentifier_;
   RateLimiter lookupPerIdentifier_;
   RateLimiter failuresPerIdentifier_;
+  RateLimiter lookupMissesPerSource_;
+  RateLimiter lookupMissesPerIdentifier_;
 };
 
 }  // namespace zanvo::ls

@@ -5,6 +5,8 @@
 #include "Seed.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <httplib.h>
@@ -88,11 +90,36 @@ void guarded(httplib::Response& res, Fn&& fn) {
   }
 }
 
+AuthOptions authOptions(const ServerOptions& o) {
+  AuthOptions a;
+  a.tokenTtlSeconds = o.tokenTtlSeconds;
+  a.refreshReuseSeconds = o.refreshReuseSeconds;
+  a.refreshTtlSeconds = o.refreshTtlSeconds;
+  a.passwordRounds = o.passwordRounds;
+  a.reauthSeconds = o.reauthSeconds;
+  if (!o.clockFile.isEmpty()) {
+    a.now = [path = o.clockFile] {
+      QFile f(path);
+      const qint64 offset = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+      return QDateTime::currentSecsSinceEpoch() + offset;
+    };
+  }
+  return a;
+}
+
+// The data folder holds password hashes, the signing secret and session records: only the
+// server's own user may enter it or read its files (the database's -wal and -shm included).
+void keepPrivate(const QString& dir) {
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    QFile::setPermissions(f.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
-      auth_(store_, options_.tokenTtlSeconds),
+      auth_(store_, authOptions(options_)),
       rest_(store_),
       functions_(store_, auth_, rest_, options_.limits),
       http_(std::make_unique<HttpFront>(options_.http)),
@@ -101,10 +128,14 @@ Server::Server(ServerOptions options)
 Server::~Server() = default;
 
 int Server::start() {
+  QDir().mkpath(options_.dataDir);
+  keepPrivate(options_.dataDir);
   store_.open(options_.dataDir);
+  keepPrivate(options_.dataDir);  // a database made just now, and its -wal and -shm
   store_.setSyncWindowDays(options_.syncWindowDays);
   auth_.init(options_.dataDir);
   loadSeed(store_, functions_, auth_, options_.demo, options_.demoHistory);
+  keepPrivate(options_.dataDir);
   if (options_.maxDbPages > 0) {
     std::lock_guard lock(store_.db().mutex());
     store_.db().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(options_.maxDbPages));
@@ -198,7 +229,7 @@ void Server::routes() {
           return send(res, authError(429, "over_request_rate_limit", "Request rate limit reached"));
         auto userId = email.isEmpty() ? auth_.userIdByPhone(phone) : auth_.userIdByEmail(email);
         // Known account or not, the password check costs the same.
-        const bool passwordOk = auth_.checkPassword(userId.value_or(QString()), password);
+        const bool passwordOk = auth_.checkPassword(userId.value_or(QString()), password, /*upgrade=*/true);
         if (!userId || !passwordOk) {
           limiter.failedPassword(key);
           return send(res, authError(400, "invalid_credentials", "Invalid login credentials"));
@@ -260,8 +291,13 @@ void Server::routes() {
         }
         if (body.contains("password")) {
           const QString password = body.value("password").toString();
-          if (password.size() < 6) {
-            Reply weak = authError(422, "weak_password", "Password should be at least 6 characters.");
+          // Only a session that signed in with its password moments ago changes it, so a
+          // token taken from a device left open cannot lock the owner out.
+          if (!auth_.recentlySignedIn(claims->sessionId))
+            return send(res, authError(401, "reauthentication_needed", "Password update requires reauthentication"));
+          if (password.size() < kMinPasswordLength) {
+            Reply weak = authError(422, "weak_password",
+                                   QStringLiteral("Password should be at least %1 characters.").arg(kMinPasswordLength));
             QJsonObject b = QJsonDocument::fromJson(weak.body).object();
             b["weak_password"] = QJsonObject{{"reasons", QJsonArray{"length"}}};
             return send(res, jsonReply(422, b));

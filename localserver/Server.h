@@ -19,6 +19,11 @@ struct ServerOptions {
   bool demoHistory = false;  // the demo shop's 150 days of trading
   int syncWindowDays = 0;    // sales older than this are not synced (0: all are)
   int tokenTtlSeconds = 3600;
+  int refreshReuseSeconds = 10;                  // a refresh token's answer may be asked again this soon
+  qint64 refreshTtlSeconds = 30LL * 24 * 3600;   // a refresh token unused this long is dead
+  int passwordRounds = 600000;                   // PBKDF2 rounds of new password hashes
+  int reauthSeconds = 300;                       // a password change needs a sign-in this recent
+  QString clockFile;  // for tests: a file holding seconds to add to the system clock
   int keepAliveSeconds = 20;
   bool logRequests = false;
   Limits limits;

@@ -1,5 +1,6 @@
 // zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] [--token-ttl SECONDS]
-//   [--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N]
+//   [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] [--reauth-seconds N]
+//   [--clock-file FILE] [--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N]
 //   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <csignal>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <thread>
 
@@ -15,14 +17,17 @@ namespace {
 
 int usage(const char* msg) {
   std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] "
-                       "[--token-ttl SECONDS] "
-                       "[--signup-limit N] [--login-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
+                       "[--token-ttl SECONDS] [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] "
+                       "[--reauth-seconds N] [--clock-file FILE] "
+                       "[--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
                        "[--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]\n", msg);
   return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever the server writes (database, -wal, -shm, secret) is its user's alone.
+  ::umask(077);
   QCoreApplication app(argc, argv);
   zanvo::ls::ServerOptions opt;
   bool havePort = false;
@@ -50,6 +55,21 @@ int main(int argc, char** argv) {
       opt.logRequests = true;
     } else if (a == "--token-ttl") {
       if (!next(&opt.tokenTtlSeconds) || opt.tokenTtlSeconds < 1) return usage("--token-ttl needs a positive number");
+    } else if (a == "--refresh-reuse-seconds") {
+      if (!next(&opt.refreshReuseSeconds) || opt.refreshReuseSeconds < 0) return usage("--refresh-reuse-seconds needs a number, 0 or more");
+    } else if (a == "--refresh-token-ttl") {
+      int ttl = 0;
+      if (!next(&ttl) || ttl < 1) return usage("--refresh-token-ttl needs a positive number");
+      opt.refreshTtlSeconds = ttl;
+    } else if (a == "--password-rounds") {
+      if (!next(&opt.passwordRounds) || opt.passwordRounds < 1) return usage("--password-rounds needs a positive number");
+    } else if (a == "--reauth-seconds") {
+      if (!next(&opt.reauthSeconds) || opt.reauthSeconds < 0) return usage("--reauth-seconds needs a number, 0 or more");
+    } else if (a == "--clock-file") {
+      if (i + 1 >= args.size()) return usage("--clock-file needs a file");
+      opt.clockFile = args[++i];
+    } else if (a == "--login-miss-limit") {
+      if (!next(&opt.limits.loginMissesPer10Minutes) || opt.limits.loginMissesPer10Minutes < 1) return usage("--login-miss-limit needs a positive number");
     } else if (a == "--signup-limit") {
       if (!next(&opt.limits.signupsPer10Minutes) || opt.limits.signupsPer10Minutes < 1) return usage("--signup-limit needs a positive number");
     } else if (a == "--login-limit") {

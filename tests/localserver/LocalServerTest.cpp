@@ -80,9 +80,10 @@ TEST_F(LocalServerTest, PasswordSignInRefreshAndErrors) {
   auto refreshed = server.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", byEmail.refreshToken}});
   ASSERT_EQ(refreshed.status, 200);
   EXPECT_EQ(refreshed.object().value("user").toObject().value("id").toString(), byEmail.userId);
+  // Asked again at once (the answer lost on the way): the same new token, no new rotation.
   auto reused = server.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", byEmail.refreshToken}});
-  EXPECT_EQ(reused.status, 400);
-  EXPECT_EQ(reused.object().value("error_code").toString(), "refresh_token_already_used");
+  ASSERT_EQ(reused.status, 200) << reused.body.toStdString();
+  EXPECT_EQ(reused.object().value("refresh_token").toString(), refreshed.object().value("refresh_token").toString());
 
   // After sign-out the session's token is refused.
   EXPECT_EQ(server.request("POST", "/auth/v1/logout?scope=local", {}, byPhone.accessToken).status, 204);

@@ -99,3 +99,35 @@ TEST(SignInLimiterTest, OneAddressNeitherLocksOthersOutNorGuessesWithoutEnd) {
 }
 
 }  // namespace
+
+TEST(SignInLimiterTest, LookUpsThatMissAreCountedPerAddressAndPerIdentifierForTenMinutes) {
+  FakeClock clock;
+  Limits limits;
+  limits.loginMissesPer10Minutes = 3;
+  SignInLimiter limiter(limits, clock.now());
+
+  // Hits never use up the misses' budget.
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(limiter.tryLookup("424242", "10.0.0.1")) << i;
+
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(limiter.tryLookup(QString::number(100000 + i), "10.0.0.2")) << i;
+    limiter.lookupMissed(QString::number(100000 + i), "10.0.0.2");
+  }
+  EXPECT_FALSE(limiter.tryLookup("100003", "10.0.0.2"));
+  EXPECT_FALSE(limiter.tryLookup("424242", "10.0.0.2"));  // a hit too: the refusal tells nothing
+  EXPECT_TRUE(limiter.tryLookup("424242", "10.0.0.1"));
+
+  // One identifier missed from many addresses.
+  for (int i = 0; i < 3; ++i) {
+    const QString source = QString("10.2.0.%1").arg(i);
+    ASSERT_TRUE(limiter.tryLookup("03449998877", source)) << i;
+    limiter.lookupMissed("03449998877", source);
+  }
+  EXPECT_FALSE(limiter.tryLookup("03449998877", "10.2.1.1"));
+
+  clock.t += 9min;
+  EXPECT_FALSE(limiter.tryLookup("100003", "10.0.0.2"));
+  clock.t += 1min;
+  EXPECT_TRUE(limiter.tryLookup("100003", "10.0.0.2"));
+  EXPECT_TRUE(limiter.tryLookup("03449998877", "10.2.1.1"));
+}

@@ -27,6 +27,7 @@ bool LocalServerProcess::start(const Options& options) {
   const QString bin = options.binary;
   QStringList args{"--port", "0", "--data", dataDir_};
   if (options.demo) args << "--demo";
+  if (options.passwordRounds > 0) args << "--password-rounds" << QString::number(options.passwordRounds);
   args << options.extraArgs;
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);

@@ -35,6 +35,9 @@ public:
     bool demo = false;
     QStringList extraArgs;  // e.g. {"--token-ttl", "5"} or {"--signup-limit", "2"}
     QString dataDir;        // empty: a temporary folder removed afterwards
+    // Key-derivation rounds of the passwords it hashes: few, so sign-ins in tests cost little;
+    // 0 leaves the server's own default.
+    int passwordRounds = 1000;
     // Waiting ends at the "listening on" line; the limit only bounds a server that never
     // comes up. Generous: the demo history alone takes many seconds on a loaded machine.
     int startTimeoutMs = 90000;

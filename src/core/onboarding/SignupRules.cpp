@@ -1,5 +1,6 @@
 #include "core/onboarding/SignupRules.h"
 
+#include "core/auth/Password.h"
 #include "core/input/PkIdentity.h"
 #include "i18n/Strings.h"
 
@@ -71,7 +72,7 @@ std::optional<QString> passwordError(const QString& password) {
   static const QRegularExpression capital(QStringLiteral("[A-Z]"));
   static const QRegularExpression digit(QStringLiteral("[0-9]"));
   const auto& s = t().auth;
-  if (password.size() < 8) return s.pwAtLeastEight;
+  if (password.size() < kMinPasswordLength) return s.pwAtLeastEight;
   if (!capital.match(password).hasMatch()) return s.pwCapital;
   if (!digit.match(password).hasMatch()) return s.pwNumber;
   if (!allowed.match(password).hasMatch()) return s.pwAllowedChars;

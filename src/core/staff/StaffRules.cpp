@@ -1,5 +1,6 @@
 #include "core/staff/StaffRules.h"
 
+#include "core/auth/Password.h"
 #include "core/input/PkIdentity.h"
 #include "core/payments/PaymentFormRules.h"
 #include "i18n/Strings.h"
@@ -60,7 +61,7 @@ std::optional<QString> staffPhoneError(const QString& phone) {
 }
 
 std::optional<QString> staffPasswordError(const QString& password) {
-  if (password.size() < 8) return t().staff.atLeastEightChars;
+  if (password.size() < kMinPasswordLength) return t().staff.atLeastEightChars;
   return std::nullopt;
 }
 
@@ -85,7 +86,7 @@ PasswordChangePlan planPasswordChange(const QString& current, const QString& nex
                                       const std::optional<QString>& profileEmail,
                                       const std::optional<QString>& sessionEmail) {
   const auto& s = t().settings;
-  if (next.size() < 8) return {s.passwordTooShort, {}};
+  if (next.size() < kMinPasswordLength) return {s.passwordTooShort, {}};
   if (next != confirm) return {s.passwordsDoNotMatch, {}};
   if (next == current) return {s.samePassword, {}};
   const auto given = [](const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); };
