@@ -3,8 +3,9 @@
 # program once more with AddressSanitizer and UndefinedBehaviorSanitizer (beside the first build
 # folder, "<build>-asan") and runs them there, leak checks included. Any sanitizer report fails
 # the run.
-# ZANVOPOS_SKIP_SANITIZE=1 leaves the second pass out (a quick local run); so does a machine of
-# fewer than four cores.
+# The second pass runs when CI=true (as .ci/run is called) or ZANVOPOS_SANITIZE=1; a plain run
+# ends after the first, so a newcomer gets a quick answer. ZANVOPOS_SKIP_SANITIZE=1 leaves it out
+# even in CI; so does a machine of fewer than four cores.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZANVOPOS_BUILD_DIR:-$root/build}"
@@ -18,6 +19,10 @@ ZANVOPOS_BUILD_DIR="$build" bash "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 echo "tests: $((SECONDS - start)) s"
 
+if [[ "${CI:-}" != true && "${ZANVOPOS_SANITIZE:-0}" != 1 ]]; then
+  echo "sanitizer pass not run (it runs with CI=true or ZANVOPOS_SANITIZE=1)"
+  exit 0
+fi
 if [[ "${ZANVOPOS_SKIP_SANITIZE:-0}" == 1 ]]; then
   echo "sanitizer pass skipped (ZANVOPOS_SKIP_SANITIZE=1)"
   exit 0
