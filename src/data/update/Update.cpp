@@ -73,7 +73,15 @@ QString authorityOf(const QString& text) {
 }
 }  // namespace
 
-std::optional<QUrl> trustedReleaseUri(const QString& text) {
+bool windowsBuild() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::optional<QUrl> trustedReleaseUri(const QString& text, bool windows) {
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.isRelative()) return std::nullopt;
   if (url.scheme().toLower() != "https") return std::nullopt;
@@ -86,7 +94,8 @@ std::optional<QUrl> trustedReleaseUri(const QString& text) {
   const QString file = path.mid(qsizetype(strlen(kReleasePathPrefix)));
   static const QRegularExpression name("^zanvopos[-a-zA-Z0-9.+]*\\z");
   if (!name.match(file).hasMatch()) return std::nullopt;
-  if (!file.endsWith(".exe") || file.contains("..")) return std::nullopt;
+  if (file.contains("..")) return std::nullopt;
+  if (windows ? !file.endsWith(".exe") : file.endsWith(".exe", Qt::CaseInsensitive)) return std::nullopt;
   return url;
 }
 
@@ -112,7 +121,7 @@ QJsonObject platformVersionFields(const QJsonObject& feed, bool windows) {
   return w.toObject();
 }
 
-AppUpdateInfo buildUpdateInfo(const QJsonObject& f, const QString& installed) {
+AppUpdateInfo buildUpdateInfo(const QJsonObject& f, const QString& installed, bool windows) {
   auto text = [&](const char* key) -> std::optional<QString> {
     const QJsonValue v = f.value(key);
     if (v.isUndefined() || v.isNull()) return std::nullopt;
@@ -125,10 +134,15 @@ AppUpdateInfo buildUpdateInfo(const QJsonObject& f, const QString& installed) {
   info.latestVersion = latest.isEmpty() ? installed : latest;
   info.notes = text("notes").value_or("").trimmed();
   const QString url = text("url").value_or("").trimmed();
-  info.url = url.isEmpty() ? defaultInstallerUrl() : url;
+  if (windows) {
+    info.url = url.isEmpty() ? defaultInstallerUrl() : url;
+  } else if (!QUrl(url).path().endsWith(".exe", Qt::CaseInsensitive)) {
+    info.url = url;  // a Windows installer is of no use here, so it is never offered
+  }
   info.sha256 = text("sha256");
   info.releasedAt = text("released_at");
-  info.updateAvailable = isNewerVersion(info.latestVersion, info.currentVersion);
+  info.updateAvailable =
+      isNewerVersion(info.latestVersion, info.currentVersion) && (windows || !info.url.isEmpty());
   return info;
 }
 
@@ -266,16 +280,11 @@ QCoro::Task<AppUpdateInfo> checkForUpdate(QString installedVersion, UpdateCheckD
     body += *chunk;
   }
   const QJsonObject feed = parseVersionFeed(head.status, head.contentLength, body);
-  co_return buildUpdateInfo(platformVersionFields(feed, true), installedVersion);
+  const bool windows = deps.windows.value_or(windowsBuild());
+  co_return buildUpdateInfo(platformVersionFields(feed, windows), installedVersion, windows);
 }
 
-bool installerLaunchable() {
-#ifdef Q_OS_WIN
-  return true;
-#else
-  return false;
-#endif
-}
+bool installerLaunchable() { return windowsBuild(); }
 
 InstallerLauncher defaultInstallerLauncher() {
   // The elevated installer exists only in the Windows build.
@@ -326,7 +335,7 @@ QCoro::Task<WindowsUpdateResult> WindowsUpdater::downloadAndInstall(
   std::exception_ptr failure;
   try {
     static const QRegularExpression hex64("^[a-fA-F0-9]{64}\\z");
-    if (!trustedReleaseUri(url) || !sha256 || !hex64.match(*sha256).hasMatch())
+    if (!trustedReleaseUri(url, true) || !sha256 || !hex64.match(*sha256).hasMatch())
       throw InvalidStateError("Invalid update metadata");
     const QString address = url + (url.contains('?') ? "&t=" : "?t=") + QString::number(deps_.nowMs());
     phase = "network";

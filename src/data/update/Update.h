@@ -45,14 +45,22 @@ QString defaultInstallerUrl();
 
 // True when `a` is newer than `b` (dotted numbers, build number after "+" ignored).
 bool isNewerVersion(const QString& a, const QString& b);
-// The accepted address, or none.
-std::optional<QUrl> trustedReleaseUri(const QString& url);
+// Whether this is the Windows build: the feed's "windows" entry, the installer's ".exe" name
+// and its default address are that build's alone.
+bool windowsBuild();
+// The accepted address, or none. The release file name is a Windows installer (".exe") for
+// the Windows build and never one for any other.
+std::optional<QUrl> trustedReleaseUri(const QString& url, bool windows = windowsBuild());
 // Checks a feed response and parses it. Throws FormatError with the feed's fixed texts.
 QJsonObject parseVersionFeed(int status, std::optional<qint64> declaredLength, const QByteArray& body);
-// The "windows" object of a feed (empty when absent). Throws FormatError when not an object.
-QJsonObject platformVersionFields(const QJsonObject& feed, bool windows = true);
-// Builds the check result. Throws WrongTypeError for a present value that is not text.
-AppUpdateInfo buildUpdateInfo(const QJsonObject& windowsFields, const QString& installedVersion);
+// The running platform's fields of a feed: for Windows its "windows" object (empty when
+// absent; FormatError when not an object), for any other platform the whole feed.
+QJsonObject platformVersionFields(const QJsonObject& feed, bool windows);
+// Builds the check result from a platform's fields. Throws WrongTypeError for a present value
+// that is not text. Without a "url" the Windows build falls back to the default installer;
+// another build has no default, drops an address naming a Windows installer, and offers no
+// update it has no address for.
+AppUpdateInfo buildUpdateInfo(const QJsonObject& fields, const QString& installedVersion, bool windows = true);
 // "Released 3 Mar 2025", or none.
 std::optional<QString> releaseLabel(const std::optional<QString>& releasedAt);
 
@@ -79,6 +87,7 @@ std::unique_ptr<UpdateTransport> makeNetworkTransport(int headMs, int chunkMs);
 struct UpdateCheckDeps {
   std::function<std::unique_ptr<UpdateTransport>()> transport;
   std::function<qint64()> nowMs;  // milliseconds since the epoch
+  std::optional<bool> windows;    // whose entry of the feed to read; the running build's when unset
 };
 inline constexpr qint64 kFeedReadLimitMs = 8000;
 // Reads the feed: a status other than 200 or a declared length above 64 KiB gives "Invalid

@@ -1,15 +1,23 @@
 #include "features/settings/SettingsRules.h"
 
-#include "core/onboarding/SignupRules.h"
 #include "i18n/Strings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zanvo::features::settings {
 
+// Settings names the stored type in its own words, not the sign-up wizard's longer ones.
 QString businessTypeLabel(const std::optional<QString>& type) {
-  if (type && onboarding::businessTypeCodes().contains(*type)) return onboarding::humanizeType(*type);
-  return t().settings.notSet;
+  const auto& s = t().settings;
+  if (!type) return s.notSet;
+  const std::pair<const char*, const QString*> labels[] = {
+      {"restaurant", &s.typeRestaurant}, {"general_store", &s.typeGeneralStore}, {"pharmacy", &s.typePharmacy},
+      {"bakery", &s.typeBakery},         {"kiryana", &s.typeKiryana},            {"clothing", &s.typeClothing},
+      {"wholesaler", &s.typeWholesaler}, {"other", &s.typeOther}};
+  for (const auto& [code, label] : labels)
+    if (*type == QLatin1String(code)) return *label;
+  return s.notSet;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
+#include "core/format/WeighedStock.h"
 #include "core/input/InputRules.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/stock/MorningRates.h"
@@ -164,7 +165,7 @@ void MorningRatesScreen::rebuild() {
     if (p.currentStockGrams) {
       auto* stockLine = makeLabel(
           // The amount is isolated left to right, so "3 L" keeps its order in an Urdu line.
-          t().morningRates.stock({.available = QChar(0x2066) + formatWeighedAmount(*p.currentStockGrams, unitOf(p)) +
+          t().morningRates.stock({.available = QChar(0x2066) + formatWeighedStock(*p.currentStockGrams, unitOf(p), true) +
                                                QChar(0x2069)}),
           TextRole::bodySmall, row);
       setTextColor(stockLine, ColorRole::muted);

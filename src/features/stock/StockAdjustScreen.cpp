@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/format/WeighedStock.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/session/Session.h"
 #include "data/stock/StockAdjust.h"
@@ -49,7 +50,7 @@ std::vector<Reason> reasons() {
 // The picker's stock line of a weighed product, in its own unit.
 QString weighedLine(const Product& p) {
   return t().stock.stockLabel(
-      {.available = formatWeighedAmount(p.currentStockGrams.value_or(0), p.weighedUnit.value_or(QString()))});
+      {.available = formatWeighedStock(p.currentStockGrams.value_or(0), p.weighedUnit.value_or(QString()), false)});
 }
 
 // The quantity label for what the typed number counts.

@@ -86,6 +86,7 @@ protected:
     qint64* received = &bytes;
     d.transport = [port, received] { return std::make_unique<LoopbackTransport>(port, received); };
     d.nowMs = [this, stepMs] { return clockMs += stepMs; };
+    d.windows = true;  // the feed below is the Windows build's
     return d;
   }
   // The check's failure text and kind, or "" when it succeeded.

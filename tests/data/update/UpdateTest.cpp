@@ -64,7 +64,7 @@ TEST(UpdateRules, TrustedReleaseUri) {
       {"https://" + kHost + "/storage/v1/object/public/other/zanvopos.exe", false},
       {"not a url", false},
   };
-  for (const C& c : cases) EXPECT_EQ(trustedReleaseUri(c.url).has_value(), c.ok) << c.url.toStdString();
+  for (const C& c : cases) EXPECT_EQ(trustedReleaseUri(c.url, true).has_value(), c.ok) << c.url.toStdString();
 }
 
 TEST(UpdateRules, VersionsAndFeed) {
@@ -89,11 +89,11 @@ TEST(UpdateRules, VersionsAndFeed) {
   expectFormat([] { parseVersionFeed(200, 500, QByteArray(400, ' ')); }, "Truncated update feed");
   expectFormat([] { parseVersionFeed(200, std::nullopt, QByteArray(70000, ' ')); }, "Update feed too large");
   expectFormat([] { parseVersionFeed(200, std::nullopt, "[1]"); }, "Expected update feed object");
-  expectFormat([] { platformVersionFields(QJsonObject{{"windows", "1.2"}}); }, "Invalid Windows update metadata");
+  expectFormat([] { platformVersionFields(QJsonObject{{"windows", "1.2"}}, true); }, "Invalid Windows update metadata");
   EXPECT_THROW(buildUpdateInfo(QJsonObject{{"version", 2}}, "1.0.0"), WrongTypeError);
 
   setReleaseStorageHost(kHost);
-  const auto empty = buildUpdateInfo(platformVersionFields(parseVersionFeed(200, std::nullopt, "{}")), "1.0.0");
+  const auto empty = buildUpdateInfo(platformVersionFields(parseVersionFeed(200, std::nullopt, "{}"), true), "1.0.0");
   EXPECT_EQ(empty.latestVersion, "1.0.0");
   EXPECT_FALSE(empty.updateAvailable);
   EXPECT_TRUE(empty.url.endsWith("/app-releases/zanvopos-setup.exe"));

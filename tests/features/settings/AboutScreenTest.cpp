@@ -52,10 +52,13 @@ private:
   QByteArray body_;
 };
 
+// This build reads the feed's own fields (the "windows" entry is the Windows build's).
 QByteArray feedBody(const QString& version, const QString& url) {
-  return QStringLiteral(R"({"windows":{"version":"%1","notes":"Faster printing","url":"%2"}})").arg(version, url).toUtf8();
+  return QStringLiteral(R"({"version":"%1","notes":"Faster printing","url":"%2","windows":{"version":"%1"}})")
+      .arg(version, url)
+      .toUtf8();
 }
-QString trustedUrl() { return "https://" + kHost + "/storage/v1/object/public/app-releases/zanvopos-setup-9.0.0.exe"; }
+QString trustedUrl() { return "https://" + kHost + "/storage/v1/object/public/app-releases/zanvopos-9.0.0.tar.gz"; }
 
 class AboutScreenTest : public CounterTest {
 protected:
@@ -144,7 +147,7 @@ TEST_F(AboutScreenTest, RetryKeepsTheFailureRowUntilTheNewAnswer) {
 }
 
 TEST_F(AboutScreenTest, DownloadOpensOnlyATrustedAddress) {
-  script.answers = {feedBody("99.0.0", "https://evil.example.com/zanvopos-setup.exe"), feedBody("99.0.0", trustedUrl())};
+  script.answers = {feedBody("99.0.0", "https://evil.example.com/zanvopos-9.0.0.tar.gz"), feedBody("99.0.0", trustedUrl())};
   open();
   waitForCheck();
   ASSERT_EQ(card()->state(), UpdateCard::State::available);

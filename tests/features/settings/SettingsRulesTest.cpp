@@ -42,8 +42,10 @@ TEST(SettingsRules, BusinessTypeLabels) {
   const struct {
     std::optional<QString> code;
     QString label;
-  } cases[] = {{"general_store", "General Store"}, {"kiryana", "Kiryana Store"}, {"wholesaler", "Wholesaler"},
-               {"other", "Other"}, {"Pharmacy", "Not set"}, {"", "Not set"}, {std::nullopt, "Not set"}};
+  } cases[] = {{"restaurant", "Restaurant"}, {"general_store", "General Store"}, {"pharmacy", "Pharmacy"},
+               {"bakery", "Bakery"},         {"kiryana", "Kiryana / Mini-mart"},    {"clothing", "Clothing"},
+               {"wholesaler", "Wholesaler"}, {"other", "Other"},                   {"Pharmacy", "Not set"},
+               {"", "Not set"},              {std::nullopt, "Not set"}};
   for (const auto& k : cases) EXPECT_EQ(businessTypeLabel(k.code), k.label) << k.code.value_or("<none>").toStdString();
 }
 
@@ -54,8 +56,10 @@ TEST(SettingsRules, BusinessTypeLabelsInUrduAndRomanUrdu) {
     std::optional<QString> code;
     QString label;
   } cases[] = {{AppLocale::ur, "pharmacy", QString::fromUtf8("فارمیسی")},
-               {AppLocale::ur, "restaurant", QString::fromUtf8("ریسٹورنٹ / کھانے کا اسٹال")},
-               {AppLocale::urLatn, "clothing", "Kapron ki Dukaan"},
+               {AppLocale::ur, "restaurant", QString::fromUtf8("ریسٹورنٹ")},
+               {AppLocale::ur, "kiryana", QString::fromUtf8("کریانہ / منی مارٹ")},
+               {AppLocale::urLatn, "clothing", "Kapray"},
+               {AppLocale::urLatn, "kiryana", "Kiryana / Mini-mart"},
                {AppLocale::urLatn, "Pharmacy", "Darj nahin"}};
   for (const auto& k : cases) {
     LocaleSettings::instance().setLocale(k.locale);

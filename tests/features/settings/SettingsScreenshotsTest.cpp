@@ -43,6 +43,7 @@ protected:
     CounterTest::SetUp();
     UpdateCheckDeps d;
     d.transport = [] { return std::make_unique<OfferTransport>(); };
+    d.windows = true;  // the offer's shot is the Windows build's
     setUpdateCheckDeps(d);
     PrintTransports t;
     t.listSerialPorts = [] {

@@ -23,7 +23,9 @@ TEST(UpdateDialog, WithoutAnInstallerTheBrowserIsTheOffer) {
     QString url;
     int opens;
   } cases[] = {{"https://evil.example.com/storage/v1/object/public/app-releases/zanvopos-setup.exe", 0},
-               {"https://releases.example.test/storage/v1/object/public/app-releases/zanvopos-setup.exe", 1}};
+               // A Windows installer is never opened on this build, even from the release store.
+               {"https://releases.example.test/storage/v1/object/public/app-releases/zanvopos-setup.exe", 0},
+               {"https://releases.example.test/storage/v1/object/public/app-releases/zanvopos-1.1.0.tar.gz", 1}};
   for (const auto& k : cases) {
     opened.clear();
     AppUpdateInfo info;
