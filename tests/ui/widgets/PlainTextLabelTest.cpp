@@ -49,9 +49,11 @@ TEST(PlainTextLabels, DataShowsAsTyped) {
 TEST(PlainTextLabels, ElidedNameKeepsItsCharactersInTheTooltip) {
   ElidedLabel label(kName);
   label.resize(60, 20);  // too narrow: the name ends in an ellipsis, the tooltip holds it all
+  label.setFullText(kName);  // fits the text to the width now (a hidden label gets no resize event)
   ASSERT_NE(label.text(), kName);
   EXPECT_EQ(tooltipAsShown(label.toolTip()), kName);
   label.resize(2000, 20);
+  label.setFullText(kName);
   EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
