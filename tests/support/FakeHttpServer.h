@@ -31,6 +31,7 @@ struct HttpReply {
   int status = 200;
   QByteArray body;
   bool stream = false;  // keep open; lines come from pushLine()
+  QList<QPair<QByteArray, QByteArray>> headers = {};  // more header lines ("Location", ...)
 };
 
 class FakeHttpServer : public QObject {
@@ -110,6 +111,7 @@ private:
       requests.push_back(req);
       const HttpReply reply = handler(req);
       QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: application/json\r\n";
+      for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
       if (reply.stream) {
         s->write(head + "Transfer-Encoding: chunked\r\n\r\n");
         s->flush();

@@ -1,5 +1,7 @@
 #include "core/crash/CrashScrubbing.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -14,13 +16,94 @@ struct Redactor {
 
 const QList<Redactor>& redactors() {
   // \w and \b follow ASCII rules here, so Urdu text around a number does not glue onto it.
+  // A token goes first: its letters and digits could otherwise be half taken for a number,
+  // leaving the rest readable. A number may be written in groups ("0300-123-4567",
+  // "35202 1234567 1"), and one glued to longer digits (a receipt or order number) is not one.
   static const QList<Redactor> list = {
-      {QRegularExpression(R"(\b\d{5}-?\d{7}-?\d\b)"), QStringLiteral("[cnic]")},
-      {QRegularExpression(R"((\+?92|0092|0)?3\d{2}[- ]?\d{7}\b)"), QStringLiteral("[phone]")},
+      {QRegularExpression(R"(\beyJ[\w-]+\.[\w-]+\.[\w-]*)"), QStringLiteral("[token]")},
+      {QRegularExpression(R"((?<!\d)\d{5}[- ]?\d{7}[- ]?\d(?!\d))"), QStringLiteral("[cnic]")},
+      {QRegularExpression(R"((?<![\d+])(?:(?:\+|00)?92[- ]?|0)?3\d{2}[- ]?\d{3}[- ]?\d{4}\b)"), QStringLiteral("[phone]")},
       {QRegularExpression(R"(\b[\w.+-]+@[\w-]+\.[\w.]+\b)"), QStringLiteral("[email]")},
   };
   return list;
 }
+
+// Arabic-Indic (U+0660..) and Urdu (U+06F0..) digits as ASCII digits, one unit for one, so
+// matches found in the copy are at the same places in the original.
+QString withAsciiDigits(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
+    else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+  }
+  return out;
+}
+
+QString replaceMatches(const QString& text, const Redactor& r) {
+  const QString ascii = withAsciiDigits(text);
+  QString out;
+  qsizetype from = 0;
+  for (auto it = r.pattern.globalMatch(ascii); it.hasNext();) {
+    const auto m = it.next();
+    out += QStringView(text).mid(from, m.capturedStart() - from);
+    out += r.replacement;
+    from = m.capturedEnd();
+  }
+  if (from == 0) return text;
+  out += QStringView(text).mid(from);
+  return out;
+}
+
+// A folder written with either separator, ending at a separator or the end of a word.
+QString replaceFolder(const QString& text, QString folder, const QString& shown) {
+  while (folder.size() > 1 && (folder.endsWith('/') || folder.endsWith('\\'))) folder.chop(1);
+  if (folder.size() < 2) return text;
+  QString out;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype at = text.indexOf(folder, from, Qt::CaseSensitive);
+    if (at < 0) break;
+    const qsizetype end = at + folder.size();
+    const bool whole = end == text.size() || text[end] == '/' || text[end] == '\\' || text[end].isSpace() ||
+                       text[end] == ')' || text[end] == ':' || text[end] == '\'' || text[end] == '"';
+    out += QStringView(text).mid(from, at - from);
+    out += whole ? shown : folder;
+    from = end;
+  }
+  if (from == 0) return text;
+  out += QStringView(text).mid(from);
+  return out;
+}
+
+QString g_homeFolder, g_installFolder;
+bool g_foldersSet = false;
+
+}  // namespace
+
+QString stripLocalPaths(const QString& text, const QString& homeFolder, const QString& installFolder) {
+  // The install folder first: it often lies inside the home folder.
+  QString out = replaceFolder(text, installFolder, QStringLiteral("[app]"));
+  out = replaceFolder(out, homeFolder, QStringLiteral("~"));
+  // Another account's folder (a path carried in from elsewhere) names a person too.
+  static const QRegularExpression others(R"(/home/[^/\s:'"()]+|/Users/[^/\s:'"()]+|[A-Za-z]:[\\/]Users[\\/][^\\/\r\n:'"()]+)");
+  out.replace(others, QStringLiteral("~"));
+  return out;
+}
+
+QString stripLocalPaths(const QString& text) {
+  if (g_foldersSet) return stripLocalPaths(text, g_homeFolder, g_installFolder);
+  return stripLocalPaths(text, QDir::homePath(),
+                         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+}
+
+void setCrashPathFolders(const QString& homeFolder, const QString& installFolder) {
+  g_homeFolder = homeFolder;
+  g_installFolder = installFolder;
+  g_foldersSet = !homeFolder.isEmpty() || !installFolder.isEmpty();
+}
+
+namespace {
 
 bool isNumberOrBool(const QVariant& v) {
   switch (v.typeId()) {
@@ -46,8 +129,8 @@ bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 }  // namespace
 
 QString redactPersonalData(const QString& text) {
-  QString out = text;
-  for (const auto& r : redactors()) out.replace(r.pattern, r.replacement);
+  QString out = stripLocalPaths(text);
+  for (const auto& r : redactors()) out = replaceMatches(out, r);
   return out;
 }
 
@@ -86,8 +169,11 @@ crash::CrashEvent scrubCrashEvent(crash::CrashEvent event) {
     event.user = crash::CrashUser{event.user->id, {}, {}, {}};
   else
     event.user.reset();
-  for (auto& e : event.exceptions)
+  for (auto& e : event.exceptions) {
     if (e.value) e.value = redactPersonalData(*e.value);
+    // Frames keep their addresses (the number patterns would mangle them); only folders go.
+    for (QString& f : e.frames) f = stripLocalPaths(f);
+  }
   QList<crash::CrashBreadcrumb> crumbs;
   for (auto& b : event.breadcrumbs)
     if (auto s = scrubBreadcrumb(std::move(b))) crumbs.append(std::move(*s));

@@ -1,7 +1,9 @@
 #pragma once
 // Removes personal data from crash events and breadcrumbs before anything leaves the device:
 // CNIC numbers, Pakistani mobile numbers and e-mail addresses become "[cnic]", "[phone]" and
-// "[email]"; request data goes; the user shrinks to its id; payload-like keys are dropped.
+// "[email]" (in Urdu or Arabic-Indic digits too), signed tokens "[token]", the home folder
+// "~" and the install folder "[app]"; request data goes; the user shrinks to its id;
+// payload-like keys are dropped.
 #include "platform/crash/CrashEvent.h"
 
 #include <QString>
@@ -9,8 +11,17 @@
 
 namespace zanvo {
 
-// The three redactions, in order (a CNIC is replaced before the mobile pattern can see it).
+// The redactions, in order (a token first, a CNIC before the mobile pattern can see it), after
+// the local folders are stripped.
 QString redactPersonalData(const QString& text);
+
+// The home folder becomes "~" and the install folder "[app]"; any other account's home folder
+// ("/home/<name>", "/Users/<name>", "C:\\Users\\<name>") becomes "~" as well.
+QString stripLocalPaths(const QString& text, const QString& homeFolder, const QString& installFolder);
+// The same with this process's home and install folders (or those a test set).
+QString stripLocalPaths(const QString& text);
+// Tests name the folders; empty names go back to the process's own.
+void setCrashPathFolders(const QString& homeFolder, const QString& installFolder);
 
 // True for the keys whose values never leave the device ("body", "password", ...), any case.
 bool isDroppedCrashKey(const QString& key);

@@ -25,10 +25,11 @@ namespace {
 QString g_host;
 }
 
+// Fixed when the program is built: whoever can set a variable in the program's environment
+// must not be able to point the updater at installers of their own.
 QString releaseStorageHost() {
   if (!g_host.isEmpty()) return g_host;
-  const QString env = qEnvironmentVariable("ZANVOPOS_RELEASE_HOST");
-  return env.isEmpty() ? QString("releases.zanvopos.app") : env.toLower();
+  return QStringLiteral(ZANVO_RELEASE_HOST).toLower();
 }
 void setReleaseStorageHost(const QString& host) { g_host = host.toLower(); }
 

@@ -37,8 +37,10 @@ inline constexpr qint64 kFeedMaxBytes = 65536;
 inline constexpr qint64 kInstallerMaxBytes = 157286400;
 inline constexpr const char* kReleasePathPrefix = "/storage/v1/object/public/app-releases/";
 
-// The release storage host (a build setting; ZANVOPOS_RELEASE_HOST overrides it).
+// The release storage host: a build setting (CMake's ZANVOPOS_RELEASE_HOST), nothing at run
+// time moves it.
 QString releaseStorageHost();
+// For tests only: another host, or the built-in one again with an empty text.
 void setReleaseStorageHost(const QString& host);
 QUrl versionFeedUrl(qint64 nowMs);
 QString defaultInstallerUrl();

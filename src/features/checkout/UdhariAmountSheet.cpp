@@ -144,7 +144,7 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
     titles->addWidget(forName);
   }
   head->addLayout(titles, 1);
-  auto* pill = new QLabel(t().checkout.totalAmount({.amount = formatPkr(args_.total)}), body);
+  auto* pill = plainLabel(t().checkout.totalAmount({.amount = formatPkr(args_.total)}), body);
   pill->setObjectName("udhariTotal");
   // Not a text role: the role's transparent background would hide the pill.
   pill->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; padding: 4px 12px;"));

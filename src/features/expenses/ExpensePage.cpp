@@ -47,7 +47,7 @@ QLineEdit* makeAmountField(QWidget* parent) {
   static const InputRuleList rules{std::make_shared<DenyInputRule>(QStringLiteral("[^0-9.,]")),
                                    std::make_shared<LengthLimitInputRule>(20)};
   attachInputRules(field, rules);
-  auto* prefix = new QLabel(QStringLiteral("Rs "), field);
+  auto* prefix = plainLabel(QStringLiteral("Rs "), field);
   prefix->setObjectName("amountPrefix");
   setTextColor(prefix, ColorRole::secondary);
   prefix->adjustSize();

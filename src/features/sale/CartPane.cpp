@@ -462,7 +462,7 @@ PhoneCartFooter::PhoneCartFooter(state::ProviderContainer& container, std::funct
   auto* icon = new IconLabel("shopping_cart", ColorRole::primary, 26, iconBox);
   icon->setGeometry(iconBox->layoutDirection() == Qt::RightToLeft ? iconBox->width() - 32 : 0, 8, 32, 32);
   // Not a text role: the role's transparent background would hide the pill.
-  badge_ = new QLabel(iconBox);
+  badge_ = plainLabel({}, iconBox);
   badge_->setObjectName("cartBadge");
   badge_->setAlignment(Qt::AlignCenter);
   // The count in the Latin face in every language: it stays small on the icon.

@@ -19,7 +19,7 @@ QWidget* topBar(QWidget* parent, QHBoxLayout** layout) {
 }
 
 QLabel* pill(const QString& text, ColorRole tone, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   setSurface(l, Surface::chip, tone);
   return l;
 }

@@ -61,10 +61,10 @@ LanguageScreen::LanguageScreen(ScreenContext ctx, QWidget* parent) : QWidget(par
     auto* texts = new QVBoxLayout;
     texts->setSpacing(space::xxs);
     const bool nastaliq = l.ownFontFamily().has_value();
-    auto* name = new QLabel(l.label(), tile);
+    auto* name = plainLabel(l.label(), tile);
     name->setObjectName("languageLabel");
     useFontOf(name, l, nastaliq ? 22 : 20, 700);
-    auto* line = new QLabel(nativeLine(l), tile);
+    auto* line = plainLabel(nativeLine(l), tile);
     line->setObjectName("languageLine");
     useFontOf(line, l, nastaliq ? 14 : 13, 400);
     setTextColor(line, ColorRole::muted);

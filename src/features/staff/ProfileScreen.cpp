@@ -159,7 +159,7 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   cl->setSpacing(space::lg);
   auto* top = new QHBoxLayout;
   top->setSpacing(space::lg);
-  avatar_ = new QLabel(card);  // a text role would paint over the circle's tint
+  avatar_ = plainLabel({}, card);  // a text role would paint over the circle's tint
   avatar_->setObjectName("profileAvatar");
   QFont big = avatar_->font();
   big.setPixelSize(26);
@@ -184,7 +184,7 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   alignReadingStart(roleLine_);
   setTextColor(roleLine_, ColorRole::secondary);
   who->addWidget(roleLine_);
-  disabled_ = new QLabel(s.statusDisabled, card);
+  disabled_ = plainLabel(s.statusDisabled, card);
   disabled_->setObjectName("disabledBadge");
   setSurface(disabled_, Surface::chip, ColorRole::error);
   setRadius(disabled_, 9);

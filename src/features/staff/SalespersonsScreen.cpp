@@ -37,7 +37,7 @@ namespace {
 const QString kContext = QStringLiteral("ui.salespersons_screen");
 
 QLabel* badge(const QString& text, const char* objectName, ColorRole tone, QWidget* parent) {
-  auto* b = new QLabel(text, parent);
+  auto* b = plainLabel(text, parent);
   b->setObjectName(objectName);
   setSurface(b, Surface::chip, tone);
   setRadius(b, 9);

@@ -194,7 +194,7 @@ QWidget* ArchiveScreen::card(const ArchivedRow& row) {
   alignReadingStart(when);
   bottom->addWidget(when, 1);
   const bool busy = restoring_.contains(row.id);
-  auto* action = new QLabel(c);
+  auto* action = plainLabel({}, c);
   action->setObjectName("archivedRestore");
   if (busy) {
     action->setText(t().stock.saving);

@@ -60,7 +60,7 @@ void ProductDetailSheet::rebuild() {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(space::md);
-  auto* iconBox = new QLabel(this);
+  auto* iconBox = plainLabel({}, this);
   iconBox->setFixedSize(44, 44);
   iconBox->setAlignment(Qt::AlignCenter);
   setSurface(iconBox, Surface::sunken);

@@ -53,7 +53,7 @@ QWidget* section(const QString& title, bool required, QVBoxLayout** body, QWidge
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(space::sm);
   auto* row = new QHBoxLayout;
-  QLabel* label = required ? requiredLabel(title, box) : new QLabel(title, box);
+  QLabel* label = required ? requiredLabel(title, box) : plainLabel(title, box);
   setTextRole(label, TextRole::titleMedium);
   setTextWeight(label, 700);
   row->addWidget(label, 1);

@@ -29,7 +29,7 @@ LabeledField::LabeledField(const QString& label, bool required, QWidget* parent)
 }
 
 void LabeledField::setLabel(const QString& label, bool required) {
-  auto* next = required ? requiredLabel(label, this) : new QLabel(label, this);
+  auto* next = required ? requiredLabel(label, this) : plainLabel(label, this);
   setTextRole(next, TextRole::labelLarge);
   next->setWordWrap(true);
   auto* lay = static_cast<QVBoxLayout*>(layout());
@@ -84,7 +84,7 @@ void placeFloating(std::initializer_list<QWidget*> bottomUp, QWidget* host) {
 
 void addRsPrefix(QLineEdit* field) {
   field->setLayoutDirection(Qt::LeftToRight);
-  auto* prefix = new QLabel(QStringLiteral("Rs "), field);
+  auto* prefix = plainLabel(QStringLiteral("Rs "), field);
   prefix->setObjectName("rsPrefix");
   setTextColor(prefix, ColorRole::secondary);
   prefix->setAttribute(Qt::WA_TransparentForMouseEvents);

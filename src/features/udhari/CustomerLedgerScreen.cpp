@@ -298,7 +298,7 @@ void CustomerLedgerScreen::refresh() {
   }
   shown_ = filterLedger(loaded_, query());
   title_->setText(customer_->displayName());
-  title_->setToolTip(customer_->displayName());
+  title_->setToolTip(plainToolTip(customer_->displayName()));
   refreshHeader();
   refreshFilterBar();
   model_->setRows(shown_);

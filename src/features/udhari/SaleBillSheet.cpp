@@ -132,7 +132,7 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   setTextColor(when_, ColorRole::secondary);
   titles->addWidget(when_);
   head->addLayout(titles, 1);
-  pill_ = new QLabel(page);
+  pill_ = plainLabel({}, page);
   pill_->setObjectName("billPrintPill");
   setSurface(pill_, Surface::chip, ColorRole::warning);
   head->addWidget(pill_, 0, Qt::AlignTop);

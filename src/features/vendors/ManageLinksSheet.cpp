@@ -153,7 +153,7 @@ void ManageLinksSheet::refresh() {
     if (!others.isEmpty()) {
       const QString line = t().vendors.alsoSuppliedBy({.names = others});
       item->setData(kAlsoSuppliedRole, line);
-      item->setToolTip(line);
+      item->setToolTip(ui::plainToolTip(line));
     }
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(linked.contains(p.id) ? Qt::Checked : Qt::Unchecked);

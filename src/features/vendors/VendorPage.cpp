@@ -47,7 +47,9 @@ private:
 }  // namespace
 
 QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent) {
-  auto* l = new InkLabel(text, parent);
+  auto* l = new InkLabel(parent);
+  l->setTextFormat(Qt::PlainText);  // vendor names and notes, shown as written
+  l->setText(text);
   setTextRole(l, role);
   return l;
 }

@@ -1,4 +1,5 @@
 #include "platform/backend/HttpBackendClient.h"
+#include "platform/backend/OriginRedirects.h"
 #include "platform/errors/Errors.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -210,10 +211,14 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service
   if (!body.isEmpty() || verb != "GET") req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   for (const auto& [k, v] : headers) req.setRawHeader(k, v);
   req.setTransferTimeout(options_.requestTimeoutMs);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  keepRedirectsInOrigin(req);  // the key, the token and a password never go to another host
 
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(nam_->sendCustomRequest(req, verb, body));
   co_await reply.get();
+  if (const auto redirect = unfollowedRedirect(*reply)) {
+    if (service == Service::Auth) throw AuthConnectionError(*redirect);
+    throw HttpRequestError(*redirect);
+  }
 
   Response r;
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,4 +1,5 @@
 #include "platform/crash/CrashTransport.h"
+#include "platform/backend/OriginRedirects.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,6 +19,7 @@ void HttpCrashTransport::send(EnvelopeRequest request, std::function<void(bool)>
   QNetworkRequest req(request.url);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
   req.setTransferTimeout(transferTimeoutMs_);
+  keepRedirectsInOrigin(req);  // the report and its key go to the service's own host only
   QNetworkReply* reply = manager()->post(req, request.body);
   connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

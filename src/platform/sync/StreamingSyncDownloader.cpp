@@ -1,4 +1,5 @@
 #include "platform/sync/StreamingSyncDownloader.h"
+#include "platform/backend/OriginRedirects.h"
 #include "platform/errors/Errors.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -33,6 +34,7 @@ std::shared_ptr<const AppError> keep(const AppError& e) {
   if (auto* s = dynamic_cast<const SocketError*>(&e)) return std::make_shared<SocketError>(*s);
   if (auto* s = dynamic_cast<const TimeoutError*>(&e)) return std::make_shared<TimeoutError>(*s);
   if (auto* s = dynamic_cast<const TlsHandshakeError*>(&e)) return std::make_shared<TlsHandshakeError>(*s);
+  if (auto* s = dynamic_cast<const HttpRequestError*>(&e)) return std::make_shared<HttpRequestError>(*s);
   struct Kept : AppError {
     Kept(const AppError& e) : AppError(e.message()), kind_(e.kindName()), code_(e.code()) {}
     QString kindName() const override { return kind_; }
@@ -264,6 +266,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   req.setRawHeader("Authorization", "Token " + creds.token.toUtf8());
   req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   req.setRawHeader("Accept", "application/x-ndjson, application/json");
+  keepRedirectsInOrigin(req);  // the token never goes to another host
   dropReply(reply_);
   QNetworkReply* reply = nam_->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
   reply_ = reply;
@@ -287,7 +290,15 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   for (;;) {
     if (!alive(generation) || reply_ != reply) co_return finish(false);
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!opened && statusAttr.isValid()) {
+    // A redirect that was not followed ends the reply with an error; wait for that end.
+    const bool redirected = !opened && statusAttr.toInt() >= 300 && statusAttr.toInt() <= 399;
+    if (!opened && reply->isFinished()) {
+      if (const auto redirect = unfollowedRedirect(*reply)) {
+        setDownloadError(HttpRequestError(*redirect));
+        co_return finish(false);
+      }
+    }
+    if (!opened && statusAttr.isValid() && !redirected) {
       const int status = statusAttr.toInt();
       if (status == 200) {
         opened = true;
@@ -602,6 +613,7 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
                                  QString::fromLatin1(QUrl::toPercentEncoding(store_->clientId()))));
         req.setRawHeader("Authorization", "Token " + creds.token.toUtf8());
         req.setTransferTimeout(30000);
+        keepRedirectsInOrigin(req);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_->get(req), [](QNetworkReply* r) { r->deleteLater(); });
         co_await reply.get();
         if (!alive(generation)) break;
@@ -609,6 +621,7 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
         const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
         if (status == 200) got = opId(o.value("data").toObject().value("write_checkpoint"));
         else if (status == 401) credentialsExpired_ = true;
+        else if (const auto redirect = unfollowedRedirect(*reply)) qWarning().noquote() << "PowerSync:" << *redirect;
         else qWarning().noquote() << "PowerSync: write checkpoint request failed:" << status << reply->errorString();
       }
     } catch (const std::exception& e) {

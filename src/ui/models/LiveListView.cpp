@@ -48,7 +48,7 @@ LiveListView::LiveListView(LiveListModelBase* model, QAbstractItemDelegate* dele
   new QVBoxLayout(errorPage_);
   empty_ = new QWidget(stack_);
   auto* el = new QVBoxLayout(empty_);
-  emptyLabel_ = new QLabel(empty_);
+  emptyLabel_ = plainLabel({}, empty_);
   emptyLabel_->setObjectName("listEmpty");
   emptyLabel_->setAlignment(Qt::AlignCenter);
   emptyLabel_->setWordWrap(true);

@@ -241,7 +241,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     auto* l2 = new ElidedLabel(second, badge);
     setTextRole(l2, TextRole::labelSmall);
     setTextWeight(l2, 400);
-    l2->setToolTip(second);
+    l2->setToolTip(plainToolTip(second));
     l2->setObjectName("badgeRole");
     texts->addWidget(l1);
     texts->addWidget(l2);

@@ -243,7 +243,7 @@ QWidget* opRow(const PendingUploadOp& op) {
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 8, 0, 8);
   lay->setSpacing(10);
-  auto* badge = new QLabel(name);
+  auto* badge = plainLabel(name);
   setSurface(badge, Surface::chip, tone);
   lay->addWidget(badge, 0, Qt::AlignTop);
   auto* col2 = new QVBoxLayout;

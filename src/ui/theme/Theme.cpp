@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -273,8 +274,20 @@ void setTextWeight(QWidget* w, int weight) {
   repolish(w);
 }
 
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  // Labels show names, notes and addresses typed on other devices: never read them as markup.
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  return l;
+}
+
+QString plainToolTip(const QString& text) {
+  return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   setTextRole(l, role);
   return l;
 }

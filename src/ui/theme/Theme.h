@@ -39,7 +39,14 @@ void setTextRole(QWidget* w, TextRole role);
 // Property "weight": 400, 500, 600 or 700 over the text style's own weight (a current item in
 // bold, say).
 void setTextWeight(QWidget* w, int weight);
+// A label whose text is shown as written, never as markup (Qt would otherwise take a text
+// that looks like HTML for rich text). Markup is only for labels that build it themselves from
+// escaped parts.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 QLabel* makeLabel(const QString& text, TextRole role, QWidget* parent = nullptr);
+// A tooltip showing `text` as written (a tooltip that looks like HTML is otherwise rendered as
+// such); an empty text stays empty, so no tooltip shows.
+QString plainToolTip(const QString& text);
 // Fills `owner` with a borderless vertical scroll area and returns the widget inside it.
 QWidget* makeScrollBody(QWidget* owner);
 

@@ -82,7 +82,7 @@ std::optional<double> QuickAddForm::limitValue() const {
 
 void addCustomerIdentity(QHBoxLayout* row, const Customer& customer, QWidget* parent) {
   const QString first = customer.name.trimmed().isEmpty() ? QStringLiteral("?") : customer.name.trimmed().left(1).toUpper();
-  auto* avatar = new QLabel(first, parent);
+  auto* avatar = plainLabel(first, parent);
   avatar->setObjectName("customerAvatar");
   // Not a text role: the role's transparent background would hide the circle.
   avatar->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));

@@ -11,6 +11,7 @@
 namespace zanvo::ui {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+  setTextFormat(Qt::PlainText);  // names and notes, shown as written
   setWordWrap(false);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   refit();
@@ -42,7 +43,7 @@ void ElidedLabel::refit() {
   const int w = width() > 0 ? width() : fontMetrics().horizontalAdvance(full_) + 2;
   const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
-  setToolTip(shown == full_ ? QString() : full_);
+  setToolTip(shown == full_ ? QString() : plainToolTip(full_));
 }
 
 Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), size_(size) {

@@ -122,7 +122,7 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   title->setAlignment(Qt::AlignCenter);
   setTextWeight(title, 700);
   lay->addWidget(title);
-  auto* text = new QLabel(t().ui.errorBody, col);
+  auto* text = plainLabel(t().ui.errorBody, col);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   setTextRole(text, TextRole::bodyLarge);

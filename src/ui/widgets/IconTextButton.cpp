@@ -17,7 +17,7 @@ IconTextButton::IconTextButton(const QString& icon, ColorRole role, QWidget* par
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   icon_->setVisible(!icon.isEmpty());
   lay->addWidget(icon_);
-  text_ = new QLabel(this);
+  text_ = plainLabel({}, this);
   text_->setObjectName("buttonText");
   text_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // The button's own weight and size: a text role would bring another.

@@ -134,10 +134,10 @@ SearchablePickerField::SearchablePickerField(Args args, QWidget* parent)
   if (!args_.prefixIcon.isEmpty()) bl->addWidget(new IconLabel(args_.prefixIcon, ColorRole::secondary, 20, box_));
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  floating_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
+  floating_ = args_.required ? requiredLabel(args_.label, box_) : plainLabel(args_.label, box_);
   setTextRole(floating_, TextRole::labelSmall);
   setTextWeight(floating_, 400);
-  inside_ = args_.required ? requiredLabel(args_.label, box_) : new QLabel(args_.label, box_);
+  inside_ = args_.required ? requiredLabel(args_.label, box_) : plainLabel(args_.label, box_);
   setTextRole(inside_, TextRole::bodyLarge);
   setTextColor(inside_, ColorRole::secondary);
   valueText_ = new ElidedLabel(QString(), box_);

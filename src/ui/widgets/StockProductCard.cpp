@@ -150,7 +150,7 @@ StockProductCard::StockProductCard(Product product, std::vector<ProductVariant> 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     if (state_.finished || state_.low) {
-      auto* pill = new QLabel(state_.finished ? t().stock.finishedBadge : t().stock.lowStock, this);
+      auto* pill = plainLabel(state_.finished ? t().stock.finishedBadge : t().stock.lowStock, this);
       pill->setObjectName("stockPill");
       setSurface(pill, Surface::chip, state_.finished ? ColorRole::error : ColorRole::warning);
       ui::setRadius(pill, 9);

@@ -48,8 +48,63 @@ TEST(CrashScrubbing, RedactionTable) {
       {"a 03001234567 b ali@x.pk c 35202-1234567-1", "a [phone] b [email] c [cnic]"},
       {"receipt 1042 for Rs 350", "receipt 1042 for Rs 350"},
       {"order 030012345", "order 030012345"},  // too short for a mobile
+      // Grouped as people write them.
+      {"call 0300-123-4567 now", "call [phone] now"},
+      {"call 0300 123 4567 now", "call [phone] now"},
+      {"call +92 300 1234567", "call [phone]"},
+      {"call +92-300-123-4567", "call [phone]"},
+      {"call 0092 300 123 4567", "call [phone]"},
+      {"call 92-3001234567", "call [phone]"},
+      {"cnic 35202 1234567 1 ok", "cnic [cnic] ok"},
+      // Urdu and Arabic-Indic digits, alone or in Urdu text.
+      {QString::fromUtf8("فون ۰۳۰۰۱۲۳۴۵۶۷ ہے"), QString::fromUtf8("فون [phone] ہے")},
+      {QString::fromUtf8("فون ٠٣٠٠١٢٣٤٥٦٧"), QString::fromUtf8("فون [phone]")},
+      {QString::fromUtf8("فون ۰۳۰۰-۱۲۳-۴۵۶۷"), QString::fromUtf8("فون [phone]")},
+      {QString::fromUtf8("شناختی ۳۵۲۰۲-۱۲۳۴۵۶۷-۱"), QString::fromUtf8("شناختی [cnic]")},
+      // Signed tokens, whatever digits they carry.
+      {"auth eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIwMzAwMTIzNDU2NyJ9.c2lnbmF0dXJlXy0zMDAxMjM0NTY3 end",
+       "auth [token] end"},
+      {"Bearer eyJhbGciOiJub25lIn0.eyJyb2xlIjoiYW5vbiJ9.", "Bearer [token]"},
+      // Left alone: receipt and order numbers, amounts, times, quantities.
+      {"receipt R-000123 paid Rs 12,345.50", "receipt R-000123 paid Rs 12,345.50"},
+      {"order 203001234567", "order 203001234567"},
+      {"sale 2025-03-01T12:34:56Z", "sale 2025-03-01T12:34:56Z"},
+      {"qty 3 of 1234567", "qty 3 of 1234567"},
+      {"key eyJ-not-a-token", "key eyJ-not-a-token"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(redactPersonalData(in), out) << in.toStdString();
+}
+
+TEST(CrashScrubbing, LocalFoldersLeavePaths) {
+  const QString home = "/home/ali", install = "/home/ali/apps/zanvopos/bin";
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"/home/ali/.local/share/ZanvoPOS/pos_app.db", "~/.local/share/ZanvoPOS/pos_app.db"},
+      {"zanvo::Startup::run()  /home/ali/apps/zanvopos/bin/zanvopos", "zanvo::Startup::run()  [app]/zanvopos"},
+      {"open '/home/ali' failed", "open '~' failed"},
+      {"/home/alice/x and /home/bilal/y", "~/x and ~/y"},  // other accounts too
+      {"/Users/sana/Library/x", "~/Library/x"},
+      {R"(C:\Users\Sana Khan\AppData)", R"(~\AppData)"},  // a Windows name may hold blanks
+      {"C:/Users/sana/AppData", "~/AppData"},
+      {R"(C:\Users\sana\AppData\Local)", R"(~\AppData\Local)"},
+      {"/opt/zanvopos/lib/libQt6Core.so.6", "/opt/zanvopos/lib/libQt6Core.so.6"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(stripLocalPaths(in, home, install), out) << in.toStdString();
+}
+
+TEST(CrashScrubbing, EventFramesAndTextsLoseTheLocalFolders) {
+  setCrashPathFolders("/home/ali", "/srv/pos/bin");
+  crash::CrashEvent e;
+  e.exceptions.append({"FileSystemError", QString("cannot open /home/ali/.local/share/pos_app.db"),
+                       {"zanvo::LocalStore::open(QString const&)  /srv/pos/bin/zanvopos", "main  /srv/pos/bin/zanvopos",
+                        "__libc_start_main  /lib/x86_64-linux-gnu/libc.so.6 [0x7f0300123456]"}});
+  e.extra = crash::OrderedEntries{{"file", "/home/ali/Desktop/report 0300-123-4567.csv"}};
+  const crash::CrashEvent s = scrubCrashEvent(e);
+  setCrashPathFolders({}, {});
+  EXPECT_EQ(s.exceptions[0].value, QString("cannot open ~/.local/share/pos_app.db"));
+  EXPECT_EQ(s.exceptions[0].frames,
+            (QStringList{"zanvo::LocalStore::open(QString const&)  [app]/zanvopos", "main  [app]/zanvopos",
+                         "__libc_start_main  /lib/x86_64-linux-gnu/libc.so.6 [0x7f0300123456]"}));
+  EXPECT_EQ(*s.extra, (crash::OrderedEntries{{"file", "~/Desktop/report [phone].csv"}}));
 }
 
 TEST(CrashScrubbing, EventLosesRequestUserDetailsAndPayloadKeys) {

@@ -339,3 +339,21 @@ TEST_F(SyncFixture, DroppedDownloaderEndsItsStreamAndRequests) {
   ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 0; }));
   EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/l1"}));
 }
+
+// The stream carries the sync token: a redirect to another origin is an error, never followed.
+TEST_F(SyncFixture, StreamRedirectedToAnotherHostIsRefusedWithoutTheToken) {
+  FakeHttpServer elsewhere;
+  elsewhere.handler = [](const HttpRequest&) { return HttpReply{200, "", true}; };
+  server.handler = [&](const HttpRequest& r) {
+    return HttpReply{307, "", false, {{"Location", (elsewhere.url() + QString::fromUtf8(r.target)).toUtf8()}}};
+  };
+  zanvo::test::await(store->connect(connector));
+  ASSERT_TRUE(waitUntil([&] {
+    auto e = std::dynamic_pointer_cast<const HttpRequestError>(store->status().downloadError);
+    return e && e->message().contains("not followed") && e->message().contains(elsewhere.url());
+  })) << (store->status().downloadError ? store->status().downloadError->toString().toStdString() : "no error");
+  EXPECT_FALSE(store->status().connected);
+  // Retries are refused the same way.
+  ASSERT_TRUE(waitUntil([&] { return server.count("/sync/stream") >= 2; }));
+  EXPECT_TRUE(elsewhere.requests.empty());
+}
