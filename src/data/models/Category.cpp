@@ -9,7 +9,7 @@ using namespace rowread;
 Category Category::fromRow(const Row& row) {
   Category c;
   c.id = requireText(row, QStringLiteral("id"));
-  c.name = requireText(row, QStringLiteral("name"));
+  c.name = optText(row, QStringLiteral("name")).value_or(QString());
   c.iconKey = optText(row, QStringLiteral("icon_key"));
   c.isSystem = optInt(row, QStringLiteral("is_system")) == 1;
   checkNumberOrNull(row, QStringLiteral("display_order"));

@@ -1,12 +1,13 @@
 #include "data/models/CreditAccount.h"
 
+#include "core/sale/Money.h"
 #include "data/store/Store.h"
 
 namespace zanvo {
 
 CreditAccount CreditAccount::fromRow(const Row& row) {
   return CreditAccount{rowread::requireText(row, QStringLiteral("id")),
-                       rowread::optReal(row, QStringLiteral("current_balance")).value_or(0)};
+                       roundToPaisa(rowread::optReal(row, QStringLiteral("current_balance")).value_or(0))};
 }
 
 }  // namespace zanvo

@@ -8,7 +8,7 @@ CreditLedgerEntry CreditLedgerEntry::fromRow(const Row& row) {
   CreditLedgerEntry e;
   e.id = rowread::requireText(row, QStringLiteral("id"));
   e.transactionType = row.text(QStringLiteral("transaction_type"));
-  e.amount = rowread::requireReal(row, QStringLiteral("amount"));
+  e.amount = rowread::optReal(row, QStringLiteral("amount")).value_or(0);
   e.paymentMethod = rowread::optText(row, QStringLiteral("payment_method"));
   e.description = rowread::optText(row, QStringLiteral("description"));
   auto at = rowread::optDateTime(row, QStringLiteral("occurred_at"));

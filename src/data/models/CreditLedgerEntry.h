@@ -28,7 +28,7 @@ struct CreditLedgerEntry {
     return e;
   }
 
-  // Throws WrongTypeError when `id` or `amount` is missing.
+  // Throws WrongTypeError when `id` is missing; a NULL amount reads as 0.
   static CreditLedgerEntry fromRow(const Row& row);
   bool operator==(const CreditLedgerEntry&) const = default;
 };

@@ -8,8 +8,9 @@ Customer Customer::fromRow(const Row& row) {
   Customer c;
   c.id = rowread::requireText(row, QStringLiteral("id"));
   rowread::checkText(row, QStringLiteral("shop_id"));
-  c.name = rowread::requireText(row, QStringLiteral("name"));
-  c.phone = rowread::requireText(row, QStringLiteral("phone"));
+  // A synced row may lack what this program always writes; it still shows, with blanks.
+  c.name = rowread::optText(row, QStringLiteral("name")).value_or(QString());
+  c.phone = rowread::optText(row, QStringLiteral("phone")).value_or(QString());
   c.creditLimit = rowread::optReal(row, QStringLiteral("credit_limit"));
   c.customerType = rowread::optText(row, QStringLiteral("customer_type")).value_or(QStringLiteral("individual"));
   c.businessName = rowread::optText(row, QStringLiteral("business_name"));

@@ -15,7 +15,7 @@ struct Customer {
   QString customerType = QStringLiteral("individual");  // "individual" or "shop"
   std::optional<QString> businessName;
 
-  // Throws WrongTypeError when `id`, `name`, `phone` or `shop_id` is missing.
+  // Throws WrongTypeError when `id` or `shop_id` is missing; a NULL name or phone reads as "".
   static Customer fromRow(const Row& row);
 
   // A shop customer: type exactly "shop" with a business name that is not blank.

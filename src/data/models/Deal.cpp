@@ -18,7 +18,7 @@ Deal Deal::fromRow(const Row& row) {
 
 DealComponent DealComponent::fromRow(const Row& row) {
   DealComponent c;
-  c.productVariantId = requireText(row, QStringLiteral("product_variant_id"));
+  c.productVariantId = optText(row, QStringLiteral("product_variant_id")).value_or(QString());
   c.productName = optText(row, QStringLiteral("product_name")).value_or(QString());
   c.variantLabel = optText(row, QStringLiteral("variant_label"));
   c.sellingPrice = optReal(row, QStringLiteral("selling_price")).value_or(0);

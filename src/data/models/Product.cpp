@@ -70,8 +70,9 @@ quint64 Product::digest() const {
 Product Product::fromRow(const Row& row) {
   Product p;
   p.id = requireText(row, QStringLiteral("id"));
-  p.categoryId = requireText(row, QStringLiteral("category_id"));
-  p.name = requireText(row, QStringLiteral("name"));
+  // A synced row may lack what this program always writes; it still shows (uncategorised).
+  p.categoryId = optText(row, QStringLiteral("category_id")).value_or(QString());
+  p.name = optText(row, QStringLiteral("name")).value_or(QString());
   p.brand = optText(row, QStringLiteral("brand"));
   // Only an explicit 1 marks a weighed product; a never-set track flag means tracked.
   p.isWeighed = optInt(row, QStringLiteral("is_weighed")) == 1;

@@ -26,7 +26,8 @@ struct Product {
   // value sets it back to 0 (or to digest()).
   quint64 rowDigest = 0;
 
-  // Throws WrongTypeError when id, category_id, name or shop_id is missing or not text.
+  // Throws WrongTypeError when id or shop_id is missing, or a column is of the wrong kind;
+  // a NULL category_id or name reads as "".
   static Product fromRow(const Row& row);
   // A 64-bit hash of every field but rowDigest, never 0.
   quint64 digest() const;

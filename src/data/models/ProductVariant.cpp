@@ -9,8 +9,9 @@ using namespace rowread;
 ProductVariant ProductVariant::fromRow(const Row& row) {
   ProductVariant v;
   v.id = requireText(row, QStringLiteral("id"));
-  v.productId = requireText(row, QStringLiteral("product_id"));
-  v.sizeLabel = requireText(row, QStringLiteral("size_label"));
+  v.productId = optText(row, QStringLiteral("product_id")).value_or(QString());
+  v.sizeLabel = optText(row, QStringLiteral("size_label")).value_or(QString());
+  // No fallback for the price: a size read as Rs 0 could be sold for nothing.
   v.sellingPrice = requireReal(row, QStringLiteral("selling_price"));
   v.costPrice = optReal(row, QStringLiteral("cost_price"));
   v.stockQuantity = optInt(row, QStringLiteral("stock_quantity")).value_or(0);

@@ -22,8 +22,8 @@ struct ProductVariant {
 
   bool isOutOfStock() const { return stockQuantity < 1; }
 
-  // Throws WrongTypeError when id, product_id, size_label, shop_id or selling_price is
-  // missing or of the wrong kind.
+  // Throws WrongTypeError when id, shop_id or selling_price is missing or a column is of the
+  // wrong kind; a NULL product_id or size_label reads as "".
   static ProductVariant fromRow(const Row& row);
   bool operator==(const ProductVariant&) const = default;
 };

@@ -91,6 +91,7 @@ SaleDetail SaleDetail::fromRow(const Row& row) {
   s.customerName = optText(row, QStringLiteral("customer_name"));
   s.salespersonId = optText(row, QStringLiteral("salesperson_id"));
   s.isArchived = optInt(row, QStringLiteral("is_archived")).value_or(0) == 1;
+  s.udhariCredit = optReal(row, QStringLiteral("udhari_credit"));
   return s;
 }
 

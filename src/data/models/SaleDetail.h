@@ -91,6 +91,8 @@ struct SaleDetail {
   std::vector<SaleLineDetail> lines;
   std::vector<SaleDealBlock> deals;
   bool isArchived = false;
+  // For a refund: the udhari ledger credit it wrote (none when it wrote none).
+  std::optional<double> udhariCredit;
 
   // What is left on credit: total minus paid (no paid amount counts as 0); not clamped.
   double udhariAmount() const { return totalAmount - amountPaid.value_or(0); }

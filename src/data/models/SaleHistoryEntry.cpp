@@ -20,6 +20,7 @@ SaleHistoryEntry SaleHistoryEntry::fromRow(const Row& row) {
   if (auto n = optInt(row, QStringLiteral("original_receipt_number"))) e.originalReceiptNumber = int(*n);
   e.customerName = optText(row, QStringLiteral("customer_name"));
   e.salespersonName = optText(row, QStringLiteral("salesperson_name"));
+  e.udhariCredit = optReal(row, QStringLiteral("udhari_credit"));
   return e;
 }
 

@@ -20,6 +20,7 @@ struct SaleHistoryEntry {
   std::optional<int> originalReceiptNumber;
   std::optional<QString> customerName;
   std::optional<QString> salespersonName;
+  std::optional<double> udhariCredit;  // a refund's udhari ledger credit, none when it wrote none
 
   static SaleHistoryEntry fromRow(const Row& row);
   bool operator==(const SaleHistoryEntry&) const = default;

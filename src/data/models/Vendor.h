@@ -13,7 +13,7 @@ struct Vendor {
   std::optional<QString> contactPerson;
   std::optional<QString> phone;
 
-  // Throws WrongTypeError when `id`, `name` or `shop_id` is missing.
+  // Throws WrongTypeError when `id` or `shop_id` is missing; a NULL name reads as "".
   static Vendor fromRow(const Row& row);
   bool operator==(const Vendor&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/printing/QuantityText.h"
+#include "core/sale/RefundSplit.h"
 #include "data/repositories/RefundsRepository.h"
 
 #include <cmath>
@@ -101,7 +102,11 @@ ReceiptDoc buildSaleReceiptDoc(const SaleDetail& detail, const std::optional<Sho
   doc.grandTotal = RxPair{QStringLiteral("TOTAL"), (detail.isReturn ? QStringLiteral("-") : QString()) +
                                                        formatPkr(detail.totalAmount)};
 
-  if (detail.paymentMethod == QLatin1String("udhari")) {
+  if (const auto split = udhariRefundSplit(detail.isReturn, detail.paymentMethod, detail.totalAmount, detail.udhariCredit)) {
+    // A refund of udhari goes back partly on the account, the rest in cash.
+    doc.afterTotals = std::vector<RxPair>{{QStringLiteral("Udhari account"), QStringLiteral("-") + formatPkrWithPaisa(split->onAccount)},
+                                          {QStringLiteral("Cash back"), formatPkrWithPaisa(split->cashBack)}};
+  } else if (detail.paymentMethod == QLatin1String("udhari")) {
     const double paid = detail.amountPaid.value_or(0);
     if (paid > 0) {
       doc.afterTotals = std::vector<RxPair>{{QStringLiteral("Paid"), formatPkr(paid)},

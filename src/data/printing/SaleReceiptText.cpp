@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/printing/QuantityText.h"
+#include "core/sale/RefundSplit.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/repositories/RefundsRepository.h"
 
@@ -85,7 +86,10 @@ QString saleReceiptShareText(const SaleDetail& detail, const std::optional<ShopS
   if (detail.discountAmount > 0) out << QStringLiteral("Discount: -") + formatPkr(detail.discountAmount);
   out << QStringLiteral("TOTAL: ") + (detail.isReturn ? QStringLiteral("-") : QString()) + formatPkr(detail.totalAmount);
   out << QStringLiteral("Payment: ") + detail.paymentMethod;
-  if (detail.paymentMethod == QLatin1String("udhari")) {
+  if (const auto split = udhariRefundSplit(detail.isReturn, detail.paymentMethod, detail.totalAmount, detail.udhariCredit)) {
+    out << QStringLiteral("Udhari account: -") + formatPkrWithPaisa(split->onAccount);
+    out << QStringLiteral("Cash back: ") + formatPkrWithPaisa(split->cashBack);
+  } else if (detail.paymentMethod == QLatin1String("udhari")) {
     const double paid = detail.amountPaid.value_or(0);
     if (paid > 0) {
       out << QStringLiteral("Paid: ") + formatPkr(paid);

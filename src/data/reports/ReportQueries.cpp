@@ -54,8 +54,12 @@ ReportSummary computeReportSummary(SqlExecutor& db, const QString& shopId, const
     const double amount = r.real(QStringLiteral("amount"));
     if (method == QLatin1String("cash")) out.cash += amount;
     else if (method == QLatin1String("card")) out.card += amount;
-    else if (method == QLatin1String("udhari")) out.udhari += amount;
-    else out.other += amount;
+    else if (method == QLatin1String("udhari")) {
+      // Paid at the counter (or given back in cash) is cash; only what the ledger holds is udhari.
+      const double onCredit = r.real(QStringLiteral("on_credit"));
+      out.udhari += onCredit;
+      out.cash += amount - onCredit;
+    } else out.other += amount;
     out.total += amount;
   }
   return out;

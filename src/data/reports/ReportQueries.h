@@ -21,7 +21,9 @@ namespace zanvo {
 class SqlExecutor;
 
 // Sales of the period by payment method. Refunds count negative (by their own method);
-// total is always the sum of the four parts.
+// total is always the sum of the four parts. Of an udhari sale only what went on the account
+// is udhari, what was paid at the counter is cash; of its refund, the ledger credit written is
+// udhari and the rest (given back in cash) cash.
 struct ReportSummary {
   double total = 0;
   double udhari = 0;

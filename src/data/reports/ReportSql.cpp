@@ -7,7 +7,7 @@ namespace zanvo::reportsql {
 namespace {
 
 // The columns of a sales row the figures need, the same from both tables.
-#define SALE_COLS "s.id, s.total_amount, s.payment_method, s.is_return, s.original_sale_id, s.sold_at"
+#define SALE_COLS "s.id, s.total_amount, s.amount_paid, s.payment_method, s.is_return, s.original_sale_id, s.sold_at"
 
 // ps: the period's sales, each once, with `eff` (the time the row is dated by) and `sgn`.
 const char* const kPeriodSales =
@@ -81,7 +81,15 @@ SqlArgs reportArgs(const QString& shopId, const ReportDays& days) {
 
 QString summary() {
   static const QString sql = withSales(
-      "SELECT COALESCE(payment_method, 'cash') AS method, SUM(sgn * COALESCE(total_amount, 0)) AS amount "
+      // `on_credit`: what of an udhari row went on the customer's account. A sale's is its total
+      // less what was paid at the counter; a refund's is the ledger credit it wrote. The rest
+      // changed hands in cash.
+      "SELECT COALESCE(payment_method, 'cash') AS method, SUM(sgn * COALESCE(total_amount, 0)) AS amount, "
+      " SUM(CASE WHEN payment_method = 'udhari' THEN sgn * CASE WHEN is_return = 1 THEN"
+      "  MAX(0, MIN(COALESCE(total_amount, 0), COALESCE((SELECT SUM(ct.amount) FROM credit_transactions ct"
+      "   WHERE ct.sale_id = ps.id AND ct.transaction_type = 'credit'), 0)))"
+      "  ELSE COALESCE(total_amount, 0) - MAX(0, MIN(COALESCE(total_amount, 0), COALESCE(amount_paid, 0))) END"
+      "  ELSE 0 END) AS on_credit "
       "FROM ps GROUP BY method");
   return sql;
 }

@@ -1,5 +1,6 @@
 #include "data/repositories/CreditRepository.h"
 
+#include "core/sale/Money.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -52,19 +53,20 @@ std::vector<CreditLedgerEntry> withRunningBalances(const std::vector<CreditLedge
                                                    std::optional<double> newestBalance) {
   std::vector<CreditLedgerEntry> out;
   out.reserve(entries.size());
+  // In whole paisa: a running balance that should be 0 is 0, not 3.55e-15.
   if (newestBalance) {
-    double balance = *newestBalance;
+    qint64 balance = toPaisa(*newestBalance);
     for (const auto& e : entries) {
-      out.push_back(e.withBalanceAfter(balance));
-      balance -= e.signedAmount();
+      out.push_back(e.withBalanceAfter(fromPaisa(balance)));
+      balance -= toPaisa(e.signedAmount());
     }
     return out;
   }
   out.resize(entries.size());
-  double sum = 0;
+  qint64 sum = 0;
   for (size_t i = entries.size(); i-- > 0;) {
-    sum += entries[i].signedAmount();
-    out[i] = entries[i].withBalanceAfter(sum);
+    sum += toPaisa(entries[i].signedAmount());
+    out[i] = entries[i].withBalanceAfter(fromPaisa(sum));
   }
   return out;
 }
@@ -117,8 +119,11 @@ void writeLedgerMovement(SqlExecutor& tx, const LedgerMovement& m, const QString
              SqlArgs{newId(), m.shopId, m.accountId, m.transactionType, m.amount, orNull(m.saleId),
                      orNull(m.stockReceiptId), orNull(m.paymentMethod), m.description, m.recordedByUserId, now, now});
   const bool debit = m.transactionType == QLatin1String("debit");
-  tx.execute(debit ? QStringLiteral("UPDATE credit_accounts SET current_balance = current_balance + ?, last_activity_at = ? WHERE id = ?")
-                   : QStringLiteral("UPDATE credit_accounts SET current_balance = current_balance - ?, last_activity_at = ? WHERE id = ?"),
+  // The balance is kept in whole paisa, so paying off what is owed leaves exactly 0.
+  tx.execute(debit ? QStringLiteral("UPDATE credit_accounts SET current_balance = "
+                                    "ROUND((COALESCE(current_balance, 0) + ?) * 100) / 100.0, last_activity_at = ? WHERE id = ?")
+                   : QStringLiteral("UPDATE credit_accounts SET current_balance = "
+                                    "ROUND((COALESCE(current_balance, 0) - ?) * 100) / 100.0, last_activity_at = ? WHERE id = ?"),
              {m.amount, now, m.accountId});
 }
 

@@ -1,6 +1,7 @@
 #include "data/repositories/CustomersRepository.h"
 
 #include "core/input/PkIdentity.h"
+#include "core/sale/Money.h"
 #include "core/search/SearchMatch.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
@@ -86,7 +87,8 @@ const state::Family<QString, state::StreamProvider<std::vector<CustomerWithCredi
               std::vector<CustomerWithCredit> out;
               out.reserve(rows.size());
               for (const auto& r : rows)
-                out.push_back({Customer::fromRow(r), rowread::optReal(r, QStringLiteral("_credit_balance")).value_or(0)});
+                out.push_back({Customer::fromRow(r),
+                              roundToPaisa(rowread::optReal(r, QStringLiteral("_credit_balance")).value_or(0))});
               return out;
             });
           }};

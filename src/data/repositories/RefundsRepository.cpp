@@ -143,6 +143,7 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
   const int receipt = nextSaleReceiptNumber(shopId);
 
   auto nullable = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
+  double written = 0;  // the udhari ledger credit, when one is written
   db.writeTransaction([&](SqlExecutor& tx) {
     tx.execute(QStringLiteral(
                    "INSERT INTO sales (id, shop_id, salesperson_id, customer_id, receipt_number, subtotal, "
@@ -181,13 +182,14 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
                                   "created_at) VALUES (?, ?, ?, 'credit', ?, ?, ?, ?, 'cash', ?, ?)"),
                    {newId(), shopId, accountId, credit, refundId,
                     QStringLiteral("Refund of sale #%1").arg(sale.receiptNumber), userId, now, now});
-        tx.execute(QStringLiteral("UPDATE credit_accounts SET current_balance = current_balance - ?, "
-                                  "last_activity_at = ? WHERE id = ?"),
+        tx.execute(QStringLiteral("UPDATE credit_accounts SET current_balance = "
+                                  "ROUND((COALESCE(current_balance, 0) - ?) * 100) / 100.0, last_activity_at = ? WHERE id = ?"),
                    {credit, now, accountId});
+        written = credit;
       }
     }
   });
-  return {refundId, receipt, amount};
+  return {refundId, receipt, amount, written};
 }
 
 }  // namespace zanvo

@@ -23,6 +23,7 @@ struct RefundResult {
   QString refundSaleId;
   int receiptNumber = 0;
   double amount = 0;
+  double udhariCredit = 0;  // what the customer's udhari account was credited; the rest went back in cash
   bool operator==(const RefundResult&) const = default;
 };
 

@@ -22,7 +22,9 @@ namespace {
 QString saleHeadSql() {
   return QStringLiteral(
              "SELECT s.*, %1 AS customer_name, orig.receipt_number AS original_receipt_number, "
-             "EXISTS (SELECT 1 FROM sales r WHERE r.original_sale_id = s.id AND r.is_return = 1) AS has_refund "
+             "EXISTS (SELECT 1 FROM sales r WHERE r.original_sale_id = s.id AND r.is_return = 1) AS has_refund, "
+             "(SELECT SUM(ct.amount) FROM credit_transactions ct WHERE ct.sale_id = s.id "
+             "AND ct.transaction_type = 'credit') AS udhari_credit "
              "FROM (SELECT *, 0 AS is_archived FROM sales WHERE id = ?1 "
              "UNION ALL SELECT *, 1 AS is_archived FROM archived_sales WHERE id = ?1) s "
              "LEFT JOIN customers c ON c.id = s.customer_id "

@@ -104,7 +104,9 @@ SqlStatement salesHistoryQuery(const QString& shopId, const SalesHistoryFilters&
       QStringLiteral(
           "SELECT s.id, s.receipt_number, s.total_amount, s.payment_method, s.sold_at, s.is_return, "
           "s.original_sale_id, s.refunded_at, s.salesperson_id, orig.receipt_number AS original_receipt_number, "
-          "(ref.original_sale_id IS NOT NULL) AS has_refund, %1 AS customer_name, u.full_name AS salesperson_name "
+          "(ref.original_sale_id IS NOT NULL) AS has_refund, %1 AS customer_name, u.full_name AS salesperson_name, "
+          "CASE WHEN s.is_return = 1 AND s.payment_method = 'udhari' THEN (SELECT SUM(ct.amount) FROM credit_transactions ct "
+          "WHERE ct.sale_id = s.id AND ct.transaction_type = 'credit') END AS udhari_credit "
           "FROM %2 s "
           "LEFT JOIN customers c ON c.id = s.customer_id "
           "LEFT JOIN sales orig ON orig.id = s.original_sale_id "

@@ -11,12 +11,15 @@ QString topSellersSql() {
   // The index is named: with table statistics SQLite prefers walking the size index for the
   // grouping, which reads every line of two years (seconds instead of milliseconds).
   return QStringLiteral(
-      "SELECT product_variant_id, product_name_snapshot, variant_label_snapshot, "
-      "SUM(COALESCE(quantity, 1)) AS units_sold FROM sale_items INDEXED BY sale_items_shop_id_created_at "
-      "WHERE shop_id = ? AND product_variant_id IS NOT NULL "
-      "AND created_at >= date('now', 'localtime', '-7 days') "
-      "AND date(created_at, 'localtime') >= date('now', 'localtime', '-6 days') "
-      "GROUP BY product_variant_id ORDER BY units_sold DESC LIMIT 30");
+      // A refund's lines count against what was sold, as in the reports; a size given back as
+      // often as it was sold is no top seller.
+      "SELECT si.product_variant_id, si.product_name_snapshot, si.variant_label_snapshot, "
+      "SUM(COALESCE(si.quantity, 1) * CASE WHEN (SELECT s.is_return FROM sales s WHERE s.id = si.sale_id) = 1 "
+      "THEN -1 ELSE 1 END) AS units_sold FROM sale_items si INDEXED BY sale_items_shop_id_created_at "
+      "WHERE si.shop_id = ? AND si.product_variant_id IS NOT NULL "
+      "AND si.created_at >= date('now', 'localtime', '-7 days') "
+      "AND date(si.created_at, 'localtime') >= date('now', 'localtime', '-6 days') "
+      "GROUP BY si.product_variant_id HAVING units_sold > 0 ORDER BY units_sold DESC LIMIT 30");
 }
 
 // A week of lines is read again after every sale: on the store's read worker, not the UI thread.

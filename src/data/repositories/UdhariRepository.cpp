@@ -1,5 +1,6 @@
 #include "data/repositories/UdhariRepository.h"
 
+#include "core/sale/Money.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -20,10 +21,12 @@ UdhariCustomer UdhariCustomer::fromRow(const Row& row) {
   UdhariCustomer c;
   c.customerId = rowread::requireText(row, QStringLiteral("customer_id"));
   rowread::requireText(row, QStringLiteral("account_id"));
-  c.name = rowread::requireText(row, QStringLiteral("name"));
-  c.phone = rowread::requireText(row, QStringLiteral("phone"));
+  c.name = rowread::optText(row, QStringLiteral("name")).value_or(QString());
+  // A customer synced without a phone is still a debtor: the list must not lose them.
+  c.phone = rowread::optText(row, QStringLiteral("phone")).value_or(QString());
   c.creditLimit = rowread::optReal(row, QStringLiteral("credit_limit")).value_or(0);
-  c.currentBalance = rowread::optReal(row, QStringLiteral("current_balance")).value_or(0);
+  // Balances are sums of real amounts (10.06 + 15.50 - 25.56 leaves 3.55e-15): whole paisa.
+  c.currentBalance = roundToPaisa(rowread::optReal(row, QStringLiteral("current_balance")).value_or(0));
   if (auto at = rowread::optDateTime(row, QStringLiteral("last_activity_at"))) c.lastActivityAt = at->toUTC();
   return c;
 }
@@ -43,7 +46,7 @@ std::vector<UdhariCustomer> applyUdhariQuery(std::vector<UdhariCustomer> debtors
   for (auto& d : debtors) {
     if (!needle.isEmpty() && !d.name.toLower().contains(needle) && !d.phone.contains(needle)) continue;
     if (query.filter == UdhariFilter::overdue && !d.isOverdue(now)) continue;
-    if (query.filter == UdhariFilter::overLimit && !(d.creditLimit > 0 && d.currentBalance > d.creditLimit)) continue;
+    if (query.filter == UdhariFilter::overLimit && !(toPaisa(d.creditLimit) > 0 && toPaisa(d.currentBalance) > toPaisa(d.creditLimit))) continue;
     out.push_back(std::move(d));
   }
   const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
@@ -82,13 +85,13 @@ QString udhariCustomersSql() {
       "THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END) AS name, "
       "c.phone, c.credit_limit, ca.current_balance, ca.last_activity_at "
       "FROM credit_accounts ca JOIN customers c ON c.id = ca.counterparty_id "
-      "WHERE ca.shop_id = ? AND ca.counterparty_type = 'customer' AND ca.current_balance > 0 AND c.deleted_at IS NULL");
+      "WHERE ca.shop_id = ? AND ca.counterparty_type = 'customer' AND ROUND(ca.current_balance * 100) > 0 AND c.deleted_at IS NULL");
 }
 
 QString udhariTotalsSql() {
   return QStringLiteral(
-      "SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM credit_accounts "
-      "WHERE shop_id = ? AND counterparty_type = 'customer' AND current_balance > 0");
+      "SELECT COALESCE(SUM(ROUND(current_balance * 100)), 0) / 100.0 AS total, COUNT(*) AS cnt FROM credit_accounts "
+      "WHERE shop_id = ? AND counterparty_type = 'customer' AND ROUND(current_balance * 100) > 0");
 }
 
 const state::NotifierProvider<ValueNotifier<UdhariQuery>> udhariQueryProvider{

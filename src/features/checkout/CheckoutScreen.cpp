@@ -323,6 +323,28 @@ void CheckoutScreen::refreshSummary() {
     texts->addWidget(quantity);
     row->addLayout(texts, 1);
     auto* amount = makeLabel(formatPkr(item.lineTotal()), TextRole::bodyLarge, summary_);
+    amount->setObjectName("summaryLineAmount");
+    alignReadingEnd(amount);
+    row->addWidget(amount, 0, Qt::AlignTop);
+    summaryLayout_->addLayout(row);
+  }
+  // A deal's price is part of the subtotal, so its line is listed like an item's.
+  for (const CartDeal& deal : s.deals) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(space::md);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new ElidedLabel(deal.name, summary_);
+    name->setObjectName("summaryDeal");
+    setTextRole(name, TextRole::labelLarge);
+    alignReadingStart(name);
+    texts->addWidget(name);
+    auto* quantity = makeLabel(QString::number(deal.quantity), TextRole::bodySmall, summary_);
+    alignReadingStart(quantity);
+    texts->addWidget(quantity);
+    row->addLayout(texts, 1);
+    auto* amount = makeLabel(formatPkr(deal.lineTotal()), TextRole::bodyLarge, summary_);
+    amount->setObjectName("summaryDealAmount");
     alignReadingEnd(amount);
     row->addWidget(amount, 0, Qt::AlignTop);
     summaryLayout_->addLayout(row);

@@ -7,6 +7,7 @@
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/printing/SaleReceiptText.h"
 #include "data/repositories/SaleDetailRepository.h"
+#include "data/session/Clock.h"
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
@@ -36,7 +37,8 @@ using namespace zanvo::ui;
 
 namespace {
 
-QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
+// The wall clock (the write clock, which tests fix): what a shown or chosen date is measured from.
+QDateTime uiNow() { return zanvo::clock().now(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
 #include "core/printing/QuantityText.h"
+#include "core/sale/RefundSplit.h"
 #include "data/auth/Roles.h"
 #include "data/cart/CartController.h"
 #include "data/repositories/RefundsRepository.h"
@@ -430,7 +431,15 @@ void RefundSheet::submit() {
   // The amount written, which may differ from the sheet's figure by a paisa or by the cap of
   // what was left of the sale.
   if (auto* h = SnackBarHost::instance()) {
-    h->showMessage(t().sales.refundedAmount({.amount = formatPkr(result.amount)}), SnackKind::success);
+    // A refund of an udhari sale goes back partly on the account and partly in cash: say both.
+    if (const auto split = udhariRefundSplit(true, sale_->paymentMethod, result.amount, result.udhariCredit)) {
+      h->showMessage(t().sales.refundedSplit({.amount = formatPkrWithPaisa(result.amount),
+                                              .credit = formatPkrWithPaisa(split->onAccount),
+                                              .cash = formatPkrWithPaisa(split->cashBack)}),
+                     SnackKind::success);
+    } else {
+      h->showMessage(t().sales.refundedAmount({.amount = formatPkr(result.amount)}), SnackKind::success);
+    }
   }
   if (router) router->go(QStringLiteral("/sale/%1/receipt").arg(result.refundSaleId));
 }

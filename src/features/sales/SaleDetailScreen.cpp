@@ -1,10 +1,12 @@
 #include "features/sales/SaleDetailScreen.h"
 
 #include "core/format/Format.h"
+#include "core/sale/RefundSplit.h"
 #include "core/navigation/Location.h"
 #include "core/printing/QuantityText.h"
 #include "data/repositories/RefundsRepository.h"
 #include "data/repositories/SaleDetailRepository.h"
+#include "data/session/Clock.h"
 #include "data/session/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "features/sales/RefundRules.h"
@@ -34,7 +36,8 @@ using namespace zanvo::features::sales;
 
 namespace {
 
-QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
+// The wall clock (the write clock, which tests fix): what a shown or chosen date is measured from.
+QDateTime uiNow() { return zanvo::clock().now(); }
 
 void clearLayout(QLayout* lay) {
   while (auto* item = lay->takeAt(0)) {
@@ -93,6 +96,39 @@ QWidget* lineRow(const SaleLineDetail& line, QWidget* parent) {
   texts->addWidget(subtitle);
   h->addLayout(texts, 1);
   auto* amount = makeLabel(formatPkr(line.lineTotal), TextRole::bodyLarge, row);
+  amount->setObjectName(QStringLiteral("detailLineAmount"));
+  setTextWeight(amount, 700);
+  h->addWidget(amount, 0, Qt::AlignVCenter);
+  return row;
+}
+
+// A deal as the receipt shows its block: the deal's name (with how many), what was in it, and
+// its price, which the subtotal includes.
+QWidget* dealRow(const SaleDealBlock& deal, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("detailDeal"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
+  h->setSpacing(space::md);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(space::xxs);
+  QString name = deal.dealName;
+  if (deal.quantity >= 2) name += QStringLiteral(" \u00d7 ") + QString::number(deal.quantity);
+  auto* title = makeLabel(name, TextRole::bodyLarge, row);
+  title->setObjectName(QStringLiteral("detailDealName"));
+  title->setWordWrap(true);
+  alignReadingStart(title);
+  texts->addWidget(title);
+  for (const QString& label : deal.componentLabels) {
+    auto* part = makeLabel(QStringLiteral("\u00b7 ") + label, TextRole::bodySmall, row);
+    part->setWordWrap(true);
+    setTextColor(part, ColorRole::secondary);
+    alignReadingStart(part);
+    texts->addWidget(part);
+  }
+  h->addLayout(texts, 1);
+  auto* amount = makeLabel(formatPkr(deal.lineTotal), TextRole::bodyLarge, row);
+  amount->setObjectName(QStringLiteral("detailDealAmount"));
   setTextWeight(amount, 700);
   h->addWidget(amount, 0, Qt::AlignVCenter);
   return row;
@@ -212,6 +248,7 @@ void SaleDetailScreen::rebuildBody() {
   first->setSpacing(space::sm);
   first->addWidget(new IconLabel(d.isReturn ? QStringLiteral("undo") : QStringLiteral("receipt_long"), tone, 20, header));
   auto* when = makeLabel(formatShortDateTime(d.soldAt, uiNow()), TextRole::bodyMedium, header);
+  when->setObjectName(QStringLiteral("detailWhen"));
   setTextColor(when, ColorRole::secondary);
   alignReadingStart(when);
   first->addWidget(when, 1);
@@ -263,6 +300,16 @@ void SaleDetailScreen::rebuildBody() {
   setTextWeight(amount, 700);
   if (d.isReturn) setTextColor(amount, ColorRole::error);
   hv->addWidget(amount);
+  if (const auto split = udhariRefundSplit(d.isReturn, d.paymentMethod, d.totalAmount, d.udhariCredit)) {
+    auto* parts = makeLabel(t().sales.refundSplit({.credit = formatPkrWithPaisa(split->onAccount),
+                                                   .cash = formatPkrWithPaisa(split->cashBack)}),
+                            TextRole::bodyMedium, header);
+    parts->setObjectName(QStringLiteral("detailRefundSplit"));
+    parts->setWordWrap(true);
+    setTextColor(parts, ColorRole::error);
+    alignReadingStart(parts);
+    hv->addWidget(parts);
+  }
   bodyLayout_->addWidget(header);
 
   bodyLayout_->addWidget(makeLabel(t().sales.items, TextRole::titleMedium, body_));
@@ -272,11 +319,15 @@ void SaleDetailScreen::rebuildBody() {
   auto* cv = new QVBoxLayout(card);
   cv->setContentsMargins(0, space::xs, 0, space::sm);
   cv->setSpacing(0);
-  for (size_t i = 0; i < d.lines.size(); ++i) {
+  for (size_t i = 0; i < d.deals.size(); ++i) {
     if (i > 0) cv->addWidget(dividerLine(card));
+    cv->addWidget(dealRow(d.deals[i], card));
+  }
+  for (size_t i = 0; i < d.lines.size(); ++i) {
+    if (i > 0 || !d.deals.empty()) cv->addWidget(dividerLine(card));
     cv->addWidget(lineRow(d.lines[i], card));
   }
-  if (!d.lines.empty()) cv->addWidget(dividerLine(card));
+  if (!d.lines.empty() || !d.deals.empty()) cv->addWidget(dividerLine(card));
   cv->addSpacing(space::xs);
   cv->addWidget(totalRow(t().sales.subtotal, formatPkr(d.subtotal), std::nullopt, false, card));
   if (d.discountAmount > 0) {

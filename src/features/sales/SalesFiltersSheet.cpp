@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "data/repositories/SalesHistoryRepository.h"
+#include "data/session/Clock.h"
 #include "data/staff/Staff.h"
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
@@ -26,7 +27,8 @@ using namespace zanvo::ui;
 
 namespace {
 
-QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
+// The wall clock (the write clock, which tests fix): what a shown or chosen date is measured from.
+QDateTime uiNow() { return zanvo::clock().now(); }
 
 constexpr SalesSort kSorts[] = {SalesSort::newest, SalesSort::oldest, SalesSort::highest, SalesSort::lowest};
 const QStringList kPayments = {QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("easypaisa"),
@@ -70,6 +72,7 @@ SalesFiltersSheet::SalesFiltersSheet(state::ProviderContainer& container, QWidge
     fl->setContentsMargins(space::md, space::xs, space::xs, space::xs);
     fl->addWidget(new IconLabel(QStringLiteral("event"), ColorRole::secondary, 18, field));
     auto* text = makeLabel(QString(), TextRole::bodyLarge, field);
+    text->setObjectName(isFrom ? QStringLiteral("filterFromText") : QStringLiteral("filterToText"));
     fl->addWidget(text, 1);
     auto* clear = new QToolButton(field);
     clear->setObjectName(isFrom ? "filterFromClear" : "filterToClear");

@@ -1,6 +1,7 @@
 #include "features/sales/SalesHistoryScreen.h"
 
 #include "data/repositories/SalesHistoryRepository.h"
+#include "data/session/Clock.h"
 #include "features/sales/SalesCsv.h"
 #include "features/sales/SalesFiltersSheet.h"
 #include "features/sales/SalesWidgets.h"
@@ -30,7 +31,8 @@ using namespace zanvo::features::sales;
 
 namespace {
 
-QDateTime uiNow() { return QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000); }
+// The wall clock (the write clock, which tests fix): what a shown or chosen date is measured from.
+QDateTime uiNow() { return zanvo::clock().now(); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "core/format/Format.h"
 #include "core/navigation/Location.h"
 #include "data/repositories/CustomersRepository.h"
+#include "data/session/Clock.h"
 #include "features/udhari/SaleBillSheet.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
@@ -218,7 +219,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   body_ = new QStackedWidget(column);
   model_ = new LiveListModel<CreditLedgerEntry>([](const CreditLedgerEntry& e) { return e.id; }, this);
   delegate_ = new RowDelegate(
-      [this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), QDateTime::currentDateTime()); },
+      [this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), zanvo::clock().now()); },
       RowStyle{}, this);
   list_ = new LiveListView(model_, delegate_, body_);
   list_->setObjectName("ledgerRows");
@@ -296,7 +297,7 @@ void CustomerLedgerScreen::refresh() {
     const auto& l = container_.read(creditLedgerProvider(watchedAccount_));
     if (l.hasValue()) loaded_ = l.value();
   }
-  shown_ = filterLedger(loaded_, query());
+  shown_ = filterLedger(loaded_, query(), zanvo::clock().now());
   title_->setText(customer_->displayName());
   title_->setToolTip(plainToolTip(customer_->displayName()));
   refreshHeader();
@@ -313,7 +314,12 @@ void CustomerLedgerScreen::refresh() {
   QTimer::singleShot(0, view, [guard] {
     if (guard) guard->scrollToTop();
   });
-  body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
+  // The page's layouts still hold the hint of the previous rows until their deferred update;
+  // drop them so the box takes the height of the rows shown now.
+  QWidget* page = body_->currentWidget();
+  for (QLayout* l : page->findChildren<QLayout*>()) l->invalidate();
+  if (page->layout()) page->layout()->invalidate();
+  body_->setFixedHeight(page->sizeHint().height());
 }
 
 void CustomerLedgerScreen::refreshHeader() {

@@ -5,6 +5,7 @@
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/printing/SaleReceiptText.h"
 #include "data/repositories/SaleDetailRepository.h"
+#include "data/session/Clock.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
@@ -251,7 +252,7 @@ void SaleBillSheet::rebuild() {
 
 void SaleBillSheet::share() {
   if (!detail_) return;
-  ShareReceiptDialog::open(saleReceiptShareText(*detail_, settings_, QDateTime::currentDateTime()),
+  ShareReceiptDialog::open(saleReceiptShareText(*detail_, settings_, zanvo::clock().now()),
                            saleReceiptFileName(*detail_));
 }
 

@@ -1,6 +1,8 @@
 #include "features/udhari/UdhariOverviewScreen.h"
 
 #include "core/format/Format.h"
+#include "core/sale/Money.h"
+#include "data/session/Clock.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
@@ -50,7 +52,9 @@ UdhariEmpty udhariEmptyFor(const UdhariQuery& q) {
   return UdhariEmpty::settled;
 }
 
-bool udhariOverLimit(const UdhariCustomer& c) { return c.creditLimit > 0 && c.currentBalance > c.creditLimit; }
+bool udhariOverLimit(const UdhariCustomer& c) {
+  return toPaisa(c.creditLimit) > 0 && toPaisa(c.currentBalance) > toPaisa(c.creditLimit);
+}
 
 RowView udhariCardView(const UdhariCustomer& c, const QDateTime& now) {
   const auto& u = t().udhari;
@@ -87,14 +91,14 @@ namespace {
 class UdhariCardDelegate : public RowDelegate {
 public:
   UdhariCardDelegate(LiveListModel<UdhariCustomer>* model, QObject* parent)
-      : RowDelegate([model](const QModelIndex& i) { return udhariCardView(model->at(i.row()), QDateTime::currentDateTimeUtc()); },
+      : RowDelegate([model](const QModelIndex& i) { return udhariCardView(model->at(i.row()), zanvo::clock().now()); },
                     RowStyle{.card = true, .fitTexts = true}, parent),
         model_(model) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     RowDelegate::paint(p, option, index);
     const UdhariCustomer& c = model_->at(index.row());
-    const RowView v = udhariCardView(c, QDateTime::currentDateTimeUtc());
+    const RowView v = udhariCardView(c, zanvo::clock().now());
     const Layout l = layout(option.rect, v, option.font, option.direction);
     const auto& colors = appColors();
     p->save();

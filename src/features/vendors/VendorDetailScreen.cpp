@@ -6,6 +6,7 @@
 #include "data/repositories/CatalogueRepository.h"
 #include "data/repositories/VendorPayablesRepository.h"
 #include "data/repositories/VendorsRepository.h"
+#include "data/session/Clock.h"
 #include "data/settings/ShopSettings.h"
 #include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/ReceiveBrowserRules.h"
@@ -39,7 +40,7 @@ namespace {
 
 RowView ledgerRow(const CreditLedgerEntry& e) {
   RowView row;
-  const QDateTime now = QDateTime::fromMSecsSinceEpoch(uiClock().nowMicros() / 1000);
+  const QDateTime now = zanvo::clock().now();
   if (e.isDebit()) {
     row.icon = "shopping_cart";
     row.iconTone = Tone::warning;

@@ -1,6 +1,7 @@
 #include "ui/models/RowViews.h"
 
 #include "core/format/Format.h"
+#include "core/sale/RefundSplit.h"
 #include "i18n/Strings.h"
 
 namespace zanvo::ui {
@@ -51,6 +52,9 @@ RowView saleTileView(const SaleHistoryEntry& s, const QDateTime& now) {
   v.subtitle = parts.join(kDot);
   v.amount = (s.isReturn ? QStringLiteral("-") : QString()) + formatPkr(s.totalAmount);
   v.amountTone = s.isReturn ? Tone::error : Tone::neutral;
+  if (const auto split = udhariRefundSplit(s.isReturn, s.paymentMethod, s.totalAmount, s.udhariCredit)) {
+    v.amountNote = st.refundSplit({.credit = formatPkrWithPaisa(split->onAccount), .cash = formatPkrWithPaisa(split->cashBack)});
+  }
   v.chevron = true;
   return v;
 }

@@ -205,6 +205,40 @@ TEST_F(ReportQueries, OtherShopsAndMethods) {
   EXPECT_EQ(first(reportSummaryProvider(ReportPeriod::today)), (ReportSummary{132, 20, 100, 0, 12}));
 }
 
+TEST_F(ReportQueries, UdhariCountsOnlyWhatWentOnTheAccount) {
+  // Rs 640 on udhari with Rs 500 paid at the counter; refunds of it: Rs 80 of which the ledger
+  // took back Rs 17.50 (the rest given back in cash), and Rs 40 that wrote no credit at all.
+  struct Case {
+    const char* what;
+    std::vector<const char*> refunds;
+    ReportSummary expected;
+  };
+  const Case cases[] = {
+      {"sale alone", {}, {640, 140, 500, 0, 0}},
+      {"refund with a credit", {"r1"}, {560, 122.5, 437.5, 0, 0}},
+      {"refund without one", {"r2"}, {600, 140, 460, 0, 0}},
+      {"both", {"r1", "r2"}, {520, 122.5, 397.5, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    localStore().execute("DELETE FROM sales");
+    localStore().execute("DELETE FROM credit_transactions");
+    sale({"u", "2025-03-12T10:00", 640, "udhari"});
+    localStore().execute("UPDATE sales SET amount_paid = 500 WHERE id = 'u'");
+    for (const char* r : k.refunds) {
+      if (QString(r) == "r1") {
+        sale({"r1", "2025-03-12T11:00", 80, "udhari", 1, "u"});
+        insert("credit_transactions", {{"id", "ct1"}, {"shop_id", "shop1"}, {"credit_account_id", "acc1"},
+                                       {"transaction_type", "credit"}, {"amount", 17.5}, {"sale_id", "r1"}});
+      } else {
+        sale({"r2", "2025-03-12T11:30", 40, "udhari", 1, "u"});
+      }
+    }
+    EXPECT_TRUE(becomes(reportSummaryProvider(ReportPeriod::today), k.expected)) << k.what;
+    const ReportSummary got = first(reportSummaryProvider(ReportPeriod::today));
+    EXPECT_DOUBLE_EQ(got.total, got.udhari + got.cash + got.card + got.other) << k.what;
+  }
+}
+
 TEST_F(ReportQueries, NoShopGivesEmptyValues) {
   sale({"a", "2025-03-12T10:00", 100});
   auto& none = container(std::nullopt);

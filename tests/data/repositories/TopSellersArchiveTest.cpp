@@ -46,6 +46,29 @@ TEST_F(TopSellers, LastSevenLocalDaysBestFirst) {
   EXPECT_TRUE(container(std::nullopt).read(topSellersProvider).value().empty());
 }
 
+TEST_F(TopSellers, RefundLinesCountAgainstWhatWasSold) {
+  // Sold 1 tea and 3 rice today; the tea came back, and one rice: tea is no top seller, rice sold 2.
+  const QString at = isoTimestamp(QDateTime(QDate::currentDate(), QTime(0, 0), Qt::LocalTime).addSecs(60));
+  insert("sales", {{"id", "s1"}, {"shop_id", "shop1"}, {"is_return", 0}, {"sold_at", at}});
+  insert("sales", {{"id", "r1"}, {"shop_id", "shop1"}, {"is_return", 1}, {"original_sale_id", "s1"}, {"sold_at", at}});
+  int n = 0;
+  auto line = [&](QString sale, QString variant, int qty) {
+    insert("sale_items", {{"id", QString("i%1").arg(++n)}, {"shop_id", "shop1"}, {"sale_id", sale},
+                          {"product_variant_id", variant}, {"product_name_snapshot", variant},
+                          {"quantity", qty}, {"created_at", at}});
+  };
+  line("s1", "tea", 1);
+  line("s1", "rice", 3);
+  line("r1", "tea", 1);
+  line("r1", "rice", 1);
+  auto& c = container();
+  const auto held = c.listen(topSellersProvider, [] {});
+  EXPECT_TRUE(test::waitUntil([&] { return !c.read(topSellersProvider).isLoading(); }));
+  const auto& v = c.read(topSellersProvider);
+  ASSERT_TRUE(v.hasValue()) << v.errorText().toStdString();
+  EXPECT_EQ(v.value(), (std::vector<TopSeller>{{"rice", "rice", std::nullopt, 2}}));
+}
+
 // The server's rows, all of a table's given to every read of it; every read is recorded.
 struct CannedTables {
   QJsonArray sales, items;

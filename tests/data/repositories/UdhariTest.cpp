@@ -1,4 +1,6 @@
 #include "support/RepoFixture.h"
+#include "data/repositories/CreditRepository.h"
+#include "data/repositories/CustomersRepository.h"
 #include "data/repositories/UdhariRepository.h"
 
 using namespace zanvo;
@@ -96,6 +98,61 @@ TEST_F(Udhari, ListsLiveDebtorsAndTotalsEveryOpenAccount) {
 
   db().execute("UPDATE credit_accounts SET current_balance = 0 WHERE id = 'a1'");
   ASSERT_TRUE(test::waitUntil([&] { return c.read(udhariTotalsProvider).value().count == 1; }));
+}
+
+// Sums of real amounts are inexact in binary (10.06 + 15.50 - 25.56 is 3.55e-15): a customer
+// who paid everything they owe owes Rs 0, leaves the udhari list and its totals, and shows 0
+// everywhere else, whether the balance was written now or is an old stored residue.
+TEST_F(Udhari, APaidUpCustomerOwesExactlyNothing) {
+  clock_->set(kNow);
+  struct Case {
+    const char* name;
+    std::vector<double> sales;
+    double payment;
+    std::optional<double> stored;  // a residue left by an earlier version, instead of writes
+  };
+  const Case cases[] = {
+      {"10.06 + 15.50", {10.06, 15.50}, 25.56, std::nullopt},
+      {"0.1 + 0.2", {0.1, 0.2}, 0.3, std::nullopt},
+      {"thirds", {33.33, 33.33, 33.34}, 100, std::nullopt},
+      {"bill of three", {1044.83, 1847.24, 207.93}, 3100, std::nullopt},
+      {"stored residue", {}, 0, 3.552713678800501e-15},
+      {"stored negative residue", {}, 0, -1.4210854715202004e-14},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString customer = QString("c%1").arg(++n);
+    insert("customers", {{"id", customer}, {"shop_id", "shop1"}, {"name", k.name}, {"phone", "0300"}});
+    if (k.stored) {
+      insert("credit_accounts", {{"id", "acc-" + customer}, {"shop_id", "shop1"}, {"counterparty_type", "customer"},
+                                 {"counterparty_id", customer}, {"current_balance", *k.stored},
+                                 {"last_activity_at", isoTimestamp(kNow.addDays(-40))}});
+    } else {
+      db().writeTransaction([&](SqlExecutor& tx) {
+        const QString now = isoTimestamp(kNow.addDays(-40));
+        const QString account = findOrCreateCreditAccount(tx, "shop1", "customer", customer, now);
+        for (double amount : k.sales)
+          writeLedgerMovement(tx, {"shop1", account, "debit", amount, {}, {}, {}, "Sale", "u1"}, now);
+      });
+      recordCustomerPayment({"shop1", customer, k.payment, "cash", std::nullopt, "u1"}, db());
+      const double stored = db().get("SELECT current_balance FROM credit_accounts WHERE counterparty_id = ?",
+                                     {customer}).real("current_balance");
+      EXPECT_EQ(stored, 0.0);
+    }
+    auto& c = container();
+    const auto held = c.listen(creditAccountForCustomerProvider(customer), [] {});
+    ASSERT_TRUE(test::waitUntil([&] { return c.read(creditAccountForCustomerProvider(customer)).hasValue(); }));
+    const auto account = c.read(creditAccountForCustomerProvider(customer)).value();
+    ASSERT_TRUE(account.has_value());
+    EXPECT_EQ(account->currentBalance, 0.0);
+    EXPECT_TRUE(c.read(udhariCustomersProvider).value().empty());
+    EXPECT_EQ(c.read(udhariTotalsProvider).value(), (UdhariTotals{0, 0}));
+    const auto held2 = c.listen(customersWithCreditProvider(QString()), [] {});
+    ASSERT_TRUE(test::waitUntil([&] { return c.read(customersWithCreditProvider(QString())).hasValue(); }));
+    for (const auto& row : c.read(customersWithCreditProvider(QString())).value())
+      EXPECT_EQ(row.balance, 0.0) << row.customer.name.toStdString();
+  }
 }
 
 TEST_F(Udhari, NoShopGivesEmptyValuesWithoutQuerying) {

@@ -7,6 +7,7 @@
 #include "features/sale/ProductBrowser.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ScanCapture.h"
 #include "ui/widgets/Tappable.h"
 
@@ -304,3 +305,61 @@ TEST_F(CheckoutTest, PickerAddsANewCustomerAndPicksIt) {
   // Udhari goes on to the amount sheet.
   EXPECT_NE(app->findChild<UdhariAmountSheet*>(), nullptr);
 }
+
+// ----- the order summary -----
+
+namespace {
+
+// "Rs 1,445" -> 1445.
+double shownAmount(const QString& text) {
+  QString digits;
+  for (QChar ch : text)
+    if (ch.isDigit() || ch == QLatin1Char('-')) digits += ch;
+  return digits.toDouble();
+}
+
+class CheckoutSummaryTest : public CheckoutTest, public ::testing::WithParamInterface<AppLanguage> {};
+
+}  // namespace
+
+// A deal's price is in the subtotal, so its line is listed: the rows add up to the subtotal shown,
+// and the summary lays out in each language.
+TEST_P(CheckoutSummaryTest, DealLinesAreListedAndTheRowsAddUpToTheSubtotal) {
+  setLanguage(GetParam());
+  smallShop();
+  start();
+  go("/sale/new");
+  ASSERT_NE(saleScreen(), nullptr);
+  saleScreen()->addScannedBarcode("8964000123457");  // rice 5 kg, 1,650
+  saleScreen()->addScannedBarcode("8964000999990");  // milk, 220
+  cart().addDeal(Deal{"d1", "Chai deal", 475, 2}, {DealComponent{"v-milk", "Fresh Milk", QString("1 L"), 220, 2},
+                                                    DealComponent{"v-rice1", "Basmati Rice", QString("1 kg"), 350, 1}});
+  cart().addDeal(Deal{"d1", "Chai deal", 475, 2}, {DealComponent{"v-milk", "Fresh Milk", QString("1 L"), 220, 2},
+                                                    DealComponent{"v-rice1", "Basmati Rice", QString("1 kg"), 350, 1}});
+  settle();
+  ASSERT_EQ(cartState().subtotal(), 1650 + 220 + 950);
+  saleScreen()->openCheckout();
+  settle();
+  ASSERT_NE(checkoutScreen(), nullptr);
+
+  const auto deals = app->findChildren<ui::ElidedLabel*>("summaryDeal");
+  ASSERT_EQ(deals.size(), 1);
+  EXPECT_EQ(deals[0]->fullText(), "Chai deal");
+  double listed = 0;
+  for (auto* l : app->findChildren<QLabel*>("summaryLineAmount")) listed += shownAmount(l->text());
+  const auto dealAmounts = app->findChildren<QLabel*>("summaryDealAmount");
+  ASSERT_EQ(dealAmounts.size(), 1);
+  EXPECT_EQ(shownAmount(dealAmounts[0]->text()), 950);
+  listed += shownAmount(dealAmounts[0]->text());
+  EXPECT_EQ(listed, shownAmount(app->findChild<QLabel*>("summarySubtotal")->text()));
+  EXPECT_EQ(listed, 2820);
+
+  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    app->resize(size);
+    settle();
+    EXPECT_EQ(zanvo::testing::layoutProblems(app.get()), QStringList()) << size.width();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CheckoutSummaryTest,
+                         ::testing::Values(AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu));

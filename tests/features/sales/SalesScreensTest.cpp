@@ -7,8 +7,10 @@
 #include "features/sales/SalesFiltersSheet.h"
 #include "features/sales/SalesFixture.h"
 #include "ui/models/LiveListModel.h"
+#include "ui/models/RowViews.h"
 #include "ui/widgets/IconTextButton.h"
 
+#include <QCalendarWidget>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
@@ -269,4 +271,127 @@ TEST_F(SalesScreens, Screenshots) {
       }
     }
   }
+}
+
+namespace {
+
+// "Rs 1,445" -> 1445.
+double shownAmount(const QString& text) {
+  QString digits;
+  for (QChar ch : text)
+    if (ch.isDigit() || ch == QLatin1Char('-')) digits += ch;
+  return digits.toDouble();
+}
+
+}  // namespace
+
+// A deal is part of the subtotal, so the detail lists its block as the receipt does: the rows
+// shown add up to the subtotal shown, in every language, and lay out.
+TEST_F(SalesScreens, TheDetailListsDealsSoTheRowsAddUpToTheSubtotal) {
+  addSale({.id = "s5", .receipt = 77, .subtotal = 1445, .total = 1445, .soldAt = nowText()});
+  insert("sale_deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"sale_id", "s5"}, {"deal_name_snapshot", "Chai Combo"},
+                        {"quantity", 2}, {"unit_price", 250}, {"line_total", 500}});
+  addPieces("s5", "i1", "Tapal Danedar", 2, 150, "d1");
+  addPieces("s5", "i2", "Rusk", 2, 110, "d1");
+  addPieces("s5", "i3", "Surf Excel", 3, 315);
+  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      setLanguage(lang);
+      restart("owner", size);
+      go("/sale/s5/detail?from=/sales");
+      settle();
+      const std::string tag = lang.code().toStdString() + " " + std::to_string(size.width());
+      const auto deals = app->findChildren<QLabel*>("detailDealAmount");
+      ASSERT_EQ(deals.size(), 1) << tag;
+      EXPECT_EQ(find<QLabel>("detailDealName")->text(), "Chai Combo \u00d7 2") << tag;
+      double listed = shownAmount(deals[0]->text());
+      EXPECT_EQ(listed, 500) << tag;
+      for (auto* l : app->findChildren<QLabel*>("detailLineAmount")) listed += shownAmount(l->text());
+      const auto totals = app->findChild<QWidget*>("detailLines")->findChildren<QLabel*>("detailTotalValue");
+      ASSERT_FALSE(totals.isEmpty()) << tag;
+      EXPECT_EQ(listed, shownAmount(totals.front()->text())) << tag;  // the subtotal
+      EXPECT_EQ(listed, 1445) << tag;
+      const QStringList problems = zanvo::testing::layoutProblems(app.get());
+      EXPECT_TRUE(problems.isEmpty()) << tag << ":\n" << problems.join("\n").toStdString();
+    }
+  }
+}
+
+// A refund of a part-paid udhari sale goes back partly on the account (its share of what was
+// owed) and partly in cash. The message, the slip, the history row and the detail show both
+// parts as the ledger row has them.
+TEST_F(SalesScreens, APartPaidUdhariRefundShowsTheAccountAndTheCashParts) {
+  addCustomer("c1", "Bashir Ahmed", "03001234567");
+  addBalance("c1", 70);
+  // Rs 320 on udhari, Rs 250 paid: 70/320 of any refund comes off the account.
+  addSale({.id = "u1", .receipt = 50, .subtotal = 320, .total = 320, .method = "udhari", .soldAt = nowText(),
+           .customer = "c1", .paid = 250});
+  addPieces("u1", "i1", "Chai Patti", 4, 80);
+  start("owner");
+  go("/sale/u1/detail?from=/sales");
+  find<QPushButton>("detailRefund")->click();
+  settle();
+  ASSERT_NE(sheet(), nullptr);
+  for (int i = 0; i < 3; ++i) find<QToolButton>("refundLineMinus")->click();
+  EXPECT_EQ(find<QLabel>("refundTotal")->text(), "Refund Rs 80");
+  find<QPushButton>("reason_damaged")->click();
+  find<QPushButton>("refundSubmit")->click();
+  settle();
+  ASSERT_EQ(refunds(), 1);
+  const auto refund = localStore().get("SELECT * FROM sales WHERE is_return = 1");
+  const QString refundId = refund.text("id");
+  EXPECT_DOUBLE_EQ(localStore().get("SELECT amount FROM credit_transactions WHERE sale_id = ?", {refundId}).real("amount"),
+                   17.5);
+  EXPECT_EQ(snackText(), "Refunded Rs 80: udhari account -Rs 17.50, cash back Rs 62.50");
+  ASSERT_EQ(app->router().location(), "/sale/" + refundId + "/receipt");
+  const QString slip = screen<ReceiptScreen>()->paper()->plainText();
+  EXPECT_TRUE(slip.contains("Udhari account | -Rs 17.50")) << slip.toStdString();
+  EXPECT_TRUE(slip.contains("Cash back | Rs 62.50")) << slip.toStdString();
+  EXPECT_FALSE(slip.contains("Udhari | Rs 80")) << slip.toStdString();
+
+  go("/sales");
+  ASSERT_TRUE(waitUntil([&] { return historyModel()->rowCount() == 2; }));
+  bool seen = false;
+  for (int row = 0; row < historyModel()->rowCount(); ++row) {
+    const auto& entry = historyModel()->at(row);
+    if (entry.id != refundId) continue;
+    seen = true;
+    EXPECT_EQ(ui::saleTileView(entry, QDateTime::currentDateTime()).amountNote,
+              "Udhari account -Rs 17.50, cash back Rs 62.50");
+  }
+  EXPECT_TRUE(seen);
+  go("/sale/" + refundId + "/detail");
+  EXPECT_EQ(find<QLabel>("detailRefundSplit")->text(), "Udhari account -Rs 17.50, cash back Rs 62.50");
+  EXPECT_EQ(find<QLabel>("detailAmount")->text(), "-Rs 80");
+}
+
+// Times shown and days chosen are measured from the wall clock, not from the widgets' own
+// count since start (which would put "now" in January 1970).
+TEST_F(SalesScreens, ShownTimesAndChosenDaysFollowTheWallClock) {
+  const QDateTime now = clock_->now();
+  addSale({.id = "s1", .receipt = 41, .subtotal = 100, .total = 100,
+           .soldAt = isoTimestamp(now.addSecs(-11 * 60))});
+  addPieces("s1", "i1", "Dettol Soap", 1, 100);
+  start("owner");
+  go("/sale/s1/detail?from=/sales");
+  EXPECT_EQ(find<QLabel>("detailWhen")->text(), "11 min ago");
+
+  go("/sales");
+  const QDate today = now.toLocalTime().date();
+  c->read(salesFromDateProvider).set(QDateTime(today, QTime(0, 0)));
+  settle();
+  auto* filters = openSalesFiltersSheet(*c);
+  ASSERT_NE(filters, nullptr);
+  settle();
+  // This year's day is written without its year.
+  EXPECT_EQ(filters->findChild<QLabel*>("filterFromText")->text(),
+            QString("%1 %2").arg(today.day()).arg(QLocale::c().monthName(today.month(), QLocale::ShortFormat)));
+  QTest::mouseClick(filters->findChild<QWidget*>("filterTo"), Qt::LeftButton);
+  settle();
+  QCalendarWidget* calendar = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == "filterCalendar") calendar = qobject_cast<QCalendarWidget*>(w);
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->selectedDate(), today);
+  EXPECT_EQ(calendar->maximumDate(), today.addDays(1));
 }

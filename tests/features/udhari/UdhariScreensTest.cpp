@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -453,4 +454,40 @@ TEST_F(UdhariTest, OverviewTotalsScrollAwayWhileTheFilterBarSticks) {
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
   const QString shots = zanvo::test::screenshotDir();
   app->grab().save(shots + "/udhari-overview-scrolled-en-1280x800.png");
+}
+
+// The rows box follows the rows shown: after a search narrows six rows to two and is cleared,
+// all six show again inside the box (none cut off where nothing scrolls to them).
+TEST_F(UdhariTest, ClearingASearchGivesTheRowsBoxItsHeightBack) {
+  addBalance("c1", 1200);
+  for (int i = 0; i < 6; ++i)
+    movement(QString("d%1").arg(i), "debit", 200, i, {}, {}, i < 2 ? "Rice bag" : "Tea");
+  start();
+  go("/udhari/c1");
+  ASSERT_NE(ledger(), nullptr);
+  auto* rows = find<QWidget>("ledgerRows");
+  ASSERT_NE(rows, nullptr);
+  auto* body = qobject_cast<QStackedWidget*>(rows->parentWidget()->parentWidget()->parentWidget());
+  ASSERT_NE(body, nullptr);
+  auto allRowsShow = [&](int expected) {
+    QListView* view = qobject_cast<ui::LiveListView*>(rows)->list();
+    EXPECT_EQ(view->model()->rowCount(), expected);
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+      const QRect rect = view->visualRect(view->model()->index(r, 0));
+      EXPECT_TRUE(view->viewport()->rect().contains(rect)) << "row " << r << " of " << expected;
+    }
+    // The list lies wholly inside the box that holds it.
+    const QRect inBody(rows->mapTo(body, QPoint()), rows->size());
+    EXPECT_LE(inBody.bottom(), body->height()) << expected;
+  };
+  allRowsShow(6);
+  QTest::keyClicks(ledger()->search(), "rice");
+  settle();
+  ASSERT_EQ(ledger()->shownRows().size(), 2u);
+  allRowsShow(2);
+  ledger()->search()->selectAll();
+  QTest::keyClick(ledger()->search(), Qt::Key_Backspace);
+  settle();
+  ASSERT_EQ(ledger()->shownRows().size(), 6u);
+  allRowsShow(6);
 }
