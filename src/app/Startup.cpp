@@ -93,8 +93,10 @@ bool Startup::claimDataFolder() {
   return true;
 }
 
-void Startup::showStartupScreen(std::unique_ptr<QWidget> w, RootKind kind) {
+void Startup::showStartupScreen(const std::function<QWidget*()>& make, RootKind kind) {
+  // The language first: the screen takes its texts from the catalogue as it is built.
   const AppLanguage language = loadInitialLanguage();
+  std::unique_ptr<QWidget> w(make());
   w->setLayoutDirection(language.textDirection());
   showRoot(std::move(w), kind);
 }
@@ -142,7 +144,7 @@ QCoro::Task<void> Startup::run() {
   if (!(options_.claimSingleTab ? options_.claimSingleTab() : claimDataFolder())) {
     ui::ScreenContext ctx;
     ctx.onAction = [] { reloadPage(); };
-    showStartupScreen(std::unique_ptr<QWidget>(ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx)),
+    showStartupScreen([&] { return ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx); },
                       RootKind::alreadyOpen);
     co_return;
   }
@@ -155,7 +157,7 @@ QCoro::Task<void> Startup::run() {
     consoleLine("PowerSync init failed: " + errorText(e) + "\n");
     reportHandled(e, {}, "powersync_init");
     const QString dbPath = QDir(dbFolder()).filePath("pos_app.db");
-    showStartupScreen(std::unique_ptr<QWidget>(createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath)),
+    showStartupScreen([&] { return createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath); },
                       RootKind::localDbError);
     co_return;
   }

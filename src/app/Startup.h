@@ -52,7 +52,7 @@ public:
 private:
   void showRoot(std::unique_ptr<QWidget> w, RootKind kind);
   // The screens start-up shows instead of the application speak the saved language too.
-  void showStartupScreen(std::unique_ptr<QWidget> w, RootKind kind);
+  void showStartupScreen(const std::function<QWidget*()>& make, RootKind kind);
   bool claimDataFolder();
   StartupOptions options_;
   std::unique_ptr<InstanceLock> lock_;

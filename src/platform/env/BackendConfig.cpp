@@ -36,7 +36,11 @@ BackendConfig readBackendConfig(EnvSource& source) {
   try {
     env = source.load();
   } catch (const AppError& e) {
-    c.backendProblem = ConfigProblem{".env", "the configuration file could not be read (" + e.message() + ")"};
+    QString message = e.message();
+    // Name the file even when the message does not (a folder in its place, a read error).
+    if (auto* fs = dynamic_cast<const FileSystemError*>(&e); fs && !message.contains(fs->path()))
+      message += ": " + fs->path();
+    c.backendProblem = ConfigProblem{".env", "the configuration file could not be read (" + message + ")"};
     return c;
   } catch (const std::exception& e) {
     c.backendProblem = ConfigProblem{".env", "the configuration file could not be read (" + QString::fromUtf8(e.what()) + ")"};
