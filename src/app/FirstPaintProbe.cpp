@@ -1,4 +1,5 @@
 #include "app/FirstPaintProbe.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -40,7 +41,17 @@ public:
         // The paint of this event finishes first; the line is printed on the next turn.
         QTimer::singleShot(0, qApp, [this] {
           std::printf("first-paint %.1f %s\n", msSinceProcessStart(), screen_.constData());
+          std::printf("process %lld\n", static_cast<long long>(getpid()));
           std::fflush(stdout);
+          // ZANVOPOS_RESTART_ONCE names a marker file: the first run that finds it missing makes
+          // it and restarts as the program's own restart does, the next one exits.
+          const QString marker = qEnvironmentVariable("ZANVOPOS_RESTART_ONCE");
+          if (!marker.isEmpty() && !QFile::exists(marker)) {
+            QFile f(marker);
+            if (f.open(QIODevice::WriteOnly)) f.close();
+            reloadPage();
+            return;
+          }
           QCoreApplication::exit(0);
         });
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // Start-up measurement: with ZANVOPOS_EXIT_AFTER_FIRST_PAINT set, the program prints
 // "first-paint <ms> <screen class>" once the first screen of the given class name (default
-// LoginScreen) has painted, counted from the process start, and quits. bench/bench_startup runs
-// the whole program this way.
+// LoginScreen) has painted, counted from the process start, then "process <pid>", and quits.
+// bench/bench_startup runs the whole program this way; start-up tests also set
+// ZANVOPOS_RESTART_ONCE to have the first run restart itself at that moment instead.
 class QApplication;
 
 namespace zanvo::app {

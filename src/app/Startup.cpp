@@ -12,6 +12,7 @@
 #include "data/sync/SyncLifecycle.h"
 #include "platform/sync/StreamingSyncDownloader.h"
 #include "platform/backend/HttpBackendClient.h"
+#include "platform/env/BackendConfig.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
 #include "platform/paths/AppPaths.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QVBoxLayout>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace zanvo::app {
 
@@ -62,6 +65,42 @@ void reloadPage() {
 Startup::Startup(StartupOptions options) : options_(std::move(options)) {}
 Startup::~Startup() = default;
 
+QString Startup::dbFolder() const { return options_.dbFolder.isEmpty() ? applicationSupportDir() : options_.dbFolder; }
+
+void Startup::releaseForRestart() {
+  window_.reset();
+  if (container_) state::setProviders(nullptr);
+  container_.reset();
+  setLocalStore(nullptr);
+  lock_.reset();
+}
+
+bool Startup::claimDataFolder() {
+  InstanceLock::Result result{};
+  QString reason;
+  lock_ = InstanceLock::tryAcquire(dbFolder(), &result, &reason);
+  switch (result) {
+    case InstanceLock::Result::acquired: return true;
+    case InstanceLock::Result::heldByOther:
+      consoleLine("ZanvoPOS is already open on this data (" + reason + ")");
+      return false;
+    case InstanceLock::Result::unavailable:
+      // A folder that cannot be written is for the database's opening to report, as a
+      // permissions problem.
+      consoleLine("The data folder's lock could not be taken (" + reason + ")");
+      return true;
+  }
+  return true;
+}
+
+void Startup::showStartupScreen(const std::function<QWidget*()>& make, RootKind kind) {
+  // The language first: the screen takes its texts from the catalogue as it is built.
+  const AppLanguage language = loadInitialLanguage();
+  std::unique_ptr<QWidget> w(make());
+  w->setLayoutDirection(language.textDirection());
+  showRoot(std::move(w), kind);
+}
+
 void Startup::showRoot(std::unique_ptr<QWidget> w, RootKind kind) {
   root_ = kind;
   window_ = std::move(w);
@@ -75,20 +114,22 @@ void Startup::showRoot(std::unique_ptr<QWidget> w, RootKind kind) {
 QCoro::Task<void> Startup::run() {
   if (options_.hotRestartDetected && options_.hotRestartDetected()) co_return;
 
-  // A failing second read counts as unset, so the program still starts on its local data.
-  QHash<QString, QString> env;
-  try {
-    env = envSource().load();
-  } catch (const std::exception&) {
-  }
-  const QString url = env.value("SUPABASE_URL");
-  const QString key = env.value("SUPABASE_ANON_KEY");
-  const QString syncUrl = env.value("POWERSYNC_URL");
+  // A failing second read counts as unset, so the program still starts on its local data; a
+  // bad address keeps the part it serves off. Each is told naming the setting, and sign-in then
+  // says the program is not set up rather than offline.
+  const BackendConfig config = readBackendConfig(envSource());
+  const QString url = config.url;
+  const QString key = config.anonKey;
+  const QString syncUrl = config.syncUrl;
+  if (config.syncProblem) consoleLine(configProblemLine(*config.syncProblem));
 
   std::shared_ptr<BackendClient> client;
-  if (isBackendUnset(url, key)) {
-    consoleLine("⚠ SUPABASE_URL / SUPABASE_ANON_KEY missing or unset in .env");
-    client = std::make_shared<PlaceholderBackendClient>();
+  if (config.backendProblem) {
+    const ConfigProblem& problem = *config.backendProblem;
+    if (problem.setting == ".env" || isBackendUnset(url, key))
+      consoleLine("⚠ SUPABASE_URL / SUPABASE_ANON_KEY missing or unset in .env");
+    consoleLine(configProblemLine(problem));
+    client = std::make_shared<PlaceholderBackendClient>(problem.setting, problem.reason);
   } else if (options_.makeBackend) {
     client = options_.makeBackend(url, key);
   } else {
@@ -100,10 +141,11 @@ QCoro::Task<void> Startup::run() {
   }
   setBackend(client);
 
-  if (options_.claimSingleTab && !options_.claimSingleTab()) {
+  if (!(options_.claimSingleTab ? options_.claimSingleTab() : claimDataFolder())) {
     ui::ScreenContext ctx;
     ctx.onAction = [] { reloadPage(); };
-    showRoot(std::unique_ptr<QWidget>(ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx)), RootKind::alreadyOpen);
+    showStartupScreen([&] { return ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx); },
+                      RootKind::alreadyOpen);
     co_return;
   }
 
@@ -114,9 +156,9 @@ QCoro::Task<void> Startup::run() {
   } catch (const std::exception& e) {
     consoleLine("PowerSync init failed: " + errorText(e) + "\n");
     reportHandled(e, {}, "powersync_init");
-    const QString dbPath = QDir(options_.dbFolder.isEmpty() ? applicationSupportDir() : options_.dbFolder).filePath("pos_app.db");
-    showRoot(std::unique_ptr<QWidget>(createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath)),
-             RootKind::localDbError);
+    const QString dbPath = QDir(dbFolder()).filePath("pos_app.db");
+    showStartupScreen([&] { return createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath); },
+                      RootKind::localDbError);
     co_return;
   }
 
@@ -139,19 +181,43 @@ QCoro::Task<void> Startup::run() {
 }
 
 int runProgram(int argc, char** argv) {
-  ZanvoApplication app(argc, argv);
-  installFirstPaintProbe(app);
-  QCoreApplication::setOrganizationName("ZanvoPOS");
-  QCoreApplication::setApplicationName("zanvopos");
-  QCoreApplication::setApplicationVersion(appVersion());
-  setPreferences(std::make_shared<SettingsPreferences>());
+  // Kept before Qt takes its own arguments out: a restart runs the program exactly as started.
+  ProcessHostBridge::rememberCommandLine(argc, argv);
+  // Everything the program makes (database, its log, settings with the PIN hash, session) is
+  // for its owner only; folders and files made by earlier versions are narrowed below.
+  ::umask(077);
+  int code = 0;
+  {
+    ZanvoApplication app(argc, argv);
+    installFirstPaintProbe(app);
+    QCoreApplication::setOrganizationName("ZanvoPOS");
+    QCoreApplication::setApplicationName("zanvopos");
+    QCoreApplication::setApplicationVersion(appVersion());
+    auto settings = std::make_shared<SettingsPreferences>();
+    setPreferences(settings);
+    restrictToOwner(applicationSupportDir());
+    restrictToOwner(QFileInfo(settings->filePath()).absolutePath());
 
-  const QString dsn = envValue(envSource(), "SENTRY_DSN").trimmed();
-  const QString release = releaseName(appVersion(), appBuildNumber());
-  StartupOptions options;
-  Startup startup(options);
-  auto task = initCrashReporting(dsn, release, [&startup]() -> QCoro::Task<void> { co_await startup.run(); });
-  return app.exec();
+    std::optional<ConfigProblem> dsnProblem;
+    const QString dsn = checkedSentryDsn(envValue(envSource(), "SENTRY_DSN"), &dsnProblem);
+    if (dsnProblem) consoleLine(configProblemLine(*dsnProblem));
+    const QString release = releaseName(appVersion(), appBuildNumber());
+    StartupOptions options;
+    Startup startup(options);
+    {
+      auto task = initCrashReporting(dsn, release, [&startup]() -> QCoro::Task<void> { co_await startup.run(); });
+      code = app.exec();
+    }
+    if (!ProcessHostBridge::restartRequested()) return code;
+    startup.releaseForRestart();
+  }
+  try {
+    ProcessHostBridge::restartInPlace();
+  } catch (const std::exception& e) {
+    consoleLine("Could not restart: " + errorText(e));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zanvo::app

@@ -7,6 +7,7 @@
 #include "data/sync/LocalDataReset.h"
 #include "data/store/Store.h"
 #include "data/sync/SyncLifecycle.h"
+#include "i18n/Strings.h"
 #include "platform/env/DotEnv.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace zanvo;
 using namespace zanvo::app;
@@ -131,10 +133,9 @@ TEST_F(StartupFixture, GarbageDatabaseShowsTheErrorScreenWhoseResetSetsTheFileAs
   EXPECT_EQ(aside.size(), 2) << aside.join(",").toStdString();
 }
 
-// Damage that opening does not see (the signed-in user's row lies on a broken page) is found
-// by the first statement that reads it; the root view then leaves for the error screen,
-// whose reset releases the open file, sets it aside and restarts.
-TEST_F(StartupFixture, DamagedPagesFoundWhileRunningLeaveForTheErrorScreen) {
+// Damaged pages (the signed-in user's rows lie on one) are found by the integrity check at
+// open: the error screen is the root at once and nothing ran on the file.
+TEST_F(StartupFixture, DamagedPagesAreFoundAtOpen) {
   const QString db = QDir(dir.path()).filePath("pos_app.db");
   QStringList inserts;
   for (int i = 0; i < 300; ++i)
@@ -147,10 +148,35 @@ TEST_F(StartupFixture, DamagedPagesFoundWhileRunningLeaveForTheErrorScreen) {
   o.makeBackend = [fake](const QString&, const QString&) { return fake; };
   Startup s(o);
   QCoro::waitFor(s.run());
+  ASSERT_EQ(s.root(), RootKind::localDbError);
+  EXPECT_FALSE(s.container());
+  auto* screen = qobject_cast<LocalDbErrorScreen*>(s.window());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::damaged);
+  screen->resetButton()->click();
+  test::drainEvents();
+  EXPECT_EQ(screen->failureText(), QString());
+  EXPECT_EQ(host->restarts, 1);
+  EXPECT_FALSE(QDir(dir.path()).entryList({"pos_app.db.unreadable-*"}).isEmpty());
+}
+
+// Damage met by a statement while the program runs (every failure of the connection passes
+// noteFailure) makes the root view leave for the error screen, whose reset releases the open
+// file, sets it aside and restarts.
+TEST_F(StartupFixture, DamageMetWhileRunningLeavesForTheErrorScreen) {
+  const QString db = QDir(dir.path()).filePath("pos_app.db");
+  env->values = {{"SUPABASE_URL", "http://127.0.0.1:9"}, {"SUPABASE_ANON_KEY", "key"}, {"POWERSYNC_URL", ""}};
+  auto fake = std::make_shared<test::FakeBackend>();
+  fake->signInAs("u1");
+  auto o = options();
+  o.makeBackend = [fake](const QString&, const QString&) { return fake; };
+  Startup s(o);
+  QCoro::waitFor(s.run());
   ASSERT_EQ(s.root(), RootKind::posApp);
   auto* app = qobject_cast<PosApp*>(s.window());
   ASSERT_TRUE(app);
-  ASSERT_TRUE(test::waitUntil([&] { return app->localDatabaseFailed(); }, 5000));
+  LocalStore::noteFailure(localStore().handle(), SQLITE_CORRUPT, "database disk image is malformed");
+  ASSERT_TRUE(test::waitUntil([&] { return app->localDatabaseFailed(); }, 60000));
   auto* screen = qobject_cast<LocalDbErrorScreen*>(app->currentView());
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::damaged);
@@ -183,7 +209,7 @@ TEST_F(StartupFixture, AReadOnlyDatabaseSaysSoAndItsButtonOnlyRestarts) {
   auto* screen = qobject_cast<LocalDbErrorScreen*>(w.get());
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::readOnly);
-  EXPECT_EQ(screen->resetButton()->text(), "Dobara kholein");
+  EXPECT_EQ(screen->resetButton()->text(), t().startup.reopen);
   screen->resetButton()->click();
   test::drainEvents();
   EXPECT_EQ(host->restarts, 1);

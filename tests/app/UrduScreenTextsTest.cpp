@@ -33,9 +33,8 @@ struct Allowed {
   const char* object;
 };
 const Allowed kAllowed[] = {
-    // Shown before the language is known, so written in Roman Urdu for every reader.
-    {"AlreadyOpenScreen", ""},
-    {"LocalDbErrorScreen", ""},
+    // The technical error under the local-database error screen's sentences.
+    {"LocalDbErrorScreen", "localDbErrorDetail"},
     // Each language's own name on its tile.
     {"LanguageScreen", "languageLabel"},
     {"LanguageScreen", "languageLine"},

@@ -79,6 +79,10 @@ UserFacingError describe(const std::exception& error, DescribeOptions options) {
     }
   }
 
+  // Not set up to reach the backend at all: no connection will ever come by waiting.
+  if (auto* config = dynamic_cast<const BackendNotConfiguredError*>(&error))
+    return make(texts.notConfigured({.setting = config->setting()}), WorkFate::notSaved, technical);
+
   // 3. No connection: the work stays on the device.
   if (dynamic_cast<const SocketError*>(&error) || dynamic_cast<const HttpRequestError*>(&error) ||
       dynamic_cast<const TlsHandshakeError*>(&error) || dynamic_cast<const AuthConnectionError*>(&error))

@@ -44,7 +44,7 @@ QCoro::Task<void> SyncLifecycle::initPowerSync(QString syncUrl, BackendClient& b
   if (dbFolder.isEmpty()) dbFolder = applicationSupportDir();
   dbPath_ = QDir(dbFolder).filePath("pos_app.db");
   consoleLine("PowerSync: opening local DB at " + dbPath_);
-  setLocalStore(LocalStore::open(dbPath_, appSchema()));
+  setLocalStore(LocalStore::open(dbPath_, appSchema(), {.checkIntegrity = true}));
   consoleLine("PowerSync: local DB initialized");
 
   if (isSyncUrlUnset(syncUrl)) {

@@ -33,6 +33,8 @@ QString loginIdentifierFilter(const QString& text) {
 }
 
 QString loginErrorMessage(const AuthError& error) {
+  if (auto* config = dynamic_cast<const BackendNotConfiguredError*>(&error))
+    return t().common.error.notConfigured({.setting = config->setting()});
   if (dynamic_cast<const AuthConnectionError*>(&error)) return t().common.error.offline;
   const QString code = error.code();
   if (code == "invalid_credentials" || error.message().toLower().contains("invalid login credentials"))

@@ -10,9 +10,17 @@ ZANVO_REGISTER_SCREENS(splash) {
   registry.addScreen("SplashScreen", [](ui::ScreenContext&) -> QWidget* { return new SplashScreen; });
   registry.addScreen("FirstSyncScreen", [](ui::ScreenContext&) -> QWidget* { return new FirstSyncScreen; });
   registry.addScreen("LocalDbErrorScreen", [](ui::ScreenContext& ctx) -> QWidget* {
-    const auto variant = ctx.args.value("readOnly").toBool() ? LocalDbErrorScreen::Variant::readOnly
-                                                             : LocalDbErrorScreen::Variant::damaged;
-    return new LocalDbErrorScreen(variant, ctx.args.value("errorText").toString(), ctx.onAction);
+    const QString kind = ctx.args.value("variant").toString();
+    const auto variant = ctx.args.value("readOnly").toBool() || kind == "readOnly" ? LocalDbErrorScreen::Variant::readOnly
+                         : kind == "failed"                                      ? LocalDbErrorScreen::Variant::failed
+                                                                                 : LocalDbErrorScreen::Variant::damaged;
+    LocalDbErrorScreen::Details details;
+    details.dbPath = ctx.args.value("dbPath").toString();
+    details.asideName = ctx.args.value("asideName").toString();
+    details.unsent.found = ctx.args.value("unsentFound").toLongLong();
+    details.unsent.carried = ctx.args.value("unsentCarried").toLongLong();
+    details.unsent.complete = ctx.args.value("unsentComplete", true).toBool();
+    return new LocalDbErrorScreen(variant, ctx.args.value("errorText").toString(), details, ctx.onAction);
   });
   registry.addScreen("AlreadyOpenScreen",
                      [](ui::ScreenContext& ctx) -> QWidget* { return new AlreadyOpenScreen(ctx.onAction); });

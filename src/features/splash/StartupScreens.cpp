@@ -1,5 +1,6 @@
 #include "features/splash/StartupScreens.h"
 
+#include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -61,24 +62,46 @@ QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::function<void()> reset, QWidget* parent)
+LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Details details,
+                                       std::function<void()> reset, QWidget* parent)
     : QWidget(parent), variant_(variant), reset_(std::move(reset)) {
+  setObjectName("localDbErrorScreen");
   auto* col = centredColumn(this);
   // A fixed colour: the screen keeps the light theme whatever the application's is.
   col->addWidget(new ui::IconLabel("storage", AppColorExtension::light().textSecondary, 44, this), 0, Qt::AlignHCenter);
-  if (variant_ == Variant::readOnly) {
-    col->addWidget(title("Local data ki file mein likha nahi ja sakta", this));
-    col->addWidget(body("pos_app.db sirf parhne ke liye (read-only) hai, is liye nayi sale ya koi tabdeeli mehfooz nahi "
-                        "ho sakti. File ki ijazat (permissions) theek karein ya computer ke admin se madad lein, phir "
-                        "dobara kholein. Kuch bhi delete nahi kiya gaya.",
-                        this));
-  } else {
-    col->addWidget(title("Is device ka local data kharab ho gaya hai", this));
-    col->addWidget(body("Aap ki sales aur stock server par mehfooz hain - sirf is browser ki local copy saaf karni hai. "
-                        "Neeche wala button dabayein, app dobara khul jayegi aur data phir se download ho jayega.",
-                        this));
+  const auto& texts = t().startup;
+  QStringList sentences;
+  const QString path = details.dbPath;
+  switch (variant_) {
+    case Variant::readOnly:
+      col->addWidget(title(texts.dbNoAccessTitle, this));
+      sentences << texts.dbNoAccessBody({.path = path});
+      break;
+    case Variant::failed:
+      col->addWidget(title(texts.dbFailedTitle, this));
+      sentences << texts.dbFailedBody({.path = path});
+      break;
+    case Variant::damaged: {
+      col->addWidget(title(texts.dbDamagedTitle, this));
+      const Unsent& u = details.unsent;
+      // The server holds everything only when the whole queue was read and found empty.
+      if (u.complete && u.found == 0) {
+        sentences << texts.dbDamagedSafe;
+      } else {
+        sentences << (u.found > 0 ? texts.dbUnsentCount({.count = QString::number(u.found)}) : texts.dbUnsentUnknown);
+        if (u.carried > 0) sentences << texts.dbUnsentCarried({.count = QString::number(u.carried)});
+        if (u.carried < u.found || !u.complete) sentences << texts.dbUnsentKept({.file = details.asideName});
+        sentences << texts.dbUnsentReopen;
+      }
+      if (u.complete && u.carried == u.found) sentences << texts.dbKeptFile({.file = details.asideName});
+      break;
+    }
   }
+  body_ = body(sentences.join(' '), this);
+  body_->setObjectName("localDbErrorBody");
+  col->addWidget(body_);
   button_ = fullWidthButton(idleButtonText(), this);
+  button_->setObjectName("localDbErrorAction");
   connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
   col->addWidget(button_);
   failure_ = body(QString(), this);
@@ -86,6 +109,7 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::
   failure_->hide();
   col->addWidget(failure_);
   auto* detail = makeLabel({}, TextRole::labelSmall, this);
+  detail->setObjectName("localDbErrorDetail");
   setTextWeight(detail, 400);
   detail->setWordWrap(true);
   detail->setAlignment(Qt::AlignCenter);
@@ -100,17 +124,18 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, std::
 }
 
 QString LocalDbErrorScreen::idleButtonText() const {
-  return variant_ == Variant::readOnly ? QStringLiteral("Dobara kholein")
-                                       : QStringLiteral("Local data saaf karein aur dobara kholein");
+  return variant_ == Variant::damaged ? t().startup.dbReset : t().startup.reopen;
 }
+
+QString LocalDbErrorScreen::bodyText() const { return body_->text(); }
 
 QString LocalDbErrorScreen::failureText() const { return failure_->isHidden() ? QString() : failure_->text(); }
 
 void LocalDbErrorScreen::setBusy(bool busy) {
   busy_ = busy;
   button_->setEnabled(!busy);
-  if (variant_ == Variant::readOnly) button_->setText(busy ? QStringLiteral("Khola ja raha hai…") : idleButtonText());
-  else button_->setText(busy ? QStringLiteral("Saaf kiya ja raha hai…") : idleButtonText());
+  if (variant_ == Variant::damaged) button_->setText(busy ? t().startup.dbResetting : idleButtonText());
+  else button_->setText(busy ? t().startup.reopening : idleButtonText());
 }
 
 void LocalDbErrorScreen::onReset() {
@@ -132,12 +157,12 @@ void LocalDbErrorScreen::onReset() {
 
 AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* parent) : QWidget(parent) {
   auto* col = centredColumn(this);
+  setObjectName("alreadyOpenScreen");
   col->addWidget(new ui::IconLabel("tab", AppColorExtension::light().textSecondary, 44, this), 0, Qt::AlignHCenter);
-  col->addWidget(title("ZanvoPOS pehle se khula hai", this));
-  col->addWidget(body("Ek waqt mein sirf ek hi tab chal sakta hai, warna data sync nahi hota. "
-                      "Doosre tab par wapis chale jayein - aap ka kaam wahin mehfooz hai.",
-                      this));
-  button_ = fullWidthButton("Yahin kholein", this);
+  col->addWidget(title(t().startup.alreadyOpenTitle, this));
+  col->addWidget(body(t().startup.alreadyOpenBody, this));
+  button_ = fullWidthButton(t().startup.alreadyOpenRetry, this);
+  button_->setObjectName("alreadyOpenRetry");
   connect(button_, &QPushButton::clicked, this, [reload] {
     if (reload) reload();
   });

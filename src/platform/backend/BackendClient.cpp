@@ -38,11 +38,9 @@ QString Query::toQueryString() const {
   return parts.join('&');
 }
 
-namespace {
-[[noreturn]] void unreachable() {
-  throw AuthConnectionError(QStringLiteral("The backend is not configured (SUPABASE_URL / SUPABASE_ANON_KEY unset)"));
+void PlaceholderBackendClient::unreachable() const {
+  throw BackendNotConfiguredError("The backend is not configured (" + setting_ + ": " + reason_ + ")", setting_);
 }
-}  // namespace
 
 QCoro::Task<AuthSession> PlaceholderBackendClient::signInWithPassword(QString, QString) { unreachable(); co_return {}; }
 QCoro::Task<std::optional<AuthSession>> PlaceholderBackendClient::refreshSession() { co_return std::nullopt; }

@@ -98,6 +98,10 @@ signals:
 class PlaceholderBackendClient : public BackendClient {
   Q_OBJECT
 public:
+  PlaceholderBackendClient() = default;
+  // `setting` names what keeps the backend off ("SUPABASE_URL", ".env" ...); every call then
+  // fails with BackendNotConfiguredError saying so.
+  PlaceholderBackendClient(QString setting, QString reason) : setting_(std::move(setting)), reason_(std::move(reason)) {}
   bool isConfigured() const override { return false; }
   QString url() const override { return QStringLiteral("https://placeholder.invalid"); }
   QString anonKey() const override { return QStringLiteral("placeholder-anon-key"); }
@@ -112,6 +116,10 @@ public:
   QCoro::Task<void> remove(QString, QString) override;
   QCoro::Task<QJsonValue> rpc(QString, QJsonObject) override;
   QCoro::Task<QJsonValue> invokeFunction(QString, QJsonObject) override;
+private:
+  [[noreturn]] void unreachable() const;
+  QString setting_ = QStringLiteral("SUPABASE_URL / SUPABASE_ANON_KEY");
+  QString reason_ = QStringLiteral("unset");
 };
 
 // The process-wide client, set once by start-up.

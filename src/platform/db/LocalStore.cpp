@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace zanvo {
@@ -56,7 +58,10 @@ std::optional<StoreFileFailure> storeFileFailureOf(int resultCode) {
   switch (resultCode & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return StoreFileFailure::damaged;
-    case SQLITE_READONLY: return StoreFileFailure::readOnly;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return StoreFileFailure::readOnly;
     default: return std::nullopt;
   }
 }
@@ -118,6 +123,10 @@ struct LocalStore::Impl {
   QSet<QString>* readTables = nullptr;
   // Made when the log first reaches its mark; gone before the connection closes.
   std::unique_ptr<WalCheckpointer> checkpointer;
+  // The integrity check of a large file, on its own connection; interrupted and joined before
+  // the file is closed or released.
+  std::thread integrityThread;
+  std::atomic<sqlite3*> integrityDb{nullptr};
 
   ~Impl() {
     *alive = false;
@@ -170,8 +179,72 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& 
     throw SqliteError("The local database at " + path + " is read-only: the program cannot save to it", SQLITE_READONLY);
   }
   std::unique_ptr<LocalStore> store(new LocalStore(path, schema, db));
+  if (options.checkIntegrity && !options.readOnly) {
+    // A small file is checked before anything is written to it: damage fails the open.
+    const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + "-wal").size();
+    if (QFileInfo(path).size() == 0) {
+      // A file just made holds nothing to check.
+    } else if (bytes <= options.inlineCheckBytes) {
+      const QString result = quickCheck(path);
+      if (result != QLatin1String("ok")) {
+        store.reset();
+        throw SqliteError("The local database at " + path + " is damaged (integrity check: " + result + ")", SQLITE_CORRUPT);
+      }
+    } else {
+      store->integrityConfirmed_ = false;
+    }
+  }
   store->initialise();
+  if (!store->integrityConfirmed_) store->startIntegrityCheck();
   return store;
+}
+
+QString LocalStore::quickCheck(const QString& path, std::atomic<sqlite3*>* interrupt) {
+  sqlite3* db = nullptr;
+  const QByteArray p = path.toUtf8();
+  if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
+    sqlite3_close(db);
+    return msg;
+  }
+  if (interrupt) interrupt->store(db);
+  QString result;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  else result = QString::fromUtf8(sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+  if (interrupt) interrupt->store(nullptr);
+  sqlite3_close(db);
+  return result;
+}
+
+void LocalStore::startIntegrityCheck() {
+  // The store outlives the thread (it joins it before closing), so posting to it is safe; the
+  // queued call is dropped when the store is gone before it runs.
+  impl_->integrityThread = std::thread([this, path = path_, handle = &impl_->integrityDb] {
+    const QString result = quickCheck(path, handle);
+    QMetaObject::invokeMethod(
+        this, [this, result] { onIntegrityChecked(result); }, Qt::QueuedConnection);
+  });
+}
+
+void LocalStore::stopIntegrityCheck() {
+  if (!impl_ || !impl_->integrityThread.joinable()) return;
+  if (sqlite3* db = impl_->integrityDb.load()) sqlite3_interrupt(db);
+  impl_->integrityThread.join();
+}
+
+void LocalStore::onIntegrityChecked(const QString& result) {
+  if (fileReleased_ || integrityConfirmed_) return;
+  if (impl_->integrityThread.joinable()) impl_->integrityThread.join();
+  if (result == QLatin1String("ok")) {
+    integrityConfirmed_ = true;
+    scheduleUpload();
+    return;
+  }
+  noteFailure(db_, SQLITE_CORRUPT, "The local database at " + path_ + " is damaged (integrity check: " + result + ")");
 }
 
 LocalStore::LocalStore(QString path, const Schema& schema, sqlite3* db)
@@ -182,6 +255,7 @@ LocalStore::LocalStore(QString path, const Schema& schema, sqlite3* db)
 }
 
 LocalStore::~LocalStore() {
+  stopIntegrityCheck();
   if (downloader_) downloader_->stop();
   impl_.reset();
   {
@@ -192,6 +266,7 @@ LocalStore::~LocalStore() {
 }
 
 void LocalStore::releaseFile() {
+  stopIntegrityCheck();
   if (downloader_) downloader_->stop();
   // The read worker's connection holds the file open too.
   qDeleteAll(findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly));
@@ -835,7 +910,8 @@ QCoro::Task<void> LocalStore::disconnectAndClear() {
 }
 
 void LocalStore::scheduleUpload() {
-  if (!connector_ || impl_->uploadRunning) return;
+  // Nothing leaves a file not yet checked, or found damaged or unwritable.
+  if (!connector_ || impl_->uploadRunning || !integrityConfirmed_ || fileFailure_) return;
   uploadLoop();
 }
 
@@ -844,7 +920,7 @@ QCoro::Task<void> LocalStore::uploadLoop() {
   auto alive = impl_->alive;
   qint64 lastFirst = -1;
   int stalls = 0;
-  while (*alive && connector_) {
+  while (*alive && connector_ && !fileFailure_) {
     auto batch = getCrudBatch(1);
     if (!batch) break;
     auto connector = connector_;

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -28,7 +29,9 @@ namespace zanvo {
 class TransactionScope;
 
 // Why the database file cannot be used any more: its pages are damaged or it is not a
-// database (SQLITE_CORRUPT, SQLITE_NOTADB), or it may not be written (SQLITE_READONLY).
+// database (SQLITE_CORRUPT, SQLITE_NOTADB), or it, its companions or its folder may not be
+// written or made (SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_AUTH): a permissions
+// problem, never damage, so nothing is set aside for it.
 enum class StoreFileFailure { damaged, readOnly };
 // The failure an SQLite result code (primary or extended) stands for, if any.
 std::optional<StoreFileFailure> storeFileFailureOf(int resultCode);
@@ -74,7 +77,17 @@ public:
   struct OpenOptions {
     // Open as SQLite does a file the system will not let it write (tests).
     bool readOnly = false;
+    // Run `PRAGMA quick_check` over the file: at open for a file up to kQuickCheckInlineBytes
+    // (a damaged one then fails to open with SQLITE_CORRUPT), else on a thread of its own
+    // right after open. Either way nothing is uploaded before the file passed; damage found
+    // is told through fileFailed like damage met by a statement.
+    bool checkIntegrity = false;
+    // Files larger than this are checked on the thread (tests lower it).
+    qint64 inlineCheckBytes = kQuickCheckInlineBytes;
   };
+  // The largest file checked at open, before the first frame: quick_check reads every page,
+  // and bench_integrity measured it on the large shop (see the architecture notes).
+  static constexpr qint64 kQuickCheckInlineBytes = qint64(64) << 20;
   // Opens (creating when missing) the database at `path` with `schema`. Throws SqliteError
   // when the file is not a usable database, or (SQLITE_READONLY) may not be written.
   static std::unique_ptr<LocalStore> open(const QString& path, const Schema& schema, OpenOptions options);
@@ -151,6 +164,13 @@ public:
   bool fileReleased() const { return fileReleased_; }
   // The failure that was told through fileFailed, if any.
   std::optional<StoreFileFailure> fileFailure() const { return fileFailure_; }
+  // Whether the file passed its integrity check (true when none was asked for). Uploads wait
+  // for it.
+  bool integrityConfirmed() const { return integrityConfirmed_; }
+  // The first result line of `PRAGMA quick_check` on the file at `path` ("ok" when whole), or
+  // the error that stopped it. Runs on its own read-only connection; `interrupt`, when given,
+  // is set to that connection's handle while the check runs.
+  static QString quickCheck(const QString& path, std::atomic<sqlite3*>* interrupt = nullptr);
 
   // Internal: used by Watch and the transaction helpers.
   void removeWatch(quint64 id);
@@ -194,6 +214,10 @@ private:
   int uploadRetryDelayMs_ = 5000;
   std::optional<StoreFileFailure> fileFailure_;
   bool fileReleased_ = false;
+  bool integrityConfirmed_ = true;
+  void startIntegrityCheck();
+  void onIntegrityChecked(const QString& result);
+  void stopIntegrityCheck();
 };
 
 // --- template bodies ---

@@ -62,6 +62,18 @@ public:
   ZANVO_ERROR_KIND(AuthConnectionError)
 };
 
+// The program is not set up to reach its backend: the .env file is missing or unreadable, or
+// `setting` is unset, malformed or refused. Not a connection problem: waiting will not help.
+class BackendNotConfiguredError : public AuthError {
+public:
+  BackendNotConfiguredError(QString message, QString setting)
+      : AuthError(std::move(message), QStringLiteral("not_configured"), 0), setting_(std::move(setting)) {}
+  ZANVO_ERROR_KIND(BackendNotConfiguredError)
+  const QString& setting() const { return setting_; }
+private:
+  QString setting_;
+};
+
 // A non-2xx answer of an edge function; `details()` is its JSON body.
 class EdgeFunctionError : public AppError {
 public:

@@ -4,8 +4,13 @@
 
 namespace zanvo {
 
-// Application support (data) folder; created when missing.
+// Application support (data) folder; created when missing, for its owner only (0700).
 QString applicationSupportDir();
+
+// Makes `folder` and the files directly in it its owner's only: the group and other bits are
+// cleared (0755 becomes 0700, 0644 becomes 0600); the owner's own bits are left alone. The database, its log and the settings (PIN
+// hash, lock-out counters) live in such folders. Returns false when a mode could not be set.
+bool restrictToOwner(const QString& folder);
 QString temporaryDir();
 
 // The version and build number compiled in, and the crash-report release name

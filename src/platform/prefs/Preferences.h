@@ -56,6 +56,8 @@ public:
   explicit SettingsPreferences(const QString& iniPath);
   void remove(const QString& key) override;
   bool contains(const QString& key) const override;
+  // The INI file (it holds the PIN hash and lock-out counters: start-up keeps it 0600).
+  QString filePath() const { return settings_->fileName(); }
 protected:
   QVariant read(const QString& key) const override;
   void put(const QString& key, const QVariant& value) override;
