@@ -191,6 +191,9 @@ TEST_F(CatalogueRuntimeTest, FirstSwitchToEnglishStillCountsAsAChange) {
 }  // namespace
 }  // namespace zanvo
 
+namespace zanvo {
+namespace {
+
 // A text that names a button names it as the button reads, in every language.
 TEST_F(CatalogueRuntimeTest, TheMorningRatesNoticeNamesTheButtonThatIsThere) {
   for (AppLocale l : AppLocaleUtils::supportedLocales()) {
@@ -204,3 +207,6 @@ TEST_F(CatalogueRuntimeTest, TheMorningRatesNoticeNamesTheButtonThatIsThere) {
         << notice.toStdString() << " / " << QString(t().morningRates.saveAll).toStdString();
   }
 }
+
+}  // namespace
+}  // namespace zanvo
