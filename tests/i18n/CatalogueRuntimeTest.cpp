@@ -190,3 +190,23 @@ TEST_F(CatalogueRuntimeTest, FirstSwitchToEnglishStillCountsAsAChange) {
 
 }  // namespace
 }  // namespace zanvo
+
+namespace zanvo {
+namespace {
+
+// A text that names a button names it as the button reads, in every language.
+TEST_F(CatalogueRuntimeTest, TheMorningRatesNoticeNamesTheButtonThatIsThere) {
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    LocaleSettings::instance().setLocale(l);
+    const QString notice = t().stock.morningRatesNotice;
+    const qsizetype open = notice.indexOf(u'"');
+    const qsizetype close = notice.indexOf(u'"', open + 1);
+    ASSERT_TRUE(open >= 0 && close > open) << notice.toStdString();
+    const QString named = notice.mid(open + 1, close - open - 1);
+    EXPECT_TRUE(QString(t().morningRates.saveAll).startsWith(named))
+        << notice.toStdString() << " / " << QString(t().morningRates.saveAll).toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace zanvo

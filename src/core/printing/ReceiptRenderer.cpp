@@ -3,6 +3,9 @@
 #include "core/printing/EscPos.h"
 #include "core/printing/PrintableText.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #ifndef ZANVO_MAKER_URL
 #define ZANVO_MAKER_URL "https://zanvotech.com"
 #endif
@@ -22,9 +25,70 @@ const EscStyle kTitle{EscAlign::center, true, 2, 2};
 const EscStyle kRight{EscAlign::right};
 const EscStyle kBoldRight{EscAlign::right, true};
 
-void labelValueRow(EscPosGenerator& g, int labelUnits, const RxPair& pair, bool bold = false) {
-  g.row({EscColumn{labelUnits, pair.label, bold ? kBold : kNormal},
-         EscColumn{12 - labelUnits, pair.value, bold ? kBoldRight : kRight}});
+// "Rs 1,234,568", "-Rs 90", "250": a figure the customer reads as one number.
+bool isAmountText(const QString& text) {
+  static const QRegularExpression amount(QStringLiteral("^[-+]?(Rs\\.? ?)?[0-9][0-9,]*(\\.[0-9]+)?$"));
+  return amount.match(text).hasMatch();
+}
+
+// Splits a label at its spaces into lines of at most `capacity` characters; a word longer than
+// a line is cut.
+QStringList wrapWords(const QString& text, int capacity) {
+  QStringList lines;
+  QString line;
+  for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() <= capacity) {
+      line += QLatin1Char(' ') + word;
+      continue;
+    }
+    if (!line.isEmpty()) lines << line;
+    while (word.size() > capacity) {
+      lines << word.left(capacity);
+      word = word.mid(capacity);
+    }
+    line = word;
+  }
+  if (!line.isEmpty() || lines.isEmpty()) lines << line;
+  return lines;
+}
+
+// The label's share of the grid for one row. The usual split when both texts fit; else the
+// nearest split where both fit; else, for an amount, the widest label that leaves the amount
+// whole (the label wraps instead: "Rs 1,234,5" over "68" reads as another sum).
+int labelUnitsFor(ThermalPaper paper, int preferred, const QString& label, const QString& value) {
+  const auto fits = [&](int units, bool labelToo) {
+    return (!labelToo || label.size() <= EscPosGenerator::columnCapacity(paper, 0, units)) &&
+           value.size() <= EscPosGenerator::columnCapacity(paper, units, 12 - units);
+  };
+  if (fits(preferred, true)) return preferred;
+  for (int step = 1; step < 11; ++step) {
+    for (const int units : {preferred + step, preferred - step})
+      if (units >= 1 && units <= 11 && fits(units, true)) return units;
+  }
+  if (!isAmountText(value)) return preferred;
+  for (int units = 11; units >= 1; --units)
+    if (fits(units, false)) return units;
+  return preferred;
+}
+
+void labelValueRow(EscPosGenerator& g, ThermalPaper paper, int preferredUnits, const RxPair& pair, bool bold = false) {
+  // A row is one line of columns: a line break inside a text would tear it apart.
+  QString label = pair.label;
+  QString value = pair.value;
+  label.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const int units = labelUnitsFor(paper, preferredUnits, label, value);
+  const EscStyle labelStyle = bold ? kBold : kNormal;
+  const EscStyle valueStyle = bold ? kBoldRight : kRight;
+  const int labelCapacity = EscPosGenerator::columnCapacity(paper, 0, units);
+  if (label.size() <= labelCapacity) {
+    g.row({EscColumn{units, label, labelStyle}, EscColumn{12 - units, value, valueStyle}});
+    return;
+  }
+  // The label wraps at its spaces, the value stays on the first line.
+  const QStringList lines = wrapWords(label, labelCapacity);
+  for (int i = 0; i < lines.size(); ++i)
+    g.row({EscColumn{units, lines[i], labelStyle}, EscColumn{12 - units, i == 0 ? value : QString(), valueStyle}});
 }
 
 void trailer(EscPosGenerator& g) {
@@ -52,7 +116,7 @@ QByteArray renderReceiptBytes(const ReceiptDoc& source, ThermalPaper paper) {
   if (doc.copyMark) g.text(QStringLiteral("*** ") + *doc.copyMark + QStringLiteral(" ***"), kBoldCentred);
   g.rule();
 
-  for (const auto& meta : doc.metaRows) labelValueRow(g, 4, meta);
+  for (const auto& meta : doc.metaRows) labelValueRow(g, paper, 4, meta);
   g.rule();
 
   for (const auto& line : doc.lines) {
@@ -60,18 +124,18 @@ QByteArray renderReceiptBytes(const ReceiptDoc& source, ThermalPaper paper) {
     for (const auto& sub : line.subRows) {
       const QString label = QStringLiteral("  ") + sub.label;
       if (sub.value.isEmpty()) g.text(label, kNormal);
-      else labelValueRow(g, 7, RxPair{label, sub.value});
+      else labelValueRow(g, paper, 7, RxPair{label, sub.value});
     }
-    labelValueRow(g, 8, RxPair{line.qty, line.amount});
+    labelValueRow(g, paper, 8, RxPair{line.qty, line.amount});
   }
   g.rule();
 
-  for (const auto& total : doc.totals) labelValueRow(g, 7, total);
-  labelValueRow(g, 6, doc.grandTotal, true);
+  for (const auto& total : doc.totals) labelValueRow(g, paper, 7, total);
+  labelValueRow(g, paper, 6, doc.grandTotal, true);
 
   if (doc.afterTotals && !doc.afterTotals->empty()) {
     g.rule();
-    for (const auto& row : *doc.afterTotals) labelValueRow(g, 7, row);
+    for (const auto& row : *doc.afterTotals) labelValueRow(g, paper, 7, row);
   }
   if (doc.footer) {
     g.rule();

@@ -98,6 +98,15 @@ int openSerialExclusive(const QString& devicePath, int* error) {
     ::close(fd);
     return -1;
   }
+  // Root passes another program's TIOCEXCL at open, so look: a port held exclusively is busy,
+  // and the hold is left alone (clearing it on our close would hand that program's port to
+  // anyone). So the one we clear on close is always our own.
+  int held = 0;
+  if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) {
+    ::close(fd);
+    *error = EBUSY;
+    return -1;
+  }
   ::ioctl(fd, TIOCEXCL);  // a non-terminal fails here and is refused by the configure step
   *error = 0;
   return fd;

@@ -51,7 +51,8 @@ long termiosSpeedOf(int baud);
 bool serialSettingsTookEffect(const termios& asked, const termios& readBack);
 
 // Opens a device for writing with the exclusive rules above. Returns the descriptor, or -1
-// with `error` set to the errno of the failing step (EWOULDBLOCK when another holder has it).
+// with `error` set to the errno of the failing step (EWOULDBLOCK when another holder has its
+// lock, EBUSY when another program holds it exclusively).
 int openSerialExclusive(const QString& devicePath, int* error);
 // Gives up the exclusive hold and closes. (A pseudo-terminal outlives its users and would keep
 // refusing others otherwise.)

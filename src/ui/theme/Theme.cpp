@@ -32,6 +32,13 @@ QString arrowImage(const QColor& color) {
   if (QFileInfo::exists(path) || iconPixmap("expand_more", color, 18, 2.0).save(path)) return path;
   return {};
 }
+QString tickImage(const QColor& color) {
+  static QTemporaryDir dir;
+  if (!qApp || !dir.isValid()) return {};
+  const QString path = dir.filePath("tick-" + color.name(QColor::HexRgb).mid(1) + ".png");
+  if (QFileInfo::exists(path) || iconPixmap("check", color, 16, 2.0).save(path)) return path;
+  return {};
+}
 QString rgba(const QColor& c, double a) {
   return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(a * 255));
 }
@@ -191,6 +198,15 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
                "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
+  // The box of a check box drawn here: the platform's frame all but vanished on the dark
+  // surface, so an unchecked box looked like no box at all.
+  s += QString("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 4px;"
+               " background: %2; }\n"
+               "QCheckBox::indicator:checked { border-color: %3; background: %3; }\n"
+               "QCheckBox::indicator:disabled { border-color: %4; }\n")
+           .arg(hex(c.textSecondary), hex(c.surface), hex(primary), hex(c.border));
+  if (const QString tick = tickImage(onPrimary); !tick.isEmpty())
+    s += QString("QCheckBox::indicator:checked { image: url(%1); }\n").arg(tick);
   // Keys of the PIN pad: 60 px tall whatever the face (a zero minimum let a pad in a roomy
   // column shrink its keys to the digits' height). Digits in the Latin face: the Urdu face's tall
   // line would push them to the bottom of the key.

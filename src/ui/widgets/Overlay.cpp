@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zanvo::ui {
@@ -48,6 +50,9 @@ BottomSheet::BottomSheet(QWidget* root, QWidget* content, SheetOptions options)
   content->setParent(panel_);
   lay->addWidget(content, 1);
   root->installEventFilter(this);
+  // The content's size is known only once it is shown, and changes as parts of it appear or
+  // go: the panel follows every layout change, not just the first guess.
+  content->installEventFilter(this);
   relayout();
 }
 
@@ -91,7 +96,9 @@ void BottomSheet::relayout() {
   if (options_.fixedHeightFraction > 0) {
     ph = int(h * options_.fixedHeightFraction);
   } else {
-    const int hint = panel_->sizeHint().height();
+    // Wrapped texts need the width they will have to say how tall they are.
+    QLayout* pl = panel_->layout();
+    const int hint = pl && pl->hasHeightForWidth() ? pl->totalHeightForWidth(w) : panel_->sizeHint().height();
     ph = std::clamp(hint, int(h * options_.minHeightFraction), int(h * options_.maxHeightFraction));
   }
   panel_->setGeometry((root->width() - w) / 2, h - ph, w, ph);
@@ -99,7 +106,22 @@ void BottomSheet::relayout() {
 
 bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
   if (o == parentWidget() && e->type() == QEvent::Resize) relayout();
+  if (o == content_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)) scheduleRelayout();
   return QWidget::eventFilter(o, e);
+}
+
+void BottomSheet::scheduleRelayout() {
+  if (relayoutPending_) return;
+  relayoutPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    relayoutPending_ = false;
+    if (!closing_) relayout();
+  });
+}
+
+void BottomSheet::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  scheduleRelayout();
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* e) {
@@ -178,10 +200,22 @@ void SnackBarHost::showMessage(const QString& text, SnackKind kind, const SnackO
     });
     lay->addWidget(button, 0, Qt::AlignVCenter);
   }
+  if (options.persistent) {
+    // A bar that stays needs a way to be put away without taking its action.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    auto* close = new QToolButton(bar_);
+    close->setObjectName("snackClose");
+    close->setAutoRaise(true);
+    close->setIcon(materialIcon(QStringLiteral("close"), ColorRole::muted, 18));
+    close->setToolTip(t().common.close);
+    connect(close, &QToolButton::clicked, this, [this] { clear(); });
+    lay->addWidget(close, 0, Qt::AlignVCenter);
+  }
   place();
   show();
   raise();
   bar_->show();
+  if (options.persistent) return;
   const int ms = options.durationMs > 0 ? options.durationMs : ok ? 2000 : 4000;
   timer_ = uiClock().after(ms, [this] { clear(); });
 }
@@ -196,7 +230,14 @@ void SnackBarHost::place() {
   const int w = std::min(560, root->width() - 32);
   bar_->setFixedWidth(w);
   bar_->adjustSize();
-  setGeometry((root->width() - w) / 2, root->height() - bar_->height() - bottomOffset_, w, bar_->height());
+  // A screen's bottom action bar stays usable: the bar sits above it rather than over its buttons.
+  int offset = bottomOffset_;
+  for (QWidget* bottomBar : root->findChildren<QWidget*>()) {
+    if (!bottomBar->property(kSnackClearanceProperty).toBool() || !bottomBar->isVisibleTo(root)) continue;
+    const int top = bottomBar->mapTo(root, QPoint(0, 0)).y();
+    offset = std::max(offset, root->height() - top + space::sm);
+  }
+  setGeometry((root->width() - w) / 2, root->height() - bar_->height() - offset, w, bar_->height());
   bar_->move(0, 0);
 }
 

@@ -48,9 +48,12 @@ protected:
   void mousePressEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   BottomSheet(QWidget* root, QWidget* content, SheetOptions options);
+  void scheduleRelayout();
+  bool relayoutPending_ = false;
   QWidget* content_;
   QFrame* panel_;
   SheetOptions options_;
@@ -60,10 +63,14 @@ private:
 
 enum class SnackKind { success, error };
 
+// Set (true) on a screen's bottom action bar: snack bars then sit above it, not over its buttons.
+inline constexpr char kSnackClearanceProperty[] = "snackClearance";
+
 // How one snack bar shows: for how long, with an action button at its end, and how high
 // above the window's bottom edge (a screen with a bottom bar holds it clear of that bar).
 struct SnackOptions {
   int durationMs = 0;  // 0: 2 s, or 4 s for an error
+  bool persistent = false;  // stays until its action, its close button or the next bar
   QString actionLabel;
   std::function<void()> action;  // runs once and closes the bar
   int bottomOffset = 24;

@@ -148,6 +148,9 @@ SearchablePickerField::SearchablePickerField(Args args, QWidget* parent)
   col->addWidget(valueText_);
   bl->addLayout(col, 1);
   bl->addWidget(new IconLabel("search", ColorRole::secondary, 20, box_));
+  // The whole box opens the sheet: a rich-text label (the required star) would otherwise keep
+  // a click on the words for itself, and only the icon would answer.
+  for (QWidget* part : box_->findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
   lay->addWidget(box_);
   errorLabel_ = makeLabel({}, TextRole::bodySmall, this);
   errorLabel_->setObjectName("pickerError");

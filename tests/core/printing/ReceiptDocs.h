@@ -55,3 +55,22 @@ inline ReceiptDoc refundDoc() {
 }
 
 }  // namespace zanvo::test
+
+namespace zanvo::test {
+
+// A large wholesale sale on a refund of it: amounts of a million rupees and more, long labels,
+// a note with a line break.
+inline ReceiptDoc largeAmountsDoc() {
+  ReceiptDoc d;
+  d.title = "Madina Kiryana Store";
+  d.headerLines = madinaHeader();
+  d.copyMark = "ORIGINAL";
+  d.metaRows = {{"Refund #", "1042"}, {"Refund of Sale #", "1041"}, {"Reason", "Box torn\nwet"}};
+  d.lines = {RxLine{"Atta 50 kg bags", "120 x Rs 10,288", "Rs 1,234,568", {{"Items worth", "Rs 12,345,678"}}}};
+  d.totals = {{"Subtotal", "Rs 1,234,568"}, {"Discount", "-Rs 1,234,568"}};
+  d.grandTotal = {"TOTAL", "-Rs 12,345,678"};
+  d.afterTotals = std::vector<RxPair>{{"Due (Udhari)", "Rs 1,000,000"}};
+  return d;
+}
+
+}  // namespace zanvo::test

@@ -36,6 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return renderReceiptBytes(test::udhariSaleDoc(), ThermalPaper::mm80); }},
         GoldenCase{"refund_58mm.txt",
                    [] { return renderReceiptBytes(test::refundDoc(), ThermalPaper::mm58); }},
+        GoldenCase{"large_amounts_58mm.txt",
+                   [] { return renderReceiptBytes(test::largeAmountsDoc(), ThermalPaper::mm58); }},
+        GoldenCase{"large_amounts_80mm.txt",
+                   [] { return renderReceiptBytes(test::largeAmountsDoc(), ThermalPaper::mm80); }},
         GoldenCase{"test_slip_serial_58mm.txt",
                    [] {
                      return buildTestSlip(WinPrinter{WinPrinterKind::serial, QStringLiteral("ttyUSB0"),

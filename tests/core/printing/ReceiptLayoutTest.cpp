@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zanvo {
 namespace {
 
@@ -51,6 +53,60 @@ TEST(ReceiptLayout, WithoutHeaderLinesTheBannerFollowsTheTitle) {
   // Title (bold, centred, 2 x 2), then the banner keeps bold and centre and drops the size.
   EXPECT_TRUE(bytes.startsWith(test::bytesOf("\x1b\x24\x00\x00\x1b\x61\x31\x1b\x45\x01\x1d\x21\x11\x1c\x2eMadina\n"
                                              "\x1b\x24\x00\x00\x1d\x21\x00\x1c\x2eSTOCK RECEIVING\n")));
+}
+
+}  // namespace
+}  // namespace zanvo
+
+namespace zanvo {
+namespace {
+
+// One printed line of a row: the texts placed on it, in order.
+std::vector<QStringList> rowsOf(const QByteArray& bytes) {
+  std::vector<QStringList> rows;
+  for (const QByteArray& line : bytes.split('\n')) {
+    QStringList texts;
+    // Each placement's text follows FS . and runs up to the next ESC.
+    for (qsizetype at = line.indexOf("\x1c\x2e"); at >= 0; at = line.indexOf("\x1c\x2e", at + 2)) {
+      const QByteArray rest = line.mid(at + 2);
+      const qsizetype stop = rest.indexOf('\x1b');
+      texts << QString::fromLatin1(stop < 0 ? rest : rest.left(stop));
+    }
+    rows.push_back(texts);
+  }
+  return rows;
+}
+
+// An amount is printed whole on one line, whatever its label, on both papers; a long label wraps
+// at its spaces instead; a line break inside a row's text never tears the row.
+TEST(ReceiptLayout, AnAmountIsNeverSplitItsLabelGivesWay) {
+  struct Case {
+    RxPair pair;
+    const char* wholeValue;
+    QStringList labelLines;  // 58 mm
+  };
+  const Case cases[] = {
+      {{"3 x Rs 411,522", "Rs 1,234,568"}, "Rs 1,234,568", {"3 x Rs 411,522"}},
+      {{"120 x Rs 10,288.50 per bag", "Rs 1,234,568"}, "Rs 1,234,568", {"120 x Rs 10,288.50", "per bag"}},
+      {{"Refund of Sale #", "1041"}, "1041", {"Refund of Sale #"}},
+      {{"Reason", "Box torn\nwet"}, "Box torn wet", {"Reason"}},
+  };
+  for (const Case& c : cases) {
+    for (const ThermalPaper paper : {ThermalPaper::mm58, ThermalPaper::mm80}) {
+      ReceiptDoc doc;
+      doc.title = "T";
+      doc.metaRows = {c.pair};
+      doc.grandTotal = {"TOTAL", "-Rs 12,345,678"};
+      const auto rows = rowsOf(renderReceiptBytes(doc, paper));
+      const auto has = [&](const QString& text) {
+        return std::any_of(rows.begin(), rows.end(), [&](const QStringList& r) { return r.contains(text); });
+      };
+      EXPECT_TRUE(has(QString::fromLatin1(c.wholeValue))) << c.wholeValue;
+      EXPECT_TRUE(has(QStringLiteral("-Rs 12,345,678")));
+      if (paper == ThermalPaper::mm58)
+        for (const QString& l : c.labelLines) EXPECT_TRUE(has(l)) << l.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +93,27 @@ TEST(SerialTransport, APortHeldByAnotherAnswersBusy) {
   closeSerialExclusive(holder);
   EXPECT_EQ(writeSerialDevice(pty.slavePath, QStringLiteral("ttyUSB0"), "hello", 9600).outcome, SerialOutcome::sent);
   EXPECT_EQ(pty.readAll(5), "hello");
+}
+
+// Another program that holds the port with TIOCEXCL alone (no lock): the print answers busy and
+// that program keeps its hold. Run as root, the open itself passes the hold, so this is where a
+// close that cleared every hold would show.
+TEST(SerialTransport, AnotherProgramsExclusiveHoldIsRespectedAndKept) {
+  Pty pty;
+  ASSERT_GE(pty.master, 0);
+  const int other = ::open(QFile::encodeName(pty.slavePath).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+
+  const SerialWriteResult r = writeSerialDevice(pty.slavePath, QStringLiteral("ttyUSB0"), "hello", 9600);
+  EXPECT_EQ(r.outcome, SerialOutcome::busy);
+  EXPECT_TRUE(pty.readNow().isEmpty());
+  int held = 0;
+  ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+  EXPECT_NE(held, 0);
+
+  ::ioctl(other, TIOCNXCL);
+  ::close(other);
 }
 
 TEST(SerialTransport, ARemovedDeviceIsNoLongerAvailable) {

@@ -9,7 +9,9 @@
 #include "support/gui/ScreenshotDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionButton>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -207,3 +209,32 @@ TEST(ControlsLook, PinKeysKeepTheirHeight) {
   }
   applyAppTheme(ThemeMode::light);
 }
+
+namespace {
+
+// An unchecked check box shows its box in both themes: some pixel of the indicator stands out
+// from the surface it sits on (3:1, the contrast a control's edge needs to be seen).
+TEST(ControlsLook, AnUncheckedBoxHasAVisibleBorder) {
+  for (const ThemeCase& theme : kThemes) {
+    applyAppTheme(theme.mode);
+    QWidget host;
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setStyleSheet(QString("background: %1;").arg(appColors().surface.name()));
+    auto* lay = new QVBoxLayout(&host);
+    auto* box = new QCheckBox(QStringLiteral("Track stock"), &host);
+    lay->addWidget(box);
+    host.resize(240, 60);
+    host.show();
+    settle();
+    const QImage img = host.grab().toImage();
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).translated(box->pos());
+    ASSERT_TRUE(indicator.isValid()) << theme.name;
+    EXPECT_GE(bestContrast(img, indicator.intersected(img.rect()), appColors().surface), 3.0) << theme.name;
+  }
+  applyAppTheme(ThemeMode::light);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InfiniteScroll.h"
 #include "ui/widgets/MissingCost.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/SearchablePickerField.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/StockProductCard.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +215,80 @@ TEST(Picker, DismissChangesNothingAndChoosingTheSameValueStillCalls) {
   sheet.searchBox()->clear();
   emit sheet.searchBox()->returnPressed();
   EXPECT_EQ(chosen, QStringList{"Lahore"});
+}
+
+// A click anywhere on the box opens the sheet: on the empty field's label (required, so rich
+// text), on a chosen value, on the icon.
+TEST(Picker, AClickOnTheWholeBoxOpensTheSheet) {
+  applyAppTheme(ThemeMode::light);
+  QWidget window;
+  window.resize(480, 640);
+  setOverlayRoot(&window);
+  SearchablePickerField::Args a;
+  a.label = "City";
+  a.required = true;
+  a.options = {"Lahore", "Karachi"};
+  auto* field = new SearchablePickerField(a, &window);
+  field->setGeometry(16, 16, 440, 80);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* box = field->findChild<QWidget*>("pickerBox");
+  ASSERT_NE(box, nullptr);
+  const auto clickAndClose = [&](QWidget* target, QPoint at, const char* what) {
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    auto* sheet = window.findChild<BottomSheet*>();
+    EXPECT_TRUE(sheet && sheet->isVisible()) << what;
+    if (sheet) sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  // The widget under the label's words, as the window finds it for a real click.
+  const QPoint onLabel = box->mapTo(&window, QPoint(60, box->height() / 2));
+  QWidget* under = window.childAt(onLabel);
+  ASSERT_NE(under, nullptr);
+  clickAndClose(under, under->mapFrom(&window, onLabel), "the label");
+  const QPoint nearEnd = box->mapTo(&window, QPoint(box->width() - 20, box->height() / 2));
+  under = window.childAt(nearEnd);
+  clickAndClose(under, under->mapFrom(&window, nearEnd), "the icon");
+  field->applyResult(QString("Karachi"));
+  const QPoint onValue = box->mapTo(&window, QPoint(60, box->height() / 2 + 8));
+  under = window.childAt(onValue);
+  clickAndClose(under, under->mapFrom(&window, onValue), "the value");
+  setOverlayRoot(nullptr);
+}
+
+// A sheet sizes itself again whenever its content's layout changes after it was shown (a part
+// appearing, a form filled in late), up to its maximum height; its fields are never squeezed.
+TEST(BottomSheetFit, FollowsItsContentAfterShowing) {
+  applyAppTheme(ThemeMode::light);
+  QWidget window;
+  window.resize(600, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* content = new QWidget;
+  auto* lay = new QVBoxLayout(content);
+  auto* field = new QLineEdit(content);
+  lay->addWidget(field);
+  auto* late = new QWidget(content);
+  late->setMinimumHeight(300);
+  late->hide();
+  lay->addWidget(late);
+  SheetOptions options;
+  options.maxHeightFraction = 0.9;
+  auto* sheet = BottomSheet::show(content, options, &window);
+  ASSERT_NE(sheet, nullptr);
+  const auto settleSheet = [] {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  };
+  settleSheet();
+  const int before = sheet->panel()->height();
+  late->show();
+  settleSheet();
+  EXPECT_GE(sheet->panel()->height(), before + 300);
+  EXPECT_LE(sheet->panel()->height(), int(800 * 0.9));
+  EXPECT_GE(field->height(), field->minimumSizeHint().height());
+  sheet->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(RequiredLabel, MarksTheTextWithARedStar) {

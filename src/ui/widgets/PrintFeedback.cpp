@@ -1,0 +1,35 @@
+#include "ui/widgets/PrintFeedback.h"
+
+#include "i18n/Strings.h"
+#include "ui/router/Router.h"
+#include "ui/widgets/Overlay.h"
+
+namespace zanvo::ui {
+
+void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router) {
+  auto* host = SnackBarHost::instance();
+  if (!host) return;
+  switch (outcome.kind) {
+    case PrintOutcome::Kind::printed:
+      return;
+    case PrintOutcome::Kind::noPrinter: {
+      SnackOptions o;
+      o.durationMs = kPrintSnackMs;
+      o.persistent = true;
+      o.actionLabel = t().ui.setUp;
+      o.action = [router] {
+        if (router) router->push(QStringLiteral("/settings/printer"));
+      };
+      host->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
+      return;
+    }
+    case PrintOutcome::Kind::failed: {
+      SnackOptions o;
+      o.durationMs = kPrintSnackMs;
+      host->showMessage(outcome.message, SnackKind::error, o);
+      return;
+    }
+  }
+}
+
+}  // namespace zanvo::ui

@@ -1,0 +1,17 @@
+#pragma once
+// What the cashier sees after a receipt print: nothing when it went out, a bar offering the
+// printer setup when none is saved, the transport's sentence in red when it failed.
+#include "data/printing/PrintDispatch.h"
+
+#include <QPointer>
+
+namespace zanvo::ui {
+
+class Router;
+
+// The print bars last 6 s; the one offering "Set up" stays until it is used or put away.
+inline constexpr int kPrintSnackMs = 6000;
+
+void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router);
+
+}  // namespace zanvo::ui
