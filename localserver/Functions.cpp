@@ -173,7 +173,7 @@ QJsonObject Functions::seedProducts(const Actor& actor, const QJsonArray& templa
              {"brand", (*tpl)["brand"]}, {"is_weighed", weighed ? 1 : 0},
              {"weighed_unit", weighed ? (*tpl)["weighed_unit"] : QJsonValue(QJsonValue::Null)},
              {"current_rate_per_unit", (*tpl)["default_rate_per_unit"]}, {"current_stock_grams", 0},
-             {"is_active", 1}, {"track_stock", 0}, {"created_at", now}, {"updated_at", now}});
+             {"is_active", 1}, {"track_stock", 1}, {"created_at", now}, {"updated_at", now}});
         ++products;
         for (const auto& v : db.all("SELECT * FROM global_variant_templates WHERE template_id = ? ORDER BY display_order",
                                     {(*tpl)["id"]})) {

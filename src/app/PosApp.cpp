@@ -300,7 +300,7 @@ void PosApp::render() {
   setView(buildScreen(location));
 }
 
-void PosApp::handleBack() {
+void PosApp::handleBack(bool mayExit) {
   if (auto* sheet = findChild<BottomSheet*>(); sheet && sheet->isVisible()) {
     sheet->close();
     return;
@@ -312,7 +312,7 @@ void PosApp::handleBack() {
       return;
     }
     if (m.route->inShell && shell_) {
-      shell_->handleBack();
+      shell_->handleBack(mayExit);
       return;
     }
   }
@@ -333,7 +333,7 @@ bool PosApp::eventFilter(QObject* o, QEvent* e) {
     const bool esc = k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
     if ((altLeft || esc) && !k->isAutoRepeat()) {
       if (esc && findChild<BottomSheet*>()) return false;  // the sheet closes itself
-      handleBack();
+      handleBack(!esc);
       return true;
     }
   }

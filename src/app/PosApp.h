@@ -38,8 +38,8 @@ public:
   // Whether the local database failed and the error screen replaced everything.
   bool localDatabaseFailed() const { return dbFailed_; }
   ui::SyncFeed& feed() { return *feed_; }
-  // Esc, Alt+Left and the mouse back button.
-  void handleBack();
+  // Esc, Alt+Left and the mouse back button; Esc never takes the exit step.
+  void handleBack(bool mayExit = true);
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;

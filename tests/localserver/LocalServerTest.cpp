@@ -349,7 +349,10 @@ TEST_F(LocalServerTest, StaffAccountsAndTemplateSeeding) {
   EXPECT_EQ(seeded.object()["products_created"].toInt(), 1);
   EXPECT_EQ(seeded.object()["variants_created"].toInt(), 2);
   EXPECT_EQ(seeded.object()["skipped"].toInt(), 2);
-  EXPECT_EQ(rows("/rest/v1/products?select=id&name=eq.Shampoo", o.accessToken).size(), 1);
+  // Starter products keep their stock like the program's own: tracked.
+  const QJsonArray shampoo = rows("/rest/v1/products?select=id,track_stock&name=eq.Shampoo", o.accessToken);
+  ASSERT_EQ(shampoo.size(), 1);
+  EXPECT_EQ(shampoo[0].toObject()["track_stock"].toVariant().toInt(), 1);
   EXPECT_EQ(server.rpc("seed_shop_products", {{"p_template_ids", ids}}, s.accessToken).object()["code"].toString(), "42501");
 
   const QJsonArray people = server.rpc("list_active_salespersons", {}).json().array();

@@ -3,6 +3,7 @@
 #include "core/auth/Roles.h"
 #include "data/auth/Roles.h"
 #include "data/printing/PrintDispatch.h"
+#include "data/printing/SaleCopyPrint.h"
 #include "data/printing/PrinterPreferences.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/printing/SaleReceiptText.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PaperPage.h"
+#include "ui/widgets/PrintFeedback.h"
 #include "ui/widgets/ReceiptPaperView.h"
 #include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/ShareReceiptDialog.h"
@@ -74,6 +76,7 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   panel_ = new QFrame(this);
   panel_->setObjectName(QStringLiteral("receiptPanel"));
   setSurface(panel_, Surface::raised);
+  panel_->setProperty(kSnackClearanceProperty, true);
   lay->addWidget(dividerLine(this));
   // The buttons keep to the paper's column above them rather than spanning a wide window.
   panelOuter_ = new QHBoxLayout(panel_);
@@ -194,36 +197,14 @@ void ReceiptScreen::print() {
   }
   ++printsRunning_;
   QPointer<ReceiptScreen> self(this);
-  Router* router = ctx_.router;
-  // Leaving the screen does not stop the print, nor the recording of the copy.
-  QCoro::connect(printReceipt(std::move(doc)), this, [self, saleId, router](PrintOutcome outcome) {
-    if (self) --self->printsRunning_;
-    auto* host = SnackBarHost::instance();
-    switch (outcome.kind) {
-      case PrintOutcome::Kind::printed:
-        break;
-      case PrintOutcome::Kind::noPrinter: {
-        SnackOptions o;
-        o.actionLabel = t().ui.setUp;
-        QPointer<Router> r(router);
-        o.action = [r] {
-          if (r) r->push(QStringLiteral("/settings/printer"));
-        };
-        if (host) host->showMessage(outcome.message, SnackKind::error, o);
-        break;
-      }
-      case PrintOutcome::Kind::failed:
-        if (host) host->showMessage(outcome.message, SnackKind::error);
-        break;
-    }
-    // A copy counts once the print was tried, even with no printer or a printer error; a
-    // print that broke before anything was sent made no copy.
-    if (outcome.beforeSend) return;
-    try {
-      recordSalePrint(saleId);
-    } catch (const std::exception& e) {
-      showErrorFor(e);
-    }
+  QPointer<Router> router(ctx_.router);
+  // The copy is counted by printSaleCopy itself, so leaving the screen before the printer
+  // answers still counts it; only what is shown depends on the screen.
+  QCoro::connect(printSaleCopy(std::move(doc), saleId), this, [self, router](SaleCopyOutcome outcome) {
+    if (!self) return;
+    --self->printsRunning_;
+    showPrintOutcome(outcome.print, router);
+    if (!outcome.countFailure.isEmpty()) showError(outcome.countFailure);
   });
 }
 

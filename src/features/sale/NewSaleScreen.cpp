@@ -239,14 +239,14 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   shortcut(QKeySequence(Qt::Key_F4), [this] { cartPane_->promptLast(); });
   qApp->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    // Focus that fell off (a sheet closed, a row went) comes back to the scan capture.
-    if (now && (now == this || isAncestorOf(now))) return;
-    if (now && now->window() == window()) return;
-    QPointer<NewSaleScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (self && self->isVisible() && !modalOpen()) self->scan_->applyFocusRule();
-    });
+    // Focus that lands anywhere but the scan capture or a text field (a sheet or menu closed, a
+    // row went, a header or sidebar button took it) goes back to the scan capture; else the next
+    // scan's keys go to that button and the code is lost without a sign.
+    if (now && (now == scan_ || scan_->isAncestorOf(now) || isTextInputWidget(now))) return;
+    if (now && now->window() != window()) return;  // another window (a dialog) has its own keys
+    scheduleFocusRule();
   });
+  connect(menu, &QMenu::aboutToHide, this, [this] { scheduleFocusRule(); });
 
   // Data.
   subs_.push_back(container_.listen(productsProvider, [this] { scheduleCatalogue(); }));
@@ -305,6 +305,15 @@ void NewSaleScreen::rebuildCatalogue() {
   VariantsByProduct sizes = container_.read(variantsByProductProvider);
   catalogue_ = std::make_shared<const SaleCatalogue>(std::move(products), std::move(sizes));
   browser_->setCatalogue(catalogue_, container_.read(productSalesRankProvider));
+  scheduleFocusRule();
+}
+
+void NewSaleScreen::scheduleFocusRule() {
+  // Once the change that called it has run its course (a closing sheet is still on screen).
+  QPointer<NewSaleScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->isVisible() && !modalOpen() && !QApplication::activePopupWidget()) self->scan_->applyFocusRule();
+  });
 }
 
 std::optional<Product> NewSaleScreen::liveRow(const QString& productId) const {

@@ -63,6 +63,8 @@ protected:
 
 private:
   void rebuildCatalogue();
+  // Runs the scan capture's focus rule on the next turn, unless a sheet or dialog is open.
+  void scheduleFocusRule();
   void scheduleCatalogue();
   void refreshCart();
   void refreshUser();

@@ -110,14 +110,18 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
     failure = std::current_exception();
   }
   if (failure) reportOperationFailure(failure, QString(), QStringLiteral("ui.profile_screen"));
-  if (!self || !self->open_) co_return;
-  self->busy_ = false;
   if (!failure) {
+    // Said whatever became of the sheet: the sign-in with the new password can rebuild the
+    // page under it, which closes it first.
+    if (auto* host = SnackBarHost::instance()) host->showMessage(t().settings.passwordChanged, SnackKind::success);
+    if (!self || !self->open_) co_return;
+    self->busy_ = false;
     self->open_ = false;
     BottomSheet::closeWith(self.data());
-    if (auto* host = SnackBarHost::instance()) host->showMessage(t().settings.passwordChanged, SnackKind::success);
     co_return;
   }
+  if (!self || !self->open_) co_return;
+  self->busy_ = false;
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {

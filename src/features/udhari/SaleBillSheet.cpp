@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "data/printing/PrintDispatch.h"
+#include "data/printing/SaleCopyPrint.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/printing/SaleReceiptText.h"
 #include "data/repositories/SaleDetailRepository.h"
@@ -13,6 +14,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/PrintFeedback.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -263,27 +265,12 @@ void SaleBillSheet::print() {
   const ReceiptDoc doc = buildSaleReceiptDoc(*detail_, settings_, printCount_);
   QPointer<SaleBillSheet> self(this);
   const QString saleId = saleId_;
-  Router* router = ctx_.router;
-  QCoro::connect(printReceipt(doc), this, [self, saleId, router](PrintOutcome outcome) {
-    // The copy counts whatever the print did, so a later print never claims to be the original.
-    try {
-      recordSalePrint(saleId);
-    } catch (const std::exception& e) {
-      showErrorFor(e);
-    }
-    auto* h = SnackBarHost::instance();
-    if (h && outcome.kind == PrintOutcome::Kind::noPrinter) {
-      SnackOptions o;
-      o.durationMs = 6000;
-      o.actionLabel = t().ui.setUp;
-      o.action = [router] {
-        if (router) router->push(QStringLiteral("/settings/printer"));
-      };
-      h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
-    } else if (h && outcome.kind == PrintOutcome::Kind::failed) {
-      h->showMessage(outcome.message, SnackKind::error);
-    }
+  QPointer<Router> router(ctx_.router);
+  // printSaleCopy counts the copy (not when nothing was sent) even if the sheet closes first.
+  QCoro::connect(printSaleCopy(doc, saleId), this, [self, router](SaleCopyOutcome outcome) {
     if (!self) return;
+    showPrintOutcome(outcome.print, router);
+    if (!outcome.countFailure.isEmpty()) showError(outcome.countFailure);
     self->printing_ = false;
     self->printButton_->setEnabled(true);
     emit self->printed();

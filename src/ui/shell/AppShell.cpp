@@ -515,7 +515,7 @@ void AppShell::setPage(QWidget* page, const QString& path) {
   rebuild();
 }
 
-void AppShell::handleBack() {
+void AppShell::handleBack(bool mayExit) {
   if (container_.read(backHandledByScreenProvider).state()) return;
   if (drawerOpen()) {
     closeDrawer();
@@ -526,6 +526,7 @@ void AppShell::handleBack() {
     return;
   }
   if (path_ == "/home") {
+    if (!mayExit) return;
     const qint64 now = uiClock().nowMicros();
     if (!lastExitHintMicros_ || now - *lastExitHintMicros_ >= 2'000'000) {
       lastExitHintMicros_ = now;

@@ -40,8 +40,10 @@ public:
   QWidget* page() const { return page_; }
   const QString& path() const { return path_; }
 
-  // The shell's back action (Esc, Alt+Left, the mouse back button).
-  void handleBack();
+  // The shell's back action (Esc, Alt+Left, the mouse back button). At "/home" two backs within
+  // 2 s quit, a phone's gesture; `mayExit` is false for Esc, which on a desktop is pressed to
+  // close things and must never end the program (and a cart in progress with it).
+  void handleBack(bool mayExit = true);
   bool wideLayout() const;
   bool drawerOpen() const;
   void openDrawer();

@@ -3,6 +3,7 @@
 // reprint number; the way on depends on the sale and the role; an unknown sale waits with a
 // back arrow only. Screenshots at both paper widths, light and dark.
 #include "data/printing/PrintTransports.h"
+#include "support/TestUtil.h"
 #include "data/printing/PrinterPreferences.h"
 #include "data/repositories/SaleDetailRepository.h"
 #include "features/sales/SalesFixture.h"
@@ -11,6 +12,7 @@
 #include "ui/widgets/ShareReceiptDialog.h"
 
 #include <QClipboard>
+#include <QPromise>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -74,6 +76,80 @@ TEST_F(ReceiptTest, OriginalThenEveryPrintCountsAndTheNextCopyIsADuplicate) {
   EXPECT_TRUE(sent[0].contains("Receipt #"));
   EXPECT_EQ(printCount(), 2);
   EXPECT_EQ(find<QLabel>("receiptPrintedHint")->text(), "Printed 2\u00d7 \u00b7 next copy prints DUPLICATE");
+}
+
+// The cashier taps Print and goes on to the next sale before the printer has answered: the copy
+// is counted all the same, so the next print of that sale says DUPLICATE.
+TEST_F(ReceiptTest, ACopyCountsWhenTheCashierLeavesBeforeThePrinterAnswers) {
+  soapSale();
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  auto answer = std::make_shared<QPromise<SerialWriteResult>>();
+  PrintTransports t = systemPrintTransports();
+  t.writeSerial = [answer](const QString&, const QByteArray&, int) {
+    answer->start();
+    return answer->future();
+  };
+  setPrintTransports(t);
+  start("owner");
+  go("/sale/s1/receipt");
+  find<QPushButton>("receiptPrint")->click();
+  settle();
+  EXPECT_EQ(printCount(), 0);
+  find<QPushButton>("receiptNext")->click();  // New Sale
+  settle();
+  ASSERT_EQ(screen<ReceiptScreen>(), nullptr);
+  SerialWriteResult r;
+  r.baud = 9600;
+  r.written = 10;
+  answer->addResult(r);
+  answer->finish();
+  ASSERT_TRUE(waitUntil([&] { return printCount() == 1; }, 60000));
+  go("/sale/s1/receipt");
+  EXPECT_TRUE(paperText().contains("\nDUPLICATE\n"));
+}
+
+// The bars of a print: the failure stays 6 s; the one offering "Set up" stays until it is used.
+TEST_F(ReceiptTest, PrintBarsLastSixSecondsAndTheSetUpBarStays) {
+  soapSale();
+  start("owner");
+  go("/sale/s1/receipt");
+  find<QPushButton>("receiptPrint")->click();
+  settle();
+  ASSERT_EQ(snackText(), "No printer set up yet.");
+  // Above the bottom panel, so Print and New Sale stay in reach.
+  auto* panel = find<QWidget>("receiptPanel");
+  auto* host = ui::SnackBarHost::instance();
+  ASSERT_TRUE(panel && host);
+  EXPECT_LE(host->mapTo(app.get(), QPoint(0, host->height())).y(), panel->mapTo(app.get(), QPoint(0, 0)).y());
+  clock.advanceMs(60000);
+  settle();
+  EXPECT_EQ(snackText(), "No printer set up yet.");
+  auto* action = find<QPushButton>("snackAction");
+  ASSERT_NE(action, nullptr);
+  action->click();
+  settle();
+  EXPECT_EQ(app->router().location(), "/settings/printer");
+
+  PrintTransports t = systemPrintTransports();
+  t.writeSerial = [](const QString&, const QByteArray&, int baud) {
+    SerialWriteResult r;
+    r.outcome = SerialOutcome::busy;
+    r.baud = baud;
+    return QtFuture::makeReadyFuture(r);
+  };
+  setPrintTransports(t);
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  go("/sale/s1/receipt");
+  find<QPushButton>("receiptPrint")->click();
+  settle();
+  const QString failure = snackText();
+  ASSERT_TRUE(failure.contains("busy")) << failure.toStdString();
+  clock.advanceMs(5000);
+  settle();
+  EXPECT_EQ(snackText(), failure);
+  clock.advanceMs(1500);
+  settle();
+  EXPECT_TRUE(snackText().isEmpty());
 }
 
 TEST_F(ReceiptTest, TheWayOnFollowsTheSaleAndTheRole) {

@@ -5,8 +5,11 @@
 #include "features/staff/ChangePasswordSheet.h"
 #include "features/staff/ProfileScreen.h"
 #include "features/staff/StaffForm.h"
+#include "support/TestUtil.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -150,6 +153,31 @@ TEST_F(ProfileScreenTest, PasswordChecksComeFirstThenTheSessionsLoginSignsInAgai
   EXPECT_EQ(signIns.last(), "p03001112222@owner.local old pass");
   // A re-authentication keeps the local data.
   EXPECT_EQ(stored("full_name"), "Ali Raza");
+}
+
+// The sheet can be gone before the backend answers (closed with Esc while waiting, or the page
+// rebuilt by the sign-in): the change succeeded all the same and says so.
+TEST_F(ProfileScreenTest, APasswordChangedAfterTheSheetClosedStillSaysSo) {
+  QTimer gate;  // the backend answers when the test starts it
+  gate.setSingleShot(true);
+  backend_->onSignIn = [&](QString, QString) -> QCoro::Task<AuthSession> {
+    co_await qCoro(&gate, &QTimer::timeout);
+    co_return *backend_->session;
+  };
+  start();
+  backend_->session->user.email = "p03001112222@owner.local";
+  go("/settings/profile");
+  openSheet();
+  fill("old pass", "new pass 1", "new pass 1");
+  auto submitting = sheet()->submit();
+  settle();
+  ASSERT_NE(sheet(), nullptr);
+  ui::BottomSheet::closeWith(sheet());
+  settle();
+  EXPECT_EQ(sheet(), nullptr);
+  gate.start(0);
+  ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }, 60000));
+  EXPECT_EQ(snackText(), "Password changed.");
 }
 
 TEST_F(ProfileScreenTest, WithNoEmailAnywhereThePasswordCannotBeChangedHere) {

@@ -2,6 +2,8 @@
 // program-wide filter and its two backs, the bill sheet, recording a payment, and the
 // overview's totals and empty states.
 #include "core/format/Format.h"
+#include "data/printing/PrintTransports.h"
+#include "data/printing/PrinterPreferences.h"
 #include "data/repositories/CreditRepository.h"
 #include "data/repositories/SaleDetailRepository.h"
 #include "data/repositories/UdhariRepository.h"
@@ -10,6 +12,7 @@
 #include "features/udhari/RecordPaymentScreen.h"
 #include "features/udhari/SaleBillSheet.h"
 #include "features/udhari/UdhariOverviewScreen.h"
+#include "support/TestUtil.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/Overlay.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -275,6 +279,49 @@ TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM sale_prints WHERE sale_id = 's1'").integer("n"), 1);
   EXPECT_EQ(text("billPrintPill"), "\u00d72");
   EXPECT_FALSE(snackText().isEmpty());  // the user was told there is no printer
+}
+
+// Nothing printed, nothing counted: a print that broke before a byte was sent leaves the count
+// alone. A copy sent while the sheet was closed is counted when the printer answers.
+TEST_F(UdhariTest, BillCountsOnlyWhatWasSentAndAlsoAfterTheSheetClosed) {
+  addBalance("c1", 650);
+  sale("s1", 41, 650);
+  movement("d1", "debit", 650, 0, "s1");
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  auto answer = std::make_shared<QPromise<SerialWriteResult>>();
+  bool broken = true;
+  PrintTransports transports = systemPrintTransports();
+  transports.writeSerial = [&broken, answer](const QString&, const QByteArray&, int) {
+    if (broken)
+      return QtFuture::makeExceptionalFuture<SerialWriteResult>(std::make_exception_ptr(std::runtime_error("worker broke")));
+    answer->start();
+    return answer->future();
+  };
+  setPrintTransports(transports);
+  struct Restore {
+    ~Restore() { setPrintTransports(systemPrintTransports()); }
+  } restore;
+  const auto copies = [] { return localStore().get("SELECT COUNT(*) AS n FROM sale_prints WHERE sale_id = 's1'").integer("n"); };
+
+  auto* bill = openNewestBill();
+  ASSERT_NE(bill, nullptr);
+  QSignalSpy printed(bill, &SaleBillSheet::printed);
+  tap("billPrint");
+  ASSERT_TRUE(waitUntil([&] { return printed.count() > 0; }, 60000));
+  settle();
+  EXPECT_EQ(copies(), 0);
+  EXPECT_FALSE(snackText().isEmpty());  // the failure is told
+
+  broken = false;
+  tap("billPrint");
+  ui::BottomSheet::closeWith(bill);
+  settle();
+  ASSERT_EQ(app->findChild<SaleBillSheet*>(), nullptr);
+  SerialWriteResult r;
+  r.written = 10;
+  answer->addResult(r);
+  answer->finish();
+  EXPECT_TRUE(waitUntil([&] { return copies() == 1; }, 60000));
 }
 
 TEST_F(UdhariTest, FullDetailsReturnsToTheLedgerWithItsOrigin) {
