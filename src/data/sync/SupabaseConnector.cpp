@@ -69,16 +69,25 @@ QCoro::Task<std::optional<SyncCredentials>> SupabaseConnector::fetchCredentials(
 }
 
 QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
-  auto batch = store.getCrudBatch(kBatchSize);
+  // Without a session the backend would see the anon key and refuse every change as a
+  // privilege error: the queue waits for the next sign-in instead.
+  if (!backend_.hasSession() && store.pendingUploadCount() > 0) {
+    consoleLine("PowerSync: no session - the upload waits for the next sign-in");
+    throw UploadNeedsSignInError();
+  }
+  auto batch = store.getCrudBatch(batchLimit_);
   if (!batch) co_return;
   consoleLine("PowerSync: uploading " + QString::number(batch->crud.size()) + " pending op(s)");
   QStringList issues;
   std::exception_ptr failure;
   QString failureText;
 
+  int taken = 0;  // entries the server took or refused for good, in order
   for (const CrudEntry& entry : batch->crud) {
     std::exception_ptr callError;
+    const auto sessionBefore = backend_.currentSession();
     try {
+      if (!sessionBefore) throw UploadNeedsSignInError();
       if (entry.op == "PUT") {
         QJsonObject row = entry.data.value_or(QJsonObject());
         row["id"] = entry.id;  // the entry's id wins over any id among the values
@@ -93,7 +102,10 @@ QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
     } catch (...) {
       callError = std::current_exception();
     }
-    if (!callError) continue;
+    if (!callError) {
+      ++taken;
+      continue;
+    }
 
     try {
       std::rethrow_exception(callError);
@@ -101,10 +113,17 @@ QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
       const QString line = issueLine(entry, e);
       consoleLine("PowerSync upload failed: " + line);
       auto* api = dynamic_cast<const DataApiError*>(&e);
-      if (api && isPermanentUploadRefusal(api->code())) {
+      // A privilege refusal answered to a missing or refused token (HTTP 401), or one sent
+      // while the session ended, says nothing about the change itself.
+      const auto sessionAfter = backend_.currentSession();
+      const bool tokenProblem = api && api->code() == "42501" &&
+                                (api->httpStatus() == 401 || !sessionBefore || !sessionAfter ||
+                                 sessionAfter->user.id != sessionBefore->user.id);
+      if (api && isPermanentUploadRefusal(api->code()) && !tokenProblem) {
         consoleLine("PowerSync: skipping permanently blocked op " + entry.table + '/' + entry.id);
         issues << "SKIPPED · " + line;
         recordDroppedWrite(DroppedWrite{entry.table, entry.id, api->code(), api->message()});
+        ++taken;
         continue;
       }
       issues << "RETRYING · " + line;
@@ -118,6 +137,7 @@ QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
   if (!failure) {
     try {
       store.completeCrudBatch(*batch);
+      batchLimit_ = std::min(kBatchSize, batchLimit_ * 2);
       setLastUploadIssues(issues.isEmpty() ? std::nullopt : std::optional<QString>(issues.join('\n')));
       consoleLine("PowerSync: upload batch complete");
       co_return;
@@ -127,6 +147,10 @@ QCoro::Task<void> SupabaseConnector::uploadData(LocalStore& store) {
     }
   }
 
+  // The next attempt is half as long, and no longer than the part the server took, so that
+  // part completes as a batch of its own.
+  batchLimit_ = std::max(1, batchLimit_ / 2);
+  if (taken > 0) batchLimit_ = std::min(batchLimit_, taken);
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {

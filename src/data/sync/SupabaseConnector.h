@@ -3,7 +3,11 @@
 // token, refreshed when it is about to expire) and sends queued local changes to the backend,
 // one call per change on the table of the same name. Changes the backend refuses for good
 // (check, privilege/row policy, duplicate key, missing value) are dropped and listed;
-// every other failure keeps the whole batch for a later retry.
+// every other failure keeps the whole batch for a later retry. Nothing is sent without a
+// session, and a privilege refusal that came from a missing or refused token is never a
+// reason to drop. After a failed batch the next one is smaller (down to one change, and no
+// longer than the part the server had taken), so a lossy line still gets changes through;
+// completed batches let it grow back.
 #include "platform/backend/BackendClient.h"
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
@@ -35,6 +39,13 @@ struct PendingUploadOp {
 // The PostgreSQL codes that mark a change as refused for good.
 bool isPermanentUploadRefusal(const QString& code);
 
+// The upload waits because no one is signed in on this device.
+class UploadNeedsSignInError : public AuthError {
+public:
+  UploadNeedsSignInError()
+      : AuthError(QStringLiteral("Not signed in - the changes wait for the next sign-in"), QStringLiteral("session_not_found"), 401) {}
+};
+
 class SupabaseConnector : public QObject, public SyncConnector {
   Q_OBJECT
 public:
@@ -59,6 +70,8 @@ public:
   // Whole seconds since the epoch; tests pin it.
   void setNowSeconds(std::function<qint64()> now) { nowSeconds_ = std::move(now); }
   const QString& syncUrl() const { return syncUrl_; }
+  // How many entries the next batch may take.
+  int batchLimit() const { return batchLimit_; }
 
 signals:
   void droppedWritesChanged();
@@ -73,6 +86,7 @@ private:
   std::vector<DroppedWrite> droppedWrites_;
   std::optional<QString> lastUploadIssues_;
   std::function<qint64()> nowSeconds_;
+  int batchLimit_ = kBatchSize;
 };
 
 }  // namespace zanvo

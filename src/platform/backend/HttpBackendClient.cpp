@@ -249,8 +249,24 @@ QCoro::Task<void> HttpBackendClient::ensureFreshToken() {
 
 QCoro::Task<HttpBackendClient::Response> HttpBackendClient::sendData(QByteArray verb, QUrl url, QByteArray body,
                                                                       Headers headers) {
+  const bool hadSession = session_.has_value();
   co_await ensureFreshToken();
+  // A session that ended on the way (its refresh was refused) must not turn this call into
+  // one made with the anon key: the caller meant to act as the user.
+  if (hadSession && !session_) throw AuthError("The session ended - sign in again", "session_not_found", 401);
   Response r = co_await send(Service::Data, verb, url, body, headers);
+  if (r.status == 401 && session_) {
+    // The token was refused (revoked, a password reset, a clock ahead of ours): ask for a new
+    // one once. A refused refresh ends the session, so the caller learns to sign in again
+    // rather than going on with a token that will never work.
+    const QString refused = session_->accessToken;
+    try {
+      co_await refreshSession();
+    } catch (const std::exception&) {
+    }
+    if (!session_) throw AuthError("The session ended - sign in again", "session_not_found", 401);
+    if (session_->accessToken != refused) r = co_await send(Service::Data, verb, url, body, headers);
+  }
   if (r.status < 200 || r.status >= 300) throw dataErrorFrom(r.status, r.body);
   co_return r;
 }

@@ -5,6 +5,7 @@
 #include "platform/db/WalCheckpointer.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -855,6 +856,9 @@ QCoro::Task<void> LocalStore::connect(std::shared_ptr<SyncConnector> connector) 
     s.connected = creds.has_value();
     setStatus(s);
   }
+  // A loop pausing after failures (no session, no network) tries again at once.
+  uploadBackoff_.reset();
+  ++uploadWakes_;
   scheduleUpload();
 }
 
@@ -919,7 +923,6 @@ QCoro::Task<void> LocalStore::uploadLoop() {
   impl_->uploadRunning = true;
   auto alive = impl_->alive;
   qint64 lastFirst = -1;
-  int stalls = 0;
   while (*alive && connector_ && !fileFailure_) {
     auto batch = getCrudBatch(1);
     if (!batch) break;
@@ -928,6 +931,7 @@ QCoro::Task<void> LocalStore::uploadLoop() {
     s.uploading = true;
     setStatus(s);
     bool failed = false;
+    ++uploadAttempts_;
     try {
       co_await connector->uploadData(*this);
     } catch (const AppError& e) {
@@ -957,15 +961,23 @@ QCoro::Task<void> LocalStore::uploadLoop() {
       auto next = getCrudBatch(1);
       const qint64 first = next ? next->crud.front().clientId : -1;
       // A connector that returns without completing its batch would spin; wait instead.
-      if (next && first == lastFirst) {
-        failed = ++stalls > 0;
-      } else {
-        stalls = 0;
-      }
+      failed = next && first == lastFirst;
       lastFirst = first;
+      if (!failed) uploadBackoff_.reset();
     }
     if (failed) {
-      co_await QCoro::sleepFor(std::chrono::milliseconds(uploadRetryDelayMs_));
+      // Failures in a row (no network, a refused token, no session) wait longer each time.
+      const int delay = uploadBackoff_.nextDelayMs();
+      if (uploadSleep_) {
+        co_await uploadSleep_(delay);
+      } else {
+        // In slices, so a new connection ends the pause without this frame outliving the store.
+        const qint64 wakes = uploadWakes_;
+        QElapsedTimer waited;
+        waited.start();
+        while (*alive && uploadWakes_ == wakes && waited.elapsed() < delay)
+          co_await QCoro::sleepFor(std::chrono::milliseconds(std::clamp<qint64>(delay - waited.elapsed(), 1, 200)));
+      }
       if (!*alive) co_return;
     }
   }

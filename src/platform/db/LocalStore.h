@@ -9,6 +9,7 @@
 #include "platform/db/SyncConnector.h"
 #include "platform/db/SyncStatus.h"
 #include "platform/errors/Errors.h"
+#include "platform/sync/RetryBackoff.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -145,8 +146,16 @@ public:
   void applyDownloaded(const std::function<void(SqlExecutor&)>& fn);
   // Tells the upload loop that new queue entries may exist (called after local writes).
   void scheduleUpload();
-  // Pause between failed upload attempts; tests shorten it.
-  void setUploadRetryDelayMs(int ms) { uploadRetryDelayMs_ = ms; }
+  // Pause after a failed upload attempt: `ms` after the first failure, doubling (with jitter)
+  // after each failure in a row up to `maxMs` (eight times `ms` when not given); a successful
+  // attempt starts over. Tests shorten it.
+  void setUploadRetryDelayMs(int ms, int maxMs = 0) { uploadBackoff_.setLimits(ms, maxMs > 0 ? maxMs : ms * 8); }
+  RetryBackoff& uploadBackoff() { return uploadBackoff_; }
+  // How the upload loop waits between attempts; tests record the delays instead of waiting.
+  // The default wait ends early when the store is connected again (a sign-in).
+  void setUploadSleep(std::function<QCoro::Task<void>(int ms)> sleep) { uploadSleep_ = std::move(sleep); }
+  // Calls of the connector's upload made by the loop so far, failed ones included.
+  qint64 uploadAttempts() const { return uploadAttempts_; }
   // A stable id of this database for the sync service.
   QString clientId();
 
@@ -211,7 +220,10 @@ private:
   SyncStatus status_;
   std::shared_ptr<SyncConnector> connector_;
   std::shared_ptr<SyncDownloader> downloader_;
-  int uploadRetryDelayMs_ = 5000;
+  RetryBackoff uploadBackoff_{5000, 60000};
+  std::function<QCoro::Task<void>(int ms)> uploadSleep_;
+  qint64 uploadAttempts_ = 0;
+  qint64 uploadWakes_ = 0;  // a new connection ends the loop's pause
   std::optional<StoreFileFailure> fileFailure_;
   bool fileReleased_ = false;
   bool integrityConfirmed_ = true;

@@ -185,7 +185,9 @@ void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector)
   ensureTables(store);
   running_ = true;
   const quint64 gen = ++generation_;
-  retryDelayMs_ = options_.retryDelayMs;
+  backoff_.setLimits(options_.retryDelayMs, options_.maxRetryDelayMs);
+  backoff_.setRandom(options_.random);
+  backoff_.reset();
   target_.reset();
   completed_.reset();
   writeTarget_.reset();
@@ -231,23 +233,29 @@ QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
     }
     if (!*life || !alive(generation)) co_return;
     bool ok = false;
+    streamLines_ = 0;
     if (!creds) {
       if (!credsFailed) setStatus([](SyncStatus& s) { s.connecting = false; s.connected = false; });
     } else {
       ok = co_await streamOnce(generation, *creds);
       if (!alive(generation)) co_return;
     }
+    // A stream that ended without carrying anything (refused, or closed at once because the
+    // token is no longer good) counts as a failure: reconnecting at once would hammer the
+    // service with a token it keeps refusing.
+    const bool progressed = ok && streamLines_ > 0;
     if (credentialsExpired_) {
       credentialsExpired_ = false;
       connector_->invalidateCredentials();
-      if (ok) continue;  // new token, straight back in
+      if (progressed) continue;  // new token, straight back in
     }
-    if (ok) {
-      retryDelayMs_ = options_.retryDelayMs;
+    if (progressed) {
+      backoff_.reset();
       co_await sleepMs(generation, std::min(options_.retryDelayMs, 200));
     } else {
-      co_await sleepMs(generation, retryDelayMs_);
-      retryDelayMs_ = std::min(retryDelayMs_ * 2, options_.maxRetryDelayMs);
+      const int delay = backoff_.nextDelayMs();
+      if (options_.onRetryPause) options_.onRetryPause(delay);
+      co_await sleepMs(generation, delay);
     }
   }
 }
@@ -364,6 +372,7 @@ bool StreamingSyncDownloader::handleLine(const QByteArray& line) {
     return false;
   }
   const QJsonObject o = doc.object();
+  ++streamLines_;
   if (o.contains("checkpoint")) {
     handleCheckpoint(o.value("checkpoint").toObject());
   } else if (o.contains("checkpoint_diff")) {
@@ -374,6 +383,7 @@ bool StreamingSyncDownloader::handleLine(const QByteArray& line) {
     handleCheckpointComplete();
     if (resetRequested_) return false;  // download the reset buckets again from the start
   } else if (o.contains("token_expires_in")) {
+    --streamLines_;  // a keep-alive carries nothing
     if (o.value("token_expires_in").toDouble() <= 0) {
       credentialsExpired_ = true;
       return false;

@@ -7,6 +7,7 @@
 // uploads (its write checkpoint). Failures reconnect with backoff and show in the status.
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
+#include "platform/sync/RetryBackoff.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -32,6 +33,10 @@ public:
     int maxRetryDelayMs = 30000;
     int idleTimeoutMs = 120000;   // no line for this long counts as a lost connection
     std::function<QDateTime()> nowUtc;  // the clock for "last synced at"
+    // A number in [0, 1) for the jitter of the pauses; tests pin it.
+    std::function<double()> random;
+    // Told each pause before a reconnect, in milliseconds (tests).
+    std::function<void(int ms)> onRetryPause;
   };
 
   StreamingSyncDownloader();
@@ -108,7 +113,8 @@ private:
   QNetworkReply* reply_ = nullptr;
   bool running_ = false;
   quint64 generation_ = 0;
-  int retryDelayMs_ = 0;
+  RetryBackoff backoff_{1000, 30000};
+  int streamLines_ = 0;  // lines of the stream open now that carried something
   bool reconnectRequested_ = false;
   bool resetRequested_ = false;
   bool credentialsExpired_ = false;

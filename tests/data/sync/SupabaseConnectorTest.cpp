@@ -30,6 +30,7 @@ struct ConnectorFixture : ::testing::Test {
 
   void SetUp() override {
     backend.offline = false;
+    backend.signInAs("u1");
     store = LocalStore::open(dir.filePath("t.db"), customersSchema());
     connector = std::make_unique<SupabaseConnector>(backend, "http://127.0.0.1:8080");
     connector->setNowSeconds([] { return qint64(1'000'000); });
@@ -100,13 +101,20 @@ TEST_F(ConnectorFixture, NetworkErrorKeepsTheWholeBatchAndTheRetryStartsFromTheF
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], (std::pair<QString, QString>{"operation", "sync.upload"}));
 
+  // The retry starts from the first entry again, now as a batch of the part the server took,
+  // so that part completes; the rest follows in the next batch.
   backend.failWith = nullptr;
   backend.calls.clear();
   zanvo::test::await(connector->uploadData(*store));
-  ASSERT_EQ(backend.calls.size(), 3u);
+  ASSERT_EQ(backend.calls.size(), 1u);
   EXPECT_EQ(backend.calls[0].id, "a");
-  EXPECT_EQ(store->pendingUploadCount(), 0);
+  EXPECT_EQ(store->pendingUploadCount(), 2);
   EXPECT_FALSE(connector->lastUploadIssues().has_value());
+  zanvo::test::await(connector->uploadData(*store));
+  ASSERT_EQ(backend.calls.size(), 3u);
+  EXPECT_EQ(backend.calls[1].id, "b");
+  EXPECT_EQ(backend.calls[2].id, "c");
+  EXPECT_EQ(store->pendingUploadCount(), 0);
 }
 
 TEST_F(ConnectorFixture, PatchAndDeleteBecomeUpdateAndRemoveById) {
@@ -208,4 +216,93 @@ TEST_F(ConnectorFixture, PendingUploadQueueListsChangesWithColumnsInOrder) {
 
   store->execute("INSERT INTO ps_crud(tx_id, data) VALUES (1, 'not json')");
   EXPECT_THROW(SupabaseConnector::pendingUploadQueue(*store), FormatError);
+}
+
+TEST_F(ConnectorFixture, WithoutASessionNothingIsSentAndNothingDropped) {
+  insertThree();
+  backend.session.reset();
+  EXPECT_THROW(zanvo::test::await(connector->uploadData(*store)), UploadNeedsSignInError);
+  EXPECT_TRUE(backend.calls.empty());
+  EXPECT_EQ(store->pendingUploadCount(), 3);
+  EXPECT_TRUE(connector->droppedWrites().empty());
+
+  backend.signInAs("u1");
+  zanvo::test::await(connector->uploadData(*store));
+  EXPECT_EQ(backend.calls.size(), 3u);
+  EXPECT_EQ(store->pendingUploadCount(), 0);
+}
+
+// A privilege refusal is the change's fault only when a signed-in user's own token was refused
+// by a policy (403); one answered to a missing or refused token, or after the session ended
+// during the call, keeps the change.
+TEST_F(ConnectorFixture, PrivilegeRefusalDropsOnlyWhenTheUsersTokenWasRefusedByAPolicy) {
+  struct Case {
+    const char* name;
+    int status;
+    bool signOutDuringCall;
+    bool dropped;
+  };
+  for (const Case& k : {Case{"policy refusal of the user's token", 403, false, true},
+                        Case{"anon or refused token", 401, false, false},
+                        Case{"session ended during the call", 403, true, false}}) {
+    SCOPED_TRACE(k.name);
+    backend.signInAs("u1");
+    store->execute("DELETE FROM ps_crud");
+    store->execute("INSERT OR REPLACE INTO customers(id, name) VALUES ('x', ?)", {QString(k.name)});
+    const Case c = k;
+    backend.failWith = [this, c](const BackendCall&) {
+      if (c.signOutDuringCall) backend.session.reset();
+      return std::make_exception_ptr(DataApiError("permission denied", "42501", c.status));
+    };
+    bool threw = false;
+    try {
+      zanvo::test::await(connector->uploadData(*store));
+    } catch (const DataApiError&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, !k.dropped);
+    EXPECT_EQ(store->pendingUploadCount(), k.dropped ? 0 : 1);
+    EXPECT_EQ(connector->droppedWrites().size(), k.dropped ? 1u : 0u);
+    connector->clearDroppedWrites();
+  }
+}
+
+// After a failed batch the next one is half as long (down to one entry) and no longer than the
+// part the server took; each completed batch lets it grow back to a hundred.
+TEST_F(ConnectorFixture, FailedBatchesShrinkAndCompletedOnesGrowBack) {
+  store->writeTransaction([](SqlExecutor& tx) {
+    for (int i = 0; i < 300; ++i) tx.execute("INSERT INTO customers(id, name) VALUES (?, 'n')", {QString("c%1").arg(i, 3, 10, QChar('0'))});
+  });
+  int failAtCall = -1;
+  int callNo = 0;
+  backend.failWith = [&](const BackendCall&) -> std::exception_ptr {
+    return callNo++ == failAtCall ? std::make_exception_ptr(SocketError("reset")) : nullptr;
+  };
+  auto attempt = [&](int failAt) {
+    callNo = 0;
+    failAtCall = failAt;
+    const qint64 before = store->pendingUploadCount();
+    try {
+      zanvo::test::await(connector->uploadData(*store));
+    } catch (const SocketError&) {
+    }
+    return before - store->pendingUploadCount();
+  };
+  EXPECT_EQ(connector->batchLimit(), 100);
+  EXPECT_EQ(attempt(60), 0);  // 60 taken, the 61st lost: nothing completes
+  EXPECT_EQ(connector->batchLimit(), 50);
+  EXPECT_EQ(attempt(0), 0);  // the first lost
+  EXPECT_EQ(connector->batchLimit(), 25);
+  EXPECT_EQ(attempt(10), 0);  // ten taken
+  EXPECT_EQ(connector->batchLimit(), 10);
+  for (int limit : {5, 2, 1, 1}) {
+    attempt(0);
+    EXPECT_EQ(connector->batchLimit(), limit);
+  }
+  EXPECT_EQ(attempt(-1), 1);
+  EXPECT_EQ(attempt(-1), 2);
+  EXPECT_EQ(attempt(-1), 4);
+  for (int i = 0; i < 6; ++i) attempt(-1);
+  EXPECT_EQ(connector->batchLimit(), 100);
+  EXPECT_EQ(attempt(-1), 100);
 }
