@@ -1,5 +1,6 @@
 // The owner's sidebar: it keeps its scroll position across clicks, ends a long name in an
 // ellipsis, and the collapsed rail's icons sit centred under the buttons above them.
+#include <QTextDocumentFragment>
 #include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
@@ -46,7 +47,8 @@ TEST(Sidebar, LongUserNameEndsInAnEllipsis) {
   const QString shown = name->text();
   if (name->fontMetrics().horizontalAdvance("Muhammad Usman Chaudhry") > name->width()) {
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_EQ(name->toolTip(), "Muhammad Usman Chaudhry");
+    // The tooltip carries the name as escaped text, never as markup of its own.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(name->toolTip()).toPlainText(), "Muhammad Usman Chaudhry");
   }
   EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->width());
 }

@@ -144,10 +144,13 @@ TEST_F(Customers, ListReEmitsAfterAWriteAndRunsNoQueryWithoutAShop) {
   EXPECT_TRUE(signedOut.read(customersWithCreditProvider("a")).value().empty());
 }
 
-TEST_F(Customers, RowWithoutPhoneFailsTheList) {
+TEST_F(Customers, RowWithoutPhoneKeepsTheList) {
   insert("customers", {{"id", "1"}, {"shop_id", "shop1"}, {"name", "No Phone"}});
   auto& c = container();
-  EXPECT_TRUE(c.read(customersPagedProvider).hasError());
+  const auto& v = c.read(customersPagedProvider);
+  ASSERT_TRUE(v.hasValue());
+  ASSERT_EQ(v.value().size(), 1u);
+  EXPECT_EQ(v.value().front().phone, "");
 }
 
 TEST(CreditStanding, AgainstTheLimit) {

@@ -186,6 +186,7 @@ TEST_F(ConnectorFixture, FailedRefreshIsReportedAndTheOldTokenIsUsed) {
 }
 
 TEST_F(ConnectorFixture, NoSessionGivesNoCredentialsAndReportsNothing) {
+  backend.session.reset();
   EXPECT_FALSE(zanvo::test::await(connector->fetchCredentials()).has_value());
   EXPECT_TRUE(reports.empty());
 }
@@ -271,7 +272,7 @@ TEST_F(ConnectorFixture, PrivilegeRefusalDropsOnlyWhenTheUsersTokenWasRefusedByA
 // part the server took; each completed batch lets it grow back to a hundred.
 TEST_F(ConnectorFixture, FailedBatchesShrinkAndCompletedOnesGrowBack) {
   store->writeTransaction([](SqlExecutor& tx) {
-    for (int i = 0; i < 300; ++i) tx.execute("INSERT INTO customers(id, name) VALUES (?, 'n')", {QString("c%1").arg(i, 3, 10, QChar('0'))});
+    for (int i = 0; i < 500; ++i) tx.execute("INSERT INTO customers(id, name) VALUES (?, 'n')", {QString("c%1").arg(i, 3, 10, QChar('0'))});
   });
   int failAtCall = -1;
   int callNo = 0;

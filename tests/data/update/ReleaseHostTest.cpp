@@ -36,8 +36,8 @@ TEST(ReleaseHost, EnvironmentDoesNotMoveIt) {
   EXPECT_EQ(versionFeedUrl(1).host(), built);
   EXPECT_EQ(QUrl(defaultInstallerUrl()).host(), built);
   const QString path = QString(kReleasePathPrefix) + "zanvopos-setup.exe";
-  EXPECT_FALSE(trustedReleaseUri("https://attacker.example.test" + path).has_value());
-  EXPECT_TRUE(trustedReleaseUri("https://" + built + path).has_value());
+  EXPECT_FALSE(trustedReleaseUri("https://attacker.example.test" + path, true).has_value());
+  EXPECT_TRUE(trustedReleaseUri("https://" + built + path, true).has_value());
 }
 
 TEST(ReleaseHost, TestSetterOverridesAndResets) {

@@ -184,8 +184,8 @@ TEST_F(SettingsScreenTest, BusinessTypeDecidesTheLabelAndTheFeaturesSection) {
     QString label;
     bool features;
   } cases[] = {{"pharmacy", "Pharmacy", false},
-               {"kiryana", "Kiryana Store", true},
-               {"restaurant", "Restaurant / Food Stall", true},
+               {"kiryana", "Kiryana / Mini-mart", true},
+               {"restaurant", "Restaurant", true},
                {QVariant(), "Not set", true},
                {"grocery", "Not set", true}};
   open();

@@ -2,6 +2,7 @@
 // spot while receiving, the linked products with their stock, the customer who is the same
 // party, who else supplies a product; a restaurant's linked items, raw item form and preset
 // picker, and receiving raw items with a vendor picked, quick-added and changed.
+#include <QTextDocumentFragment>
 #include "features/vendors/VendorFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/QuickAddProductSheet.h"
@@ -111,8 +112,8 @@ TEST_F(VendorScreens, VendorPageShowsLinkedStockTheSamePartyAsCustomerAndOtherSu
   ASSERT_TRUE(sheet);
   QString riceAlso, milkAlso;
   for (int i = 0; i < sheet->list()->count(); ++i) {
-    if (sheet->list()->item(i)->text().startsWith("Basmati Rice")) riceAlso = sheet->list()->item(i)->toolTip();
-    if (sheet->list()->item(i)->text() == "Fresh Milk") milkAlso = sheet->list()->item(i)->toolTip();
+    if (sheet->list()->item(i)->text().startsWith("Basmati Rice")) riceAlso = QTextDocumentFragment::fromHtml(sheet->list()->item(i)->toolTip()).toPlainText();
+    if (sheet->list()->item(i)->text() == "Fresh Milk") milkAlso = QTextDocumentFragment::fromHtml(sheet->list()->item(i)->toolTip()).toPlainText();
   }
   EXPECT_EQ(riceAlso, "Also supplied by Karachi Wholesale");
   EXPECT_EQ(milkAlso, "");  // linked to no one else
