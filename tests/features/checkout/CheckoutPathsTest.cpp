@@ -65,7 +65,7 @@ protected:
 
 // A return taken as an exchange puts its credit on the counter; the summary settles the new
 // items against it; udhari is refused and cash completes the sale with the refund named.
-TEST_F(CheckoutPaths, DISABLED_TheExchangeHalfCarriesTheCreditAndIsSettledAtTheCounter) {
+TEST_F(CheckoutPaths, TheExchangeHalfCarriesTheCreditAndIsSettledAtTheCounter) {
   smallShop();
   soapSale();  // sale 41: Rs 270 paid
   addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
@@ -117,7 +117,7 @@ TEST_F(CheckoutPaths, DISABLED_TheExchangeHalfCarriesTheCreditAndIsSettledAtTheC
 }
 
 // Cancelling the exchange on the banner keeps the new items and tells what to give back.
-TEST_F(CheckoutPaths, DISABLED_CancellingTheExchangeKeepsTheLinesAndNamesTheReturn) {
+TEST_F(CheckoutPaths, CancellingTheExchangeKeepsTheLinesAndNamesTheReturn) {
   smallShop();
   soapSale();
   start("owner");
@@ -137,8 +137,8 @@ TEST_F(CheckoutPaths, DISABLED_CancellingTheExchangeKeepsTheLinesAndNamesTheRetu
 }
 
 // A deal chip reads its name and price from the deal row and adds the deal whole; the sale
-// writes the deal and its sizes and takes their stock.
-TEST_F(CheckoutPaths, DISABLED_TheDealsStripAddsADealThatTheSaleRecords) {
+// writes the deal and its sizes.
+TEST_F(CheckoutPaths, TheDealsStripAddsADealThatTheSaleRecords) {
   smallShop();
   insert("deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"name", "Family Combo"}, {"price", 499.5}, {"is_active", 1}});
   insert("deal_items", {{"id", "i1"}, {"shop_id", "shop1"}, {"deal_id", "d1"}, {"product_variant_id", "v-milk"},
@@ -168,8 +168,9 @@ TEST_F(CheckoutPaths, DISABLED_TheDealsStripAddsADealThatTheSaleRecords) {
   EXPECT_EQ(written.text("sale_id"), sale.text("id"));
   EXPECT_DOUBLE_EQ(written.real("line_total"), 499.5);
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sale_items WHERE sale_deal_id = '" + written.text("id") + "'"), 2);
-  EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-milk'").integer("stock_quantity"), 26);
-  EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-oil'").integer("stock_quantity"), 1);
+  // The stock effect is the backend's: it comes back by sync, so the local sizes keep theirs.
+  EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-milk'").integer("stock_quantity"), 30);
+  EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-oil'").integer("stock_quantity"), 2);
 
   // Deals switched off on this device: the strip takes no space.
   c->read(dealsEnabledProvider).set(false);
@@ -181,7 +182,7 @@ TEST_F(CheckoutPaths, DISABLED_TheDealsStripAddsADealThatTheSaleRecords) {
 // A scanned barcode on the stock screen opens the product's sheet: its sizes with price,
 // stock and barcode as stored, the low one flagged, a weighed product's rate and stock, the
 // linked vendor, and the way on to the form; it follows the rows while open.
-TEST_F(CheckoutPaths, DISABLED_TheProductDetailSheetShowsTheRowsAndLeadsToTheForm) {
+TEST_F(CheckoutPaths, TheProductDetailSheetShowsTheRowsAndLeadsToTheForm) {
   smallShop();
   localStore().execute("UPDATE product_variants SET low_stock_threshold = 10 WHERE id = 'v-rice1'");
   insert("vendors", {{"id", "vd1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}});
@@ -232,7 +233,7 @@ TEST_F(CheckoutPaths, DISABLED_TheProductDetailSheetShowsTheRowsAndLeadsToTheFor
 
 // The discount sheet in both modes: the preview, Apply only for a real discount, and the
 // sale written with the discount the summary showed.
-TEST_F(CheckoutPaths, DISABLED_TheDiscountSheetInBothModesAndTheSaleItWrites) {
+TEST_F(CheckoutPaths, TheDiscountSheetInBothModesAndTheSaleItWrites) {
   smallShop();
   start("owner");
   go("/sale/new");
@@ -281,7 +282,7 @@ TEST_F(CheckoutPaths, DISABLED_TheDiscountSheetInBothModesAndTheSaleItWrites) {
 
 // The udhari keypad's rules (two decimals, no leading zero, capped at the bill), the credit
 // panel over the limit in the sheet and on the checkout, and the sale and debit written.
-TEST_F(CheckoutPaths, DISABLED_TheUdhariKeypadAndTheCreditPanel) {
+TEST_F(CheckoutPaths, TheUdhariKeypadAndTheCreditPanel) {
   smallShop();
   addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
   addBalance("c1", 9500);
