@@ -284,7 +284,11 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
 }
 
 NewSaleScreen::~NewSaleScreen() {
-  if (qApp) qApp->removeEventFilter(this);
+  // The application's focus signal must not reach this screen while its widgets are torn down.
+  if (qApp) {
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+  }
   subs_.clear();
 }
 

@@ -314,12 +314,7 @@ void CustomerLedgerScreen::refresh() {
   QTimer::singleShot(0, view, [guard] {
     if (guard) guard->scrollToTop();
   });
-  // The page's layouts still hold the hint of the previous rows until their deferred update;
-  // drop them so the box takes the height of the rows shown now.
-  QWidget* page = body_->currentWidget();
-  for (QLayout* l : page->findChildren<QLayout*>()) l->invalidate();
-  if (page->layout()) page->layout()->invalidate();
-  body_->setFixedHeight(page->sizeHint().height());
+  body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
 }
 
 void CustomerLedgerScreen::refreshHeader() {

@@ -8,6 +8,7 @@
 #include "support/TestUtil.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
@@ -158,10 +159,9 @@ TEST_F(ProfileScreenTest, PasswordChecksComeFirstThenTheSessionsLoginSignsInAgai
 // The sheet can be gone before the backend answers (closed with Esc while waiting, or the page
 // rebuilt by the sign-in): the change succeeded all the same and says so.
 TEST_F(ProfileScreenTest, APasswordChangedAfterTheSheetClosedStillSaysSo) {
-  QTimer gate;  // the backend answers when the test starts it
-  gate.setSingleShot(true);
+  bool answer = false;  // the backend answers once the test lets it
   backend_->onSignIn = [&](QString, QString) -> QCoro::Task<AuthSession> {
-    co_await qCoro(&gate, &QTimer::timeout);
+    while (!answer) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     co_return *backend_->session;
   };
   start();
@@ -175,7 +175,7 @@ TEST_F(ProfileScreenTest, APasswordChangedAfterTheSheetClosedStillSaysSo) {
   ui::BottomSheet::closeWith(sheet());
   settle();
   EXPECT_EQ(sheet(), nullptr);
-  gate.start(0);
+  answer = true;
   ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); }, 60000));
   EXPECT_EQ(snackText(), "Password changed.");
 }
