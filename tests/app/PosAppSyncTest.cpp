@@ -15,6 +15,7 @@
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -65,12 +66,18 @@ struct StatusFixture : ::testing::Test {
 TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   app::PosAppOptions o;
   o.checkForUpdates = false;
+  QElapsedTimer since;
+  since.start();
   app::PosApp app(container, o);
   app.resize(1280, 800);
   test::drainEvents();
-  // No status yet: not silent at first, silent after the delay.
+  // No status yet: not silent at first, silent after the delay. "At first" is only seen when
+  // the start took less than the delay: a loaded or instrumented machine may take longer.
   EXPECT_FALSE(app.feed().status());
-  EXPECT_FALSE(app.feed().silent());
+  const bool silentAtFirst = app.feed().silent();
+  if (since.elapsed() < syncSilenceDelayMs()) {
+    EXPECT_FALSE(silentAtFirst);
+  }
   ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 5000));
 
   // Connected, first download under way: the first-sync screen stands in for the page.
