@@ -95,6 +95,9 @@ void setChipSelected(QPushButton* chip, bool selected) {
   chip->setProperty("selected", selected);
   setTextWeight(chip, selected ? QFont::Bold : QFont::Normal);
   repolish(chip);
+  // The bold label is wider: hold the chip at its new width at once, so a layout pass that runs
+  // before the deferred geometry update cannot cut the Urdu word.
+  chip->setMinimumWidth(chip->sizeHint().width());
 }
 
 QLineEdit* searchField(QWidget* parent, const QString& hint, const QString& name) {
