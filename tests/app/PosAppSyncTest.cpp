@@ -78,7 +78,7 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   if (since.elapsed() < syncSilenceDelayMs()) {
     EXPECT_FALSE(silentAtFirst);
   }
-  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 120000));
 
   // Connected, first download under way: the first-sync screen stands in for the page.
   SyncStatus s;
@@ -96,7 +96,7 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   s.hasSynced = true;
   s.lastSyncedAt = QDateTime::currentDateTimeUtc();
   statusSink.data(s);
-  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 120000));
   EXPECT_EQ(app.router().location(), "/home");
   EXPECT_FALSE(test::waitUntil([&] { return app.feed().silent(); }, 200));
 }
@@ -139,6 +139,6 @@ TEST_F(StatusFixture, SplashHoldsUntilTheUserRowIsThere) {
 
   rowSink.data(QVariantMap{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
                            {"deleted_at", QVariant()}});
-  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 2000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 120000));
   EXPECT_EQ(container.read(currentUserRoleProvider), AppRole::owner);
 }

@@ -13,6 +13,7 @@
 #include "i18n/LocaleSettings.h"
 #include "i18n/Strings.h"
 #include "platform/db/UnsentChanges.h"
+#include "platform/backend/HttpBackendClient.h"
 #include "platform/env/DotEnv.h"
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
@@ -24,10 +25,13 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -236,6 +240,43 @@ TEST_F(StartupSafety, EnvProblemsAreNamedOnTheConsoleAndAtSignIn) {
       EXPECT_NE(message, t().common.error.offline);
     }
   }
+}
+
+// A well-formed address where nothing listens (the local server not started, a wrong port) is
+// not being offline: the login page says to check the setting, naming the address, and the
+// console says it once however often the loops retry.
+TEST_F(StartupSafety, AnAddressWhereNothingListensIsNamedAtSignInNotCalledOffline) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }  // closed again: the port now refuses
+  const QString address = "http://127.0.0.1:" + QString::number(port);
+  HttpBackendClient::Options o;
+  o.url = address;
+  o.anonKey = "key";
+  setBackend(std::make_shared<HttpBackendClient>(o));
+  LoginScreen screen;
+  screen.resize(800, 600);
+  screen.show();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QTest::keyClicks(screen.identifierField(), "03001112222");
+    QTest::keyClicks(screen.passwordField(), "owner123");
+    QTest::mouseClick(screen.findChild<QPushButton*>("signInButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.busy() && screen.errorText().has_value(); }, 60000));
+    EXPECT_EQ(screen.errorText(), t().common.error.serverRefused({.address = address}));
+    screen.identifierField()->clear();
+    screen.passwordField()->clear();
+  }
+  // The sign-in call itself (past the number lookup) is told apart the same way.
+  try {
+    test::await(backend().signInWithPassword("owner@shop.test", "owner123"));
+    ADD_FAILURE() << "signed in with nothing listening";
+  } catch (const AuthError& e) {
+    EXPECT_EQ(loginErrorMessage(e), t().common.error.serverRefused({.address = address}));
+  }
+  EXPECT_EQ(lines.filter("Nothing answers at " + address).size(), 1) << lines.join("\n").toStdString();
 }
 
 // The start-up screens in the three languages at the two window sizes, with real details.

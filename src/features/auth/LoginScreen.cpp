@@ -35,6 +35,8 @@ QString loginIdentifierFilter(const QString& text) {
 QString loginErrorMessage(const AuthError& error) {
   if (auto* config = dynamic_cast<const BackendNotConfiguredError*>(&error))
     return t().common.error.notConfigured({.setting = config->setting()});
+  if (const QString refused = refusedBackendAddress(error); !refused.isEmpty())
+    return t().common.error.serverRefused({.address = refused});
   if (dynamic_cast<const AuthConnectionError*>(&error)) return t().common.error.offline;
   const QString code = error.code();
   if (code == "invalid_credentials" || error.message().toLower().contains("invalid login credentials"))
@@ -89,6 +91,25 @@ LoginScreen::LoginScreen(std::function<void()> onSignedIn, std::function<void()>
   setTextColor(sub, ColorRole::secondary);
   lay->addWidget(sub);
   lay->addSpacing(14);
+
+  // A session that ended (a password reset, a revoked sign-in) leaves the shop's unsent changes
+  // in the queue: say they are kept and that signing in again sends them.
+  const qint64 waiting = authActions().pendingUploadCount ? authActions().pendingUploadCount() : 0;
+  if (waiting > 0) {
+    auto* notice = new QFrame(card);
+    notice->setObjectName("loginUnsentNotice");
+    setSurface(notice, Surface::banner, ColorRole::warning);
+    auto* nl = new QHBoxLayout(notice);
+    nl->setContentsMargins(12, 10, 12, 10);
+    nl->addWidget(new IconLabel("cloud_upload", ColorRole::warning, 20, notice), 0, Qt::AlignTop);
+    auto* text = makeLabel(waiting == 1 ? t().sync.signInAgainOne : t().sync.signInAgain({.n = waiting}),
+                           TextRole::bodyMedium, notice);
+    text->setObjectName("loginUnsentText");
+    text->setWordWrap(true);
+    nl->addWidget(text, 1);
+    lay->addWidget(notice);
+    lay->addSpacing(6);
+  }
 
   auto* idLabel = makeLabel(t().auth.emailOrPhone, TextRole::bodyMedium, card);
   setTextColor(idLabel, ColorRole::secondary);
@@ -251,6 +272,12 @@ QCoro::Task<void> LoginScreen::submit() {
   } catch (const AuthError& e) {
     failure = std::current_exception();
     failureText = loginErrorMessage(e);
+  } catch (const SocketError& e) {
+    // No connection (the name lookup runs before the sign-in): offline, or nothing listening at
+    // the configured address. Neither is a fault of the program.
+    const QString refused = refusedBackendAddress(e);
+    failureText = refused.isEmpty() ? t().common.error.offline : t().common.error.serverRefused({.address = refused});
+    report = false;
   } catch (...) {
     failure = std::current_exception();
     failureText = t().auth.couldNotSignIn;

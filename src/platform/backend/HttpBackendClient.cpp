@@ -1,6 +1,7 @@
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/backend/OriginRedirects.h"
 #include "platform/errors/Errors.h"
+#include "platform/log/Console.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -233,8 +234,18 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service
   if (err == QNetworkReply::TimeoutError || err == QNetworkReply::OperationCanceledError)
     throw TimeoutError("The request to " + url.host() + " timed out");
   if (err == QNetworkReply::SslHandshakeFailedError) throw TlsHandshakeError(what);
-  if (service == Service::Auth) throw AuthConnectionError(what);
-  throw SocketError(what);
+  QString refused;
+  if (err == QNetworkReply::ConnectionRefusedError) {
+    refused = url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    // Said once per run: the loops retry, and the console would fill with the same line.
+    if (!refusedLogged_) {
+      refusedLogged_ = true;
+      consoleLine("⚠ Nothing answers at " + refused + " (SUPABASE_URL in .env): check the address and port, "
+                  "and that the server is running");
+    }
+  }
+  if (service == Service::Auth) throw AuthConnectionError(what, refused);
+  throw SocketError(what, 0, refused);
 }
 
 QCoro::Task<void> HttpBackendClient::ensureFreshToken() {

@@ -94,6 +94,7 @@ private:
   std::optional<AuthSession> session_;
   QTimer refreshTimer_;
   bool refreshing_ = false;
+  bool refusedLogged_ = false;
   std::optional<AuthSession> lastRefreshResult_;
   std::exception_ptr lastRefreshError_;
 };

@@ -55,11 +55,16 @@ private:
   int status_;
 };
 
-// The authentication service could not be reached at all.
+// The authentication service could not be reached at all. `refusedAddress` is set when the
+// backend's host answered but nothing listened there (see SocketError).
 class AuthConnectionError : public AuthError {
 public:
-  explicit AuthConnectionError(QString message) : AuthError(std::move(message), {}, 0) {}
+  explicit AuthConnectionError(QString message, QString refusedAddress = {})
+      : AuthError(std::move(message), {}, 0), refusedAddress_(std::move(refusedAddress)) {}
   ZANVO_ERROR_KIND(AuthConnectionError)
+  const QString& refusedAddress() const { return refusedAddress_; }
+private:
+  QString refusedAddress_;
 };
 
 // The program is not set up to reach its backend: the .env file is missing or unreadable, or
@@ -88,15 +93,28 @@ private:
   QJsonValue details_;
 };
 
+// No connection. `refusedAddress` is set when the host answered and refused the connection:
+// nothing listens at the configured address (a wrong port, a server not started), which being
+// offline never looks like, so the screen can say to check the setting instead of the internet.
 class SocketError : public AppError {
 public:
-  explicit SocketError(QString message, int osError = 0) : AppError(std::move(message)), osError_(osError) {}
+  explicit SocketError(QString message, int osError = 0, QString refusedAddress = {})
+      : AppError(std::move(message)), osError_(osError), refusedAddress_(std::move(refusedAddress)) {}
   ZANVO_ERROR_KIND(SocketError)
   QString code() const override { return osError_ ? QString::number(osError_) : QString(); }
   int osError() const { return osError_; }
+  const QString& refusedAddress() const { return refusedAddress_; }
 private:
   int osError_;
+  QString refusedAddress_;
 };
+
+// The backend's address when `error` says nothing listens there; empty otherwise.
+inline QString refusedBackendAddress(const std::exception& error) {
+  if (auto* socket = dynamic_cast<const SocketError*>(&error)) return socket->refusedAddress();
+  if (auto* auth = dynamic_cast<const AuthConnectionError*>(&error)) return auth->refusedAddress();
+  return {};
+}
 
 class HttpRequestError : public AppError {
 public:

@@ -253,6 +253,9 @@ QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
       backoff_.reset();
       co_await sleepMs(generation, std::min(options_.retryDelayMs, 200));
     } else {
+      // A stream that carried data before it broke (a network blip after an hour of work) starts
+      // a new run of failures: the first reconnect waits the shortest step, not the grown one.
+      if (streamLines_ > 0) backoff_.reset();
       const int delay = backoff_.nextDelayMs();
       if (options_.onRetryPause) options_.onRetryPause(delay);
       co_await sleepMs(generation, delay);

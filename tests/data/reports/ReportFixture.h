@@ -76,7 +76,7 @@ protected:
     EXPECT_TRUE(v.hasValue()) << (v.hasError() ? v.errorText().toStdString() : std::string("loading"));
     return v.hasValue() ? v.value() : T{};
   }
-  // Waits until the member shows `expected`; false (and the value seen last) after 5 s.
+  // Waits until the member shows `expected`; false when the safety net of the wait runs out.
   template <class T>
   ::testing::AssertionResult becomes(const state::StreamProvider<T>& p, const T& expected) {
     if (waitUntil([&] {

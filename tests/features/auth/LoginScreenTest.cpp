@@ -136,3 +136,38 @@ TEST_F(LoginScreenTest, AccountDisabledPageSpeaksTheChosenLanguage) {
   }
   LocaleSettings::instance().setLocale(AppLocale::en);
 }
+
+// A session that ended with changes still queued brings the user here: the page says how many
+// wait and that signing in again sends them; with nothing queued it says nothing of the kind.
+TEST_F(LoginScreenTest, UnsentChangesAreNamedAboveTheSignInFields) {
+  struct Case {
+    qint64 waiting;
+    AppLocale locale;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {0, AppLocale::en, std::nullopt},
+      {1, AppLocale::en, QStringLiteral("1 change waiting")},
+      {56, AppLocale::en, QStringLiteral("56 changes waiting")},
+      {3, AppLocale::ur, QStringLiteral("3 تبدیلیاں")},
+      {3, AppLocale::urLatn, QStringLiteral("3 tabdeeliyan")},
+  };
+  for (const Case& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    authActions().pendingUploadCount = [&] { return c.waiting; };
+    features::LoginScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    test::drainEvents();
+    auto* notice = screen.findChild<QWidget*>("loginUnsentNotice");
+    auto* text = screen.findChild<QLabel*>("loginUnsentText");
+    if (!c.expected) {
+      EXPECT_EQ(notice, nullptr) << c.waiting;
+      continue;
+    }
+    ASSERT_NE(text, nullptr) << c.waiting;
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(text->text().contains(*c.expected)) << text->text().toStdString();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
+}

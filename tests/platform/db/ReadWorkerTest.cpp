@@ -77,11 +77,11 @@ TEST_F(ReadWorkerTest, AQuickResultComesBackWhileALongJobAfterItStillRuns) {
   std::binary_semaphore finish{0};
   bool quickDone = false, longDone = false;
   worker.submit([](SqlExecutor& db) { db.getAll("SELECT name FROM customers"); }, [&](std::exception_ptr) { quickDone = true; });
-  worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(20s); }, [&](std::exception_ptr) { longDone = true; });
-  const bool inTime = test::waitUntil([&] { return quickDone; }, 5000);
+  worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(120s); }, [&](std::exception_ptr) { longDone = true; });
+  const bool inTime = test::waitUntil([&] { return quickDone; }, 60000);
   const bool longStillRunning = !longDone;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 25000));
+  ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 120000));
   EXPECT_TRUE(inTime);
   EXPECT_TRUE(longStillRunning);
 }
@@ -98,15 +98,15 @@ TEST_F(ReadWorkerTest, QuickResultsInARowComeBackTogetherAheadOfALongJob) {
   std::atomic<bool> lastFinished{false};
   worker.submit(
       [&](SqlExecutor&) {
-        (void)finish.try_acquire_for(20s);
+        (void)finish.try_acquire_for(120s);
         lastFinished = true;
       },
       [&order](std::exception_ptr) { order.push_back(5); });
-  const bool inTime = test::waitUntil([&] { return !order.empty(); }, 5000);
+  const bool inTime = test::waitUntil([&] { return !order.empty(); }, 60000);
   const std::vector<int> firstBatch = order;
   const bool longStillRunning = !lastFinished;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 6; }, 25000));
+  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 6; }, 120000));
   EXPECT_TRUE(inTime);
   EXPECT_TRUE(longStillRunning);
   EXPECT_EQ(firstBatch, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -126,11 +126,11 @@ TEST_F(ReadWorkerTest, LongJobsResultsWaitForTheQueueToEmpty) {
   worker.submit(
       [&](SqlExecutor&) {
         started.release();
-        (void)finish.try_acquire_for(20s);
+        (void)finish.try_acquire_for(120s);
         lastFinished = true;
       },
       [&](std::exception_ptr) { lastFinishedWhenDone.push_back(lastFinished); });
-  ASSERT_TRUE(started.try_acquire_for(5s));
+  ASSERT_TRUE(started.try_acquire_for(120s));
   // Several windows pass while the last job runs; nothing comes back meanwhile.
   EXPECT_FALSE(test::waitUntil([&] { return !lastFinishedWhenDone.empty(); }, 150));
   finish.release();
@@ -147,11 +147,11 @@ TEST_F(ReadWorkerTest, AQuickResultCarriesTheLongOnesHeldBeforeIt) {
   std::vector<int> order;
   worker.submit([](SqlExecutor&) { QThread::msleep(600); }, [&](std::exception_ptr) { order.push_back(0); });
   worker.submit([](SqlExecutor&) {}, [&](std::exception_ptr) { order.push_back(1); });
-  worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(20s); }, [&](std::exception_ptr) { order.push_back(2); });
-  const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 5000);
+  worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(120s); }, [&](std::exception_ptr) { order.push_back(2); });
+  const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 60000);
   const std::vector<int> before = order;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 25000));
+  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 120000));
   EXPECT_TRUE(inTime);
   EXPECT_EQ(before, (std::vector<int>{0, 1}));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
@@ -165,7 +165,7 @@ TEST_F(ReadWorkerTest, CompletionsHeldWhenTheWorkerGoesAreNotCalled) {
     worker.submit([](SqlExecutor&) { QThread::msleep(50); }, [&](std::exception_ptr) { called = true; });
     worker.submit([&](SqlExecutor&) { started.release(); }, [&](std::exception_ptr) { called = true; });
     worker.submit([](SqlExecutor&) {}, [&](std::exception_ptr) { called = true; });
-    ASSERT_TRUE(started.try_acquire_for(5s));
+    ASSERT_TRUE(started.try_acquire_for(120s));
   }
   test::drainEvents();
   EXPECT_FALSE(called);

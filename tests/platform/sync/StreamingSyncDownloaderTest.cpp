@@ -357,3 +357,38 @@ TEST_F(SyncFixture, StreamRedirectedToAnotherHostIsRefusedWithoutTheToken) {
   ASSERT_TRUE(waitUntil([&] { return server.count("/sync/stream") >= 2; }));
   EXPECT_TRUE(elsewhere.requests.empty());
 }
+
+// A token the service keeps refusing must not make the till knock several times a second: each
+// refused stream waits longer, up to the cap, and a stream that carried something starts over.
+TEST_F(SyncFixture, RefusedStreamsWaitLongerEachTimeAndAWorkingStreamStartsOver) {
+  StreamingSyncDownloader::Options o;
+  o.retryDelayMs = 10;
+  o.maxRetryDelayMs = 80;
+  o.random = [] { return 1.0; };  // the whole step, no jitter
+  std::vector<int> pauses;
+  o.onRetryPause = [&pauses](int ms) { pauses.push_back(ms); };
+  downloader = std::make_shared<StreamingSyncDownloader>(o);
+  store->setDownloader(downloader);
+  bool refuse = true;
+  server.handler = [&](const HttpRequest& r) {
+    if (r.path() != "/sync/stream") return HttpReply{404, "{}"};
+    return refuse ? HttpReply{401, R"({"error":"revoked"})"} : HttpReply{200, "", true};
+  };
+  zanvo::test::await(store->connect(connector));
+  ASSERT_TRUE(waitUntil([&] { return pauses.size() >= 6; }));
+  EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.begin() + 6), (std::vector<int>{10, 20, 40, 80, 80, 80}));
+  EXPECT_GE(connector->invalidations, 6);  // each refusal asks for a new token too
+
+  // A stream that carries a line and then breaks pauses the shortest step again.
+  refuse = false;
+  ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 1; }));
+  // An empty checkpoint, applied: the client has read what the stream carried.
+  server.pushLine(checkpoint(1, {}));
+  server.pushLine(complete(1));
+  ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() >= 1; }));
+  refuse = true;
+  const size_t seen = pauses.size();
+  server.dropStreams();
+  ASSERT_TRUE(waitUntil([&] { return pauses.size() > seen; }));
+  EXPECT_EQ(pauses[seen], 10);
+}
