@@ -277,8 +277,14 @@ TEST_F(SalesScreens, Screenshots) {
 // filter and the receipt do, and the header still lays out around the longest one.
 TEST_F(SalesScreens, TheDetailPillShowsTheStoredMethodCodeInEveryLanguage) {
   const QStringList methods{"cash", "card", "easypaisa", "bank_transfer", "udhari"};
-  for (int i = 0; i < methods.size(); ++i)
-    addSale({.id = methods[i], .receipt = 60 + i, .subtotal = 100, .total = 100, .method = methods[i], .soldAt = nowText()});
+  for (int i = 0; i < methods.size(); ++i) {
+    SaleRow sale;
+    sale.id = sale.method = methods[i];
+    sale.receipt = 60 + i;
+    sale.subtotal = sale.total = 100;
+    sale.soldAt = nowText();
+    addSale(sale);
+  }
   for (AppLanguage lang : {AppLanguage::urdu, AppLanguage::romanUrdu, AppLanguage::english}) {
     setLanguage(lang);
     restart("owner");
