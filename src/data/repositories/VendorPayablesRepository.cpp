@@ -55,7 +55,7 @@ const state::Family<QString, state::StreamProvider<double>> vendorPayableProvide
                 },
                 [](const Rows& rows) {
                   if (rows.empty()) return 0.0;
-                  return rowread::optReal(rows.front(), QStringLiteral("current_balance")).value_or(0);
+                  return roundToPaisa(rowread::optReal(rows.front(), QStringLiteral("current_balance")).value_or(0));
                 });
           }};
     }};
@@ -73,7 +73,7 @@ const state::StreamProvider<QMap<QString, double>> vendorPayablesMapProvider{
             QMap<QString, double> map;
             for (const auto& r : rows)
               map.insert(rowread::requireText(r, QStringLiteral("counterparty_id")),
-                         rowread::optReal(r, QStringLiteral("current_balance")).value_or(0));
+                         roundToPaisa(rowread::optReal(r, QStringLiteral("current_balance")).value_or(0)));
             return map;
           });
     }};
@@ -83,7 +83,7 @@ const state::StreamProvider<VendorPayableTotals> vendorPayableTotalsProvider{
       shopQuery(
           ref, sink, {},
           [](const QString& shop) {
-            return SqlStatement{QStringLiteral("SELECT COALESCE(SUM(current_balance), 0) AS total, COUNT(*) AS cnt FROM "
+            return SqlStatement{QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(current_balance * 100) AS INTEGER)), 0) AS total_paisa, COUNT(*) AS cnt FROM "
                                                "credit_accounts WHERE shop_id = ? AND counterparty_type = 'vendor' AND "
                                                "ROUND(current_balance * 100) > 0"),
                                 {shop}};
@@ -91,7 +91,7 @@ const state::StreamProvider<VendorPayableTotals> vendorPayableTotalsProvider{
           [](const Rows& rows) {
             if (rows.empty()) return VendorPayableTotals{};
             return VendorPayableTotals{rowread::optInt(rows.front(), QStringLiteral("cnt")).value_or(0),
-                                       rowread::optReal(rows.front(), QStringLiteral("total")).value_or(0)};
+                                       fromPaisa(rowread::optInt(rows.front(), QStringLiteral("total_paisa")).value_or(0))};
           });
     }};
 

@@ -1,6 +1,7 @@
 #include "data/repositories/VendorsRepository.h"
 
 #include "core/input/PkIdentity.h"
+#include "core/sale/Money.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
 
@@ -111,8 +112,9 @@ const state::Family<QString, state::StreamProvider<std::optional<CustomerForVend
                 },
                 [](const Rows& rows) -> std::optional<CustomerForVendor> {
                   if (rows.empty()) return std::nullopt;
+                  // Settled in whole paisa: an account paid off to the paisa may be stored a hair off 0.
                   return CustomerForVendor{Customer::fromRow(rows.front()),
-                                           rowread::optReal(rows.front(), QStringLiteral("_owes_us")).value_or(0)};
+                                           roundToPaisa(rowread::optReal(rows.front(), QStringLiteral("_owes_us")).value_or(0))};
                 });
           }};
     }};

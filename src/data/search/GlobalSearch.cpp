@@ -1,5 +1,6 @@
 #include "data/search/GlobalSearch.h"
 
+#include "core/sale/Money.h"
 #include "core/search/SearchMatch.h"
 #include "data/store/Store.h"
 #include "data/session/Session.h"
@@ -81,10 +82,11 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   }
 
   for (const Row& r : db.getAll(QString::fromLatin1(kCustomersSql), {shop, w[0], w[1], p})) {
-    const double balance = r.realOrNull(QStringLiteral("balance")).value_or(0);
+    // Settled in whole paisa: a balance paid off to the paisa may be stored a hair above 0.
+    const qint64 owed = toPaisa(r.realOrNull(QStringLiteral("balance")).value_or(0));
     hits.push_back({SearchHitKind::customer, r.text(QStringLiteral("display_name")),
                     joinPresent({r.text(QStringLiteral("phone")),
-                                 balance > 0 ? QStringLiteral("Udhari: ") + wholeNumber(balance) : QString()}),
+                                 owed > 0 ? QStringLiteral("Udhari: ") + QString::number((owed + 50) / 100) : QString()}),
                     QStringLiteral("/udhari/") + r.text(QStringLiteral("id"))});
   }
 

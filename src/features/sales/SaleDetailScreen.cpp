@@ -252,7 +252,10 @@ void SaleDetailScreen::rebuildBody() {
   setTextColor(when, ColorRole::secondary);
   alignReadingStart(when);
   first->addWidget(when, 1);
-  first->addWidget(pill(d.paymentMethod, ColorRole::primary, header));
+  // The method's stored code, the same in every language (as in the history and on paper).
+  auto* method = pill(d.paymentMethod, ColorRole::primary, header);
+  method->setObjectName(QStringLiteral("detailMethod"));
+  first->addWidget(method);
   hv->addLayout(first);
 
   auto stateLine = [&](const QString& icon, const QString& text) {

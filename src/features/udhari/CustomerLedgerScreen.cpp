@@ -13,6 +13,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FitStack.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -216,7 +217,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   columnLay->addWidget(top);
 
   // Rows, the no-match block or the empty block.
-  body_ = new QStackedWidget(column);
+  body_ = new FitStack(column);
   model_ = new LiveListModel<CreditLedgerEntry>([](const CreditLedgerEntry& e) { return e.id; }, this);
   delegate_ = new RowDelegate(
       [this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), zanvo::clock().now()); },
@@ -314,7 +315,6 @@ void CustomerLedgerScreen::refresh() {
   QTimer::singleShot(0, view, [guard] {
     if (guard) guard->scrollToTop();
   });
-  body_->setFixedHeight(body_->currentWidget()->sizeHint().height());
 }
 
 void CustomerLedgerScreen::refreshHeader() {

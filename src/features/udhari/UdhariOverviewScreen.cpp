@@ -11,6 +11,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FitStack.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -157,7 +158,7 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   cl->setSpacing(space::md);
 
   // Totals card, or its placeholder while the list loads.
-  totalsStack_ = new QStackedWidget(column);
+  totalsStack_ = new FitStack(column);
   auto* skeleton = new SkeletonBox(std::nullopt, 96, 12, totalsStack_);
   totalsStack_->addWidget(skeleton);
   auto* totals = new QFrame(totalsStack_);
@@ -189,7 +190,6 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   tv->addWidget(count_);
   tl->addLayout(tv, 1);
   totalsStack_->addWidget(totals);
-  totalsStack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   cl->addWidget(totalsStack_);
 
   // Filter bar: search and sort, then the chips.
@@ -385,7 +385,6 @@ void UdhariOverviewScreen::refreshTotals() {
   total_->setText(formatPkr(totals.total));
   count_->setText(t().ui.fromCustomers({.n = QString::number(totals.count)}));
   totalsStack_->setCurrentIndex(model_->isLoading() ? 0 : 1);
-  totalsStack_->setFixedHeight(totalsStack_->currentWidget()->sizeHint().height());
 }
 
 void UdhariOverviewScreen::openRow(int row) {

@@ -154,4 +154,30 @@ TEST_F(VendorPayables, ProvidersFollowTheAccountsOfTheShop) {
   EXPECT_EQ(ledger[0].description, "note");
 }
 
+// Vendor balances are sums of real rupees that binary floats hold only nearly; each balance
+// and their total are read in whole paisa.
+TEST_F(VendorPayables, BalancesAreReadInWholePaisa) {
+  struct Case {
+    const char* vendor;
+    double stored;
+    double payable;
+  };
+  const Case cases[] = {
+      {"v1", 10.06 + 15.50 - 25.56, 0},     // 3.55e-15 after paying off
+      {"v2", 17.40 - 6.90, 10.50},          // held as 10.4999...
+      {"v3", 0.10 + 0.20, 0.30},            // held as 0.30000000000000004
+      {"v4", 88.89999999999999, 88.90},     // 7 x 12.70 received
+  };
+  auto& c = container();
+  QMap<QString, double> map;
+  for (const Case& k : cases) {
+    insert("credit_accounts", {{"id", QString("a-") + k.vendor}, {"shop_id", "shop1"}, {"counterparty_type", "vendor"},
+                               {"counterparty_id", k.vendor}, {"current_balance", k.stored}});
+    if (k.payable > 0) map.insert(k.vendor, k.payable);
+  }
+  for (const Case& k : cases) EXPECT_EQ(c.read(vendorPayableProvider(k.vendor)).value(), k.payable) << k.vendor;
+  EXPECT_EQ(c.read(vendorPayablesMapProvider).value(), map);
+  EXPECT_EQ(c.read(vendorPayableTotalsProvider).value(), (VendorPayableTotals{3, 99.70}));
+}
+
 }  // namespace

@@ -102,6 +102,33 @@ TEST_F(Vendors, LinkedListsAndTheCustomerForAVendor) {
   ASSERT_TRUE(test::waitUntil([&] { return c.read(customerForVendorProvider("v1")).value()->owesUs == 320; }));
 }
 
+// The customer's balance is a sum of real rupees that binary floats hold only nearly; it is
+// read in whole paisa, so an account paid off to the paisa owes exactly 0.
+TEST_F(Vendors, WhatTheVendorsCustomerOwesIsReadInWholePaisa) {
+  struct Case {
+    double stored;
+    double owesUs;
+  };
+  const Case cases[] = {
+      {10.06 + 15.50 - 25.56, 0},             // 3.55e-15 after paying off
+      {1044.83 + 1847.24 + 207.93 - 3100, 0},  // -4.5e-13 after paying off
+      {17.40 - 6.90, 10.50},                   // held as 10.4999...
+      {0.10 + 0.20, 0.30},                     // held as 0.30000000000000004
+  };
+  auto& c = container();
+  int i = 0;
+  for (const Case& k : cases) {
+    const QString n = QString::number(++i);
+    insert("vendors", {{"id", "v" + n}, {"shop_id", "shop1"}, {"name", "Vendor " + n}});
+    insert("customers", {{"id", "k" + n}, {"shop_id", "shop1"}, {"name", "Customer " + n}, {"vendor_id", "v" + n}});
+    insert("credit_accounts", {{"id", "a" + n}, {"shop_id", "shop1"}, {"counterparty_type", "customer"},
+                               {"counterparty_id", "k" + n}, {"current_balance", k.stored}});
+    const auto customer = [&] { return c.read(customerForVendorProvider("v" + n)).value(); };
+    ASSERT_TRUE(test::waitUntil([&] { return customer().has_value(); })) << k.stored;
+    EXPECT_EQ(customer()->owesUs, k.owesUs) << k.stored;
+  }
+}
+
 }  // namespace
 
 #include "data/repositories/VendorPayablesRepository.h"

@@ -273,6 +273,32 @@ TEST_F(SalesScreens, Screenshots) {
   }
 }
 
+// The payment pill shows the method's stored code in every language, as the history's method
+// filter and the receipt do, and the header still lays out around the longest one.
+TEST_F(SalesScreens, TheDetailPillShowsTheStoredMethodCodeInEveryLanguage) {
+  const QStringList methods{"cash", "card", "easypaisa", "bank_transfer", "udhari"};
+  for (int i = 0; i < methods.size(); ++i) {
+    SaleRow sale;
+    sale.id = sale.method = methods[i];
+    sale.receipt = 60 + i;
+    sale.subtotal = sale.total = 100;
+    sale.soldAt = nowText();
+    addSale(sale);
+  }
+  for (AppLanguage lang : {AppLanguage::urdu, AppLanguage::romanUrdu, AppLanguage::english}) {
+    setLanguage(lang);
+    restart("owner");
+    for (const QString& method : methods) {
+      go("/sale/" + method + "/detail?from=/sales");
+      auto* pill = find<QLabel>("detailMethod");
+      ASSERT_NE(pill, nullptr) << method.toStdString();
+      EXPECT_EQ(pill->text(), method) << int(lang);
+    }
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << int(lang) << ":\n" << problems.join("\n").toStdString();
+  }
+}
+
 namespace {
 
 // "Rs 1,445" -> 1445.

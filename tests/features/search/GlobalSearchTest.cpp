@@ -160,6 +160,29 @@ TEST(GlobalSearchQuery, SubtitlesAndRoutes) {
   EXPECT_EQ(receipts[0], (SearchHit{SearchHitKind::receipt, "Receipt #77", "1500 \u00b7 2025-03-01", "/sale/s1/detail"}));
 }
 
+// Balances are sums of real rupees that binary floats hold only nearly; the customer's
+// subtitle reads them in whole paisa.
+TEST(GlobalSearchQuery, BalanceIsReadInWholePaisa) {
+  struct Case {
+    double balance;
+    QString subtitle;
+  };
+  const Case cases[] = {
+      {10.06 + 15.50 - 25.56, "0300"},                  // paid off: 3.55e-15 left, nothing owed
+      {1044.83 + 1847.24 + 207.93 - 3100, "0300"},      // paid off from below: -4.5e-13
+      {17.40 - 6.90, "0300 \u00b7 Udhari: 11"},          // 10.50 held as 10.4999...: the half goes up
+      {0.10 + 0.20, "0300 \u00b7 Udhari: 0"},            // 30 paisa owed
+  };
+  for (const Case& c : cases) {
+    SearchDb db;
+    db.customer("c1", "Cooper", "0300");
+    db.balance("c1", c.balance);
+    const auto hits = db.search("coo");
+    ASSERT_EQ(hits.size(), 1u) << c.balance;
+    EXPECT_EQ(hits[0].subtitle.toStdString(), c.subtitle.toStdString()) << c.balance;
+  }
+}
+
 TEST(GlobalSearchQuery, AtMostFivePerKind) {
   SearchDb db;
   for (int i = 0; i < 7; ++i) {

@@ -506,8 +506,7 @@ TEST_F(UdhariTest, OverviewTotalsScrollAwayWhileTheFilterBarSticks) {
 
 // The rows box follows the rows shown: after a search narrows six rows to two and is cleared,
 // all six show again inside the box (none cut off where nothing scrolls to them).
-// Off until mended: the rows box still keeps the narrowed height.
-TEST_F(UdhariTest, DISABLED_ClearingASearchGivesTheRowsBoxItsHeightBack) {
+TEST_F(UdhariTest, ClearingASearchGivesTheRowsBoxItsHeightBack) {
   addBalance("c1", 1200);
   for (int i = 0; i < 6; ++i)
     movement(QString("d%1").arg(i), "debit", 200, i, {}, {}, i < 2 ? "Rice bag" : "Tea");
