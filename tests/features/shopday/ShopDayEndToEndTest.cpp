@@ -334,16 +334,27 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   // ----- Reports for today.
   navigate("Reports");
   expectShown("headlineRevenue", formatPkr(revenue));
-  QStringList payments;
-  for (auto* row : app->currentView()->findChildren<QWidget*>("paymentRow")) {
-    QStringList parts;
-    for (auto* l : row->findChildren<QLabel*>())
-      if (!l->text().isEmpty() && !l->text().endsWith('%')) parts << l->text();
-    payments << parts.join("=");
-  }
-  EXPECT_TRUE(payments.contains("Cash=" + formatPkr(cash))) << payments.join(" | ").toStdString();
-  EXPECT_TRUE(payments.contains("Udhari=" + formatPkr(udhari))) << payments.join(" | ").toStdString();
-  EXPECT_EQ(textOf("kpiItems"), QString::number(pieces));
+  // The payment rows come from their own query: wait until they are drawn.
+  const QStringList expectedPayments = {"Cash=" + formatPkr(cash), "Udhari=" + formatPkr(udhari)};
+  EXPECT_DOUBLE_EQ(cash + udhari, revenue);
+  auto paymentRows = [&] {
+    QStringList rows;
+    for (auto* row : app->currentView()->findChildren<QWidget*>("paymentRow")) {
+      if (!row->isVisible()) continue;
+      QStringList parts;
+      for (auto* l : row->findChildren<QLabel*>())
+        if (!l->text().isEmpty() && !l->text().endsWith('%')) parts << l->text();
+      rows << parts.join("=");
+    }
+    rows.sort();
+    return rows;
+  };
+  waitUntil([&] {
+    settle();
+    return paymentRows() == expectedPayments;
+  }, kPatience);
+  EXPECT_EQ(paymentRows(), expectedPayments) << paymentRows().join(" | ").toStdString();
+  expectShown("kpiItems", QString::number(pieces));
 
   // ----- The dashboard for today.
   navigate("Home");
@@ -352,7 +363,8 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
     settle();
     return card("metricSales") && card("metricSales")->value() == formatPkr(revenue);
   }, kPatience)) << (card("metricSales") ? card("metricSales")->value().toStdString() : std::string("no card"));
-  EXPECT_EQ(card("metricTransactions")->value(), QString::number(saleCount));
-  EXPECT_EQ(card("metricItems")->value(), QString::number(pieces));
+  // The cards are filled from one answer: the count and the pieces came with the sales figure.
+  EXPECT_EQ(card("metricTransactions")->value().toStdString(), QString::number(saleCount).toStdString());
+  EXPECT_EQ(card("metricItems")->value().toStdString(), QString::number(pieces).toStdString());
   expectShown("expensesPeriod", formatPkr(expensesToday));
 }
