@@ -133,19 +133,27 @@ protected:
   QString sellFromTheCart(const QString& method = "cash") {
     tap("checkoutButton");
     if (method != "cash") tap("method_" + method);
+    QString dueShown;
     if (method == "udhari") {
       tap("customerRow");  // the shop's one customer
       tap("presetHalf");
+      dueShown = textOf("udhariDue");
       tap("udhariConfirm");
     }
     tap("checkoutComplete");
     waitFor("saleDone");
-    const Row sale = localStore().get("SELECT id, total_amount FROM sales ORDER BY created_at DESC, rowid DESC LIMIT 1");
+    const Row sale = localStore().get(
+        "SELECT id, total_amount, amount_paid FROM sales ORDER BY created_at DESC, rowid DESC LIMIT 1");
     EXPECT_EQ(textOf("saleCompleteTotal"), formatPkr(sale.real("total_amount")));
+    // What the sheet said would go on the account is what the sale left unpaid.
+    if (method == "udhari") EXPECT_EQ(dueShown, formatPkr(sale.real("total_amount") - sale.real("amount_paid")));
     tap("saleDone");
     return sale.text("id");
   }
   static double sum(const QString& sql) { return localStore().get(sql).real("v"); }
+  static double totalOf(const QString& saleId) {
+    return localStore().get("SELECT total_amount FROM sales WHERE id = ?", {saleId}).real("total_amount");
+  }
   static qint64 count(const QString& sql) { return localStore().get(sql).integer("v"); }
   static qint64 stockOf(const QString& sizeId) {
     return localStore().get("SELECT stock_quantity FROM product_variants WHERE id = ?", {sizeId}).integer("stock_quantity");
@@ -200,7 +208,7 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
     return !cartState().deals.empty();
   }, kPatience));
   const QString saleA = sellFromTheCart();
-  EXPECT_DOUBLE_EQ(localStore().get("SELECT total_amount FROM sales WHERE id = ?", {saleA}).real("total_amount"), 700);
+  EXPECT_DOUBLE_EQ(totalOf(saleA), 700);
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM sale_deals WHERE sale_id = ?", {saleA}).integer("n"), 1);
 
   // ----- Sale B: rice 5 kg, half now and half on udhari.
@@ -219,9 +227,10 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   scan("8964000999990");
   scan("8964000123458");
   const QString saleC = sellFromTheCart();
-  EXPECT_DOUBLE_EQ(localStore().get("SELECT total_amount FROM sales WHERE id = ?", {saleC}).real("total_amount"), 790);
+  EXPECT_DOUBLE_EQ(totalOf(saleC), 790);
   navigate("Sales history");
   clickRowOf("salesList", saleC);
+  expectShown("detailAmount", formatPkr(totalOf(saleC)));
   tap("detailRefund");
   tap("reason_changed_mind");
   tap("refundSubmit");
@@ -238,9 +247,10 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   pressKey(Qt::Key_Return);
   ASSERT_EQ(cartState().items.size(), 1u);
   const QString saleD = sellFromTheCart();
-  EXPECT_DOUBLE_EQ(localStore().get("SELECT total_amount FROM sales WHERE id = ?", {saleD}).real("total_amount"), 560);
+  EXPECT_DOUBLE_EQ(totalOf(saleD), 560);
   navigate("Sales history");
   clickRowOf("salesList", saleD);
+  expectShown("detailAmount", formatPkr(totalOf(saleD)));
   tap("detailExchange");
   tap("reason_changed_mind");
   tap("refundSubmit");
