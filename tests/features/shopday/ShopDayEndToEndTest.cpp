@@ -4,24 +4,16 @@
 // then the reports and the dashboard. Every figure the screens show is checked against the sum
 // of the rows it stands for, read back from the database.
 #include "core/format/Format.h"
-#include "features/checkout/SaleCompleteOverlay.h"
-#include "features/checkout/UdhariAmountSheet.h"
 #include "features/dashboard/DashboardPanels.h"
-#include "features/expenses/ExpenseFormSheet.h"
-#include "features/sale/ProductBrowser.h"
 #include "features/sales/SalesFixture.h"
-#include "features/vendors/ReceiveEntrySheet.h"
 #include "support/TestUtil.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/models/LiveListView.h"
-#include "ui/widgets/CustomerPickerSheet.h"
-#include "ui/widgets/ScanCapture.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -240,7 +232,7 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
 
   // ----- Sale D: one oil, cash; exchanged for rice 1 kg, the difference given back.
   newSale();
-  click(saleScreen()->browser()->searchField());
+  tap("saleSearch");
   typeKeys("Cooking", 300);
   settle();
   pressKey(Qt::Key_Down);
@@ -295,10 +287,8 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   tap("vendorAddReceiving");
   clickRowOf("receiveGrid", "p-rice");
   tap("receiveSizeChip0");
-  auto* entry = app->findChild<ReceiveEntrySheet*>();
-  ASSERT_NE(entry, nullptr);
-  typeOver(entry->qtyField(), "4");
-  typeOver(entry->costField(), "1500");
+  typeOver(waitFor("receiveEntryQty"), "4");
+  typeOver(waitFor("receiveEntryCost"), "1500");
   tap("receiveEntryAdd");
   expectShown("receiveCartTotal", formatPkr(4 * 1500));
   tap("receivePaid");
@@ -318,10 +308,8 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   // ----- The electricity bill.
   navigate("Expenses");
   tap("addExpense");
-  auto* form = app->findChild<ExpenseFormSheet*>();
-  ASSERT_NE(form, nullptr);
-  typeOver(form->amountField(), "1,500");
-  typeOver(form->noteField(), "Bijli bill");
+  typeOver(waitFor("amountField"), "1,500");
+  typeOver(waitFor("noteField"), "Bijli bill");
   tap("formSave");
   const double expensesToday = sum("SELECT SUM(amount) AS v FROM expenses");
   EXPECT_DOUBLE_EQ(expensesToday, 1500);
