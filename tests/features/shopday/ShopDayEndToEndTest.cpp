@@ -328,6 +328,14 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
                           "WHEN is_return = 1 THEN -total_amount ELSE total_amount END) AS v FROM sales "
                           "WHERE payment_method IN ('cash', 'udhari')");
   const double udhari = sum("SELECT SUM(total_amount - amount_paid) AS v FROM sales WHERE payment_method = 'udhari'");
+  // Gross profit: the revenue less the cost of the pieces sold (a line without a cost of its own
+  // takes its size's, the rice received today) and less the sales of lines with no cost at all.
+  const double gross =
+      revenue - sum("WITH l AS (SELECT CASE WHEN s.is_return = 1 THEN -1 ELSE 1 END AS sign, i.line_total, i.quantity, "
+                    "COALESCE(NULLIF(i.cost_price_snapshot, 0), NULLIF(v.cost_price, 0)) AS cost FROM sale_items i "
+                    "JOIN sales s ON s.id = i.sale_id LEFT JOIN product_variants v ON v.id = i.product_variant_id) "
+                    "SELECT SUM(sign * CASE WHEN cost IS NULL THEN line_total ELSE cost * quantity END) AS v FROM l");
+  EXPECT_DOUBLE_EQ(gross, 2700 - 1500 - (700 + 790 - 790 + 560 - 560 + 350));
 
   // ----- Reports for today.
   navigate("Reports");
@@ -353,6 +361,9 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   }, kPatience);
   EXPECT_EQ(paymentRows(), expectedPayments) << paymentRows().join(" | ").toStdString();
   expectShown("kpiItems", QString::number(pieces));
+  expectShown("breakdownGross", formatPkr(gross));
+  expectShown("breakdownExpenses", "-" + formatPkr(expensesToday));
+  expectShown("breakdownNet", formatPkr(gross - expensesToday));
 
   // ----- The dashboard for today.
   navigate("Home");
@@ -365,4 +376,5 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   EXPECT_EQ(card("metricTransactions")->value().toStdString(), QString::number(saleCount).toStdString());
   EXPECT_EQ(card("metricItems")->value().toStdString(), QString::number(pieces).toStdString());
   expectShown("expensesPeriod", formatPkr(expensesToday));
+  EXPECT_EQ(card("metricProfit")->value().toStdString(), formatPkr(gross - expensesToday).toStdString());
 }
