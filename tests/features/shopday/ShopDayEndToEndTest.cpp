@@ -38,10 +38,12 @@ protected:
   template <class W = QWidget>
   W* waitFor(const QString& name) {
     W* w = nullptr;
-    waitUntil([&] {
-      settle();
-      return (w = shown<W>(name)) != nullptr;
-    }, kPatience);
+    waitUntil(
+        [&] {
+          settle();
+          return (w = shown<W>(name)) != nullptr;
+        },
+        kPatience);
     return w;
   }
   void click(QWidget* w) {
@@ -68,21 +70,25 @@ protected:
   }
   // Waits until the label shows `expected`; on failure the message says what it shows.
   void expectShown(const QString& name, const QString& expected) {
-    waitUntil([&] {
-      settle();
-      return textOf(name) == expected;
-    }, kPatience);
+    waitUntil(
+        [&] {
+          settle();
+          return textOf(name) == expected;
+        },
+        kPatience);
     EXPECT_EQ(textOf(name).toStdString(), expected.toStdString()) << name.toStdString();
   }
   // A sidebar entry, by the label the user reads.
   void navigate(const QString& label) {
     ui::Tappable* row = nullptr;
-    waitUntil([&] {
-      settle();
-      for (auto* r : app->findChildren<ui::Tappable*>("navRow"))
-        if (r->isVisible() && r->property("navLabel").toString() == label) row = r;
-      return row != nullptr;
-    }, kPatience);
+    waitUntil(
+        [&] {
+          settle();
+          for (auto* r : app->findChildren<ui::Tappable*>("navRow"))
+            if (r->isVisible() && r->property("navLabel").toString() == label) row = r;
+          return row != nullptr;
+        },
+        kPatience);
     ASSERT_NE(row, nullptr) << label.toStdString();
     if (auto* scroll = shown<QScrollArea>("navScroll")) scroll->ensureWidgetVisible(row);
     click(row);
@@ -91,15 +97,17 @@ protected:
   void clickRowOf(const QString& listName, const QString& key) {
     QListView* view = nullptr;
     int row = -1;
-    waitUntil([&] {
-      settle();
-      auto* list = shown<ui::LiveListView>(listName);
-      if (!list) return false;
-      view = list->list();
-      for (int i = 0; i < view->model()->rowCount(); ++i)
-        if (view->model()->index(i, 0).data(ui::LiveListModelBase::KeyRole).toString() == key) row = i;
-      return row >= 0;
-    }, kPatience);
+    waitUntil(
+        [&] {
+          settle();
+          auto* list = shown<ui::LiveListView>(listName);
+          if (!list) return false;
+          view = list->list();
+          for (int i = 0; i < view->model()->rowCount(); ++i)
+            if (view->model()->index(i, 0).data(ui::LiveListModelBase::KeyRole).toString() == key) row = i;
+          return row >= 0;
+        },
+        kPatience);
     ASSERT_GE(row, 0) << listName.toStdString() << " has no row " << key.toStdString();
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
@@ -115,10 +123,12 @@ protected:
   }
   void newSale() {
     tap("newSaleButton");
-    ASSERT_TRUE(waitUntil([&] {
-      settle();
-      return saleScreen() && saleScreen()->isVisible();
-    }, kPatience));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          settle();
+          return saleScreen() && saleScreen()->isVisible();
+        },
+        kPatience));
   }
   // From the counter through checkout with the chosen method to the overlay's Done; the
   // overlay's total is the stored sale's.
@@ -154,8 +164,9 @@ protected:
   void expectStockSummary() {
     navigate("Stock");
     const qint64 products = count("SELECT COUNT(*) AS v FROM products WHERE is_active = 1");
-    const qint64 units = count("SELECT SUM(v.stock_quantity) AS v FROM product_variants v JOIN products p "
-                               "ON p.id = v.product_id WHERE v.is_active = 1 AND p.is_active = 1 AND v.stock_quantity > 0");
+    const qint64 units = count(
+        "SELECT SUM(v.stock_quantity) AS v FROM product_variants v JOIN products p "
+        "ON p.id = v.product_id WHERE v.is_active = 1 AND p.is_active = 1 AND v.stock_quantity > 0");
     expectShown("summaryLine", QStringLiteral("%1 Products · %2 Items in stock").arg(products).arg(units));
   }
 };
@@ -195,10 +206,12 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   // ----- Sale A: the deal, cash.
   newSale();
   tap("dealChip");
-  ASSERT_TRUE(waitUntil([&] {
-    settle();
-    return !cartState().deals.empty();
-  }, kPatience));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        settle();
+        return !cartState().deals.empty();
+      },
+      kPatience));
   const QString saleA = sellFromTheCart();
   EXPECT_DOUBLE_EQ(totalOf(saleA), 700);
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM sale_deals WHERE sale_id = ?", {saleA}).integer("n"), 1);
@@ -246,10 +259,12 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   tap("detailExchange");
   tap("reason_changed_mind");
   tap("refundSubmit");
-  ASSERT_TRUE(waitUntil([&] {
-    settle();
-    return saleScreen() && saleScreen()->isVisible();
-  }, kPatience));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        settle();
+        return saleScreen() && saleScreen()->isVisible();
+      },
+      kPatience));
   const Row refundD = localStore().get("SELECT * FROM sales WHERE original_sale_id = ?", {saleD});
   expectShown("exchangeText", "Return credit (Refund #" + QString::number(refundD.integer("receipt_number")) +
                                   "): " + formatPkr(refundD.real("total_amount")));
@@ -265,7 +280,9 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
 
   // ----- The customer pays 300 of the udhari, from the receivables list.
   navigate("Receivables");
-  const auto owedNow = [] { return sum("SELECT SUM(current_balance) AS v FROM credit_accounts WHERE counterparty_id = 'c1'"); };
+  const auto owedNow = [] {
+    return sum("SELECT SUM(current_balance) AS v FROM credit_accounts WHERE counterparty_id = 'c1'");
+  };
   EXPECT_DOUBLE_EQ(owedNow(), 1650 - 825);
   expectShown("udhariTotal", formatPkr(owedNow()));
   clickRowOf("udhariList", "c1");
@@ -293,10 +310,12 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   expectShown("receiveCartTotal", formatPkr(4 * 1500));
   tap("receivePaid");
   tap("receiveComplete");
-  ASSERT_TRUE(waitUntil([&] {
-    settle();
-    return count("SELECT COUNT(*) AS v FROM stock_receipts") == 1;
-  }, kPatience));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        settle();
+        return count("SELECT COUNT(*) AS v FROM stock_receipts") == 1;
+      },
+      kPatience));
   const Row slip = localStore().get("SELECT * FROM stock_receipts");
   EXPECT_DOUBLE_EQ(slip.real("total_cost"), 4 * 1500);
   EXPECT_DOUBLE_EQ(sum("SELECT SUM(line_total) AS v FROM stock_receipt_items"), slip.real("total_cost"));
@@ -321,8 +340,9 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   EXPECT_DOUBLE_EQ(revenue, 700 + 1650 + 790 - 790 + 560 - 560 + 350);
   const qint64 saleCount = count("SELECT COUNT(*) AS v FROM sales WHERE is_return = 0");
   // Pieces sold less pieces returned, a deal's pieces among them.
-  const qint64 pieces = count("SELECT SUM(CASE WHEN s.is_return = 1 THEN -i.quantity ELSE i.quantity END) AS v "
-                              "FROM sale_items i JOIN sales s ON s.id = i.sale_id");
+  const qint64 pieces = count(
+      "SELECT SUM(CASE WHEN s.is_return = 1 THEN -i.quantity ELSE i.quantity END) AS v "
+      "FROM sale_items i JOIN sales s ON s.id = i.sale_id");
   // Cash in hand from sales: cash sales, the part of udhari sales paid at the counter, less cash refunds.
   const double cash = sum("SELECT SUM(CASE WHEN payment_method = 'udhari' THEN amount_paid "
                           "WHEN is_return = 1 THEN -total_amount ELSE total_amount END) AS v FROM sales "
@@ -355,10 +375,12 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
     rows.sort();
     return rows;
   };
-  waitUntil([&] {
-    settle();
-    return paymentRows() == expectedPayments;
-  }, kPatience);
+  waitUntil(
+      [&] {
+        settle();
+        return paymentRows() == expectedPayments;
+      },
+      kPatience);
   EXPECT_EQ(paymentRows(), expectedPayments) << paymentRows().join(" | ").toStdString();
   expectShown("kpiItems", QString::number(pieces));
   expectShown("breakdownGross", formatPkr(gross));
@@ -368,10 +390,13 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   // ----- The dashboard for today.
   navigate("Home");
   auto card = [&](const char* name) { return shown<dashboard::MetricCard>(name); };
-  ASSERT_TRUE(waitUntil([&] {
-    settle();
-    return card("metricSales") && card("metricSales")->value() == formatPkr(revenue);
-  }, kPatience)) << (card("metricSales") ? card("metricSales")->value().toStdString() : std::string("no card"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        settle();
+        return card("metricSales") && card("metricSales")->value() == formatPkr(revenue);
+      },
+      kPatience))
+      << (card("metricSales") ? card("metricSales")->value().toStdString() : std::string("no card"));
   // The cards are filled from one answer: the count and the pieces came with the sales figure.
   EXPECT_EQ(card("metricTransactions")->value().toStdString(), QString::number(saleCount).toStdString());
   EXPECT_EQ(card("metricItems")->value().toStdString(), QString::number(pieces).toStdString());
