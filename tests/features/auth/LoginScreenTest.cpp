@@ -8,6 +8,8 @@
 #include "i18n/LocaleSettings.h"
 #include "i18n/Strings.h"
 #include "support/TestUtil.h"
+#include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
 #include "ui/theme/Theme.h"
 
 #include <QCoro/QCoroTask>
@@ -168,6 +170,18 @@ TEST_F(LoginScreenTest, UnsentChangesAreNamedAboveTheSignInFields) {
     ASSERT_NE(text, nullptr) << c.waiting;
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(text->text().contains(*c.expected)) << text->text().toStdString();
+    // Nothing cut or crowded, left to right and right to left, at the smaller window too.
+    screen.setLayoutDirection(c.locale == AppLocale::ur ? Qt::RightToLeft : Qt::LeftToRight);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      screen.resize(size);
+      test::drainEvents();
+      EXPECT_EQ(zanvo::testing::layoutProblems(&screen), QStringList()) << c.waiting << " " << size.width();
+      screen.grab().save(QStringLiteral("%1/login-unsent-%2-%3-%4.png")
+                             .arg(test::screenshotDir())
+                             .arg(int(c.locale))
+                             .arg(c.waiting)
+                             .arg(size.width()));
+    }
   }
   LocaleSettings::instance().setLocale(AppLocale::en);
 }
