@@ -109,8 +109,7 @@ TEST_F(ReceiptTest, ACopyCountsWhenTheCashierLeavesBeforeThePrinterAnswers) {
 }
 
 // The bars of a print: the failure stays 6 s; the one offering "Set up" stays until it is used.
-// Off until mended: the snack bar still overlaps the receipt panel by a few pixels.
-TEST_F(ReceiptTest, DISABLED_PrintBarsLastSixSecondsAndTheSetUpBarStays) {
+TEST_F(ReceiptTest, PrintBarsLastSixSecondsAndTheSetUpBarStays) {
   soapSale();
   start("owner");
   go("/sale/s1/receipt");
