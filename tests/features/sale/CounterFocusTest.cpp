@@ -45,8 +45,7 @@ TEST_F(CounterFocusTest, TheFirstScanAfterOpeningNewSaleFromAnotherPageIsCaught)
   EXPECT_EQ(piecesOf("v-rice1"), 1);
 }
 
-// Off until mended: a scan right after the menu closes with Esc is still lost.
-TEST_F(CounterFocusTest, DISABLED_AScanRightAfterClosingTheMenuWithEscIsCaught) {
+TEST_F(CounterFocusTest, AScanRightAfterClosingTheMenuWithEscIsCaught) {
   smallShop();
   start("owner");
   go("/sale/new");
