@@ -4,9 +4,13 @@
 #include "features/sale/CounterFixture.h"
 #include "ui/shell/AppShell.h"
 #include "i18n/Strings.h"
+#include "features/sale/ProductBrowser.h"
+#include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/ScanCapture.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <functional>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,6 +47,64 @@ TEST_F(CounterFocusTest, TheFirstScanAfterOpeningNewSaleFromAnotherPageIsCaught)
   ASSERT_NE(saleScreen(), nullptr);
   scanIntoFocus("8964000123458");
   EXPECT_EQ(piecesOf("v-rice1"), 1);
+}
+
+// The same from other pages and by other ways in: the dashboard's New Sale button, the sidebar's.
+TEST_F(CounterFocusTest, TheFirstScanIsCaughtWhicheverWayTheCounterWasOpened) {
+  smallShop();
+  start("owner");
+  struct Case {
+    const char* from;
+    const char* entry;
+  };
+  const Case cases[] = {{"/home", "dashNewSaleFab"}, {"/sales", "newSaleButton"}, {"/customers", "newSaleButton"}};
+  qint64 expected = 0;
+  for (const Case& c : cases) {
+    go(c.from);
+    ASSERT_EQ(saleScreen(), nullptr) << c.from;
+    auto* entry = find<QWidget>(c.entry);
+    ASSERT_TRUE(entry && entry->isVisible()) << c.from << " " << c.entry;
+    QTest::mouseClick(entry, Qt::LeftButton);
+    settle();
+    ASSERT_NE(saleScreen(), nullptr) << c.from;
+    scanIntoFocus("8964000123458");
+    EXPECT_EQ(piecesOf("v-rice1"), ++expected) << c.from << " " << c.entry;
+  }
+}
+
+// A sheet or a question over the counter closed with Esc: the next scan is caught and the Esc
+// did not leave the counter.
+TEST_F(CounterFocusTest, AScanRightAfterClosingASheetOrQuestionWithEscIsCaught) {
+  smallShop();
+  start("owner");
+  go("/sale/new");
+  ASSERT_NE(saleScreen(), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"weight sheet", [&] { saleScreen()->addScannedBarcode("2000000000017"); }},
+      {"size picker",
+       [&] {
+         saleScreen()->browser()->searchField()->setText("basm");
+         settle();
+         saleScreen()->browser()->focusGrid();
+         pressKey(Qt::Key_Return);
+       }},
+      {"clear-cart question", [&] { saleScreen()->askClearCart(); }},
+  };
+  qint64 expected = 0;
+  for (const Case& c : cases) {
+    c.open();
+    settle();
+    ASSERT_TRUE(ui::modalOpen()) << c.name;
+    pressKey(Qt::Key_Escape);
+    ASSERT_FALSE(ui::modalOpen()) << c.name;
+    scanIntoFocus("8964000123458");
+    EXPECT_EQ(piecesOf("v-rice1"), ++expected) << c.name;
+    EXPECT_EQ(app->router().location(), "/sale/new") << c.name;
+  }
 }
 
 TEST_F(CounterFocusTest, AScanRightAfterClosingTheMenuWithEscIsCaught) {
