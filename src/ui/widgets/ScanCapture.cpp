@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zanvo::ui {
 
@@ -25,7 +26,9 @@ ScanBuffer::Result ScanBuffer::keyDown(Key key, const QString& text, qint64 now)
     if (code.size() >= kMinCodeLength) return {true, code};
     return {false, std::nullopt};
   }
-  if (!text.isEmpty() && !text.trimmed().isEmpty()) {
+  // Esc, Backspace and Delete carry control characters: keys of their own, never a code's.
+  const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+  if (!control && !text.trimmed().isEmpty()) {
     buffer_ += text;
     return {true, std::nullopt};
   }
