@@ -237,9 +237,9 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { openCheckout(); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { openCheckout(); });
   shortcut(QKeySequence(Qt::Key_F4), [this] { cartPane_->promptLast(); });
-  // Focus that lands outside a text field, and a closed menu or sheet, give the focus back to
-  // the scan capture (it follows the focus itself).
   qApp->installEventFilter(this);
+  // The scan capture follows the focus itself: focus landing outside a text field, and a menu
+  // or sheet closing, give it back to the capture.
 
   // Data.
   subs_.push_back(container_.listen(productsProvider, [this] { scheduleCatalogue(); }));

@@ -258,8 +258,7 @@ bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {
   const QEvent::Type type = e->type();
   if (o == parentWidget() && type == QEvent::Resize) {
     place();
-  } else if (bar_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
-                      type == QEvent::Hide)) {
+  } else if (bar_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)) {
     if (o->isWidgetType() && o->property(kSnackClearanceProperty).toBool() && parentWidget() &&
         parentWidget()->isAncestorOf(static_cast<QWidget*>(o)))
       place();

@@ -27,7 +27,8 @@ ScanBuffer::Result ScanBuffer::keyDown(Key key, const QString& text, qint64 now)
     return {false, std::nullopt};
   }
   // Esc, Backspace and Delete carry control characters: keys of their own, never a code's.
-  const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+  const bool control =
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
   if (!control && !text.trimmed().isEmpty()) {
     buffer_ += text;
     return {true, std::nullopt};
@@ -151,8 +152,7 @@ bool ScanCapture::eventFilter(QObject* o, QEvent* e) {
           scheduleFocusRule();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(o, e);
 }

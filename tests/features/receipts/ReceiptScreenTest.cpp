@@ -278,7 +278,7 @@ TEST_F(ReceiptTest, ThePrintBarSitsAboveThePanelInEveryLanguage) {
     AppLanguage language;
     QSize size;
   };
-  const Case cases[] = {{AppLanguage::english, {1280, 800}}, {AppLanguage::urdu, {1280, 800}},
+  const Case cases[] = {{AppLanguage::english, {1280, 800}},   {AppLanguage::urdu, {1280, 800}},
                         {AppLanguage::romanUrdu, {1280, 800}}, {AppLanguage::english, {800, 600}},
                         {AppLanguage::urdu, {800, 600}},       {AppLanguage::romanUrdu, {800, 600}}};
   for (const Case& c : cases) {
