@@ -1,6 +1,7 @@
 // Scans that arrive wherever the focus happened to be left, typed as a scanner types them
 // (keys into the focused widget, 5 ms apart): after opening New Sale from another page, and
-// after closing the header's menu, a sheet or a question with Esc. And Esc, the desktop's back, never quits.
+// after closing the header's menu, a sheet or a question with Esc. And Esc, the desktop's
+// back, never quits.
 #include "features/sale/CounterFixture.h"
 #include "features/sale/ProductBrowser.h"
 #include "i18n/Strings.h"
