@@ -33,6 +33,31 @@ TEST(ScanCapture, BurstOfThirteenDigitsIsOneCode) {
   setUiClock(nullptr);
 }
 
+// Keys whose character is a control one (Esc, Backspace, Delete) are no part of a code: they
+// pass on to the screen (Esc is the desktop's back) and leave the burst as it was.
+TEST(ScanCapture, ControlKeysPassOnAndAreNoPartOfTheCode) {
+  FakeUiClock clock;
+  setUiClock(&clock);
+  QStringList scans;
+  ScanCapture capture([&](const QString& code) { scans << code; }, new QWidget);
+  auto send = [&](int key, const QString& text) {
+    clock.advanceMs(5);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&capture, &e);
+    return e.isAccepted();
+  };
+  for (QChar ch : QString("1234")) EXPECT_TRUE(send(Qt::Key_0 + (ch.unicode() - '0'), QString(ch)));
+  const struct {
+    int key;
+    const char* text;
+  } controls[] = {{Qt::Key_Escape, "\x1b"}, {Qt::Key_Backspace, "\b"}, {Qt::Key_Delete, "\x7f"}};
+  for (const auto& c : controls) EXPECT_FALSE(send(c.key, QString::fromLatin1(c.text))) << c.key;
+  EXPECT_EQ(capture.scanBuffer().buffer(), "1234");
+  EXPECT_TRUE(send(Qt::Key_Return, "\r"));
+  EXPECT_EQ(scans, QStringList{"1234"});
+  setUiClock(nullptr);
+}
+
 TEST(ScanCapture, BufferRules) {
   ScanBuffer b;
   qint64 t = 0;

@@ -186,6 +186,7 @@ CheckoutScreen::CheckoutScreen(ScreenContext context, QWidget* parent)
   // The complete-sale footer stays in view.
   auto* footer = new QFrame(this);
   setSurface(footer, Surface::raised);
+  footer->setProperty(kSnackClearanceProperty, true);  // a shortage bar never hides Complete Sale
   auto* fl = new QHBoxLayout(footer);
   fl->setContentsMargins(space::xl, space::md, space::xl, space::md);
   complete_ = new IconTextButton("check_circle", ColorRole::onPrimary, footer);

@@ -238,15 +238,8 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { openCheckout(); });
   shortcut(QKeySequence(Qt::Key_F4), [this] { cartPane_->promptLast(); });
   qApp->installEventFilter(this);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    // Focus that lands anywhere but the scan capture or a text field (a sheet or menu closed, a
-    // row went, a header or sidebar button took it) goes back to the scan capture; else the next
-    // scan's keys go to that button and the code is lost without a sign.
-    if (now && (now == scan_ || scan_->isAncestorOf(now) || isTextInputWidget(now))) return;
-    if (now && now->window() != window()) return;  // another window (a dialog) has its own keys
-    scheduleFocusRule();
-  });
-  connect(menu, &QMenu::aboutToHide, this, [this] { scheduleFocusRule(); });
+  // The scan capture follows the focus itself: focus landing outside a text field, and a menu
+  // or sheet closing, give it back to the capture.
 
   // Data.
   subs_.push_back(container_.listen(productsProvider, [this] { scheduleCatalogue(); }));
@@ -312,13 +305,7 @@ void NewSaleScreen::rebuildCatalogue() {
   scheduleFocusRule();
 }
 
-void NewSaleScreen::scheduleFocusRule() {
-  // Once the change that called it has run its course (a closing sheet is still on screen).
-  QPointer<NewSaleScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && self->isVisible() && !modalOpen() && !QApplication::activePopupWidget()) self->scan_->applyFocusRule();
-  });
-}
+void NewSaleScreen::scheduleFocusRule() { scan_->scheduleFocusRule(); }
 
 std::optional<Product> NewSaleScreen::liveRow(const QString& productId) const {
   if (!catalogue_) return std::nullopt;

@@ -157,6 +157,7 @@ void SnackBarHost::setInstance(SnackBarHost* host) { g_snack = host; }
 
 void SnackBarHost::clear() {
   timer_.reset();
+  follow(false);
   if (bar_) {
     bar_->deleteLater();
     bar_ = nullptr;
@@ -215,6 +216,7 @@ void SnackBarHost::showMessage(const QString& text, SnackKind kind, const SnackO
   show();
   raise();
   bar_->show();
+  follow(true);
   if (options.persistent) return;
   const int ms = options.durationMs > 0 ? options.durationMs : ok ? 2000 : 4000;
   timer_ = uiClock().after(ms, [this] { clear(); });
@@ -241,8 +243,26 @@ void SnackBarHost::place() {
   bar_->move(0, 0);
 }
 
+void SnackBarHost::follow(bool on) {
+  // A bottom bar can change under a bar on show: a line appears above its buttons after a
+  // print, a page with another bar replaces the page. Its own geometry events tell us.
+  if (on == following_ || !qApp) return;
+  following_ = on;
+  if (on)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+}
+
 bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {
-  if (o == parentWidget() && e->type() == QEvent::Resize) place();
+  const QEvent::Type type = e->type();
+  if (o == parentWidget() && type == QEvent::Resize) {
+    place();
+  } else if (bar_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)) {
+    if (o->isWidgetType() && o->property(kSnackClearanceProperty).toBool() && parentWidget() &&
+        parentWidget()->isAncestorOf(static_cast<QWidget*>(o)))
+      place();
+  }
   return QWidget::eventFilter(o, e);
 }
 

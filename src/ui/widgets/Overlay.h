@@ -63,7 +63,8 @@ private:
 
 enum class SnackKind { success, error };
 
-// Set (true) on a screen's bottom action bar: snack bars then sit above it, not over its buttons.
+// Set (true) on a screen's bottom action bar: snack bars then sit above it, not over its buttons,
+// also when the bar grows, moves or appears while a snack bar is on show.
 inline constexpr char kSnackClearanceProperty[] = "snackClearance";
 
 // How one snack bar shows: for how long, with an action button at its end, and how high
@@ -94,8 +95,10 @@ protected:
 
 private:
   void place();
+  void follow(bool on);
   QFrame* bar_ = nullptr;
   int bottomOffset_ = 24;
+  bool following_ = false;
   std::unique_ptr<TimerHandle> timer_;
 };
 

@@ -30,16 +30,25 @@ private:
   std::optional<qint64> last_;
 };
 
+// The capture takes the focus whenever it is shown, focus lands anywhere in its window but a
+// text field (a header or sidebar button, nowhere at all), or a menu, sheet or dialog over it
+// closes; until then a key that reaches its window with nothing focused is still its key.
 class ScanCapture : public QWidget {
   Q_OBJECT
 public:
   ScanCapture(std::function<void(const QString&)> onScan, QWidget* content, bool on = true, QWidget* parent = nullptr);
+  ~ScanCapture() override;
   void setOn(bool on);
   bool isOn() const { return on_; }
   QWidget* content() const { return content_; }
   const ScanBuffer& scanBuffer() const { return buffer_; }
   // Takes the focus when nothing inside holds it and no text field is focused.
   void applyFocusRule();
+  // The same on the next event-loop turn, once the change that asked has run its course (a
+  // closing menu or sheet is still on screen while it closes).
+  void scheduleFocusRule();
+  // A menu, or a sheet or dialog the capture is not part of, is open over its window.
+  bool covered() const;
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -49,9 +58,11 @@ protected:
 private:
   bool handleKey(QKeyEvent* e);
   bool textFieldHasFocus() const;
+  bool ownsKey(QObject* receiver) const;
   std::function<void(const QString&)> onScan_;
   QWidget* content_;
   bool on_;
+  bool rulePending_ = false;
   ScanBuffer buffer_;
 };
 

@@ -109,8 +109,7 @@ TEST_F(ReceiptTest, ACopyCountsWhenTheCashierLeavesBeforeThePrinterAnswers) {
 }
 
 // The bars of a print: the failure stays 6 s; the one offering "Set up" stays until it is used.
-// Off until mended: the snack bar still overlaps the receipt panel by a few pixels.
-TEST_F(ReceiptTest, DISABLED_PrintBarsLastSixSecondsAndTheSetUpBarStays) {
+TEST_F(ReceiptTest, PrintBarsLastSixSecondsAndTheSetUpBarStays) {
   soapSale();
   start("owner");
   go("/sale/s1/receipt");
@@ -268,5 +267,34 @@ TEST_F(ReceiptTest, ButtonsKeepToThePapersColumn) {
     EXPECT_GE(next.width(), slip.width() - 16) << at.toStdString();
     const QStringList problems = zanvo::testing::layoutProblems(app.get());
     EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n" << problems.join("\n").toStdString();
+  }
+}
+
+// The "Set up" bar after a print with no printer: above the panel (which grows a line when the
+// copy is counted), in each language and at both window sizes, and laid out whole.
+TEST_F(ReceiptTest, ThePrintBarSitsAboveThePanelInEveryLanguage) {
+  soapSale();
+  struct Case {
+    AppLanguage language;
+    QSize size;
+  };
+  const Case cases[] = {{AppLanguage::english, {1280, 800}},   {AppLanguage::urdu, {1280, 800}},
+                        {AppLanguage::romanUrdu, {1280, 800}}, {AppLanguage::english, {800, 600}},
+                        {AppLanguage::urdu, {800, 600}},       {AppLanguage::romanUrdu, {800, 600}}};
+  for (const Case& c : cases) {
+    const std::string at =
+        QString("%1 %2x%3").arg(c.language.code()).arg(c.size.width()).arg(c.size.height()).toStdString();
+    setLanguage(c.language);
+    restart("owner", c.size);
+    go("/sale/s1/receipt");
+    find<QPushButton>("receiptPrint")->click();
+    settle();
+    ASSERT_FALSE(snackText().isEmpty()) << at;
+    ASSERT_TRUE(find<QLabel>("receiptPrintedHint")->isVisible()) << at;
+    auto* host = ui::SnackBarHost::instance();
+    const int barBottom = host->mapTo(app.get(), QPoint(0, host->height())).y();
+    EXPECT_LE(barBottom, find<QWidget>("receiptPanel")->mapTo(app.get(), QPoint(0, 0)).y()) << at;
+    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << at << ":\n" << problems.join("\n").toStdString();
   }
 }

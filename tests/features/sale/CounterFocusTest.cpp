@@ -1,14 +1,19 @@
 // Scans that arrive wherever the focus happened to be left, typed as a scanner types them
 // (keys into the focused widget, 5 ms apart): after opening New Sale from another page, and
-// after closing the header's menu with Esc. And Esc, the desktop's back, never quits.
+// after closing the header's menu, a sheet or a question with Esc. And Esc, the desktop's
+// back, never quits.
 #include "features/sale/CounterFixture.h"
-#include "ui/shell/AppShell.h"
+#include "features/sale/ProductBrowser.h"
 #include "i18n/Strings.h"
+#include "ui/shell/AppShell.h"
+#include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/ScanCapture.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using namespace zanvo;
 using namespace zanvo::test;
@@ -45,8 +50,65 @@ TEST_F(CounterFocusTest, TheFirstScanAfterOpeningNewSaleFromAnotherPageIsCaught)
   EXPECT_EQ(piecesOf("v-rice1"), 1);
 }
 
-// Off until mended: a scan right after the menu closes with Esc is still lost.
-TEST_F(CounterFocusTest, DISABLED_AScanRightAfterClosingTheMenuWithEscIsCaught) {
+// The same from other pages and by other ways in: the dashboard's New Sale button, the sidebar's.
+TEST_F(CounterFocusTest, TheFirstScanIsCaughtWhicheverWayTheCounterWasOpened) {
+  smallShop();
+  start("owner");
+  struct Case {
+    const char* from;
+    const char* entry;
+  };
+  const Case cases[] = {{"/home", "dashNewSaleFab"}, {"/sales", "newSaleButton"}, {"/customers", "newSaleButton"}};
+  qint64 expected = 0;
+  for (const Case& c : cases) {
+    go(c.from);
+    ASSERT_EQ(saleScreen(), nullptr) << c.from;
+    auto* entry = find<QWidget>(c.entry);
+    ASSERT_TRUE(entry && entry->isVisible()) << c.from << " " << c.entry;
+    QTest::mouseClick(entry, Qt::LeftButton);
+    settle();
+    ASSERT_NE(saleScreen(), nullptr) << c.from;
+    scanIntoFocus("8964000123458");
+    EXPECT_EQ(piecesOf("v-rice1"), ++expected) << c.from << " " << c.entry;
+  }
+}
+
+// A sheet or a question over the counter closed with Esc: the next scan is caught and the Esc
+// did not leave the counter.
+TEST_F(CounterFocusTest, AScanRightAfterClosingASheetOrQuestionWithEscIsCaught) {
+  smallShop();
+  start("owner");
+  go("/sale/new");
+  ASSERT_NE(saleScreen(), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"weight sheet", [&] { saleScreen()->addScannedBarcode("2000000000017"); }},
+      {"size picker",
+       [&] {
+         saleScreen()->browser()->searchField()->setText("basm");
+         settle();
+         saleScreen()->browser()->focusGrid();
+         pressKey(Qt::Key_Return);
+       }},
+      {"clear-cart question", [&] { saleScreen()->askClearCart(); }},
+  };
+  qint64 expected = 0;
+  for (const Case& c : cases) {
+    c.open();
+    settle();
+    ASSERT_TRUE(ui::modalOpen()) << c.name;
+    pressKey(Qt::Key_Escape);
+    ASSERT_FALSE(ui::modalOpen()) << c.name;
+    scanIntoFocus("8964000123458");
+    EXPECT_EQ(piecesOf("v-rice1"), ++expected) << c.name;
+    EXPECT_EQ(app->router().location(), "/sale/new") << c.name;
+  }
+}
+
+TEST_F(CounterFocusTest, AScanRightAfterClosingTheMenuWithEscIsCaught) {
   smallShop();
   start("owner");
   go("/sale/new");
