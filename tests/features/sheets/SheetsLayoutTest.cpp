@@ -4,7 +4,9 @@
 // out of place). The forms among them are also held to their fields' own height and a Save
 // that can be reached.
 #include "features/sales/SalesFixture.h"
+#include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/screens/ScreenRegistry.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -106,6 +108,19 @@ protected:
         {"recurring-form", "/expenses/recurring", [this] { tap("addRecurring"); }, "formSave"},
         {"deal-form", "/deals", [this] { tap(shown("dealsNew") ? "dealsNew" : "dealsEmptyAdd"); }, "dealSave"},
         {"settings", "/settings", [] {}},
+        {"global-search", "/home",
+         [this] {
+           ui::ScreenContext ctx;
+           ctx.container = c.get();
+           ctx.router = &app->router();
+           ctx.host = app.get();
+           ASSERT_TRUE(ui::ScreenRegistry::instance().run("GlobalSearch", ctx));
+         }},
+        {"confirm", "/expenses",
+         [this] {
+           ui::askConfirm({t().expenses.deleteTitle, t().expenses.deleteBody, t().common.cancel, t().common.delete_},
+                          [](bool) {}, app.get());
+         }},
     };
   }
 
