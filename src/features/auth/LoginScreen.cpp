@@ -285,6 +285,9 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
   lay->addWidget(text);
   auto* btn = new QPushButton(materialIcon("logout", ColorRole::onPrimary, 20), t().auth.signOut, col);
   setVariant(btn, "filled");
+  // Laid out left to right in every language: a styled button as wide as the column, laid out
+  // right to left, draws its icon far from its text.
+  btn->setLayoutDirection(Qt::LeftToRight);
   QPointer<QWidget> self(this);
   connect(btn, &QPushButton::clicked, this, [self, onSignedOut] {
     // No unsent-changes check here: a disabled account cannot upload them anyway.

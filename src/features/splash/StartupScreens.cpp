@@ -57,6 +57,9 @@ QLabel* body(const QString& text, QWidget* parent) {
 QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(ui::materialIcon("refresh", AppColorExtension::light().background, 18), text, parent);
   setVariant(b, "filled");
+  // Laid out left to right in every language: a styled button as wide as the column, laid out
+  // right to left, draws its icon far from its text.
+  b->setLayoutDirection(Qt::LeftToRight);
   return b;
 }
 

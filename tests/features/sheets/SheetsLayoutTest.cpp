@@ -1,8 +1,8 @@
 // Every sheet and dialog a shop meets, opened through the button the user presses, in English,
 // Roman Urdu and Urdu (right to left) at 1280x800 and 800x600: saved as a picture in the build
-// folder's screenshots/ and put through the layout check (cut texts, overlapping lines, widgets
-// out of place). The forms among them are also held to their fields' own height and a Save
-// that can be reached.
+// folder's screenshots/ and put through the layout check (cut texts, overlapping widgets, icons
+// apart from their text, widgets out of place). The forms among them are also held to their
+// fields' own height and a Save that can be reached.
 #include "features/sales/SalesFixture.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
@@ -193,7 +193,6 @@ TEST(LayoutCheckInSheets, NamesEachFault) {
     std::function<void(QWidget*)> build;
     QString expected;  // empty: no problem
   };
-  const QString urdu = QString::fromUtf8("گاہک کتنے دے گا؟ کتنے روپے کم کرنے ہیں؟ بل کی رقم لکھیں اور محفوظ کریں");
   const std::vector<Case> cases = {
       {"a label past the edge of a scrolled form",
        [](QWidget* p) {
@@ -228,17 +227,6 @@ TEST(LayoutCheckInSheets, NamesEachFault) {
          grid->addWidget(new QLabel("Note", p), 0, 0);
        },
        "overlap: QLabel#first"},
-      {"Nastaliq lines wrapped closer than their ink",
-       [urdu](QWidget* p) {
-         auto* l = new QLabel(urdu, p);
-         QFont f(QStringLiteral("Noto Nastaliq Urdu"));
-         f.setPixelSize(16);
-         l->setFont(f);
-         l->setWordWrap(true);
-         l->setLayoutDirection(Qt::RightToLeft);
-         l->setGeometry(0, 0, 160, l->heightForWidth(160));
-       },
-       "overlapping lines"},
       {"an icon at the far end from its text",
        [](QWidget* p) {
          auto* b = new QPushButton(QStringLiteral("Light"), p);

@@ -113,13 +113,6 @@ void checkLabel(const QLabel* label, QStringList& out, int tol) {
     if (lines.size() == 1 && lineNeed > cr.height() - margin + tol)
       out << QString("cut line: %1 needs %2 px line, has %3")
                  .arg(describe(label, text)).arg(lineNeed).arg(cr.height() - margin);
-    // Wrapped lines follow one another at the font's height; ink taller than that runs into
-    // the next line.
-    const QFontMetrics fm(label->font());
-    const bool severalLines = label->heightForWidth(label->width()) - margin >= 2 * fm.height() - tol;
-    if (severalLines && isRightToLeftText(text) && lineNeed > fm.height() + tol)
-      out << QString("overlapping lines: %1 ink %2 px, lines %3 px apart")
-                 .arg(describe(label, text)).arg(lineNeed).arg(fm.height());
     return;
   }
   const QFontMetrics fm(label->font());

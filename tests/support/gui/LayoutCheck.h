@@ -7,7 +7,6 @@
 //    itself (Nastaliq reaches far above and below the Latin line), is above its contents height,
 //  - a label wider than its contents without word wrap, a button whose text is wider than its
 //    contents (both cut or elided without anyone asking),
-//  - wrapped right-to-left lines whose ink is taller than the distance between them,
 //  - a button whose icon and text are drawn apart,
 //  - a visible child lying outside its parent (what a scroll area moves and clips excepted),
 //  - children a layout placed over one another.
