@@ -285,9 +285,6 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
   lay->addWidget(text);
   auto* btn = new QPushButton(materialIcon("logout", ColorRole::onPrimary, 20), t().auth.signOut, col);
   setVariant(btn, "filled");
-  // Laid out left to right in every language: a styled button as wide as the column, laid out
-  // right to left, draws its icon far from its text.
-  btn->setLayoutDirection(Qt::LeftToRight);
   QPointer<QWidget> self(this);
   connect(btn, &QPushButton::clicked, this, [self, onSignedOut] {
     // No unsent-changes check here: a disabled account cannot upload them anyway.
@@ -295,7 +292,9 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
       if (self && onSignedOut) onSignedOut();
     });
   });
-  lay->addWidget(btn);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  lay->addWidget(btn, 0, Qt::AlignHCenter);
   // Centred by stretches: see the login card.
   col->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout;

@@ -57,9 +57,6 @@ QLabel* body(const QString& text, QWidget* parent) {
 QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(ui::materialIcon("refresh", AppColorExtension::light().background, 18), text, parent);
   setVariant(b, "filled");
-  // Laid out left to right in every language: a styled button as wide as the column, laid out
-  // right to left, draws its icon far from its text.
-  b->setLayoutDirection(Qt::LeftToRight);
   return b;
 }
 
@@ -106,7 +103,9 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Detai
   button_ = fullWidthButton(idleButtonText(), this);
   button_->setObjectName("localDbErrorAction");
   connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
-  col->addWidget(button_);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  col->addWidget(button_, 0, Qt::AlignHCenter);
   failure_ = body(QString(), this);
   setTextColor(failure_, ColorRole::error);
   failure_->hide();
@@ -169,7 +168,9 @@ AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* pare
   connect(button_, &QPushButton::clicked, this, [reload] {
     if (reload) reload();
   });
-  col->addWidget(button_);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  col->addWidget(button_, 0, Qt::AlignHCenter);
 }
 
 }  // namespace zanvo::features

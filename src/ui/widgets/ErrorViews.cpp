@@ -140,11 +140,10 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   auto* signOut = new QPushButton(materialIcon("logout", AppColorExtension::light().text, 20), t().ui.signOut, col);
   signOut->setObjectName("errorSignOut");
   setVariant(signOut, "outlined");
-  // Laid out left to right in every language: a styled button as wide as the column, laid out
-  // right to left, draws its icon far from its text.
-  signOut->setLayoutDirection(Qt::LeftToRight);
   connect(signOut, &QPushButton::clicked, this, [this] { signOutSafely(this); });
-  lay->addWidget(signOut);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  lay->addWidget(signOut, 0, Qt::AlignHCenter);
   auto* toggle = new QPushButton(t().common.error.details, col);
   setVariant(toggle, "text");
   setTextColor(toggle, ColorRole::muted);

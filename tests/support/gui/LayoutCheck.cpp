@@ -158,11 +158,12 @@ void checkButton(const QAbstractButton* button, QStringList& out, int tol) {
                .arg(describe(button, text)).arg(needH).arg(button->height());
 }
 
-// A styled button with an icon draws it at the far edge from its text in right-to-left once
-// the button is wider than the two need: a chip stretched across a row shows its icon alone at
-// one end.
+// A styled button with an icon draws it apart from a right-to-left text, or from any text in a
+// right-to-left layout, once the button is wider than the two need: a chip stretched across a
+// row shows its icon alone at one end.
 void checkIconBesideText(QAbstractButton* button, QStringList& out) {
-  if (button->icon().isNull() || button->text().isEmpty() || button->layoutDirection() != Qt::RightToLeft) return;
+  if (button->icon().isNull() || button->text().isEmpty()) return;
+  if (button->layoutDirection() != Qt::RightToLeft && !isRightToLeftText(button->text())) return;
   const int spare = button->width() - button->sizeHint().width();
   const int allowed = std::max(16, button->iconSize().width());
   if (spare > allowed)
