@@ -32,6 +32,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ComboWheelGuard.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QApplication>
@@ -119,6 +120,7 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
 
   applyLanguageAndTheme();
   qApp->installEventFilter(this);
+  installComboWheelGuard();
   router_->start("/");
   if (options_.checkForUpdates) {
     ScreenContext ctx = screenContext();

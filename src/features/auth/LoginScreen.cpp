@@ -319,7 +319,9 @@ AccountDisabledScreen::AccountDisabledScreen(std::function<void()> onSignedOut, 
       if (self && onSignedOut) onSignedOut();
     });
   });
-  lay->addWidget(btn);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  lay->addWidget(btn, 0, Qt::AlignHCenter);
   // Centred by stretches: see the login card.
   col->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* row = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,11 @@ void DiscountSheet::refresh() {
   repolish(byAmount_);
   repolish(byFinal_);
   label_->setText(customerPays_ ? t().checkout.riayatFinalHint : t().checkout.riayatAmountHint);
+  // Room for the question's ink: Nastaliq reaches above and below the font's line and would run
+  // into the mode chips and the entry.
+  label_->ensurePolished();
+  const QFontMetrics fm(label_->font());
+  label_->setMinimumHeight(std::max(fm.height(), fm.boundingRect(label_->text()).height()));
   const auto off = discount();
   preview_->setVisible(off.has_value());
   if (off)

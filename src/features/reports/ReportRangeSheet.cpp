@@ -128,6 +128,9 @@ QPushButton* dateField(const char* name, QWidget* parent) {
   b->setIcon(materialIcon("calendar_today", ColorRole::secondary, 18));
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(44);
+  // The day reads left to right in every language; laid out right to left, the styled button
+  // would draw its icon apart from the day.
+  b->setLayoutDirection(Qt::LeftToRight);
   return b;
 }
 }  // namespace

@@ -158,8 +158,11 @@ void SettingsScreen::build() {
   }, look);
   themeDark_->setObjectName("themeDark");
   themeDark_->setIcon(materialIcon("dark_mode", ColorRole::primary, 18));
-  seg->addWidget(themeLight_, 1);
-  seg->addWidget(themeDark_, 1);
+  // Each chip as wide as its icon and name: a styled button wider than that draws its icon at
+  // the far edge in right-to-left.
+  seg->addWidget(themeLight_);
+  seg->addWidget(themeDark_);
+  seg->addStretch(1);
   lk->addLayout(seg);
   auto* hint = makeLabel(t().settings.themeHint, TextRole::bodySmall, look);
   hint->setWordWrap(true);

@@ -103,7 +103,9 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Detai
   button_ = fullWidthButton(idleButtonText(), this);
   button_->setObjectName("localDbErrorAction");
   connect(button_, &QPushButton::clicked, this, &LocalDbErrorScreen::onReset);
-  col->addWidget(button_);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  col->addWidget(button_, 0, Qt::AlignHCenter);
   failure_ = body(QString(), this);
   setTextColor(failure_, ColorRole::error);
   failure_->hide();
@@ -166,7 +168,9 @@ AlreadyOpenScreen::AlreadyOpenScreen(std::function<void()> reload, QWidget* pare
   connect(button_, &QPushButton::clicked, this, [reload] {
     if (reload) reload();
   });
-  col->addWidget(button_);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  col->addWidget(button_, 0, Qt::AlignHCenter);
 }
 
 }  // namespace zanvo::features

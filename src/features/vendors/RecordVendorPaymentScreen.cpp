@@ -143,9 +143,12 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
     b->setMinimumHeight(48);
     const QString v = value;
     connect(b, &QPushButton::clicked, this, [this, v] { chooseMethod(v); });
-    methods->addWidget(b, 1);
+    // As wide as its icon and text: a styled button wider than that draws its icon far from
+    // Urdu text.
+    methods->addWidget(b);
     methods_.push_back({value, b});
   }
+  methods->addStretch(1);
   col->addLayout(methods);
 
   errorBox_ = new QFrame(page);

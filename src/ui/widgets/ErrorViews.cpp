@@ -141,7 +141,9 @@ AppErrorScreen::AppErrorScreen(QString details, QWidget* parent) : QWidget(paren
   signOut->setObjectName("errorSignOut");
   setVariant(signOut, "outlined");
   connect(signOut, &QPushButton::clicked, this, [this] { signOutSafely(this); });
-  lay->addWidget(signOut);
+  // As wide as its icon and text: a styled button wider than that draws its icon far from
+  // Urdu text.
+  lay->addWidget(signOut, 0, Qt::AlignHCenter);
   auto* toggle = new QPushButton(t().common.error.details, col);
   setVariant(toggle, "text");
   setTextColor(toggle, ColorRole::muted);

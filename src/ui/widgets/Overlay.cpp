@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,8 +48,25 @@ BottomSheet::BottomSheet(QWidget* root, QWidget* content, SheetOptions options)
     lay->addWidget(handle, 0, Qt::AlignHCenter);
     lay->addSpacing(6);
   }
-  content->setParent(panel_);
-  lay->addWidget(content, 1);
+  // The content scrolls inside the panel when the window is too short for it, rather than
+  // being squeezed: a field pressed below its own height no longer shows its text.
+  auto* scroll = new QScrollArea(panel_);
+  scroll->setObjectName("sheetScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setObjectName("sheetScrollViewport");
+  scroll->setStyleSheet(
+      QStringLiteral("#sheetScroll, #sheetScrollViewport, #sheetScrollBody { background: transparent; }"));
+  auto* body = new QWidget(scroll);
+  body->setObjectName("sheetScrollBody");
+  auto* bodyLay = new QVBoxLayout(body);
+  bodyLay->setContentsMargins(0, 0, 0, 0);
+  bodyLay->setSpacing(0);
+  content->setParent(body);
+  bodyLay->addWidget(content, 1);
+  scroll->setWidget(body);
+  lay->addWidget(scroll, 1);
   root->installEventFilter(this);
   // The content's size is known only once it is shown, and changes as parts of it appear or
   // go: the panel follows every layout change, not just the first guess.
@@ -96,10 +114,22 @@ void BottomSheet::relayout() {
   if (options_.fixedHeightFraction > 0) {
     ph = int(h * options_.fixedHeightFraction);
   } else {
-    // Wrapped texts need the width they will have to say how tall they are.
-    QLayout* pl = panel_->layout();
-    const int hint = pl && pl->hasHeightForWidth() ? pl->totalHeightForWidth(w) : panel_->sizeHint().height();
-    ph = std::clamp(hint, int(h * options_.minHeightFraction), int(h * options_.maxHeightFraction));
+    // The content's own height (wrapped texts need the width they will have to say it), never
+    // less: the scroll area below takes over only beyond the sheet's maximum.
+    // (A layout keeps a widget at its size hint only when its policy may not shrink it; one
+    // that wraps text gets its height for the width from the scroll area instead.)
+    QWidget* body = content_->parentWidget();
+    QLayout* bl = body->layout();
+    const bool hfw = bl->hasHeightForWidth();
+    const QSizePolicy::Policy vertical = hfw ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+    if (body->sizePolicy().verticalPolicy() != vertical) body->setSizePolicy(QSizePolicy::Preferred, vertical);
+    const QMargins lm = panel_->layout()->contentsMargins();
+    const int sides = std::max(0, panel_->width() - panel_->contentsRect().width()) + lm.left() + lm.right();
+    const int need = hfw ? bl->totalHeightForWidth(w - sides) : bl->totalSizeHint().height();
+    // The rest of the panel (its frame, margins and drag handle) as its layout sees it.
+    auto* scroll = panel_->findChild<QScrollArea*>("sheetScroll", Qt::FindDirectChildrenOnly);
+    const int chrome = panel_->layout()->totalSizeHint().height() - scroll->sizeHint().height();
+    ph = std::clamp(need + chrome, int(h * options_.minHeightFraction), int(h * options_.maxHeightFraction));
   }
   panel_->setGeometry((root->width() - w) / 2, h - ph, w, ph);
 }

@@ -145,7 +145,7 @@ ShareReceiptDialog::ShareReceiptDialog(const QString& text, const QString& sugge
 
 ShareReceiptDialog* ShareReceiptDialog::open(const QString& text, const QString& suggestedFileName, QWidget* root) {
   auto* dialog = new ShareReceiptDialog(text, suggestedFileName);
-  ModalOverlay::show(dialog, ModalOverlay::Options{.centered = true, .maxWidth = 520, .dismissOnScrim = true}, root);
+  ModalOverlay::show(dialog, ModalOverlay::Options{.centered = true, .maxWidth = 600, .dismissOnScrim = true}, root);
   return dialog;
 }
 

@@ -5,11 +5,15 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace zanvo::testing {
 
@@ -40,10 +44,50 @@ int neededLineHeight(const QFont& font, const QString& text) {
   return need;
 }
 
-bool insideScrollArea(const QWidget* w) {
-  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-    if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+// The widgets a scroll area moves and clips on purpose: its own parts (viewport, bars) and the
+// widget it scrolls. What lies inside the scrolled widget must still fit there.
+bool placedByScrollArea(const QWidget* parent) {
+  return qobject_cast<const QAbstractScrollArea*>(parent) ||
+         (parent->parentWidget() && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()));
+}
+
+// Whether `lay` or a layout nested in it places `w`.
+bool holds(QLayout* lay, const QWidget* w) {
+  for (int i = 0; i < lay->count(); ++i) {
+    QLayoutItem* item = lay->itemAt(i);
+    if (item->widget() == w) return true;
+    if (item->layout() && holds(item->layout(), w)) return true;
+  }
   return false;
+}
+
+QString textOf(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  return {};
+}
+
+// Visible children a layout of `w` placed side by side that cover one another (a layout does
+// that only when it has less room than their minimum sizes).
+void checkOverlaps(QWidget* w, QStringList& out, int tol) {
+  QLayout* lay = w->layout();
+  if (!lay || placedByScrollArea(w)) return;
+  std::vector<QWidget*> placed;
+  for (QObject* obj : w->children()) {
+    auto* child = qobject_cast<QWidget*>(obj);
+    if (!child || !child->isVisible() || child->isWindow() || child->width() <= 0 || child->height() <= 0) continue;
+    if (holds(lay, child)) placed.push_back(child);
+  }
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const QRect a = placed[i]->geometry().adjusted(tol, tol, -tol, -tol);
+      const QRect b = placed[j]->geometry().adjusted(tol, tol, -tol, -tol);
+      if (!a.intersects(b)) continue;
+      const QRect both = a.intersected(b);
+      out << QString("overlap: %1 and %2 share %3x%4 px in %5")
+                 .arg(describe(placed[i], textOf(placed[i])), describe(placed[j], textOf(placed[j])))
+                 .arg(both.width()).arg(both.height()).arg(describe(w, {}));
+    }
 }
 
 void checkLabel(const QLabel* label, QStringList& out, int tol) {
@@ -114,14 +158,24 @@ void checkButton(const QAbstractButton* button, QStringList& out, int tol) {
                .arg(describe(button, text)).arg(needH).arg(button->height());
 }
 
+// A styled button with an icon draws it apart from a right-to-left text, or from any text in a
+// right-to-left layout, once the button is wider than the two need: a chip stretched across a
+// row shows its icon alone at one end.
+void checkIconBesideText(QAbstractButton* button, QStringList& out) {
+  if (button->icon().isNull() || button->text().isEmpty()) return;
+  if (button->layoutDirection() != Qt::RightToLeft && !isRightToLeftText(button->text())) return;
+  const int spare = button->width() - button->sizeHint().width();
+  const int allowed = std::max(16, button->iconSize().width());
+  if (spare > allowed)
+    out << QString("icon apart from text: %1 %2 px wider than icon and text").arg(describe(button, button->text())).arg(spare);
+}
+
 void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
   for (QObject* obj : w->children()) {
     auto* child = qobject_cast<QWidget*>(obj);
     if (!child || !child->isVisible() || child->isWindow()) continue;
     const QRect inParent = child->geometry();
-    const bool scrolled = qobject_cast<QAbstractScrollArea*>(w) || insideScrollArea(child) ||
-                          (w->parentWidget() && qobject_cast<QAbstractScrollArea*>(w->parentWidget()));
-    if (!scrolled && !child->testAttribute(Qt::WA_DontShowOnScreen) &&
+    if (!placedByScrollArea(w) && !child->testAttribute(Qt::WA_DontShowOnScreen) &&
         !w->rect().adjusted(-o.tolerance, -o.tolerance, o.tolerance, o.tolerance).contains(inParent)) {
       QString text;
       if (auto* l = qobject_cast<QLabel*>(child)) text = l->text();
@@ -132,10 +186,14 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
     }
     if (child->width() > 0 && child->height() > 0) {
       if (auto* l = qobject_cast<QLabel*>(child)) checkLabel(l, out, o.tolerance);
-      else if (auto* b = qobject_cast<QAbstractButton*>(child)) checkButton(b, out, o.tolerance);
+      else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
+        checkButton(b, out, o.tolerance);
+        checkIconBesideText(b, out);
+      }
     }
     walk(child, out, o);
   }
+  checkOverlaps(w, out, o.tolerance);
 }
 
 }  // namespace

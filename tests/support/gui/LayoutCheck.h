@@ -7,7 +7,11 @@
 //    itself (Nastaliq reaches far above and below the Latin line), is above its contents height,
 //  - a label wider than its contents without word wrap, a button whose text is wider than its
 //    contents (both cut or elided without anyone asking),
-//  - a visible child lying outside its parent (scroll area contents excepted).
+//  - a button whose icon and text are drawn apart,
+//  - a visible child lying outside its parent (what a scroll area moves and clips excepted),
+//  - children a layout placed over one another.
+// Sheets and dialogs drawn inside the window are checked with it; a dialog of its own window is
+// checked by passing it as the root.
 #include <QString>
 #include <QStringList>
 
