@@ -12,6 +12,7 @@
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/repositories/UdhariRepository.h"
+#include "data/search/GlobalSearch.h"
 #include "data/settings/CategoryCounts.h"
 #include "data/session/Clock.h"
 #include "support/BareRun.h"
@@ -305,6 +306,32 @@ void BM_ProductList_StoreRowsOverBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductList_StoreRowsOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
 
+// The same turn about at 1,000 and 10,000 products: the live products of one and of ten of
+// the shop's 50 categories (categories 10 on; every product of category 7 is archived).
+void BM_ProductList_StoreOverBare_Categories(benchmark::State& state) {
+  auto& db = *shop().store;
+  QStringList marks;
+  SqlArgs args{kShop};
+  for (int c = 10; c < 10 + state.range(0); ++c) {
+    marks << QStringLiteral("?");
+    args << uuidFor("cat", c);
+  }
+  const QString sql = QStringLiteral("SELECT * FROM products WHERE shop_id = ? AND category_id IN (%1) AND is_active = 1 "
+                                     "AND deleted_at IS NULL ORDER BY name ASC")
+                          .arg(marks.join(QStringLiteral(", ")));
+  size_t n = 0;
+  bench::storeOverBare(
+      state,
+      [&] {
+        auto products = rowsAs<Product>(db.getAll(sql, args));
+        n = products.size();
+        benchmark::DoNotOptimize(products);
+      },
+      [&] { benchmark::DoNotOptimize(bareRun(sql, args)); });
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_ProductList_StoreOverBare_Categories)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(5);
+
 void BM_SalesHistorySearchFirstPage_Store(benchmark::State& state) {
   auto& db = *shop().store;
   const auto q = historySearch();
@@ -387,6 +414,22 @@ void BM_TopSellers_Bare_WithoutIndex(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_TopSellers_Bare_WithoutIndex)->Unit(benchmark::kMillisecond);
+
+// The global search's statements for one typed text through the store: products (name, brand,
+// barcode), customers, receipts for an all-digit text (250,000 sales) and vendors.
+void BM_GlobalSearch(benchmark::State& state, const char* query) {
+  auto& db = *shop().store;
+  const QString text = QString::fromLatin1(query);
+  size_t hits = 0;
+  for (auto _ : state) {
+    auto found = searchLocalData(db, kShop, text);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["hits"] = double(hits);
+}
+BENCHMARK_CAPTURE(BM_GlobalSearch, Words, "tapal tea")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalSearch, Digits, "1234")->Unit(benchmark::kMillisecond);
 
 // The categories screen's product counts: one grouped count through the store and into the
 // map the screen reads, against the same GROUP BY on a bare handle, turn about.
