@@ -1,5 +1,6 @@
 #include "platform/host/Allocator.h"
 
+#include <cstddef>  // brings in the C library's feature macros (__GLIBC__) before they are tested
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
