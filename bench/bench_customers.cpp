@@ -10,6 +10,7 @@
 #include "support/BareRun.h"
 #include "support/Statement.h"
 #include "support/StoreOverBare.h"
+#include "support/ProgramAllocator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -164,6 +165,7 @@ BENCHMARK(BM_RecordCustomerPayment_StoreOverBare)->Unit(benchmark::kMicrosecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+  zanvo::bench::useProgramAllocator();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 #include "data/session/Clock.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
+#include "support/ProgramAllocator.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -196,6 +197,7 @@ BENCHMARK(BM_Post50_Store)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post50_Bare)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+  zanvo::bench::useProgramAllocator();
   QCoreApplication app(argc, argv);
   qputenv("TZ", "Asia/Karachi");
   shop();

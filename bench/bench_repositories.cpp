@@ -12,6 +12,7 @@
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/repositories/TopSellersRepository.h"
 #include "data/repositories/UdhariRepository.h"
+#include "data/search/GlobalSearch.h"
 #include "data/settings/CategoryCounts.h"
 #include "data/session/Clock.h"
 #include "support/BareRun.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -73,6 +75,41 @@ const char* const kKinds[] = {"Tea", "Oil", "Ghee", "Masala", "Milk", "Soap", "B
                               "Sugar", "Daal", "Salt", "Ketchup", "Jam", "Noodles", "Shampoo", "Detergent"};
 const char* const kMethods[] = {"cash", "cash", "cash", "card", "easypaisa", "bank_transfer", "udhari"};
 
+// The shop's categories, and `products` products with two sizes each.
+void insertCatalogue(sqlite3* db, QRandomGenerator& r, int products, const QString& created) {
+  Stmt cat(db, "INSERT INTO categories (id, shop_id, name, display_order, is_system, created_at) VALUES (?, ?, ?, ?, 0, ?)");
+  for (int i = 0; i < 50; ++i)
+    cat.text(1, uuidFor("cat", i)).text(2, kShop).text(3, QStringLiteral("Category %1").arg(i)).integer(4, i)
+        .text(5, created).run();
+
+  Stmt prod(db, "INSERT INTO products (id, shop_id, category_id, name, brand, is_weighed, weighed_unit, "
+                "current_rate_per_unit, current_stock_grams, is_active, track_stock, deleted_at, created_at, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)");
+  Stmt size(db, "INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price, "
+                "barcode, stock_quantity, display_order, is_active, created_at, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)");
+  for (int p = 0; p < products; ++p) {
+    const bool weighed = p % 10 == 0;
+    const bool archived = p % 50 == 7;
+    const QString name = QStringLiteral("%1 %2 %3").arg(kWords[r.bounded(36)], kKinds[r.bounded(18)]).arg(p);
+    prod.text(1, uuidFor("prod", p)).text(2, kShop).text(3, uuidFor("cat", p % 50)).text(4, name)
+        .text(5, kWords[p % 36]).integer(6, weighed ? 1 : 0);
+    if (weighed) prod.text(7, "kg").real(8, 100 + r.bounded(900)).integer(9, r.bounded(50'000));
+    else prod.null(7).null(8).null(9);
+    prod.integer(10, archived ? 0 : 1);
+    if (archived) prod.text(11, created); else prod.null(11);
+    prod.text(12, created).text(13, created).run();
+    for (int s = 0; s < kSizesPerProduct; ++s) {
+      const qint64 id = qint64(p) * kSizesPerProduct + s;
+      const double price = 50 + r.bounded(2000);
+      size.text(1, uuidFor("size", id)).text(2, kShop).text(3, uuidFor("prod", p))
+          .text(4, s == 0 ? "Small" : "Large").real(5, price).real(6, price * 0.8)
+          .text(7, QStringLiteral("89%1").arg(id, 11, 10, QLatin1Char('0'))).integer(8, r.bounded(200))
+          .integer(9, s).text(10, created).text(11, created).run();
+    }
+  }
+}
+
 void generate(const QString& path) {
   QFile::remove(path);
   QFile::remove(path + "-wal");
@@ -90,37 +127,7 @@ void generate(const QString& path) {
       user.text(1, uuidFor("user", i)).text(2, kShop).text(3, i == 0 ? "owner" : "salesperson")
           .text(4, QStringLiteral("Staff %1").arg(i)).run();
 
-    Stmt cat(db, "INSERT INTO categories (id, shop_id, name, display_order, is_system, created_at) VALUES (?, ?, ?, ?, 0, ?)");
-    for (int i = 0; i < 50; ++i)
-      cat.text(1, uuidFor("cat", i)).text(2, kShop).text(3, QStringLiteral("Category %1").arg(i)).integer(4, i)
-          .text(5, created).run();
-
-    Stmt prod(db, "INSERT INTO products (id, shop_id, category_id, name, brand, is_weighed, weighed_unit, "
-                  "current_rate_per_unit, current_stock_grams, is_active, track_stock, deleted_at, created_at, updated_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)");
-    Stmt size(db, "INSERT INTO product_variants (id, shop_id, product_id, size_label, selling_price, cost_price, "
-                  "barcode, stock_quantity, display_order, is_active, created_at, updated_at) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)");
-    for (int p = 0; p < kProducts; ++p) {
-      const bool weighed = p % 10 == 0;
-      const bool archived = p % 50 == 7;
-      const QString name = QStringLiteral("%1 %2 %3").arg(kWords[r.bounded(36)], kKinds[r.bounded(18)]).arg(p);
-      prod.text(1, uuidFor("prod", p)).text(2, kShop).text(3, uuidFor("cat", p % 50)).text(4, name)
-          .text(5, kWords[p % 36]).integer(6, weighed ? 1 : 0);
-      if (weighed) prod.text(7, "kg").real(8, 100 + r.bounded(900)).integer(9, r.bounded(50'000));
-      else prod.null(7).null(8).null(9);
-      prod.integer(10, archived ? 0 : 1);
-      if (archived) prod.text(11, created); else prod.null(11);
-      prod.text(12, created).text(13, created).run();
-      for (int s = 0; s < kSizesPerProduct; ++s) {
-        const qint64 id = qint64(p) * kSizesPerProduct + s;
-        const double price = 50 + r.bounded(2000);
-        size.text(1, uuidFor("size", id)).text(2, kShop).text(3, uuidFor("prod", p))
-            .text(4, s == 0 ? "Small" : "Large").real(5, price).real(6, price * 0.8)
-            .text(7, QStringLiteral("89%1").arg(id, 11, 10, QLatin1Char('0'))).integer(8, r.bounded(200))
-            .integer(9, s).text(10, created).text(11, created).run();
-      }
-    }
+    insertCatalogue(db, r, kProducts, created);
 
     Stmt cust(db, "INSERT INTO customers (id, shop_id, name, phone, credit_limit, customer_type, business_name, "
                   "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -305,6 +312,34 @@ void BM_ProductList_StoreRowsOverBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductList_StoreRowsOverBare)->Unit(benchmark::kMillisecond)->MinTime(5);
 
+// The same turn about in shops of 1,000, 10,000 and 50,000 products (the catalogue alone,
+// generated afresh into a temporary file for each).
+void BM_ProductList_StoreOverBare_Shop(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("catalogue.db"));
+  {
+    auto store = LocalStore::open(path, appSchema());
+    QRandomGenerator r(20250310);
+    const QString created = isoTimestamp(QDateTime::currentDateTimeUtc().addYears(-2));
+    store->applyDownloaded([&](SqlExecutor&) { insertCatalogue(store->handle(), r, int(state.range(0)), created); });
+  }
+  auto db = LocalStore::open(path, appSchema());
+  sqlite3* bare = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
+  size_t n = 0;
+  bench::storeOverBare(
+      state,
+      [&] {
+        auto products = rowsAs<Product>(db->getAll(kProductsSql, {kShop}));
+        n = products.size();
+        benchmark::DoNotOptimize(products);
+      },
+      [&] { benchmark::DoNotOptimize(bench::bareRun(bare, kProductsSql, {kShop})); });
+  state.counters["rows"] = double(n);
+  sqlite3_close(bare);
+}
+BENCHMARK(BM_ProductList_StoreOverBare_Shop)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->MinTime(5);
+
 void BM_SalesHistorySearchFirstPage_Store(benchmark::State& state) {
   auto& db = *shop().store;
   const auto q = historySearch();
@@ -387,6 +422,22 @@ void BM_TopSellers_Bare_WithoutIndex(benchmark::State& state) {
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_TopSellers_Bare_WithoutIndex)->Unit(benchmark::kMillisecond);
+
+// The global search's statements for one typed text through the store: products (name, brand,
+// barcode), customers, receipts for an all-digit text (250,000 sales) and vendors.
+void BM_GlobalSearch(benchmark::State& state, const char* query) {
+  auto& db = *shop().store;
+  const QString text = QString::fromLatin1(query);
+  size_t hits = 0;
+  for (auto _ : state) {
+    auto found = searchLocalData(db, kShop, text);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["hits"] = double(hits);
+}
+BENCHMARK_CAPTURE(BM_GlobalSearch, Words, "tapal tea")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalSearch, Digits, "1234")->Unit(benchmark::kMillisecond);
 
 // The categories screen's product counts: one grouped count through the store and into the
 // map the screen reads, against the same GROUP BY on a bare handle, turn about.

@@ -18,6 +18,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ScanCapture.h"
+#include "support/ProgramAllocator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -258,6 +259,7 @@ BENCHMARK(BM_SaleScreen_SearchKeystroke)->ArgName("wholeWindow")->Arg(0)->Arg(1)
 }  // namespace
 
 int main(int argc, char** argv) {
+  zanvo::bench::useProgramAllocator();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ui::applyAppTheme(ui::ThemeMode::light);

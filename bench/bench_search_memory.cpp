@@ -9,6 +9,7 @@
 #include "data/store/Store.h"
 #include "features/search/GlobalSearchSheet.h"
 #include "ui/common/UiClock.h"
+#include "support/ProgramAllocator.h"
 
 #include <QApplication>
 #include <QFile>
@@ -83,6 +84,7 @@ BENCHMARK(BM_GlobalSearch_TwoHundredSearches)->Iterations(1)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
+  zanvo::bench::useProgramAllocator();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

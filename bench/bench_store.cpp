@@ -1,5 +1,6 @@
 // The local store against a bare sqlite3 handle: a 10-row write transaction (the store also
-// records each row in the upload queue) and a live query's re-run after a commit.
+// records each row in the upload queue), a batch of the queue taken by the backend, and a live
+// query's re-run after a commit.
 #include "data/store/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
@@ -65,6 +66,24 @@ void BM_BareSqliteWriteTransaction10Rows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_BareSqliteWriteTransaction10Rows);
+
+// The upload queue emptied as the backend takes it: a batch of 100 acknowledged entries (whole
+// sale lines) deleted in one transaction, the queue refilled outside the timing.
+void BM_StoreCompleteUploadBatch(benchmark::State& state) {
+  QTemporaryDir dir;
+  auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+  for (auto _ : state) {
+    state.PauseTiming();
+    store->writeTransaction([&](SqlExecutor& tx) {
+      for (int i = 0; i < 100; ++i) tx.execute(kInsert, {QString::number(++counter)});
+    });
+    const auto batch = store->getCrudBatch(100);
+    state.ResumeTiming();
+    store->completeCrudBatch(*batch);
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_StoreCompleteUploadBatch)->Unit(benchmark::kMicrosecond);
 
 // One commit to a watched table, then the re-run of a 200-row list delivered to the listener.
 void BM_WatchReEmissionAfterCommit(benchmark::State& state) {

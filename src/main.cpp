@@ -1,3 +1,7 @@
 #include "app/Startup.h"
+#include "platform/host/Allocator.h"
 
-int main(int argc, char** argv) { return zanvo::app::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+  zanvo::tuneAllocator();  // before the first large allocation
+  return zanvo::app::runProgram(argc, argv);
+}

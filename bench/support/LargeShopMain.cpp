@@ -3,6 +3,7 @@
 #include "data/session/Clock.h"
 #include "data/store/Store.h"
 #include "support/LargeShop.h"
+#include "support/ProgramAllocator.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace zanvo;
+  bench::useProgramAllocator();
   bench::useShopTimeZone();
   QCoreApplication app(argc, argv);
   setClock(std::make_shared<FixedClock>(bench::largeShopNow()));

@@ -1,6 +1,7 @@
 #include "platform/db/LocalStore.h"
 
 #include "platform/db/ReadWorker.h"
+#include "platform/db/SqliteSettings.h"
 #include "platform/db/Statement.h"
 #include "platform/db/WalCheckpointer.h"
 
@@ -164,6 +165,7 @@ Watch::~Watch() {
 // ---------------------------------------------------------------- opening
 
 std::unique_ptr<LocalStore> LocalStore::open(const QString& path, const Schema& schema, OpenOptions options) {
+  sqlitesettings::configureProcess();
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
   const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
@@ -369,6 +371,7 @@ void LocalStore::initialise() {
   // A garbage file fails here with "file is not a database".
   execBare(db_, "PRAGMA journal_mode=WAL");
   execBare(db_, "PRAGMA synchronous=NORMAL");
+  sqlitesettings::apply(db_, sqlitesettings::Role::writer);
 
   sqlite3_create_function_v2(db_, "zanvo_tx_id", 0, SQLITE_UTF8, &impl_->currentTxId, funcTxId, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db_, "zanvo_recording", 0, SQLITE_UTF8, &impl_->recording, funcRecording, nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/db/ReadWorker.h"
 
+#include "platform/db/SqliteSettings.h"
 #include "platform/db/Statement.h"
 
 #include <QMetaObject>
@@ -78,6 +79,7 @@ public:
 private:
   void open() {
     if (db_) return;
+    sqlitesettings::configureProcess();
     const QByteArray file = path_.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -88,6 +90,7 @@ private:
     }
     // A checkpoint of the writer may hold the file for a moment.
     sqlite3_busy_timeout(db_, 5000);
+    sqlitesettings::apply(db_, sqlitesettings::Role::reader);
   }
 
   void run(const char* sql) {
