@@ -12,6 +12,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PrintFeedback.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -144,7 +145,8 @@ void SaleCompleteOverlay::print() {
         return;
       case PrintOutcome::Kind::noPrinter: {
         SnackOptions o;
-        o.durationMs = 6000;
+        o.durationMs = kPrintSnackMs;
+        o.persistent = true;  // stays until "Set up" is used or the bar is closed
         o.actionLabel = t().ui.setUp;
         QPointer<SaleCompleteOverlay> overlay = self;
         o.action = [overlay] {
@@ -153,9 +155,12 @@ void SaleCompleteOverlay::print() {
         if (h) h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
         return;
       }
-      case PrintOutcome::Kind::failed:
-        if (h) h->showMessage(outcome.message, SnackKind::error);
+      case PrintOutcome::Kind::failed: {
+        SnackOptions o;
+        o.durationMs = kPrintSnackMs;
+        if (h) h->showMessage(outcome.message, SnackKind::error, o);
         return;
+      }
     }
   });
 }

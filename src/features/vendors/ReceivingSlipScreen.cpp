@@ -20,6 +20,7 @@
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PaperPage.h"
+#include "ui/widgets/PrintFeedback.h"
 #include "ui/widgets/ReceiptPaperView.h"
 #include "ui/widgets/ScreenBar.h"
 #include "ui/widgets/ShareReceiptDialog.h"
@@ -128,20 +129,8 @@ void ReceivingSlipScreen::share() {
 void ReceivingSlipScreen::print() {
   if (!header_) return;
   Router* router = ctx_.router;
-  QCoro::connect(printReceipt(slipDoc(shop(), *header_, items_)), this, [router](PrintOutcome outcome) {
-    auto* host = SnackBarHost::instance();
-    if (!host || outcome.kind == PrintOutcome::Kind::printed) return;
-    SnackOptions o;
-    o.durationMs = 6000;
-    if (outcome.kind == PrintOutcome::Kind::noPrinter) {
-      o.actionLabel = t().ui.setUp;
-      QPointer<Router> r(router);
-      o.action = [r] {
-        if (r) r->push(QStringLiteral("/settings/printer"));
-      };
-    }
-    host->showMessage(outcome.message, SnackKind::error, o);
-  });
+  QCoro::connect(printReceipt(slipDoc(shop(), *header_, items_)), this,
+                 [router = QPointer<Router>(router)](PrintOutcome outcome) { showPrintOutcome(outcome, router); });
 }
 
 void ReceivingSlipScreen::recordPayment(std::optional<QString> amountText) {

@@ -3,6 +3,8 @@
 // detail sheet, the discount sheet, and the udhari keypad with the credit standing panel. Every
 // figure shown is checked against the rows it stands for.
 #include "core/format/Format.h"
+#include "data/printing/PrintTransports.h"
+#include "data/printing/PrinterPreferences.h"
 #include "data/settings/ShopSettings.h"
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/sales/SalesFixture.h"
@@ -334,4 +336,42 @@ TEST_F(CheckoutPaths, TheUdhariKeypadAndTheCreditPanel) {
   const Row debit = localStore().get("SELECT * FROM credit_transactions WHERE transaction_type = 'debit'");
   EXPECT_DOUBLE_EQ(debit.real("amount"), sale.real("total_amount") - sale.real("amount_paid"));
   EXPECT_DOUBLE_EQ(real("SELECT current_balance AS v FROM credit_accounts WHERE counterparty_id = 'c1'"), 10500);
+}
+
+// Printing from the sale's completion with no printer saved: the bar offering "Set up" stays
+// until it is used, as on the receipt screen; a failed print's bar lasts 6 s.
+TEST_F(CheckoutPaths, TheCompletionsPrintBarsLastAsTheReceiptsDo) {
+  struct RestoreTransports {
+    ~RestoreTransports() { setPrintTransports(systemPrintTransports()); }
+  } restore;
+  smallShop();
+  start("owner");
+  go("/sale/new");
+  scan("8964000123458");
+  toCheckout();
+  tap("checkoutComplete");
+  tap("salePrint");
+  ASSERT_TRUE(waitUntil([&] { return snackText() == "No printer set up yet."; }));
+  clock.advanceMs(60000);
+  settle();
+  EXPECT_EQ(snackText(), "No printer set up yet.");
+
+  PrintTransports t = systemPrintTransports();
+  t.writeSerial = [](const QString&, const QByteArray&, int baud) {
+    SerialWriteResult r;
+    r.outcome = SerialOutcome::busy;
+    r.baud = baud;
+    return QtFuture::makeReadyFuture(r);
+  };
+  setPrintTransports(t);
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  tap("salePrint");
+  ASSERT_TRUE(waitUntil([&] { return snackText().contains("busy"); }));
+  const QString failure = snackText();
+  clock.advanceMs(5000);
+  settle();
+  EXPECT_EQ(snackText(), failure);
+  clock.advanceMs(1500);
+  settle();
+  EXPECT_TRUE(snackText().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "features/stock/StockScreenFixture.h"
 #include "i18n/Strings.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -73,4 +74,24 @@ TEST_F(ReceiptsHistoryTest, NoReceiptsShowsTheEmptyViewAndBackGoesToVendors) {
 
 TEST_F(ReceiptsHistoryTest, LayoutInEveryLanguage) {
   sweep("receipts-history", [this] { some(); }, "/stock/receipts");
+}
+
+// Printing a slip with no printer saved offers "Set up" until it is used, as a receipt does.
+TEST_F(ReceiptsHistoryTest, ASlipPrintedWithNoPrinterOffersSetUpUntilItIsUsed) {
+  some();
+  start();
+  go("/vendors/receipt/r1");
+  settle();
+  auto* print = find<QPushButton>("slipPrint");
+  ASSERT_NE(print, nullptr);
+  QTest::mouseClick(print, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return snackText() == "No printer set up yet."; }));
+  clock.advanceMs(60000);
+  settle();
+  EXPECT_EQ(snackText(), "No printer set up yet.");
+  auto* action = find<QPushButton>("snackAction");
+  ASSERT_NE(action, nullptr);
+  QTest::mouseClick(action, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(app->router().location(), "/settings/printer");
 }
