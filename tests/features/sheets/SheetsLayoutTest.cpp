@@ -165,6 +165,16 @@ protected:
         {"receive-entry", "/vendors/v1/receive", [this] { type("receiveSearch", "Basmati"); tapFirstCard("receiveGrid"); }},
         {"vendor-quick-add", "/vendors/v1/receive", [this] { tap("receiveQuickAdd"); }, "quickAddSave"},
         {"vendor-links", "/vendors/v1", [this] { tap("vendorManageLinks"); }},
+        {"category-picker", "/stock/new",
+         [this] {
+           QWidget* field = shown("productCategory");
+           ASSERT_NE(field, nullptr);
+           auto* box = field->findChild<QWidget*>("pickerBox");
+           ASSERT_NE(box, nullptr);
+           QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+           settle();
+           ASSERT_NE(shown("pickerSheet"), nullptr);
+         }},
         {"staff-add", "/salespersons", [this] { tap("addStaff"); }},
         {"staff-edit", "/salespersons", [this] { tap("staff_s2"); }},
         {"change-password", "/settings/profile", [this] { tap("changePasswordTile"); }},
