@@ -9,6 +9,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
@@ -73,9 +74,10 @@ QtyStepper::QtyStepper(std::function<void()> minus, std::function<void()> plus, 
   setVariant(value_, "text");
   value_->setMinimumWidth(36);
   value_->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 4px;"));
-  // As tall as the script's line needs (Nastaliq digits stand higher than Latin ones).
-  value_->ensurePolished();
-  value_->setMinimumHeight(std::max(32, value_->fontMetrics().height() + 4));
+  // As tall as the script's line needs (Nastaliq digits stand higher than Latin ones), also
+  // once the row meets the window's Urdu font after it was made.
+  value_->setMinimumHeight(32);
+  keepInkHeight(value_, 4);
   // Without a set action the number is only shown (not greyed out as a disabled button).
   value_->setAttribute(Qt::WA_TransparentForMouseEvents, !set_);
   value_->setFocusPolicy(set_ ? Qt::TabFocus : Qt::NoFocus);

@@ -9,6 +9,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QHBoxLayout>
@@ -161,7 +162,9 @@ void ProductDetailSheet::rebuild() {
     body_->addWidget(chips);
   }
 
-  auto* edit = new QPushButton(materialIcon("edit", ColorRole::onPrimary, 18), t().stock.editProduct, this);
+  // Icon and text held together: a full-width styled button draws them apart in Urdu.
+  auto* edit = new IconTextButton(QStringLiteral("edit"), ColorRole::onPrimary, this);
+  edit->setContent(t().stock.editProduct);
   edit->setObjectName("detailEdit");
   setVariant(edit, "filled");
   const QString target = QStringLiteral("/stock/") + id_ + QStringLiteral("/edit");

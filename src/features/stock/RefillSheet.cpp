@@ -10,6 +10,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QComboBox>
@@ -90,7 +91,10 @@ RefillSheet::RefillSheet(state::ProviderContainer& container, Product product, s
   setTextColor(error_, ColorRole::error);
   error_->hide();
   lay->addWidget(error_);
-  save_ = new QPushButton(materialIcon("check", ColorRole::onPrimary, 18), t().stock.refillConfirm, this);
+  // Icon and text held together: a full-width styled button draws them apart in Urdu.
+  auto* saveButton = new IconTextButton(QStringLiteral("check"), ColorRole::onPrimary, this);
+  saveButton->setContent(t().stock.refillConfirm);
+  save_ = saveButton;
   save_->setObjectName("refillSave");
   setVariant(save_, "filled");
   connect(save_, &QPushButton::clicked, this, [this] { save(); });

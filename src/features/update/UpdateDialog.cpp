@@ -83,8 +83,9 @@ void UpdateDialog::rebuild() {
     body_->addLayout(row);
     return;
   }
-  auto* text = makeLabel("A new version (" + info_.latestVersion + ") is available. You have " + info_.currentVersion + ".",
+  auto* text = makeLabel(t().settings.updateOffer({.latest = info_.latestVersion, .current = info_.currentVersion}),
                          TextRole::bodyLarge);
+  text->setObjectName("updateOffer");
   text->setWordWrap(true);
   body_->addWidget(text);
   if (auto label = releaseLabel(info_.releasedAt)) body_->addWidget(makeLabel(*label, TextRole::bodySmall));

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/sale/CartMath.h"
+#include "i18n/Strings.h"
 
 namespace zanvo::features::vendors {
 
@@ -24,7 +25,7 @@ QString receiveStockText(const Product& p, const std::vector<ProductVariant>& si
   if (!p.isWeighed) {
     qint64 sum = 0;
     for (const auto& s : sizes) sum += s.stockQuantity;
-    return QString::number(sum) + QStringLiteral(" in stock");
+    return t().ui.inStock({.count = sum});
   }
   const QString unit = p.weighedUnit.value_or(QStringLiteral("kg"));
   const qint64 g = p.currentStockGrams.value_or(0);

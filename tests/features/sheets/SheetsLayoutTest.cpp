@@ -4,8 +4,12 @@
 // apart from their text, widgets out of place). The forms among them are also held to their
 // fields' own height and a Save that can be reached.
 #include "features/sales/SalesFixture.h"
+#include "data/models/Product.h"
+#include "data/models/ProductVariant.h"
+#include "features/update/UpdateDialog.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/models/ProductCardDelegate.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ModalOverlay.h"
@@ -13,10 +17,12 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -52,6 +58,43 @@ protected:
     ASSERT_NE(w, nullptr) << name.toStdString();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
+  }
+  void type(const QString& field, const QString& text) {
+    auto* edit = shown<QLineEdit>(field);
+    ASSERT_NE(edit, nullptr) << field.toStdString();
+    edit->setFocus();
+    edit->selectAll();  // the screen may keep an earlier search
+    QTest::keyClicks(edit, text);
+    settle();
+  }
+  // Clicks the card a search left first in a grid of cards (within the card's rect `part` picks).
+  void tapFirstCard(const QString& grid, const std::function<QPoint(QAbstractItemView*, const QModelIndex&)>& part = {}) {
+    QWidget* holder = shown(grid);
+    ASSERT_NE(holder, nullptr) << grid.toStdString();
+    auto* view = qobject_cast<QAbstractItemView*>(holder);
+    if (!view) view = holder->findChild<QAbstractItemView*>();  // a list inside its own frame
+    ASSERT_NE(view, nullptr) << grid.toStdString();
+    ASSERT_GT(view->model()->rowCount(), 0) << grid.toStdString();
+    const QModelIndex first = view->model()->index(0, 0);
+    view->scrollTo(first);
+    settle();
+    const QPoint at = part ? part(view, first) : view->visualRect(first).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    settle();
+  }
+  // The stock card's own "Refill" on the first card.
+  void tapRefill() {
+    tapFirstCard("stockGrid", [this](QAbstractItemView* view, const QModelIndex& i) {
+      const auto product = Product::fromRow(localStore().get("SELECT * FROM products WHERE id = 'p-rice'"));
+      std::vector<ProductVariant> sizes;
+      for (const auto& r : rows("SELECT * FROM product_variants WHERE product_id = 'p-rice' ORDER BY display_order"))
+        sizes.push_back(ProductVariant::fromRow(r));
+      auto* delegate = qobject_cast<ui::ProductCardDelegate*>(view->itemDelegate());
+      const auto layout = delegate->layout(view->visualRect(i),
+                                           ui::productCardView(product, sizes, std::nullopt, {.showAddStock = true, .showStatus = true, .priceLabel = std::nullopt}),
+                                           view->font(), view->layoutDirection());
+      return layout.addStock.center();
+    });
   }
   void scan(const QString& code) {
     saleScreen()->addScannedBarcode(code);
@@ -108,6 +151,52 @@ protected:
         {"recurring-form", "/expenses/recurring", [this] { tap("addRecurring"); }, "formSave"},
         {"deal-form", "/deals", [this] { tap(shown("dealsNew") ? "dealsNew" : "dealsEmptyAdd"); }, "dealSave"},
         {"settings", "/settings", [] {}},
+        {"refill", "/stock", [this] { type("stockSearch", "Basmati"); tapRefill(); }},
+        {"product-detail", "/stock",
+         [this] {
+           type("stockSearch", "8964000123457");
+           QTest::keyClick(shown("stockSearch"), Qt::Key_Return);
+           settle();
+         }},
+        {"variant-picker", "/sale/new", [this] { type("saleSearch", "basm"); tapFirstCard("productGrid"); }},
+        {"weight-entry", "/sale/new", [this] { type("saleSearch", "loose"); tapFirstCard("productGrid"); }},
+        {"refund", "/sale/s1/detail?from=/sales", [this] { tap("detailRefund"); }, "refundSubmit"},
+        {"sales-filters", "/sales", [this] { tap("salesFilters"); }},
+        {"receive-entry", "/vendors/v1/receive", [this] { type("receiveSearch", "Basmati"); tapFirstCard("receiveGrid"); }},
+        {"vendor-quick-add", "/vendors/v1/receive", [this] { tap("receiveQuickAdd"); }, "quickAddSave"},
+        {"vendor-links", "/vendors/v1", [this] { tap("vendorManageLinks"); }},
+        {"category-picker", "/stock/new",
+         [this] {
+           QWidget* field = shown("productCategory");
+           ASSERT_NE(field, nullptr);
+           auto* box = field->findChild<QWidget*>("pickerBox");
+           ASSERT_NE(box, nullptr);
+           QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+           settle();
+           ASSERT_NE(shown("pickerSheet"), nullptr);
+         }},
+        {"staff-add", "/salespersons", [this] { tap("addStaff"); }},
+        {"staff-edit", "/salespersons", [this] { tap("staff_s2"); }},
+        {"change-password", "/settings/profile", [this] { tap("changePasswordTile"); }},
+        {"missing-cost", "/home",
+         [this] {
+           ASSERT_TRUE(QTest::qWaitFor([this] { return shown("addCostPrices") != nullptr; }, 60000));
+           tap("addCostPrices");
+         }},
+        {"range-picker", "/home", [this] { tap("periodCustom"); }},
+        {"update", "/home",
+         [this] {
+           // Offered by itself after the start-up check finds a newer release: no button opens it.
+           AppUpdateInfo info;
+           info.currentVersion = "1.0.0";
+           info.latestVersion = "1.1.0";
+           info.url = "https://example.test/zanvopos-1.1.0.tar.gz";
+           info.updateAvailable = true;
+           auto* dialog = new features::UpdateDialog(info, nullptr, app->window());
+           dialog->setAttribute(Qt::WA_DeleteOnClose);
+           dialog->open();
+           settle();
+         }},
         {"global-search", "/home",
          [this] {
            ui::ScreenContext ctx;
@@ -128,6 +217,11 @@ protected:
     smallShop();
     addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
     soapSale();  // the sales list has a row to export
+    insert("users", {{"id", "s2"}, {"shop_id", "shop1"}, {"role", "salesperson"}, {"full_name", "Sana Tariq"},
+                     {"phone", "03001234567"}, {"is_active", 1}});
+    insert("vendors", {{"id", "v1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}, {"phone", "03001234567"}});
+    insert("product_vendors", {{"id", "l1"}, {"shop_id", "shop1"}, {"product_id", "p-rice"}, {"vendor_id", "v1"}});
+    localStore().markSynced(QDateTime::currentDateTimeUtc());  // the dashboard shows its figures
   }
 
   void everySheet(const AppLanguage& language, const char* tag) {
@@ -144,6 +238,12 @@ protected:
         wait();
         ui::SnackBarHost::instance()->clear();
         checkedShot(app.get(), name);
+        // A dialog in a window of its own is shot and checked by itself.
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+            checkedShot(dialog, name + "-dialog");
+            dialog->reject();
+          }
         if (*o.save) expectFormFits(o.save, name);
         closeOverlays();
       }

@@ -1,8 +1,10 @@
 // On a system that cannot start the installer the update dialog downloads nothing: its one
 // offer is the browser, and only a trusted address opens.
 #include "features/update/UpdateDialog.h"
+#include "i18n/LocaleSettings.h"
 #include "ui/theme/Theme.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,4 +45,27 @@ TEST(UpdateDialog, WithoutAnInstallerTheBrowserIsTheOffer) {
   }
   ui::setUrlOpener({});
   setReleaseStorageHost({});
+}
+
+// The offer names both versions in the shop's language.
+TEST(UpdateDialog, TheOfferSpeaksTheShopsLanguage) {
+  ui::applyAppTheme(ui::ThemeMode::light);
+  AppUpdateInfo info;
+  info.currentVersion = "1.0.0";
+  info.latestVersion = "1.1.0";
+  info.url = "https://releases.example.test/zanvopos-1.1.0.tar.gz";
+  info.updateAvailable = true;
+  const struct {
+    AppLocale locale;
+    QString text;
+  } cases[] = {{AppLocale::ur, QString::fromUtf8("نیا ورژن (1.1.0) دستیاب ہے۔ آپ کے پاس 1.0.0 ہے۔")},
+               {AppLocale::urLatn, "Naya version (1.1.0) dastiyab hai. Aap ke paas 1.0.0 hai."},
+               {AppLocale::en, "A new version (1.1.0) is available. You have 1.0.0."}};
+  for (const auto& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    UpdateDialog dialog(info);
+    auto* offer = dialog.findChild<QLabel*>("updateOffer");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->text(), c.text) << languageCode(c.locale).toStdString();
+  }
 }

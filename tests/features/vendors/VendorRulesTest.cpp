@@ -1,6 +1,7 @@
 // The vendor list's and the receiving browser's rules on plain values.
 #include "features/vendors/ReceiveBrowserRules.h"
 #include "features/vendors/VendorListRules.h"
+#include "i18n/LocaleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,22 @@ TEST(VendorListRules, AvatarLetter) {
   EXPECT_EQ(vendorInitial("ali traders"), "A");
   EXPECT_EQ(vendorInitial(""), "?");
   EXPECT_EQ(vendorInitial("کراچی"), "ک");
+}
+
+// The receive browser's count of pieces speaks the shop's language.
+TEST(ReceiveBrowserRules, StockCountInEachLanguage) {
+  Product rice;
+  rice.name = "Basmati Rice";
+  ProductVariant a;
+  a.stockQuantity = 24;
+  const struct {
+    AppLocale locale;
+    QString text;
+  } cases[] = {{AppLocale::ur, QString::fromUtf8("24 اسٹاک میں")},
+               {AppLocale::urLatn, "24 stock mein"},
+               {AppLocale::en, "24 in stock"}};
+  for (const auto& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    EXPECT_EQ(receiveStockText(rice, {a}), c.text) << languageCode(c.locale).toStdString();
+  }
 }
