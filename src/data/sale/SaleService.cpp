@@ -128,6 +128,9 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
 
   const QString saleId = givenId.isEmpty() ? newId() : givenId;
   const QString now = nowTimestamp();
+  // The stored note names the refund an exchange settles, in the shop's records' one language.
+  std::optional<QString> notes = request.notes;
+  if (!notes && cart.exchange) notes = QStringLiteral("Exchange for Refund #") + QString::number(cart.exchange->refundReceiptNumber);
   const QString& shop = actor.shopId;
 
   const qint64 receipt = db.writeTransaction([&](SqlExecutor& tx) {
@@ -138,7 +141,7 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
                               "is_return, sold_at, client_generated_id, notes, created_at, updated_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, 0, ?, ?, ?, ?, ?)"),
                {saleId, shop, actor.userId, orNull(request.customerId), number, bill.subtotal, bill.riayat, bill.total,
-                orNull(amountPaid), request.paymentMethod, now, saleId, orNull(request.notes), now, now});
+                orNull(amountPaid), request.paymentMethod, now, saleId, orNull(notes), now, now});
 
     for (const auto& i : cart.items) {
       const bool weighed = i.product.isWeighed;

@@ -22,7 +22,7 @@ namespace zanvo {
 
 struct SaleRequest {
   std::optional<QString> customerId;     // also recorded for cash, card, ... sales
-  std::optional<QString> notes;          // "Exchange for Refund #12" for an exchange
+  std::optional<QString> notes;          // none: an exchange cart is noted "Exchange for Refund #12"
   QString paymentMethod = QStringLiteral("cash");  // "cash", "card", "easypaisa", "bank_transfer", "udhari"
   double amountPaid = 0;                 // paid now; used for "udhari" only
   double discount = 0;                   // checkout passes the cart's effectiveDiscount()

@@ -560,7 +560,6 @@ void CheckoutScreen::completeSale() {
   refreshPayment();
   SaleRequest request;
   if (customer_) request.customerId = customer_->id;
-  if (cart.exchange) request.notes = QStringLiteral("Exchange for Refund #") + QString::number(cart.exchange->refundReceiptNumber);
   request.paymentMethod = method_;
   request.amountPaid = paidNow_;
   request.discount = cart.effectiveDiscount();

@@ -284,6 +284,20 @@ TEST_F(SaleServiceTest, AWeighedPieceProductRecordsItsUnitsAndRate) {
   EXPECT_DOUBLE_EQ(r.real("line_total"), 150);
 }
 
+TEST_F(SaleServiceTest, AnExchangeCartIsNotedWithTheRefundItSettles) {
+  filled();
+  CartState exchange = cart().state();
+  exchange.exchange = ExchangeCredit{.refundReceiptNumber = 41, .amount = 100};
+  recordSale(localStore(), {"shop1", "u1"}, exchange, {});
+  recordSale(localStore(), {"shop1", "u1"}, cart().state(), {});
+  SaleRequest noted;
+  noted.notes = "kept as given";
+  recordSale(localStore(), {"shop1", "u1"}, exchange, noted);
+  EXPECT_EQ(localStore().get("SELECT group_concat(coalesce(notes, '-'), '|') AS n FROM (SELECT notes FROM sales "
+                             "ORDER BY receipt_number)").text("n"),
+            "Exchange for Refund #41|-|kept as given");
+}
+
 TEST_F(SaleServiceTest, AFailedTransactionWritesNothingAndKeepsTheCart) {
   filled();
   const CartState before = cart().state();
