@@ -11,26 +11,15 @@ ScreenRegistry& ScreenRegistry::instance() {
 }
 
 void ScreenRegistry::addScreen(const QString& name, ScreenFactory make) {
-  auto it = screens_.find(name);
-  if (it != screens_.end() && !it->second.placeholder)
+  if (!screens_.emplace(name, std::move(make)).second)
     throw std::logic_error("screen registered twice: " + name.toStdString());
-  screens_[name] = Entry{std::move(make), false};
-}
-
-void ScreenRegistry::addPlaceholder(const QString& name, ScreenFactory make) {
-  if (!screens_.count(name)) screens_[name] = Entry{std::move(make), true};
-}
-
-bool ScreenRegistry::isPlaceholder(const QString& name) const {
-  auto it = screens_.find(name);
-  return it != screens_.end() && it->second.placeholder;
 }
 
 void ScreenRegistry::addAction(const QString& name, ScreenAction run) { actions_[name] = std::move(run); }
 
 QWidget* ScreenRegistry::create(const QString& name, ScreenContext& ctx) const {
   auto it = screens_.find(name);
-  return it == screens_.end() ? nullptr : it->second.make(ctx);
+  return it == screens_.end() ? nullptr : it->second(ctx);
 }
 
 bool ScreenRegistry::run(const QString& name, ScreenContext& ctx) const {

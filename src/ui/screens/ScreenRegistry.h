@@ -36,14 +36,11 @@ class ScreenRegistry {
 public:
   static ScreenRegistry& instance();
 
-  // A second real registration of one name is a programming error and throws.
+  // A second registration of one name is a programming error and throws.
   void addScreen(const QString& name, ScreenFactory make);
-  // A stand-in page for a screen not built yet; a real registration always wins over it.
-  void addPlaceholder(const QString& name, ScreenFactory make);
   void addAction(const QString& name, ScreenAction run);
 
   bool hasScreen(const QString& name) const { return screens_.count(name) > 0; }
-  bool isPlaceholder(const QString& name) const;
   bool hasAction(const QString& name) const { return actions_.count(name) > 0; }
   // The new screen, or null when no folder registered `name`.
   QWidget* create(const QString& name, ScreenContext& ctx) const;
@@ -52,11 +49,7 @@ public:
   QStringList screenNames() const;
 
 private:
-  struct Entry {
-    ScreenFactory make;
-    bool placeholder = false;
-  };
-  std::map<QString, Entry> screens_;
+  std::map<QString, ScreenFactory> screens_;
   std::map<QString, ScreenAction> actions_;
 };
 
