@@ -18,7 +18,7 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
   if (only.isEmpty()) GTEST_SKIP() << "set ZANVO_SCREEN_SWEEP to take the pictures";
   const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots/sweep";
   QDir().mkpath(dir);
-  for (const AppLanguage& language : {AppLanguage::english, AppLanguage::romanUrdu, AppLanguage::urdu})
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::romanUrdu, AppLanguage::urdu})
     for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
       Fixture f(true, language);
       auto app = makeApp(f, {1280, 800});

@@ -134,7 +134,9 @@ TEST_F(HardeningAvailabilityTest, LogicTreesTooDeepOrTooWideAreRefusedWithAClear
   for (const auto& c : cases) {
     const auto r = server.get("/rest/v1/products?select=id&" + c.filter, s.accessToken);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.left(300).toStdString();
-    if (c.status == 400) EXPECT_EQ(r.object()["code"].toString(), "PGRST100") << c.what;
+    if (c.status == 400) {
+      EXPECT_EQ(r.object()["code"].toString(), "PGRST100") << c.what;
+    }
   }
 }
 

@@ -310,7 +310,9 @@ TEST_F(SecurityTest, WritesFollowTheProgramsPermissionTable) {
     auto r = server.request(c.verb, c.path, c.body.isEmpty() ? QByteArray() : QJsonDocument(c.body).toJson(QJsonDocument::Compact),
                             c.who->accessToken);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.toStdString();
-    if (*c.code) EXPECT_EQ(r.object()["code"].toString(), c.code) << c.what;
+    if (*c.code) {
+      EXPECT_EQ(r.object()["code"].toString(), c.code) << c.what;
+    }
   }
   // The refused writes left the rows as they were.
   const QJsonObject v = rows("/rest/v1/product_variants?select=selling_price&id=eq." + variantId, owner.accessToken).at(0).toObject();

@@ -33,8 +33,8 @@ class LocalServerProcess {
 public:
   struct Options {
     bool demo = false;
-    QStringList extraArgs;  // e.g. {"--token-ttl", "5"} or {"--signup-limit", "2"}
-    QString dataDir;        // empty: a temporary folder removed afterwards
+    QStringList extraArgs{};  // e.g. {"--token-ttl", "5"} or {"--signup-limit", "2"}
+    QString dataDir{};        // empty: a temporary folder removed afterwards
     // Key-derivation rounds of the passwords it hashes: few, so sign-ins in tests cost little;
     // 0 leaves the server's own default.
     int passwordRounds = 1000;

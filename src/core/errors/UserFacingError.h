@@ -18,8 +18,8 @@ enum class WorkFate {
 struct UserFacingError {
   QString message;
   WorkFate fate = WorkFate::unknown;
-  QString technical;  // the failure's own text, shown only on request
-  std::optional<std::chrono::seconds> retryAfter;
+  QString technical{};  // the failure's own text, shown only on request
+  std::optional<std::chrono::seconds> retryAfter{};
   bool operator==(const UserFacingError&) const = default;
 };
 

@@ -24,7 +24,7 @@ struct RouteDef {
   QString screen;    // "SaleDetailScreen"
   bool inShell = false;
   BackRule back = BackRule::none;
-  QString backFixed; // the fixed target or fallback
+  QString backFixed{};  // the fixed target or fallback
   int initialTab = 0;  // the vendors hub shows two routes on different tabs
 };
 

@@ -16,7 +16,7 @@ namespace zanvo::onboarding {
 struct CustomProduct {
   QString name;
   double price = 0;
-  std::optional<QString> category;
+  std::optional<QString> category{};
   bool chosen = true;
   bool saved = false;
   bool operator==(const CustomProduct&) const = default;

@@ -26,7 +26,7 @@ struct EscStyle {
 struct EscColumn {
   int units = 12;
   QString text;
-  EscStyle style;
+  EscStyle style{};
 };
 
 class EscPosGenerator {

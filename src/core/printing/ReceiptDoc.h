@@ -29,15 +29,15 @@ struct RxLine {
 
 struct ReceiptDoc {
   QString title;                      // the shop's name
-  QStringList headerLines;            // address, city, phone: one printed line each
-  std::optional<QString> banner;      // an emphasised line under the header
-  std::optional<QString> copyMark;    // printed as "*** mark ***"
-  std::vector<RxPair> metaRows;       // receipt number, date, payment ...
-  std::vector<RxLine> lines;
-  std::vector<RxPair> totals;         // rows above the grand total
-  RxPair grandTotal;
-  std::optional<std::vector<RxPair>> afterTotals;  // rows under the grand total
-  std::optional<QString> footer;      // a newline starts a new printed line
+  QStringList headerLines{};          // address, city, phone: one printed line each
+  std::optional<QString> banner{};    // an emphasised line under the header
+  std::optional<QString> copyMark{};  // printed as "*** mark ***"
+  std::vector<RxPair> metaRows{};     // receipt number, date, payment ...
+  std::vector<RxLine> lines{};
+  std::vector<RxPair> totals{};  // rows above the grand total
+  RxPair grandTotal{};
+  std::optional<std::vector<RxPair>> afterTotals{};  // rows under the grand total
+  std::optional<QString> footer{};                   // a newline starts a new printed line
   bool operator==(const ReceiptDoc&) const = default;
 };
 

@@ -14,12 +14,12 @@ namespace zanvo {
 
 struct ExpenseInput {
   QString shopId;
-  std::optional<QString> id;  // none adds a new expense
+  std::optional<QString> id{};  // none adds a new expense
   double amount = 0;
-  std::optional<QString> categoryId;
-  std::optional<QString> description;
+  std::optional<QString> categoryId{};
+  std::optional<QString> description{};
   QDateTime date;                     // stored as its local calendar date
-  std::optional<QString> createdBy;   // kept only when adding
+  std::optional<QString> createdBy{};  // kept only when adding
 };
 // Adds or changes an expense; a change keeps the shop, the creator and the creation time.
 // Returns the expense's id.
@@ -31,10 +31,10 @@ QString saveExpenseCategory(const QString& shopId, const QString& name, const QS
 
 struct RecurringInput {
   QString shopId;
-  std::optional<QString> id;  // none adds a new recurring expense
+  std::optional<QString> id{};  // none adds a new recurring expense
   double amount = 0;
-  std::optional<QString> categoryId;
-  std::optional<QString> description;
+  std::optional<QString> categoryId{};
+  std::optional<QString> description{};
   int dayOfMonth = 1;
   bool active = true;
 };

@@ -26,7 +26,7 @@ enum class LedgerType { all, purchases, payments };
 enum class LedgerRange { all, thisMonth, threeMonths };
 
 struct LedgerQuery {
-  QString search;
+  QString search{};
   LedgerType type = LedgerType::all;
   LedgerRange range = LedgerRange::all;
 
@@ -83,7 +83,7 @@ struct CustomerPaymentArgs {
   QString customerId;
   double amount = 0;  // above 0
   QString paymentMethod;
-  std::optional<QString> description;
+  std::optional<QString> description{};
   QString recordedByUserId;
 };
 // Creates the account on the customer's first movement. Throws std::invalid_argument for an

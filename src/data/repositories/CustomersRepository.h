@@ -37,7 +37,7 @@ SqlWithArgs customersWithCreditSql(const QString& shopId, const QString& search)
 
 struct CreateCustomerArgs {
   QString businessName;
-  std::optional<double> creditLimit;  // none stores 5000
+  std::optional<double> creditLimit{};  // none stores 5000
   QString customerType;               // "shop" or anything else for "individual"
   QString name;
   QString phone;

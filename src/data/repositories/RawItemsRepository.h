@@ -13,8 +13,8 @@ extern const state::StreamProvider<std::vector<RawItem>> rawItemsProvider;
 
 struct RawItemOptions {
   std::optional<QString> id;            // set: update that item
-  std::optional<double> openingStock;   // new items only
-  std::optional<double> unitCost;       // none: 0 for a new item, unchanged on update
+  std::optional<double> openingStock{};  // new items only
+  std::optional<double> unitCost{};      // none: 0 for a new item, unchanged on update
 };
 
 // Creates or updates a raw item (one statement); returns its id.

@@ -13,7 +13,7 @@ enum class UdhariSort { amountDesc, oldestFirst, nameAsc, recentFirst };
 enum class UdhariFilter { all, overdue, overLimit };
 
 struct UdhariQuery {
-  QString search;
+  QString search{};
   UdhariSort sort = UdhariSort::amountDesc;
   UdhariFilter filter = UdhariFilter::all;
 

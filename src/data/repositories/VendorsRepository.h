@@ -39,8 +39,8 @@ extern const state::Family<QString, state::StreamProvider<std::optional<Customer
 struct CreateVendorArgs {
   QString name;
   QString shopId;
-  std::optional<QString> contactPerson;
-  std::optional<QString> phone;  // stored canonical; blank stores NULL
+  std::optional<QString> contactPerson{};
+  std::optional<QString> phone{};  // stored canonical; blank stores NULL
 };
 Vendor createVendor(const CreateVendorArgs& args, LocalStore& db = localStore());
 

@@ -20,10 +20,10 @@ namespace zanvo::features {
 
 struct AddCustomerForm {
   bool isShop = false;
-  QString shopName;
-  QString name;
-  QString phone;
-  QString creditLimit;
+  QString shopName{};
+  QString name{};
+  QString phone{};
+  QString creditLimit{};
 
   // The first failing check before the session's: name and phone given, the phone's own
   // message, a shop's name of at least 2 characters.

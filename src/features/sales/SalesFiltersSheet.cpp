@@ -183,9 +183,9 @@ void SalesFiltersSheet::refresh() {
 
 void SalesFiltersSheet::setDate(bool isFrom, std::optional<QDate> day) {
   resetLimit();
-  std::optional<QDateTime> value;
-  if (day) value = QDateTime(*day, QTime(0, 0));
-  (isFrom ? container_.read(salesFromDateProvider) : container_.read(salesToDateProvider)).set(value);
+  auto& filter = isFrom ? container_.read(salesFromDateProvider) : container_.read(salesToDateProvider);
+  if (day) filter.set(QDateTime(*day, QTime(0, 0)));
+  else filter.set(std::nullopt);
 }
 
 void SalesFiltersSheet::clearFilters() {

@@ -33,7 +33,7 @@ struct ProductCardView {
 struct ProductCardOptions {
   bool showAddStock = false;
   bool showStatus = true;
-  std::optional<QString> priceLabel;
+  std::optional<QString> priceLabel{};
 };
 
 // The card's texts and state for one product, worked out as the widget does.

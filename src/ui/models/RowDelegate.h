@@ -31,21 +31,21 @@ struct Pill {
 struct RowView {
   QString icon;  // Material icon name on a tinted square; empty: no square
   Tone iconTone = Tone::primary;
-  QString title;
-  QString titleIcon;  // a small icon right after the title (e.g. "receipt_long")
-  std::vector<Pill> pills;
-  QString subtitle;  // the second line; empty: the title is centred
+  QString title{};
+  QString titleIcon{};  // a small icon right after the title (e.g. "receipt_long")
+  std::vector<Pill> pills{};
+  QString subtitle{};     // the second line; empty: the title is centred
   int subtitleLines = 1;  // the subtitle wraps onto up to this many lines, the last one elided
-  QString footnote;       // small line under the subtitle
+  QString footnote{};     // small line under the subtitle
   Tone footnoteTone = Tone::muted;  // any other tone draws the line bold in that colour
-  QString amount;    // trailing, bold
+  QString amount{};                 // trailing, bold
   Tone amountTone = Tone::neutral;
-  QString amountNote;  // small line under the amount
+  QString amountNote{};               // small line under the amount
   Tone amountNoteTone = Tone::muted;  // any other tone draws the note bold in that colour
   bool amountNoteAbove = false;       // the note as a caption over the amount ("Owes")
-  QString trailing;    // a small muted label before the chevron
+  QString trailing{};                 // a small muted label before the chevron
   bool chevron = false;
-  QString endIcon;  // an icon in the chevron's place (e.g. "check" on the chosen option)
+  QString endIcon{};  // an icon in the chevron's place (e.g. "check" on the chosen option)
   Tone endIconTone = Tone::primary;
   bool operator==(const RowView&) const = default;
 };

@@ -190,7 +190,7 @@ TEST(CrashSummary, OriginalTypeNameLooksThroughSummaries) {
 // ----- reporter -----
 
 TEST(CrashReporter, BlankDsnStartsNothingAndSendsNothing) {
-  for (const QString dsn : {QString(), QString("   "), QString("not a dsn")}) {
+  for (const QString& dsn : {QString(), QString("   "), QString("not a dsn")}) {
     ReporterFixture f;
     EXPECT_FALSE(f.start(dsn));
     f.handled(SqliteError("x", 1), "", "checkout");

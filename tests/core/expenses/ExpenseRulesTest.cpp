@@ -29,7 +29,9 @@ TEST(ExpenseAmount, Rule) {
     SCOPED_TRACE(k.text);
     const AmountCheck c = checkAmount(QString::fromUtf8(k.text));
     EXPECT_EQ(c.problem, k.problem);
-    if (k.problem == AmountProblem::none) EXPECT_DOUBLE_EQ(c.value, k.value);
+    if (k.problem == AmountProblem::none) {
+      EXPECT_DOUBLE_EQ(c.value, k.value);
+    }
   }
   EXPECT_EQ(amountProblemText(AmountProblem::notANumber), "Enter an amount");
   EXPECT_EQ(amountProblemText(AmountProblem::notPositive), "Must be more than zero");

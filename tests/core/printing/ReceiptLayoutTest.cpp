@@ -103,8 +103,9 @@ TEST(ReceiptLayout, AnAmountIsNeverSplitItsLabelGivesWay) {
       };
       EXPECT_TRUE(has(QString::fromLatin1(c.wholeValue))) << c.wholeValue;
       EXPECT_TRUE(has(QStringLiteral("-Rs 12,345,678")));
-      if (paper == ThermalPaper::mm58)
+      if (paper == ThermalPaper::mm58) {
         for (const QString& l : c.labelLines) EXPECT_TRUE(has(l)) << l.toStdString();
+      }
     }
   }
 }

@@ -10,9 +10,9 @@ struct SaleSpec {
   QString id = "s1";
   int receipt = 1;
   double subtotal = 1000, discount = 0, total = 1000;
-  QVariant paid;
+  QVariant paid{};
   QString method = "cash";
-  QVariant customer;
+  QVariant customer{};
 };
 void sale(const SaleSpec& s) {
   RepoTest::insert("sales", {{"id", s.id},

@@ -296,7 +296,7 @@ TEST_F(ProductSaveTest, DealPriceIsRefusedUnlessItReadsAsANumber) {
   product("p1", "Cola");
   size("v1", "p1", "1.5L");
   const std::vector<DealLine> lines{{"v1", "Cola (1.5L)", 100, 2}};
-  for (const QString bad : {QString(""), QString("  "), QString("1..2"), QString(".")}) {
+  for (const QString& bad : {QString(""), QString("  "), QString("1..2"), QString(".")}) {
     EXPECT_EQ(dealPriceRefusal(bad).value_or(QString()), t().stock.enterANumber) << bad.toStdString();
     EXPECT_THROW(saveDealForm(std::nullopt, "Combo", bad, lines, QString("shop1")), StockRefusal);
   }

@@ -134,7 +134,9 @@ TEST_F(LoginScreenTest, AccountDisabledPageSpeaksTheChosenLanguage) {
     for (auto* label : page.findChildren<QLabel*>()) texts << label->text();
     for (auto* button : page.findChildren<QPushButton*>()) texts << button->text();
     for (const QString& text : texts)
-      if (!text.isEmpty()) EXPECT_FALSE(english.contains(text)) << text.toStdString();
+      if (!text.isEmpty()) {
+        EXPECT_FALSE(english.contains(text)) << text.toStdString();
+      }
   }
   LocaleSettings::instance().setLocale(AppLocale::en);
 }

@@ -67,8 +67,9 @@ TEST_F(DataAsPlainTextTest, NamesShowAsTypedOnEveryMainList) {
         EXPECT_TRUE(label->property("plainText").isValid()) << name.toStdString();
       else
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << name.toStdString();
-      if (label->text().contains(QStringLiteral("/etc/passwd")))
+      if (label->text().contains(QStringLiteral("/etc/passwd"))) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << name.toStdString();
+      }
     }
     for (QWidget* w : app->findChildren<QWidget*>()) {
       const QString tip = w->toolTip();

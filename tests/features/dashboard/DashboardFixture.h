@@ -16,7 +16,9 @@ protected:
     start(role, size);
     go("/home");
     // The figures come from the read worker: wait for the screen to leave its placeholders.
-    if (synced) EXPECT_TRUE(waitUntil([&] { return screen() && !screen()->isLoading(); }));
+    if (synced) {
+      EXPECT_TRUE(waitUntil([&] { return screen() && !screen()->isLoading(); }));
+    }
     settle();
   }
   // Waits (at most 5 s) for what the read worker delivers to reach the screen.

@@ -150,7 +150,9 @@ TEST_F(Dashboard, RunningOutShowsFiveRowsAndALineForTheRest) {
       ASSERT_GE(pills.size(), 3);
       EXPECT_EQ(pills[0]->text(), "Out of stock");
       EXPECT_EQ(pills[2]->text(), "Out of stock");
-      if (pills.size() > 3) EXPECT_EQ(pills[3]->text(), "1 left");
+      if (pills.size() > 3) {
+        EXPECT_EQ(pills[3]->text(), "1 left");
+      }
     }
   }
 }

@@ -51,8 +51,9 @@ protected:
       shot("expenses-recurring-" + tag + sz);
       for (const char* part : {"rowTitle", "rowSubtitle"})
         for (QLabel* l : app->findChildren<QLabel*>(part))
-          if (l->isVisible())
+          if (l->isVisible()) {
             EXPECT_EQ(zanvo::testing::inkInRightHalf(l), tag == "ur") << l->text().toStdString() << sz.toStdString();
+          }
       go("/expenses/reports");
       shot("expenses-reports-" + tag + sz);
       // Category names (Latin here) start beside their icon on either reading side.

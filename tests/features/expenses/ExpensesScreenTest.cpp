@@ -252,7 +252,9 @@ TEST(ExpenseRowLook, NoteWrapsToTwoLinesAndTheCreatorSitsUnderIt) {
     EXPECT_GE(l.footnote.top(), c.lines ? l.subtitle.bottom() : l.title.bottom());
     EXPECT_FALSE(l.footnote.intersects(l.amount));
     EXPECT_EQ(l.footnote.left(), (c.lines ? l.subtitle : l.title).left());
-    if (c.lines == 2) EXPECT_TRUE(l.subtitleParts[0].size() < c.note.trimmed().size());
+    if (c.lines == 2) {
+      EXPECT_TRUE(l.subtitleParts[0].size() < c.note.trimmed().size());
+    }
     // The row is tall enough for every text line it shows.
     QStyleOptionViewItem opt;
     opt.rect = rect;

@@ -26,12 +26,12 @@ struct SaleRow {
   QString method = "cash";
   QString soldAt = "2025-03-05T11:07:00.000Z";
   QString salesperson = "u1";
-  QVariant customer;
-  QVariant paid;
+  QVariant customer{};
+  QVariant paid{};
   bool isReturn = false;
-  QVariant originalSaleId;
-  QVariant reason;
-  QVariant note;
+  QVariant originalSaleId{};
+  QVariant reason{};
+  QVariant note{};
 };
 
 class SalesTest : public CounterTest {

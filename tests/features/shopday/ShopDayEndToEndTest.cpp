@@ -148,7 +148,9 @@ protected:
         "SELECT id, total_amount, amount_paid FROM sales ORDER BY created_at DESC, rowid DESC LIMIT 1");
     EXPECT_EQ(textOf("saleCompleteTotal"), formatPkr(sale.real("total_amount")));
     // What the sheet said would go on the account is what the sale left unpaid.
-    if (method == "udhari") EXPECT_EQ(dueShown, formatPkr(sale.real("total_amount") - sale.real("amount_paid")));
+    if (method == "udhari") {
+      EXPECT_EQ(dueShown, formatPkr(sale.real("total_amount") - sale.real("amount_paid")));
+    }
     tap("saleDone");
     return sale.text("id");
   }

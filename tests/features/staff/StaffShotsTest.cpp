@@ -70,8 +70,9 @@ protected:
         auto* combo = app->findChild<features::staff::AddStaffSheet*>()->roleField()->combo();
         combo->showPopup();
         settle();
-        if (QWidget* popup = QApplication::activePopupWidget())
+        if (QWidget* popup = QApplication::activePopupWidget()) {
           EXPECT_TRUE(popup->grab().toImage().save(screenshotDir() + "/staff-add-role-choices-" + tag + sz + ".png"));
+        }
         combo->hidePopup();
       }
       closeSheets();

@@ -82,9 +82,15 @@ TEST(Row, OneNameFindsItsColumnInResultsOfAnyShape) {
     for (const Row* r : {&a, &b, &c}) {
       const QString name = r->text(QStringLiteral("name"), QStringLiteral("-"));
       const QString id = r->text(QStringLiteral("id"), QStringLiteral("-"));
-      if (r == &a) EXPECT_EQ(name + id, "firsta1");
-      if (r == &b) EXPECT_EQ(name + id, "secondb1");
-      if (r == &c) EXPECT_EQ(name + id, "--");
+      if (r == &a) {
+        EXPECT_EQ(name + id, "firsta1");
+      }
+      if (r == &b) {
+        EXPECT_EQ(name + id, "secondb1");
+      }
+      if (r == &c) {
+        EXPECT_EQ(name + id, "--");
+      }
     }
   }
   // A name built at run time (not a literal) finds the same columns.

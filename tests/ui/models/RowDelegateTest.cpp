@@ -179,7 +179,9 @@ TEST(ProductCardDelegate, CardsFitTheirFontAndTapsReachTheRightTarget) {
         EXPECT_TRUE(l.card.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
       EXPECT_LT(l.finished.bottom(), l.divider.top());  // the status lines stay above the footer
       EXPECT_FALSE(l.pill.intersects(l.addStock));
-      if (dir == Qt::RightToLeft) EXPECT_GT(l.icon.left(), l.name.left());
+      if (dir == Qt::RightToLeft) {
+        EXPECT_GT(l.icon.left(), l.name.left());
+      }
     }
   }
 }

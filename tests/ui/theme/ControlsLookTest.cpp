@@ -143,13 +143,16 @@ TEST(ControlsLook, BusyRingStandsOutFromWhatItTurnsOn) {
         const QRect ringArea(ring->mapTo(&host, QPoint(0, 0)), ring->size());
         EXPECT_GE(bestContrast(img, ringArea, behind), 4.5) << at.toStdString();
         // A busy filled button keeps its fill: it reads as working, not greyed out.
-        if (QString(variant) == "filled")
-          EXPECT_LT(contrast(behind, primaryColor()), 1.1) << at.toStdString() << " fill " << behind.name().toStdString();
+        if (QString(variant) == "filled") {
+          EXPECT_LT(contrast(behind, primaryColor()), 1.1)
+              << at.toStdString() << " fill " << behind.name().toStdString();
+        }
         // Hiding the ring gives the button its own look back.
         ring->hide();
         settle();
-        if (QString(variant) == "filled" && !enabled)
+        if (QString(variant) == "filled" && !enabled) {
           EXPECT_GT(contrast(host.grab().toImage().pixelColor(corner), primaryColor()), 1.1) << at.toStdString();
+        }
       }
   }
   applyAppTheme(ThemeMode::light);
