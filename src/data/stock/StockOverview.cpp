@@ -127,14 +127,18 @@ StockSearchIndex::StockSearchIndex(const std::vector<Product>& products, const S
   nameFrom_.reserve(n + 1);
   codeFrom_.reserve(n);
   passes_.reserve(n);
-  std::vector<QString> lowerNames;
-  lowerNames.reserve(n);
+  text_.reserve(qsizetype(n) * 64);
+  spans_.reserve(n * 10);
+  // Where each product's lower-cased name starts in text_ (it sorts the display order).
+  std::vector<Span> names;
+  names.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const Product& p = products[i];
     const auto& own = *sizes[i];
     nameFrom_.push_back(quint32(spans_.size()));
-    lowerNames.push_back(p.name.toLower());
-    addText(lowerNames.back());
+    const auto nameAt = quint32(text_.size());
+    addText(p.name.toLower());
+    names.push_back({nameAt, quint32(text_.size()) - nameAt});
     if (p.brand) addText(p.brand->toLower());
     codeFrom_.push_back(quint32(spans_.size()));
     if (p.barcode) addText(p.barcode->toLower());
@@ -151,12 +155,14 @@ StockSearchIndex::StockSearchIndex(const std::vector<Product>& products, const S
       const auto r = ranks.constFind(products[i].id);
       if (r != ranks.constEnd()) rank[i] = r.value();
     }
+  const QChar* text = text_.constData();
+  auto nameOf = [&](int i) { return QStringView(text + names[size_t(i)].start, names[size_t(i)].length); };
   order_.resize(n);
   for (size_t i = 0; i < n; ++i) order_[i] = int(i);
   std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
     if (rank[size_t(a)] != rank[size_t(b)]) return rank[size_t(a)] < rank[size_t(b)];
     if (rank[size_t(a)] != std::numeric_limits<int>::max()) return false;
-    return lowerNames[size_t(a)] < lowerNames[size_t(b)];
+    return nameOf(a).compare(nameOf(b), Qt::CaseSensitive) < 0;
   });
   position_.resize(n);
   for (size_t k = 0; k < n; ++k) position_[size_t(order_[k])] = int(k);
