@@ -7,15 +7,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ctime>
 #include <random>
 #include <vector>
 
 #include "core/search/FuzzySearch.h"
 #include "core/search/SearchMatch.h"
 #include "data/search/GlobalSearch.h"
+#include "data/session/Session.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "support/ProgramAllocator.h"
@@ -82,11 +85,13 @@ BENCHMARK(BM_SearchMatchesWordPrefix)->Unit(benchmark::kMillisecond);
 const char* const kBrands[] = {"Tapal", "Lipton", "Shan", "National", "Dalda", "Sufi", "Olpers", "Nestle", "Knorr"};
 const char* const kKinds[] = {"Tea", "Oil", "Ghee", "Masala", "Milk", "Soap", "Biscuit", "Juice", "Rice", "Flour"};
 
-// One store for the whole run, filled the same way every time.
+// One store for the whole run (the process-wide one, as in the program), filled the same way
+// every time.
 LocalStore& searchShop() {
   static QTemporaryDir dir;
-  static std::unique_ptr<LocalStore> store = [] {
-    auto s = LocalStore::open(dir.filePath(QStringLiteral("pos_app.db")), zanvo::appSchema());
+  static LocalStore* store = [] {
+    setLocalStore(LocalStore::open(dir.filePath(QStringLiteral("pos_app.db")), zanvo::appSchema()));
+    LocalStore* s = &localStore();
     s->applyDownloaded([](SqlExecutor& tx) {
       for (int i = 0; i < 50'000; ++i) {
         const QString id = QStringLiteral("p%1").arg(i);
@@ -159,6 +164,44 @@ void productsBefore(benchmark::State& state, const QString& query) {
 void BM_GlobalSearchProductsBefore_FirstLetters(benchmark::State& state) { productsBefore(state, QStringLiteral("ta")); }
 void BM_GlobalSearchProductsBefore_NoMatch(benchmark::State& state) { productsBefore(state, QStringLiteral("zq")); }
 
+// Through the provider as the sheet asks it: the search handed to the read worker and its hits
+// taken back on this thread. Wall time until the hits are here, and this thread's CPU time
+// (`ui_thread_ms`), per search; each search is a new text (one more trailing blank), as typing is.
+void providerSearches(benchmark::State& state, const QString& text) {
+  searchShop();
+  state::ProviderContainer container;
+  container.overrideWith(currentShopIdProvider,
+                         std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                             [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(QString("s1")); }));
+  auto threadMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+  };
+  double uiMs = 0;
+  int n = 0;
+  state::Subscription shown;
+  for (auto _ : state) {
+    const QString key = text + QString(n++ % 64, QLatin1Char(' '));
+    const double before = threadMs();
+    QEventLoop wait;
+    bool answered = false;
+    shown = container.listen(globalSearchProvider(key), [&] {
+      answered = true;
+      wait.quit();
+    });
+    // Sleeps in the event loop until the answer is delivered.
+    if (!answered && container.read(globalSearchProvider(key)).isLoading()) wait.exec();
+    uiMs += threadMs() - before;
+  }
+  shown.cancel();
+  state.counters["ui_thread_ms"] = benchmark::Counter(uiMs / double(state.iterations()));
+}
+void BM_GlobalSearchProvider_FirstLetters(benchmark::State& state) { providerSearches(state, QStringLiteral("ta")); }
+void BM_GlobalSearchProvider_NoMatch(benchmark::State& state) { providerSearches(state, QStringLiteral("zq")); }
+
+BENCHMARK(BM_GlobalSearchProvider_FirstLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalSearchProvider_NoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_FirstLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_Typing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_NoMatch)->Unit(benchmark::kMillisecond);
@@ -175,5 +218,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (zanvo::hasLocalStore()) zanvo::setLocalStore(nullptr);
   return 0;
 }
