@@ -98,8 +98,8 @@ LocalStore& searchShop() {
         tx.execute(QStringLiteral("INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, "
                                   "is_active, track_stock) VALUES (?, 's1', 'c1', ?, ?, ?, 0, ?, 1)"),
                    {id, QStringLiteral("%1 %2 %3").arg(kBrands[i % 9], kKinds[(i / 9) % 10]).arg(i),
-                    QString::fromLatin1(kBrands[(i / 90) % 9]), QStringLiteral("89640%1").arg(i, 8, 10, QLatin1Char('0')),
-                    i % 50 == 0 ? 0 : 1});
+                    QString::fromLatin1(kBrands[(i / 90) % 9]),
+                    QStringLiteral("89640%1").arg(i, 8, 10, QLatin1Char('0')), i % 50 == 0 ? 0 : 1});
         for (int k = 0; k < 2; ++k)
           tx.execute(QStringLiteral("INSERT INTO product_variants(id, shop_id, product_id, size_label, selling_price, "
                                     "stock_quantity, is_active) VALUES (?, 's1', ?, ?, 100, ?, 1)"),
@@ -161,7 +161,9 @@ void productsBefore(benchmark::State& state, const QString& query) {
   for (auto _ : state) rows += db.getAll(sql, {QStringLiteral("s1"), w[0], w[1], w[0], p}).size();
   benchmark::DoNotOptimize(rows);
 }
-void BM_GlobalSearchProductsBefore_FirstLetters(benchmark::State& state) { productsBefore(state, QStringLiteral("ta")); }
+void BM_GlobalSearchProductsBefore_FirstLetters(benchmark::State& state) {
+  productsBefore(state, QStringLiteral("ta"));
+}
 void BM_GlobalSearchProductsBefore_NoMatch(benchmark::State& state) { productsBefore(state, QStringLiteral("zq")); }
 
 // Through the provider as the sheet asks it: the search handed to the read worker and its hits
@@ -170,9 +172,10 @@ void BM_GlobalSearchProductsBefore_NoMatch(benchmark::State& state) { productsBe
 void providerSearches(benchmark::State& state, const QString& text) {
   searchShop();
   state::ProviderContainer container;
-  container.overrideWith(currentShopIdProvider,
-                         std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
-                             [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(QString("s1")); }));
+  container.overrideWith(
+      currentShopIdProvider,
+      std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+          [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(QString("s1")); }));
   auto threadMs = [] {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

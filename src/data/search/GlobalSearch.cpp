@@ -160,8 +160,10 @@ const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> glob
                                      }
                                    },
                                    [sink, answer]() {
-                                     if (answer->error) sink.error(answer->error, answer->errorText);
-                                     else sink.data(std::move(answer->hits));
+                                     if (answer->error)
+                                       sink.error(answer->error, answer->errorText);
+                                     else
+                                       sink.data(std::move(answer->hits));
                                    }};
                 },
                 [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });

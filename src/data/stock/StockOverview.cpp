@@ -199,7 +199,7 @@ bool StockSearchIndex::anySpanMatches(quint32 from, quint32 to, QStringView q) c
 
 std::vector<int> StockSearchIndex::visible(const QString& search, stock::StockFilter filter) const {
   const QString q = search.trimmed().toLower();
-  const quint8 need = filter == stock::StockFilter::low ? kPassesLow
+  const quint8 need = filter == stock::StockFilter::low   ? kPassesLow
                       : filter == stock::StockFilter::out ? kPassesOut
                                                           : 0;
   std::vector<int> out;

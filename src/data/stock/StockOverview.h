@@ -62,9 +62,9 @@ private:
   std::vector<Span> spans_;  // the whole text and each word, per text
   // Per product: its first span of name and brand, of barcodes, and the end (= next's first).
   std::vector<quint32> nameFrom_, codeFrom_;
-  std::vector<int> order_;     // product indexes in display order
-  std::vector<int> position_;  // product index -> place in order_
-  std::vector<quint8> passes_; // bit 0: running out, bit 1: any size out
+  std::vector<int> order_;      // product indexes in display order
+  std::vector<int> position_;   // product index -> place in order_
+  std::vector<quint8> passes_;  // bit 0: running out, bit 1: any size out
 };
 
 // How many products pass the filter; the search plays no part.

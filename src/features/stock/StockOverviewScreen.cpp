@@ -364,17 +364,22 @@ void StockOverviewScreen::recompute() {
 
 void StockOverviewScreen::showRows(bool sameCatalogue) {
   visible_ = index_.visible(search_, filter_);
-  if (sameCatalogue) model_->updateRows(visible_, index_.positions());
-  else model_->setRows(visible_);
+  if (sameCatalogue)
+    model_->updateRows(visible_, index_.positions());
+  else
+    model_->setRows(visible_);
   const bool searching = !search_.trimmed().isEmpty();
   if (loading_) body_->setCurrentIndex(kSkeleton);
   else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
-  else if (products_.empty() || (filter_ == StockFilter::all && !searching)) body_->setCurrentIndex(kEmpty);
+  else if (products_.empty() || (filter_ == StockFilter::all && !searching))
+    body_->setCurrentIndex(kEmpty);
   else body_->setCurrentIndex(kNoMatches);
   // A search that finds nothing in a catalogue that has products says so; the filters' own
   // texts are for a filter with nothing under it.
-  if (searching) noMatches_->setText(t().ui.noProductMatches({.query = search_.trimmed()}));
-  else noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
+  if (searching)
+    noMatches_->setText(t().ui.noProductMatches({.query = search_.trimmed()}));
+  else
+    noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
   noMatchesIcon_->setVisible(!searching);
   showAll_->setVisible(filter_ != StockFilter::all);
 }

@@ -75,15 +75,39 @@ TEST(StockOverview, SearchIndexShowsWhatTheWholePassShows) {
   ps[2].brand = QString("Unilever");
   ps[6].brand = QString("Olpers");
   ps[7].trackStock = false;
-  auto sizes = group({size("a", 50, QString("5011")), size("b", 0), size("c", 3, QString("77-123")),
-                      size("d", 50), size("e", 9, {}, 10), size("f", 2), size("h", 0)});
+  auto sizes = group({size("a", 50, QString("5011")), size("b", 0), size("c", 3, QString("77-123")), size("d", 50),
+                      size("e", 9, {}, 10), size("f", 2), size("h", 0)});
   const QHash<QString, int> ranks{{"i", 0}, {"c", 1}};
   const auto ordered = sizesInOrder(ps, sizes);
   const StockSearchIndex index(ps, ordered, ranks);
-  const QString searches[] = {"",      "t",    "T",      "ta",     "tapal t", "tea",  "bags",    "(12",
-                              "12",    "pcs)", "8964",   "5011",   "77-1",    "123",  "yellow",  "label/t",
-                              "uni",   "olp",  "1.5",    "5l",     "wings",   " ZIN ", QString::fromUtf8("پتی"),
-                              "rice",  "x",    "tapal x", "-",     "milk 1.5l"};
+  const QString searches[] = {"",
+                              "t",
+                              "T",
+                              "ta",
+                              "tapal t",
+                              "tea",
+                              "bags",
+                              "(12",
+                              "12",
+                              "pcs)",
+                              "8964",
+                              "5011",
+                              "77-1",
+                              "123",
+                              "yellow",
+                              "label/t",
+                              "uni",
+                              "olp",
+                              "1.5",
+                              "5l",
+                              "wings",
+                              " ZIN ",
+                              QString::fromUtf8("پتی"),
+                              "rice",
+                              "x",
+                              "tapal x",
+                              "-",
+                              "milk 1.5l"};
   for (const QString& q : searches)
     for (StockFilter f : {StockFilter::all, StockFilter::low, StockFilter::out})
       EXPECT_EQ(names(ps, index.visible(q, f)), names(ps, visibleProducts(ps, ordered, ranks, q, f)))

@@ -5,8 +5,8 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "features/search/GlobalSearchSheet.h"
-#include "ui/common/UiClock.h"
 #include "support/TestUtil.h"
+#include "ui/common/UiClock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
 

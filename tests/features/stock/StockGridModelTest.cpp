@@ -56,7 +56,8 @@ TEST(StockGridModel, SearchesAndFiltersMoveRowsWithoutAReset) {
   for (size_t s = 1; s < steps.size(); ++s) {
     // Each row that stays is followed by an index held across the change.
     std::vector<std::pair<int, QPersistentModelIndex>> held;
-    for (int r = 0; r < model.rowCount(); ++r) held.emplace_back(rowsOf(model)[size_t(r)], QPersistentModelIndex(model.index(r)));
+    for (int r = 0; r < model.rowCount(); ++r)
+      held.emplace_back(rowsOf(model)[size_t(r)], QPersistentModelIndex(model.index(r)));
     model.updateRows(steps[s], positions);
     EXPECT_EQ(rowsOf(model), steps[s]) << "step " << s;
     for (const auto& [product, index] : held) {

@@ -9,13 +9,13 @@
 #include "ui/widgets/StockProductCard.h"
 
 #include <QDir>
-#include <QTest>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -80,8 +80,8 @@ TEST_F(StockScreens, SearchTypedIntoTheBoxFollowsEachKeyAndSaysWhenNothingMatche
   const QString lowChip = s->findChild<QPushButton*>("filterLow")->text();
 
   struct Step {
-    QString keys;         // typed after the text before
-    QStringList shown;    // the grid's cards, in order
+    QString keys;       // typed after the text before
+    QStringList shown;  // the grid's cards, in order
     bool saysNoMatch;
   };
   const std::vector<Step> steps{
@@ -117,13 +117,15 @@ TEST_F(StockScreens, SearchTypedIntoTheBoxFollowsEachKeyAndSaysWhenNothingMatche
 }
 
 TEST_F(StockScreens, NoMatchLayoutInEveryLanguage) {
-  sweep("stock-no-match", [this] { smallShop(); }, "/stock", [this] {
-    auto* box = overview()->findChild<QLineEdit*>("stockSearch");
-    box->setFocus();
-    QTest::keyClicks(box, "zzz");
-    settle();
-    ASSERT_TRUE(overview()->findChild<QLabel*>("noMatches")->isVisible());
-  });
+  sweep(
+      "stock-no-match", [this] { smallShop(); }, "/stock",
+      [this] {
+        auto* box = overview()->findChild<QLineEdit*>("stockSearch");
+        box->setFocus();
+        QTest::keyClicks(box, "zzz");
+        settle();
+        ASSERT_TRUE(overview()->findChild<QLabel*>("noMatches")->isVisible());
+      });
 }
 
 TEST_F(StockScreens, RefillAddsToTheChosenSize) {
