@@ -380,7 +380,11 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
     noMatches_->setText(t().ui.noProductMatches({.query = search_.trimmed()}));
   else
     noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
-  noMatchesIcon_->setVisible(!searching);
+  if (searching != noMatchesForSearch_) {
+    noMatchesForSearch_ = searching;
+    if (searching) noMatchesIcon_->setIcon(QStringLiteral("search_off"), ColorRole::muted);
+    else noMatchesIcon_->setIcon(QStringLiteral("check_circle_outline"), ColorRole::success);
+  }
   showAll_->setVisible(filter_ != StockFilter::all);
 }
 

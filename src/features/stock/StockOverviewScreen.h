@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace zanvo::ui {
+class IconLabel;
 class ProductCardDelegate;
 }
 
@@ -114,7 +115,8 @@ private:
   StockGridModel* model_;
   ui::ProductCardDelegate* delegate_;
   QLabel* noMatches_;
-  QWidget* noMatchesIcon_;
+  ui::IconLabel* noMatchesIcon_;
+  bool noMatchesForSearch_ = false;  // which icon the no-match panel shows
   QPushButton* showAll_;
   QPushButton* addButton_;
   QToolButton* jumpButton_;

@@ -63,7 +63,9 @@ TEST(StockGridModel, SearchesAndFiltersMoveRowsWithoutAReset) {
     for (const auto& [product, index] : held) {
       const bool stays = std::find(steps[s].begin(), steps[s].end(), product) != steps[s].end();
       EXPECT_EQ(index.isValid(), stays) << "step " << s << ", product " << product;
-      if (stays && index.isValid()) EXPECT_EQ(model.productAt(index.row()), product) << "step " << s;
+      if (stays && index.isValid()) {
+        EXPECT_EQ(model.productAt(index.row()), product) << "step " << s;
+      }
     }
   }
   EXPECT_EQ(resets.count(), 0);

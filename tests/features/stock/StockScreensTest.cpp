@@ -101,7 +101,9 @@ TEST_F(StockScreens, SearchTypedIntoTheBoxFollowsEachKeyAndSaysWhenNothingMatche
   EXPECT_FALSE(showAll->isVisible());  // the filter is All already
   // The empty catalogue's panel is not what a search without matches shows.
   for (auto* label : s->findChildren<QLabel*>())
-    if (label->text() == t().stock.noProductsYet) EXPECT_FALSE(label->isVisible());
+    if (label->text() == t().stock.noProductsYet) {
+      EXPECT_FALSE(label->isVisible());
+    }
   // Back to every product, key by key.
   for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
   settle();
