@@ -77,6 +77,8 @@ const char* const kProductSearchIndexSql =
     "CREATE INDEX IF NOT EXISTS products_shop_id_live_name ON products"
     " (shop_id, name COLLATE NOCASE, brand, barcode) WHERE is_active = 1 AND deleted_at IS NULL";
 
+QString globalSearchProductsSql() { return QString::fromLatin1(kProductsSql); }
+
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query) {
   const QString q = query.trimmed();
   if (q.size() < kGlobalSearchMinChars || !shopId) return {};
