@@ -166,6 +166,18 @@ void BM_GlobalSearchProductsBefore_FirstLetters(benchmark::State& state) {
 }
 void BM_GlobalSearchProductsBefore_NoMatch(benchmark::State& state) { productsBefore(state, QStringLiteral("zq")); }
 
+// The products' statement alone as it is now, for the share of the whole search.
+void productsNow(benchmark::State& state, const QString& query) {
+  LocalStore& db = searchShop();
+  const QStringList w = wordPrefixLikes(query);
+  const QString p = prefixLike(query);
+  size_t rows = 0;
+  for (auto _ : state) rows += db.getAll(globalSearchProductsSql(), {QStringLiteral("s1"), w[0], w[1], w[0], p}).size();
+  benchmark::DoNotOptimize(rows);
+}
+void BM_GlobalSearchProducts_FirstLetters(benchmark::State& state) { productsNow(state, QStringLiteral("ta")); }
+void BM_GlobalSearchProducts_NoMatch(benchmark::State& state) { productsNow(state, QStringLiteral("zq")); }
+
 // Through the provider as the sheet asks it: the search handed to the read worker and its hits
 // taken back on this thread. Wall time until the hits are here, and this thread's CPU time
 // (`ui_thread_ms`), per search; each search is a new text (one more trailing blank), as typing is.
@@ -209,6 +221,8 @@ BENCHMARK(BM_GlobalSearch_FirstLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_Typing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_NoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_Digits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalSearchProducts_FirstLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalSearchProducts_NoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearchProductsBefore_FirstLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearchProductsBefore_NoMatch)->Unit(benchmark::kMillisecond);
 

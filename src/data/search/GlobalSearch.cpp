@@ -45,20 +45,23 @@ const char* kProductsSql =
     " CROSS JOIN products p ON p.rowid = hit.r"
     " ORDER BY hit.n COLLATE NOCASE ASC";
 
-// The display name is worked out once in the inner select so the filter and the row agree.
+// The display name is worked out once in the inner select so the filter and the row agree;
+// the balance is read for the five shown only, not for every match.
 const char* kCustomersSql =
-    "SELECT id, display_name, phone, balance FROM ("
-    " SELECT c.id, c.name, c.phone,"
-    "  CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> ''"
-    "   THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END AS display_name,"
-    "  (SELECT ca.current_balance FROM credit_accounts ca"
-    "    WHERE ca.shop_id = c.shop_id AND ca.counterparty_id = c.id AND ca.counterparty_type = 'customer'"
-    "    LIMIT 1) AS balance"
-    " FROM customers c"
-    " WHERE c.shop_id = ? AND c.deleted_at IS NULL)"
-    " WHERE display_name LIKE ? ESCAPE '\\' OR display_name LIKE ? ESCAPE '\\'"
-    "  OR phone LIKE ? ESCAPE '\\'"
-    " ORDER BY lower(name) ASC LIMIT 5";
+    "SELECT hit.id AS id, hit.display_name AS display_name, hit.phone AS phone,"
+    " (SELECT ca.current_balance FROM credit_accounts ca"
+    "   WHERE ca.shop_id = hit.shop_id AND ca.counterparty_id = hit.id AND ca.counterparty_type = 'customer'"
+    "   LIMIT 1) AS balance"
+    " FROM (SELECT id, shop_id, name, display_name, phone FROM ("
+    "  SELECT c.id, c.shop_id, c.name, c.phone,"
+    "   CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> ''"
+    "    THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END AS display_name"
+    "  FROM customers c"
+    "  WHERE c.shop_id = ? AND c.deleted_at IS NULL)"
+    "  WHERE display_name LIKE ? ESCAPE '\\' OR display_name LIKE ? ESCAPE '\\'"
+    "   OR phone LIKE ? ESCAPE '\\'"
+    "  ORDER BY lower(name) ASC LIMIT 5) AS hit"
+    " ORDER BY lower(hit.name) ASC";
 
 const char* kReceiptsSql =
     "SELECT id, receipt_number, total_amount, sold_at FROM sales"
