@@ -60,6 +60,8 @@ void BM_GlobalSearch_TwoHundredSearches(benchmark::State& state) {
       sheet.field()->setText(text);
       emit sheet.field()->textEdited(text);
       clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+      // The read worker answers on a later turn.
+      while (sheet.loading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       QCoreApplication::processEvents();
     };
     type(QStringLiteral("tapal tea"));

@@ -1,13 +1,17 @@
 // Stock work measured: saving an edited 10-size product whose every stock was corrected,
 // through the product form's save (the store also queues each row for upload) against the
 // same statements on a bare sqlite3 handle; and what the stock overview recomputes on each
-// keystroke of its search (visible list, the two filter counts and the summary) over a large
-// shop's catalogue of 50,000 products with 100,000 sizes.
+// keystroke of its search over a large shop's catalogue of 50,000 products with 100,000 sizes:
+// the whole pass it made before (visible list, the two filter counts and the summary, sorted
+// per key), and what it does now (the search index made once per catalogue change; per key the
+// index walked and the grid's rows changed by difference), from the first letter over every
+// product.
 #include "data/session/Clock.h"
 #include "data/stock/ProductSave.h"
 #include "data/stock/StockOverview.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
+#include "features/stock/StockOverviewScreen.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -250,5 +254,53 @@ void BM_OverviewPerKeystrokeLowFilter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OverviewPerKeystrokeLowFilter)->Unit(benchmark::kMillisecond);
+
+// What the screen does now when the catalogue changes: the sizes in order, the search index
+// (every text lower-cased once, the display order sorted once), the counts and the summary.
+void BM_OverviewIndexAfterACatalogueChange(benchmark::State& state) {
+  const Catalogue& c = largeShop();
+  for (auto _ : state) {
+    const SizesInOrder ordered = sizesInOrder(c.products, c.sizes);
+    const StockSearchIndex index(c.products, ordered, c.ranks);
+    const int low = index.count(stock::StockFilter::low), out = index.count(stock::StockFilter::out);
+    const StockSummary summary = stockSummary(c.products, ordered);
+    benchmark::DoNotOptimize(low + out);
+    benchmark::DoNotOptimize(summary);
+  }
+}
+BENCHMARK(BM_OverviewIndexAfterACatalogueChange)->Unit(benchmark::kMillisecond);
+
+// Each iteration is one key of `keys` in turn, as the screen handles it now: the index walked
+// and the grid's model brought to the new rows by removals and insertions.
+void keysThroughIndex(benchmark::State& state, const QStringList& keys, stock::StockFilter filter) {
+  const Catalogue& c = largeShop();
+  const StockSearchIndex index(c.products, c.ordered, c.ranks);
+  features::stock::StockGridModel model;
+  model.setRows(index.visible(keys.back(), filter));
+  int n = 0;
+  for (auto _ : state) {
+    model.updateRows(index.visible(keys[n++ % keys.size()], filter), index.positions());
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+
+// "tapal tea" typed from its first letter (over all 50,000) to the end, then cleared in one go.
+void BM_OverviewKeystroke_Index(benchmark::State& state) {
+  keysThroughIndex(state, {"t", "ta", "tap", "tapa", "tapal", "tapal ", "tapal t", "tapal te", "tapal tea", ""},
+                   stock::StockFilter::all);
+}
+BENCHMARK(BM_OverviewKeystroke_Index)->Unit(benchmark::kMillisecond);
+
+// The first letter typed and taken back: the whole grid to the products of one letter and back.
+void BM_OverviewFirstLetter_Index(benchmark::State& state) {
+  keysThroughIndex(state, {"s", ""}, stock::StockFilter::all);
+}
+BENCHMARK(BM_OverviewFirstLetter_Index)->Unit(benchmark::kMillisecond);
+
+// The same under "Running out".
+void BM_OverviewKeystrokeLowFilter_Index(benchmark::State& state) {
+  keysThroughIndex(state, {"o", "oi", "oil", ""}, stock::StockFilter::low);
+}
+BENCHMARK(BM_OverviewKeystrokeLowFilter_Index)->Unit(benchmark::kMillisecond);
 
 }  // namespace

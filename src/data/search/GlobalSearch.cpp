@@ -27,30 +27,41 @@ bool allAsciiDigits(const QString& q) {
   return digits.match(q).hasMatch();
 }
 
+// The five first matches by name come from the device-only index of live products by name
+// (kProductSearchIndexSql): in name order, so a query that many products match stops after the
+// fifth, and what it reads is the index alone (name, brand, barcode). The stock is summed for
+// those five only. SQLite's lower() and LIKE fold only ASCII letters, so comparing the stored
+// text with the lower-cased patterns finds what lower(text) did, without a lower-cased copy
+// of every name; NOCASE orders as lower() did.
 const char* kProductsSql =
     "SELECT p.id, p.name, p.brand,"
     " (SELECT SUM(v.stock_quantity) FROM product_variants v"
     "   WHERE v.product_id = p.id AND v.deleted_at IS NULL) AS stock"
-    " FROM products p"
-    " WHERE p.shop_id = ? AND p.is_active = 1 AND p.deleted_at IS NULL"
-    "  AND (lower(p.name) LIKE ? ESCAPE '\\' OR lower(p.name) LIKE ? ESCAPE '\\'"
-    "   OR lower(p.brand) LIKE ? ESCAPE '\\' OR lower(p.barcode) LIKE ? ESCAPE '\\')"
-    " ORDER BY lower(p.name) ASC LIMIT 5";
+    " FROM (SELECT rowid AS r, name AS n FROM products INDEXED BY products_shop_id_live_name"
+    "   WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL"
+    "    AND (name LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'"
+    "     OR brand LIKE ? ESCAPE '\\' OR barcode LIKE ? ESCAPE '\\')"
+    "   ORDER BY name COLLATE NOCASE ASC LIMIT 5) AS hit"
+    " CROSS JOIN products p ON p.rowid = hit.r"
+    " ORDER BY hit.n COLLATE NOCASE ASC";
 
-// The display name is worked out once in the inner select so the filter and the row agree.
+// The display name is worked out once in the inner select so the filter and the row agree;
+// the balance is read for the five shown only, not for every match.
 const char* kCustomersSql =
-    "SELECT id, display_name, phone, balance FROM ("
-    " SELECT c.id, c.name, c.phone,"
-    "  CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> ''"
-    "   THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END AS display_name,"
-    "  (SELECT ca.current_balance FROM credit_accounts ca"
-    "    WHERE ca.shop_id = c.shop_id AND ca.counterparty_id = c.id AND ca.counterparty_type = 'customer'"
-    "    LIMIT 1) AS balance"
-    " FROM customers c"
-    " WHERE c.shop_id = ? AND c.deleted_at IS NULL)"
-    " WHERE lower(display_name) LIKE ? ESCAPE '\\' OR lower(display_name) LIKE ? ESCAPE '\\'"
-    "  OR phone LIKE ? ESCAPE '\\'"
-    " ORDER BY lower(name) ASC LIMIT 5";
+    "SELECT hit.id AS id, hit.display_name AS display_name, hit.phone AS phone,"
+    " (SELECT ca.current_balance FROM credit_accounts ca"
+    "   WHERE ca.shop_id = hit.shop_id AND ca.counterparty_id = hit.id AND ca.counterparty_type = 'customer'"
+    "   LIMIT 1) AS balance"
+    " FROM (SELECT id, shop_id, name, display_name, phone FROM ("
+    "  SELECT c.id, c.shop_id, c.name, c.phone,"
+    "   CASE WHEN c.customer_type = 'shop' AND TRIM(COALESCE(c.business_name, '')) <> ''"
+    "    THEN TRIM(c.business_name) || ' (' || c.name || ')' ELSE c.name END AS display_name"
+    "  FROM customers c"
+    "  WHERE c.shop_id = ? AND c.deleted_at IS NULL)"
+    "  WHERE display_name LIKE ? ESCAPE '\\' OR display_name LIKE ? ESCAPE '\\'"
+    "   OR phone LIKE ? ESCAPE '\\'"
+    "  ORDER BY lower(name) ASC LIMIT 5) AS hit"
+    " ORDER BY lower(hit.name) ASC";
 
 const char* kReceiptsSql =
     "SELECT id, receipt_number, total_amount, sold_at FROM sales"
@@ -60,10 +71,16 @@ const char* kReceiptsSql =
 const char* kVendorsSql =
     "SELECT id, name, phone FROM vendors"
     " WHERE shop_id = ? AND deleted_at IS NULL"
-    "  AND (lower(name) LIKE ? ESCAPE '\\' OR lower(name) LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')"
+    "  AND (name LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')"
     " ORDER BY lower(name) ASC LIMIT 5";
 
 }  // namespace
+
+const char* const kProductSearchIndexSql =
+    "CREATE INDEX IF NOT EXISTS products_shop_id_live_name ON products"
+    " (shop_id, name COLLATE NOCASE, brand, barcode) WHERE is_active = 1 AND deleted_at IS NULL";
+
+QString globalSearchProductsSql() { return QString::fromLatin1(kProductsSql); }
 
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query) {
   const QString q = query.trimmed();
@@ -124,12 +141,37 @@ const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> glob
               sink.data({});
               return;
             }
-            try {
-              sink.data(searchLocalData(localStore(), shop, query));
-            } catch (const std::exception& e) {
-              // The sheet shows the failure; nothing is reported from here.
-              sink.error(std::current_exception(), QString::fromUtf8(e.what()));
-            }
+            // On the store's read worker: the sheet's typing never waits for the statements.
+            // The result is computed once per build (no table is watched); a newer text is
+            // another member, and the one it replaces is released, so its late answer is
+            // dropped rather than shown.
+            struct Answer {
+              std::vector<SearchHit> hits;
+              std::exception_ptr error;
+              QString errorText;
+            };
+            const QString shopId = *shop;
+            liveWorkerQueryRaw(
+                ref, {},
+                [sink, shopId, query]() {
+                  auto answer = std::make_shared<Answer>();
+                  return WorkerRun{[answer, shopId, query](SqlExecutor& db) {
+                                     try {
+                                       answer->hits = searchLocalData(db, shopId, query);
+                                     } catch (const std::exception& e) {
+                                       // The sheet shows the failure; nothing is reported from here.
+                                       answer->error = std::current_exception();
+                                       answer->errorText = QString::fromUtf8(e.what());
+                                     }
+                                   },
+                                   [sink, answer]() {
+                                     if (answer->error)
+                                       sink.error(answer->error, answer->errorText);
+                                     else
+                                       sink.data(std::move(answer->hits));
+                                   }};
+                },
+                [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });
           }};
     }};
 

@@ -32,7 +32,15 @@ inline constexpr int kGlobalSearchPerKind = 5;
 // statement throws.
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query);
 
-// Keyed by the query exactly as typed (untrimmed). Watches the current shop; a result is
+// The device-only index the product statement reads (live products of a shop by name, with
+// brand and barcode); a statement of the local schema, made when a file is opened.
+extern const char* const kProductSearchIndexSql;
+// The products' statement (shop, two name patterns, brand pattern, barcode pattern), for the
+// plan checks.
+QString globalSearchProductsSql();
+
+// Keyed by the query exactly as typed (untrimmed). Runs on the store's read worker (a store
+// in memory: at once), so the first value comes on a later event-loop turn. Watches the current shop; a result is
 // computed once and again only when the shop changes, and is let go (with its key) once no
 // sheet follows it, so typing many searches keeps one.
 extern const state::Family<QString, state::StreamProvider<std::vector<SearchHit>>> globalSearchProvider;

@@ -116,6 +116,115 @@ std::vector<int> visibleProducts(const std::vector<Product>& products, const Siz
   return out;
 }
 
+namespace {
+constexpr quint8 kPassesLow = 1;
+constexpr quint8 kPassesOut = 2;
+}  // namespace
+
+StockSearchIndex::StockSearchIndex(const std::vector<Product>& products, const SizesInOrder& sizes,
+                                   const QHash<QString, int>& ranks) {
+  const size_t n = products.size();
+  nameFrom_.reserve(n + 1);
+  codeFrom_.reserve(n);
+  passes_.reserve(n);
+  text_.reserve(qsizetype(n) * 64);
+  spans_.reserve(n * 10);
+  // Where each product's lower-cased name starts in text_ (it sorts the display order).
+  std::vector<Span> names;
+  names.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Product& p = products[i];
+    const auto& own = *sizes[i];
+    nameFrom_.push_back(quint32(spans_.size()));
+    const auto nameAt = quint32(text_.size());
+    addText(p.name.toLower());
+    names.push_back({nameAt, quint32(text_.size()) - nameAt});
+    if (p.brand) addText(p.brand->toLower());
+    codeFrom_.push_back(quint32(spans_.size()));
+    if (p.barcode) addText(p.barcode->toLower());
+    for (const auto& s : own)
+      if (s.barcode) addText(s.barcode->toLower());
+    passes_.push_back(quint8((passes(stock::StockFilter::low, p, own) ? kPassesLow : 0) |
+                             (passes(stock::StockFilter::out, p, own) ? kPassesOut : 0)));
+  }
+  nameFrom_.push_back(quint32(spans_.size()));
+
+  std::vector<int> rank(n, std::numeric_limits<int>::max());
+  if (!ranks.isEmpty())
+    for (size_t i = 0; i < n; ++i) {
+      const auto r = ranks.constFind(products[i].id);
+      if (r != ranks.constEnd()) rank[i] = r.value();
+    }
+  const QChar* text = text_.constData();
+  auto nameOf = [&](int i) { return QStringView(text + names[size_t(i)].start, names[size_t(i)].length); };
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = int(i);
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+    if (rank[size_t(a)] != rank[size_t(b)]) return rank[size_t(a)] < rank[size_t(b)];
+    if (rank[size_t(a)] != std::numeric_limits<int>::max()) return false;
+    return nameOf(a).compare(nameOf(b), Qt::CaseSensitive) < 0;
+  });
+  position_.resize(n);
+  for (size_t k = 0; k < n; ++k) position_[size_t(order_[k])] = int(k);
+}
+
+void StockSearchIndex::addText(const QString& text) {
+  if (text.isEmpty()) return;  // matches no query that is not blank
+  const auto base = quint32(text_.size());
+  text_ += text;
+  spans_.push_back({base, quint32(text.size())});
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    while (i < n && isSeparator(text[i])) ++i;
+    qsizetype end = i;
+    while (end < n && !isSeparator(text[end])) ++end;
+    // The first word is already covered by the whole text's span.
+    if (end > i && i > 0) spans_.push_back({base + quint32(i), quint32(end - i)});
+    i = end;
+  }
+}
+
+bool StockSearchIndex::anySpanMatches(quint32 from, quint32 to, QStringView q) const {
+  const QChar* text = text_.constData();
+  const auto qn = quint32(q.size());
+  const char16_t first = q.front().unicode();
+  for (quint32 k = from; k < to; ++k) {
+    const Span& s = spans_[k];
+    if (s.length < qn || text[s.start].unicode() != first) continue;
+    if (QStringView(text + s.start, qn) == q) return true;
+  }
+  return false;
+}
+
+std::vector<int> StockSearchIndex::visible(const QString& search, stock::StockFilter filter) const {
+  const QString q = search.trimmed().toLower();
+  const quint8 need = filter == stock::StockFilter::low   ? kPassesLow
+                      : filter == stock::StockFilter::out ? kPassesOut
+                                                          : 0;
+  std::vector<int> out;
+  out.reserve(q.isEmpty() && !need ? order_.size() : 256);
+  for (int i : order_) {
+    const auto at = size_t(i);
+    if (!q.isEmpty() && anySpanMatches(codeFrom_[at], nameFrom_[at + 1], q)) {
+      out.push_back(i);
+      continue;
+    }
+    if (need && !(passes_[at] & need)) continue;
+    if (!q.isEmpty() && !anySpanMatches(nameFrom_[at], codeFrom_[at], q)) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+int StockSearchIndex::count(stock::StockFilter filter) const {
+  if (filter == stock::StockFilter::all) return int(passes_.size());
+  const quint8 need = filter == stock::StockFilter::low ? kPassesLow : kPassesOut;
+  int n = 0;
+  for (quint8 p : passes_) n += (p & need) ? 1 : 0;
+  return n;
+}
+
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes) {
   return countFor(filter, products, sizesInOrder(products, sizes));
 }

@@ -32,6 +32,41 @@ std::vector<int> visibleProducts(const std::vector<Product>& products, const Var
 std::vector<int> visibleProducts(const std::vector<Product>& products, const SizesInOrder& sizes,
                                  const QHash<QString, int>& ranks, const QString& search, stock::StockFilter filter);
 
+// The visible list of a catalogue worked out once per catalogue change, so that a keystroke
+// only walks pre-lowered words: every name, brand and barcode lower-cased into one buffer with
+// the span of the whole text and of each of its words, each product's place in the display
+// order (ranked first, then by lower-cased name) and its two filter results. `visible` gives
+// what visibleProducts gives for the same catalogue, already in order, with no sort and no
+// lower-casing per key.
+class StockSearchIndex {
+public:
+  StockSearchIndex() = default;
+  StockSearchIndex(const std::vector<Product>& products, const SizesInOrder& sizes, const QHash<QString, int>& ranks);
+
+  std::vector<int> visible(const QString& search, stock::StockFilter filter) const;
+  // How many products pass the filter (the search plays no part).
+  int count(stock::StockFilter filter) const;
+  // Each product's place in the display order: two visible lists of one index are both in
+  // this order, so the grid can tell what came and went by walking them side by side.
+  const std::vector<int>& positions() const { return position_; }
+
+private:
+  struct Span {
+    quint32 start;
+    quint32 length;
+  };
+  void addText(const QString& text);
+  bool anySpanMatches(quint32 from, quint32 to, QStringView q) const;
+
+  QString text_;             // every searched text, lower-cased, one after another
+  std::vector<Span> spans_;  // the whole text and each word, per text
+  // Per product: its first span of name and brand, of barcodes, and the end (= next's first).
+  std::vector<quint32> nameFrom_, codeFrom_;
+  std::vector<int> order_;      // product indexes in display order
+  std::vector<int> position_;   // product index -> place in order_
+  std::vector<quint8> passes_;  // bit 0: running out, bit 1: any size out
+};
+
 // How many products pass the filter; the search plays no part.
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const VariantsByProduct& sizes);
 int countFor(stock::StockFilter filter, const std::vector<Product>& products, const SizesInOrder& sizes);

@@ -1,5 +1,6 @@
 #include "data/store/AppSchema.h"
 
+#include "data/search/GlobalSearch.h"
 #include "data/store/DayChangeLog.h"
 
 namespace zanvo {
@@ -145,6 +146,8 @@ Schema buildSchema() {
       {"stock_receipts", Index{"stock_receipts_shop_id_vendor_id_received_at", {"shop_id", "vendor_id", "received_at"}}});
   // The days whose sales figures moved, so the dashboard recomputes those days only.
   s.localStatements = dayChangeLogStatements();
+  // The global search's first five products by name, read from an index of live products.
+  s.localStatements.push_back(QString::fromLatin1(kProductSearchIndexSql));
   return s;
 }
 

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace zanvo::features::stock {
 
@@ -49,11 +50,94 @@ void StockGridModel::setRows(std::vector<int> rows) {
   endResetModel();
 }
 
-int StockGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+void StockGridModel::updateRows(std::vector<int> rows, const std::vector<int>& positions) {
+  if (rows == rows_) return;
+  // Which held rows stay: both lists ascend in `positions`, so one walk finds them.
+  std::vector<char> stays(rows_.size(), 0);
+  for (size_t i = 0, j = 0; i < rows_.size(); ++i) {
+    const int at = positions[size_t(rows_[i])];
+    while (j < rows.size() && positions[size_t(rows[j])] < at) ++j;
+    stays[i] = j < rows.size() && rows[j] == rows_[i];
+  }
+  // Removed runs, from the last: the rows behind a run move to the tail as they are passed,
+  // so each run is one signal and nothing is shifted.
+  head_ = std::move(rows_);
+  rows_.clear();
+  headSize_ = head_.size();
+  tail_.clear();
+  tail_.reserve(headSize_);
+  phase_ = Phase::removing;
+  size_t k = headSize_;
+  while (k > 0) {
+    if (stays[k - 1]) {
+      tail_.push_back(head_[k - 1]);
+      headSize_ = --k;
+      continue;
+    }
+    const size_t end = k;
+    while (k > 0 && !stays[k - 1]) --k;
+    beginRemoveRows({}, int(k), int(end) - 1);
+    headSize_ = k;
+    endRemoveRows();
+  }
+  // Inserted runs, from the first, among the rows that stayed.
+  std::reverse(tail_.begin(), tail_.end());
+  head_.clear();
+  head_.reserve(rows.size());
+  tailFrom_ = 0;
+  phase_ = Phase::inserting;
+  size_t j = 0;
+  while (j < rows.size()) {
+    if (tailFrom_ < tail_.size() && tail_[tailFrom_] == rows[j]) {
+      head_.push_back(rows[j++]);
+      ++tailFrom_;
+      continue;
+    }
+    size_t e = j;
+    while (e < rows.size() && !(tailFrom_ < tail_.size() && tail_[tailFrom_] == rows[e])) ++e;
+    const int first = int(head_.size());
+    beginInsertRows({}, first, first + int(e - j) - 1);
+    head_.insert(head_.end(), rows.begin() + qsizetype(j), rows.begin() + qsizetype(e));
+    endInsertRows();
+    j = e;
+  }
+  const bool whole = tailFrom_ == tail_.size();
+  phase_ = Phase::settled;
+  head_.clear();
+  tail_.clear();
+  if (whole) {
+    rows_ = std::move(rows);
+    return;
+  }
+  // Lists not in the given order: start over rather than show a wrong row.
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int StockGridModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  switch (phase_) {
+    case Phase::settled: return int(rows_.size());
+    case Phase::removing: return int(headSize_ + tail_.size());
+    case Phase::inserting: return int(head_.size() + tail_.size() - tailFrom_);
+  }
+  return 0;
+}
+
+int StockGridModel::productAt(int row) const {
+  const auto r = size_t(row);
+  switch (phase_) {
+    case Phase::settled: return rows_.at(r);
+    case Phase::removing: return r < headSize_ ? head_.at(r) : tail_.at(tail_.size() - 1 - (r - headSize_));
+    case Phase::inserting: return r < head_.size() ? head_.at(r) : tail_.at(tailFrom_ + r - head_.size());
+  }
+  return -1;
+}
 
 QVariant StockGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::UserRole) return {};
-  return rows_.at(size_t(index.row()));
+  return productAt(index.row());
 }
 
 namespace {
@@ -201,27 +285,34 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   auto* none = new QWidget(body_);
   auto* nl = new QVBoxLayout(none);
   nl->addStretch(1);
-  nl->addWidget(new IconLabel("check_circle_outline", ColorRole::success, 56, none), 0, Qt::AlignHCenter);
+  noMatchesIcon_ = new IconLabel("check_circle_outline", ColorRole::success, 56, none);
+  nl->addWidget(noMatchesIcon_, 0, Qt::AlignHCenter);
   noMatches_ = makeLabel(QString(), TextRole::titleMedium, none);
   noMatches_->setObjectName("noMatches");
   noMatches_->setAlignment(Qt::AlignCenter);
+  noMatches_->setWordWrap(true);
   nl->addWidget(noMatches_);
-  auto* showAll = new QPushButton(materialIcon("apps", ColorRole::onPrimary, 18), t().stock.filterAll, none);
-  setVariant(showAll, "filled");
-  connect(showAll, &QPushButton::clicked, this, [this] { setFilter(StockFilter::all); });
-  nl->addWidget(showAll, 0, Qt::AlignHCenter);
+  showAll_ = new QPushButton(materialIcon("apps", ColorRole::onPrimary, 18), t().stock.filterAll, none);
+  showAll_->setObjectName("noMatchesShowAll");
+  setVariant(showAll_, "filled");
+  connect(showAll_, &QPushButton::clicked, this, [this] { setFilter(StockFilter::all); });
+  nl->addWidget(showAll_, 0, Qt::AlignHCenter);
   nl->addStretch(2);
   body_->addWidget(none);
   lay->addWidget(body_, 1);
 
   auto again = [this] {
     readSources();
-    // The counts and the summary follow the catalogue only; the search never changes them.
+    // The counts and the summary follow the catalogue only; the search never changes them, so
+    // they are worked out here, once per change, and never on a keystroke.
     ordered_ = sizesInOrder(products_, sizes_);
-    lowCount_ = countFor(StockFilter::low, products_, ordered_);
-    outCount_ = countFor(StockFilter::out, products_, ordered_);
+    index_ = StockSearchIndex(products_, ordered_, ranks_);
+    lowCount_ = index_.count(StockFilter::low);
+    outCount_ = index_.count(StockFilter::out);
     summary_ = stockSummary(products_, ordered_);
-    recompute();
+    refreshChips();
+    refreshSummary();
+    showRows(false);
   };
   // Floating at the bottom end: the add button, and above it the jump back to the top once
   // the grid has been scrolled a long way.
@@ -266,15 +357,35 @@ void StockOverviewScreen::readSources() {
 }
 
 void StockOverviewScreen::recompute() {
-  visible_ = visibleProducts(products_, ordered_, ranks_, search_, filter_);
-  model_->setRows(visible_);
-  if (loading_) body_->setCurrentIndex(kSkeleton);
-  else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
-  else if (filter_ == StockFilter::all) body_->setCurrentIndex(kEmpty);
-  else body_->setCurrentIndex(kNoMatches);
-  noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
   refreshChips();
   refreshSummary();
+  showRows(true);
+}
+
+void StockOverviewScreen::showRows(bool sameCatalogue) {
+  visible_ = index_.visible(search_, filter_);
+  if (sameCatalogue)
+    model_->updateRows(visible_, index_.positions());
+  else
+    model_->setRows(visible_);
+  const bool searching = !search_.trimmed().isEmpty();
+  if (loading_) body_->setCurrentIndex(kSkeleton);
+  else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
+  else if (products_.empty() || (filter_ == StockFilter::all && !searching))
+    body_->setCurrentIndex(kEmpty);
+  else body_->setCurrentIndex(kNoMatches);
+  // A search that finds nothing in a catalogue that has products says so; the filters' own
+  // texts are for a filter with nothing under it.
+  if (searching)
+    noMatches_->setText(t().ui.noProductMatches({.query = search_.trimmed()}));
+  else
+    noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
+  if (searching != noMatchesForSearch_) {
+    noMatchesForSearch_ = searching;
+    if (searching) noMatchesIcon_->setIcon(QStringLiteral("search_off"), ColorRole::muted);
+    else noMatchesIcon_->setIcon(QStringLiteral("check_circle_outline"), ColorRole::success);
+  }
+  showAll_->setVisible(filter_ != StockFilter::all);
 }
 
 void StockOverviewScreen::refreshChips() {
@@ -305,7 +416,8 @@ void StockOverviewScreen::refreshSummary() {
 void StockOverviewScreen::setSearch(const QString& text) {
   search_ = text;
   if (searchBox_->text() != text) searchBox_->setText(text);
-  recompute();
+  // A keystroke changes the rows only: the chips and the summary stay as they are.
+  showRows(true);
 }
 
 void StockOverviewScreen::setFilter(StockFilter filter) {

@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace zanvo::ui {
+class IconLabel;
 class ProductCardDelegate;
 }
 
@@ -28,13 +29,24 @@ class StockGridModel : public QAbstractListModel {
   Q_OBJECT
 public:
   using QAbstractListModel::QAbstractListModel;
+  // A new catalogue: rows equal to the held ones are repainted, others start over.
   void setRows(std::vector<int> rows);
+  // The same catalogue seen through another search or filter: both lists follow `positions`
+  // (each product's place in the display order), so the rows that went are removed and the
+  // rows that came are inserted, run by run, and the rows that stay keep their place, their
+  // selection and the scroll position. Work in proportion to the two lists, whatever the runs.
+  void updateRows(std::vector<int> rows, const std::vector<int>& positions);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  int productAt(int row) const { return rows_.at(size_t(row)); }
+  int productAt(int row) const;
 
 private:
   std::vector<int> rows_;
+  // While updateRows signals run by run, the rows stand as `head_` (first headSize_ of it)
+  // followed by `tail_` read from its end backwards (removing) or from tailFrom_ on (inserting).
+  enum class Phase { settled, removing, inserting } phase_ = Phase::settled;
+  std::vector<int> head_, tail_;
+  size_t headSize_ = 0, tailFrom_ = 0;
 };
 
 class StockOverviewScreen : public QWidget {
@@ -67,6 +79,7 @@ protected:
 private:
   void readSources();
   void recompute();
+  void showRows(bool sameCatalogue);
   void refreshChips();
   void refreshSummary();
   void updateCell();
@@ -88,6 +101,7 @@ private:
   int lowCount_ = 0, outCount_ = 0;
   StockSummary summary_;
   int columns_ = 0;
+  StockSearchIndex index_;  // made again with each catalogue change
 
   QLineEdit* searchBox_;
   QPushButton* chips_[3];
@@ -101,6 +115,9 @@ private:
   StockGridModel* model_;
   ui::ProductCardDelegate* delegate_;
   QLabel* noMatches_;
+  ui::IconLabel* noMatchesIcon_;
+  bool noMatchesForSearch_ = false;  // which icon the no-match panel shows
+  QPushButton* showAll_;
   QPushButton* addButton_;
   QToolButton* jumpButton_;
   std::vector<state::Subscription> subs_;

@@ -59,6 +59,66 @@ TEST(StockOverview, VisibleListSortsByRankThenLowerCaseNameAndBarcodeBeatsTheFil
   EXPECT_EQ(countFor(StockFilter::out, ps, sizes), 0);
 }
 
+// The index built once per catalogue gives, for every search and filter, the list that the
+// whole pass over the catalogue gives: same products, same order (ranks, then names with
+// capitals and ties), barcode hits past the filter, words split as the search splits them.
+TEST(StockOverview, SearchIndexShowsWhatTheWholePassShows) {
+  std::vector<Product> ps{product("a", "Tapal Danedar (12 pcs)", QString("89640011")),
+                          product("b", "tapal tea-bags"),
+                          product("c", "Lipton Yellow Label/Tea"),
+                          product("d", "Basmati Rice"),
+                          product("e", "basmati rice"),  // same lower-cased name: kept in list order
+                          product("f", QString::fromUtf8("چائے پتی")),
+                          product("g", "Milk 1.5L", QString("")),
+                          product("h", "Zinger, Wings"),
+                          product("i", "TEA Whitener")};
+  ps[2].brand = QString("Unilever");
+  ps[6].brand = QString("Olpers");
+  ps[7].trackStock = false;
+  auto sizes = group({size("a", 50, QString("5011")), size("b", 0), size("c", 3, QString("77-123")), size("d", 50),
+                      size("e", 9, {}, 10), size("f", 2), size("h", 0)});
+  const QHash<QString, int> ranks{{"i", 0}, {"c", 1}};
+  const auto ordered = sizesInOrder(ps, sizes);
+  const StockSearchIndex index(ps, ordered, ranks);
+  const QString searches[] = {"",
+                              "t",
+                              "T",
+                              "ta",
+                              "tapal t",
+                              "tea",
+                              "bags",
+                              "(12",
+                              "12",
+                              "pcs)",
+                              "8964",
+                              "5011",
+                              "77-1",
+                              "123",
+                              "yellow",
+                              "label/t",
+                              "uni",
+                              "olp",
+                              "1.5",
+                              "5l",
+                              "wings",
+                              " ZIN ",
+                              QString::fromUtf8("پتی"),
+                              "rice",
+                              "x",
+                              "tapal x",
+                              "-",
+                              "milk 1.5l"};
+  for (const QString& q : searches)
+    for (StockFilter f : {StockFilter::all, StockFilter::low, StockFilter::out})
+      EXPECT_EQ(names(ps, index.visible(q, f)), names(ps, visibleProducts(ps, ordered, ranks, q, f)))
+          << "search \"" << q.toStdString() << "\", filter " << int(f);
+  for (StockFilter f : {StockFilter::all, StockFilter::low, StockFilter::out})
+    EXPECT_EQ(index.count(f), f == StockFilter::all ? int(ps.size()) : countFor(f, ps, ordered)) << int(f);
+  // The places are the display order of the whole catalogue.
+  const auto all = index.visible("", StockFilter::all);
+  for (size_t k = 0; k < all.size(); ++k) EXPECT_EQ(index.positions()[size_t(all[k])], int(k));
+}
+
 TEST(StockOverview, SizeBarcodeBeatsAnotherProductsOwnBarcode) {
   const std::vector<Product> ps{product("a", "Alpha", QString("X")), product("b", "Beta"), product("c", "Gamma")};
   const auto sizes = group({size("b", 5, QString("X")), size("c", 5, QString("X"))});

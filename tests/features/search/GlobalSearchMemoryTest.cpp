@@ -5,6 +5,7 @@
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
 #include "features/search/GlobalSearchSheet.h"
+#include "support/TestUtil.h"
 #include "ui/common/UiClock.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ TEST(GlobalSearchMemory, TwoHundredSearchesHoldWhatTheFirstHeld) {
       sheet.field()->setText(text);
       emit sheet.field()->textEdited(text);
       clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+      // The read worker answers on a later turn.
+      ASSERT_TRUE(test::waitUntil([&] { return !sheet.loading(); }));
       QCoreApplication::processEvents();  // the turn after which unused providers go
     };
     type("item 1");

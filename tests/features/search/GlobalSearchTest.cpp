@@ -9,12 +9,15 @@
 #include "ui/theme/Theme.h"
 #include "i18n/LocaleSettings.h"
 
+#include "support/TestUtil.h"
+
 #include <QApplication>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -222,7 +225,21 @@ protected:
                                  sink.data(QString("s1"));
                                }));
   }
-  void TearDown() override { setLocalStore(nullptr); }
+  void TearDown() override {
+    followed.clear();
+    setLocalStore(nullptr);
+  }
+  // The search's value once the read worker has answered; the search is followed (as the sheet
+  // follows it) for the rest of the test, so its answer is kept.
+  const state::AsyncValue<std::vector<SearchHit>>& answer(const QString& query) {
+    if (!followed.count(query)) followed.emplace(query, container.listen(globalSearchProvider(query), [] {}));
+    EXPECT_TRUE(test::waitUntil([&] { return !container.read(globalSearchProvider(query)).isLoading(); }));
+    return container.read(globalSearchProvider(query));
+  }
+  // Waits until the sheet's current search has answered.
+  static void settled(const features::GlobalSearchSheet& sheet) {
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet.loading(); }));
+  }
   void product(const QString& id, const QString& name, const QString& shop = "s1") {
     localStore().execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
                         "VALUES (?, ?, 'c1', ?, 0, 1, 1)",
@@ -231,31 +248,76 @@ protected:
   QTemporaryDir dir;
   state::ProviderContainer container;
   state::StreamSink<std::optional<QString>> shopSink;
+  std::map<QString, state::Subscription> followed;
 };
 
 }  // namespace
 
 TEST_F(SearchProviderTest, ResultStaysForTheRunUntilTheShopChanges) {
   product("p1", "Basmati");
-  const auto& first = container.read(globalSearchProvider("bas"));
+  // The statements run on the read worker: nothing is answered on this thread at once.
+  followed.emplace("bas", container.listen(globalSearchProvider("bas"), [] {}));
+  EXPECT_TRUE(container.read(globalSearchProvider("bas")).isLoading());
+  const auto& first = answer("bas");
   ASSERT_TRUE(first.hasValue());
   EXPECT_EQ(titles(first.value()), QStringList{"Basmati"});
   product("p2", "Basil Seeds");
-  EXPECT_EQ(titles(container.read(globalSearchProvider("bas")).value()), QStringList{"Basmati"});
+  test::drainEvents();
+  EXPECT_EQ(titles(answer("bas").value()), QStringList{"Basmati"});
   // A different key (untrimmed) is a fresh search.
-  EXPECT_EQ(titles(container.read(globalSearchProvider("bas ")).value()), (QStringList{"Basil Seeds", "Basmati"}));
+  EXPECT_EQ(titles(answer("bas ").value()), (QStringList{"Basil Seeds", "Basmati"}));
   product("p3", "Bashir Special", "s2");
   shopSink.data(QString("s2"));
-  EXPECT_EQ(titles(container.read(globalSearchProvider("bas")).value()), QStringList{"Bashir Special"});
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto& v = container.read(globalSearchProvider("bas"));
+    return v.hasValue() && titles(v.value()) == QStringList{"Bashir Special"};
+  }));
   shopSink.data(std::nullopt);
-  EXPECT_TRUE(container.read(globalSearchProvider("bas")).value().empty());
+  EXPECT_TRUE(answer("bas").value().empty());
 }
 
 TEST_F(SearchProviderTest, FailingStatementBecomesTheProvidersError) {
   localStore().execute("DROP TABLE vendors");
-  const auto& v = container.read(globalSearchProvider("xy"));
+  const auto& v = answer("xy");
   EXPECT_TRUE(v.hasError());
   EXPECT_FALSE(v.errorText().isEmpty());
+}
+
+// Two searches asked one after the other before either answered: the sheet shows the newer
+// text's hits only, never the older one's, whichever the worker finishes first.
+TEST_F(SearchProviderTest, AnOlderAnswerNeverReplacesANewerSearch) {
+  ui::applyAppTheme(ui::ThemeMode::light);
+  ui::FakeUiClock clock;
+  ui::setUiClock(&clock);
+  product("p1", "Banana");
+  product("p2", "Basmati");
+  product("p3", "Bakery Rusk");
+  {
+    features::GlobalSearchSheet sheet(container, {});
+    std::vector<QStringList> shown;
+    QObject::connect(&sheet.model(), &ui::LiveListModelBase::refreshed, &sheet,
+                     [&] { shown.push_back(titles(sheet.hits())); });
+    for (const QString& text : {QString("ba"), QString("bas")}) {
+      sheet.field()->setText(text);
+      emit sheet.field()->textEdited(text);
+      clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+    }
+    ASSERT_NO_FATAL_FAILURE(settled(sheet));
+    test::drainEvents();
+    EXPECT_EQ(titles(sheet.hits()), QStringList{"Basmati"});
+    for (const QStringList& seen : shown) EXPECT_FALSE(seen.contains("Banana")) << seen.join(", ").toStdString();
+    // And the other way round: a wider search after a narrower one shows the wider hits.
+    sheet.field()->setText("b");
+    emit sheet.field()->textEdited("b");
+    clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+    sheet.field()->setText("bak");
+    emit sheet.field()->textEdited("bak");
+    clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+    ASSERT_NO_FATAL_FAILURE(settled(sheet));
+    test::drainEvents();
+    EXPECT_EQ(titles(sheet.hits()), QStringList{"Bakery Rusk"});
+  }
+  ui::setUiClock(nullptr);
 }
 
 TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
@@ -280,6 +342,7 @@ TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
   EXPECT_EQ(queries, (QStringList{"", "", ""}));
   clock.advanceMs(120);
   EXPECT_EQ(sheet.query(), "bas");
+  ASSERT_NO_FATAL_FAILURE(settled(sheet));
   EXPECT_TRUE(sheet.clearButtonShown());
   ASSERT_EQ(titles(sheet.hits()), (QStringList{"Basmati", "Bashir Traders"}));
 
@@ -291,11 +354,13 @@ TEST_F(SearchProviderTest, SheetDebouncesShowsHintsAndOpensTheTappedHit) {
   sheet.field()->setText(" zzz ");
   emit sheet.field()->textEdited(" zzz ");
   clock.advanceMs(220);
+  ASSERT_NO_FATAL_FAILURE(settled(sheet));
   EXPECT_EQ(sheet.hintText(), "Nothing found for \"zzz\"");
 
   sheet.field()->setText("bas");
   emit sheet.field()->textEdited("bas");
   clock.advanceMs(220);
+  ASSERT_NO_FATAL_FAILURE(settled(sheet));
   sheet.tapHit(1);
   EXPECT_EQ(opened, QStringList{"/vendors"});
 

@@ -9,12 +9,13 @@
 #include "ui/widgets/StockProductCard.h"
 
 #include <QDir>
-#include <QTest>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -50,6 +51,83 @@ TEST_F(StockScreens, OverviewCountsStayWhileSearchingAndTheGridBuildsNoWidgetPer
   shot("stock-overview-1280x800");
   app->resize(800, 600);
   shot("stock-overview-800x600");
+}
+
+// Typed into the search box letter by letter: the grid follows each key by removing and
+// inserting rows (no reset), a search that finds nothing says so with the text typed (not that
+// the catalogue is empty), and the chips' counts stay as they were.
+TEST_F(StockScreens, SearchTypedIntoTheBoxFollowsEachKeyAndSaysWhenNothingMatches) {
+  smallShop();
+  start();
+  go("/stock");
+  auto* s = overview();
+  ASSERT_NE(s, nullptr);
+  auto* box = s->findChild<QLineEdit*>("stockSearch");
+  ASSERT_NE(box, nullptr);
+  auto* grid = s->findChild<QListView*>("stockGrid");
+  ASSERT_NE(grid, nullptr);
+  QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+  auto shownNames = [&] {
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      out << s->products()[size_t(grid->model()->data(grid->model()->index(r, 0), Qt::UserRole).toInt())].name;
+    return out;
+  };
+  auto* noMatches = s->findChild<QLabel*>("noMatches");
+  ASSERT_NE(noMatches, nullptr);
+  auto* showAll = s->findChild<QPushButton*>("noMatchesShowAll");
+  ASSERT_NE(showAll, nullptr);
+  const QString lowChip = s->findChild<QPushButton*>("filterLow")->text();
+
+  struct Step {
+    QString keys;       // typed after the text before
+    QStringList shown;  // the grid's cards, in order
+    bool saysNoMatch;
+  };
+  const std::vector<Step> steps{
+      {"c", {"Cooking Oil"}, false},
+      {"o", {"Cooking Oil"}, false},
+      {"z", {}, true},
+  };
+  box->setFocus();
+  for (const Step& step : steps) {
+    QTest::keyClicks(box, step.keys);
+    settle();
+    EXPECT_EQ(shownNames(), step.shown) << box->text().toStdString();
+    EXPECT_EQ(noMatches->isVisible(), step.saysNoMatch) << box->text().toStdString();
+    EXPECT_EQ(s->findChild<QPushButton*>("filterLow")->text(), lowChip);
+  }
+  EXPECT_EQ(noMatches->text(), t().ui.noProductMatches({.query = "coz"}));
+  EXPECT_FALSE(showAll->isVisible());  // the filter is All already
+  // The empty catalogue's panel is not what a search without matches shows.
+  for (auto* label : s->findChildren<QLabel*>())
+    if (label->text() == t().stock.noProductsYet) {
+      EXPECT_FALSE(label->isVisible());
+    }
+  // Back to every product, key by key.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(shownNames().size(), 4);
+  EXPECT_EQ(resets.count(), 0);
+  // Under "Running out" a search without matches says the same, and offers All.
+  s->findChild<QPushButton*>("filterLow")->click();
+  QTest::keyClicks(box, "zz");
+  settle();
+  EXPECT_TRUE(noMatches->isVisible());
+  EXPECT_EQ(noMatches->text(), t().ui.noProductMatches({.query = "zz"}));
+  EXPECT_TRUE(showAll->isVisible());
+}
+
+TEST_F(StockScreens, NoMatchLayoutInEveryLanguage) {
+  sweep(
+      "stock-no-match", [this] { smallShop(); }, "/stock",
+      [this] {
+        auto* box = overview()->findChild<QLineEdit*>("stockSearch");
+        box->setFocus();
+        QTest::keyClicks(box, "zzz");
+        settle();
+        ASSERT_TRUE(overview()->findChild<QLabel*>("noMatches")->isVisible());
+      });
 }
 
 TEST_F(StockScreens, RefillAddsToTheChosenSize) {
