@@ -3,6 +3,7 @@
 // backend (zanvopos-localserver, started here on a free port). Reported as rows per second.
 #include "../tests/support/FakeHttpServer.h"
 #include "data/store/AppSchema.h"
+#include "data/sync/LocalDataReset.h"
 #include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/db/LocalStore.h"
@@ -138,6 +139,31 @@ void BM_Download100kRows(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations() * rows), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Download100kRows)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// What a sign-in does to a fresh database of the program's schema before signing in.
+// Argument 0: empties it and VACUUMs it (what every sign-in did); 1: looks whether it holds
+// anything, finds nothing and leaves it (what it does now).
+void BM_FreshStoreAtSignIn(benchmark::State& state) {
+  const bool clear = state.range(0) == 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    store->clientId();
+    state.ResumeTiming();
+    if (clear) {
+      runVoid(store->disconnectAndClear());
+      store->execute("VACUUM");
+      store->checkpointTruncate();
+    } else if (localDatabaseHoldsData(*store)) {
+      state.SkipWithError("a fresh file holds data");
+    }
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FreshStoreAtSignIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // The local backend, started once for the upload benchmark.
 struct LocalBackend {

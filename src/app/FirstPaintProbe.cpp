@@ -65,7 +65,46 @@ private:
   bool done_ = false;
 };
 
+// Watches the application's events for the first paint of a widget inside `window`.
+class AfterPaint : public QObject {
+public:
+  AfterPaint(QWidget* window, std::function<void()> fn) : QObject(window), window_(window), fn_(std::move(fn)) {
+    qApp->installEventFilter(this);
+    // Once the turn that made the window is over, a window that was not shown has nothing to
+    // wait for. One started minimised waits for its first paint, when it is first looked at.
+    QTimer::singleShot(0, this, [this] {
+      if (!window_->isVisible()) run();
+    });
+  }
+  ~AfterPaint() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (painted_ || e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (w != window_ && !window_->isAncestorOf(w)) return false;
+    painted_ = true;
+    // This paint finishes and the frame is flushed first.
+    QTimer::singleShot(0, this, [this] { run(); });
+    return false;
+  }
+
+private:
+  void run() {
+    if (!fn_) return;
+    auto fn = std::move(fn_);
+    fn_ = nullptr;
+    deleteLater();
+    fn();
+  }
+  QWidget* window_;
+  std::function<void()> fn_;
+  bool painted_ = false;
+};
+
 }  // namespace
+
+void afterFirstPaint(QWidget* window, std::function<void()> fn) { new AfterPaint(window, std::move(fn)); }
 
 void installFirstPaintProbe(QApplication& app) {
   QByteArray screen = qgetenv("ZANVOPOS_EXIT_AFTER_FIRST_PAINT");

@@ -1,6 +1,7 @@
 #include "app/PosApp.h"
 
 #include "core/onboarding/SetupRules.h"
+#include "app/FirstPaintProbe.h"
 #include "app/LocalDbError.h"
 #include "ui/widgets/ErrorViews.h"
 #include "platform/log/Console.h"
@@ -123,9 +124,13 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   installComboWheelGuard();
   router_->start("/");
   if (options_.checkForUpdates) {
-    ScreenContext ctx = screenContext();
-    ctx.args["installedVersion"] = appVersion();
-    ScreenRegistry::instance().run("UpdateCheck", ctx);
+    // Its request brings up the network stack (TLS, proxy lookup, threads): not before the
+    // first screen is on the glass.
+    afterFirstPaint(this, [this] {
+      ScreenContext ctx = screenContext();
+      ctx.args["installedVersion"] = appVersion();
+      ScreenRegistry::instance().run("UpdateCheck", ctx);
+    });
   }
 }
 

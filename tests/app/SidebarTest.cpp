@@ -5,9 +5,12 @@
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/ShellPrefs.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Tappable.h"
+#include "data/sync/SyncStatusProviders.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,4 +68,73 @@ TEST(Sidebar, CollapsedRailIconsAreCentredUnderTheButtonsAbove) {
   const int saleCentre = sale->mapTo(app.get(), sale->rect().center()).x();
   for (QToolButton* tile : tiles)
     EXPECT_NEAR(tile->mapTo(app.get(), tile->rect().center()).x(), saleCentre, 1) << tile->toolTip().toStdString();
+}
+
+// The end of a first sync re-delivers the user's row and the shop (and flips the status): the
+// sidebar keeps its widgets and shows the new texts in them, rather than being made again.
+TEST(Sidebar, SyncDeliveriesUpdateTheSidebarInPlace) {
+  Fixture f(true, AppLanguage::english);
+  state::StreamSink<std::optional<QVariantMap>> rowSink;
+  state::StreamSink<std::optional<ShopSettings>> shopSink;
+  state::StreamSink<SyncStatus> statusSink;
+  QVariantMap row{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
+                  {"deleted_at", QVariant()}};
+  ShopSettings shop;
+  shop.id = "s1";
+  shop.businessName = "Ali Kiryana Store";
+  shop.businessType = QString("grocery");
+  f.container.overrideWith(currentUserRowProvider,
+                           std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
+                               [&, row](state::Ref&, auto sink) {
+                                 rowSink = sink;
+                                 sink.data(row);
+                               }));
+  f.container.overrideWith(shopSettingsProvider,
+                           std::function<void(state::Ref&, state::StreamSink<std::optional<ShopSettings>>)>(
+                               [&, shop](state::Ref&, auto sink) {
+                                 shopSink = sink;
+                                 sink.data(shop);
+                               }));
+  f.container.overrideWith(syncStatusProvider, std::function<void(state::Ref&, state::StreamSink<SyncStatus>)>(
+                                                   [&](state::Ref&, auto sink) {
+                                                     statusSink = sink;
+                                                     SyncStatus s;
+                                                     s.connected = true;
+                                                     s.downloading = true;
+                                                     sink.data(s);
+                                                   }));
+  auto app = makeApp(f, {1280, 800});
+  QWidget* shell = app->shell();
+  const QPointer<QWidget> sidebar = shell->findChild<QWidget*>("sidebar");
+  const QPointer<QLabel> name = shell->findChild<QLabel*>("badgeName");
+  const QPointer<QLabel> role = shell->findChild<QLabel*>("badgeRole");
+  const QPointer<QScrollArea> list = shell->findChild<QScrollArea*>("navScroll");
+  const QPointer<QPushButton> sale = shell->findChild<QPushButton*>("newSaleButton");
+  ASSERT_TRUE(sidebar && name && role && list && sale);
+  ASSERT_TRUE(statusSink.alive() && rowSink.alive() && shopSink.alive());
+  const QStringList labels = app->shell()->visibleLabels();
+
+  // The first sync ends: the status, the user's row and the shop arrive together.
+  statusSink.data(syncedStatus());
+  f.feed.setStatus(syncedStatus());
+  row["full_name"] = "Ali Raza";
+  rowSink.data(row);
+  shop.businessName = "Raza General Store";
+  shopSink.data(shop);
+  settle();
+
+  ASSERT_TRUE(name && role && list && sale) << "the sidebar was made again";
+  EXPECT_EQ(shell->findChild<QLabel*>("badgeName"), name.data());
+  EXPECT_EQ(static_cast<ui::ElidedLabel*>(name.data())->fullText(), "Ali Raza");
+  EXPECT_TRUE(static_cast<ui::ElidedLabel*>(role.data())->fullText().endsWith("Raza General Store"))
+      << role->text().toStdString();
+  EXPECT_EQ(app->shell()->visibleLabels(), labels);
+
+  // A change that alters the entries still makes them again: a pharmacy's list differs.
+  shop.businessType = QString("pharmacy");
+  shopSink.data(shop);
+  settle();
+  ASSERT_NE(app->shell(), nullptr);
+  EXPECT_NE(app->shell()->visibleLabels(), labels);
+  EXPECT_FALSE(list) << "the old list stayed";
 }

@@ -1,6 +1,7 @@
 #include "data/auth/SignIn.h"
 #include "core/crash/CrashReporting.h"
 #include "data/store/Store.h"
+#include "data/sync/LocalDataReset.h"
 #include "data/sync/SupabaseConnector.h"
 #include "data/sync/SyncLifecycle.h"
 #include "data/sync/SyncReporting.h"
@@ -75,8 +76,9 @@ QCoro::Task<bool> signInAndAwaitData(std::function<QCoro::Task<void>()> signIn, 
   try {
     const qint64 pending = pendingUploadCount(store);
     if (pending == 0) {
-      // Nothing unsent: start from an empty database, whoever was here before.
-      co_await deps.wipe();
+      // Nothing unsent: start from an empty database, whoever was here before. A file that
+      // holds nothing (first start, or emptied by the last sign-out) is left as it is.
+      if (localDatabaseHoldsData(store)) co_await deps.wipe();
       co_await signIn();
       setLocalDataOwner(store, userIdOf());
     } else {

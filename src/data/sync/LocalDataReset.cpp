@@ -1,5 +1,6 @@
 #include "data/sync/LocalDataReset.h"
 #include "data/store/Store.h"
+#include "platform/db/LocalStore.h"
 #include "platform/errors/Errors.h"
 
 #include <QFile>
@@ -25,6 +26,24 @@ QStringList moveLocalDatabaseAside(const QString& dbPath, const QDateTime& nowLo
 QStringList setProgramDatabaseAside(const QString& dbPath, const QDateTime& nowLocal) {
   if (hasLocalStore() && localStore().path() == dbPath) localStore().releaseFile();
   return moveLocalDatabaseAside(dbPath, nowLocal);
+}
+
+namespace {
+QString quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+}  // namespace
+
+bool localDatabaseHoldsData(LocalStore& store) {
+  // One probe of the first row per table: cheap however large the table is.
+  auto anyRow = [&store](const QString& table, const QString& where = {}) {
+    return store.getOptional("SELECT 1 FROM " + quoted(table) + where + " LIMIT 1").has_value();
+  };
+  for (const auto& t : store.schema().tables)
+    if (anyRow(t.name)) return true;
+  for (const Row& r : store.getAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'ps\\_%' ESCAPE '\\'")) {
+    const QString name = r.text("name");
+    if (anyRow(name, name == "ps_kv" ? QStringLiteral(" WHERE key <> 'client_id'") : QString())) return true;
+  }
+  return false;
 }
 
 }  // namespace zanvo

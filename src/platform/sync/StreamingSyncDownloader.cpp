@@ -183,6 +183,7 @@ void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector)
   store_ = &store;
   connector_ = &connector;
   ensureTables(store);
+  removalsMayBePending_ = store.getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1").has_value();
   running_ = true;
   const quint64 gen = ++generation_;
   backoff_.setLimits(options_.retryDelayMs, options_.maxRetryDelayMs);
@@ -452,6 +453,7 @@ void StreamingSyncDownloader::handleData(const QJsonObject& d) {
         ++count;
       } else if (kind == "REMOVE") {
         const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
+        removalsMayBePending_ = true;
         tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?", {bucket, type, rowId});
         tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
         sum = addChecksum(sum, checksum);
@@ -461,6 +463,7 @@ void StreamingSyncDownloader::handleData(const QJsonObject& d) {
         ++count;
       } else if (kind == "CLEAR") {
         // Everything before it is gone; its checksum stands for all it replaced.
+        removalsMayBePending_ = true;
         tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
         tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
         sum = addChecksum(0, checksum);
@@ -529,6 +532,7 @@ bool StreamingSyncDownloader::validateCheckpoint() {
 }
 
 void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket, bool forget) {
+  removalsMayBePending_ = true;
   tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
   tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
   if (forget) tx.execute("DELETE FROM ps_buckets WHERE name = ?", {bucket});
@@ -575,6 +579,7 @@ void StreamingSyncDownloader::applyCheckpoint() {
                      "o.row_id = u.row_id ORDER BY o.op_id DESC LIMIT 1) AS data FROM ps_updated_rows u WHERE u.row_type = ?) "
                      "WHERE data IS NOT NULL",
                  {type});
+      if (!removalsMayBePending_) continue;
       tx.execute("DELETE FROM " + quoteIdent(type) +
                      " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ? AND NOT EXISTS "
                      "(SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
@@ -582,6 +587,7 @@ void StreamingSyncDownloader::applyCheckpoint() {
     }
     tx.execute("DELETE FROM ps_updated_rows");
   });
+  removalsMayBePending_ = false;  // only once the apply has committed
   ++checkpointsApplied_;
   store_->markSynced(options_.nowUtc());
   emit checkpointApplied();

@@ -122,6 +122,11 @@ private:
   std::optional<Checkpoint> target_;      // the state the service is sending
   std::optional<Checkpoint> completed_;   // complete and checksum-valid, not yet applied
   bool dataSinceComplete_ = false;
+  // Whether a row named in ps_updated_rows may have lost its last operation (a REMOVE, a CLEAR,
+  // a bucket reset), so the apply must look for rows to delete. A first download has none, and
+  // the look costs one index probe per downloaded row. Unknown rows held from an earlier run
+  // count as such.
+  bool removalsMayBePending_ = true;
 
   // Write checkpoint: after local changes were uploaded, checkpoints wait until they include them.
   bool needWriteCheckpoint_ = false;

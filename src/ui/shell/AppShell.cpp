@@ -87,7 +87,7 @@ AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed
     : QWidget(parent), container_(container), router_(router), feed_(feed), actions_(std::move(actions)) {
   setObjectName("page");
   setAttribute(Qt::WA_StyledBackground);
-  auto rebuildSoon = [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); };
+  auto rebuildSoon = [this] { refreshSoon(); };
   subs_.push_back(container_.listen(sidebarCollapsedProvider, rebuildSoon));
   subs_.push_back(container_.listen(collapsedNavSectionsProvider, rebuildSoon));
   subs_.push_back(container_.listen(currentUserRoleProvider, rebuildSoon));
@@ -202,19 +202,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
 
   // Identity badge.
   if (!showCollapsedHeader) {
-    const bool loaded = ctx.roleLoaded;
-    QString first = loaded ? t().ui.staff : QString(" ");
-    const auto rowVal = container_.read(currentUserRowProvider);
-    if (rowVal.hasValue() && rowVal.value()) {
-      const QString full = rowVal.value()->value("full_name").toString().trimmed();
-      if (!full.isEmpty()) first = full;
-    }
-    QString second = t().common.loading;
-    if (loaded) {
-      const auto shop = container_.read(shopSettingsProvider);
-      const QString shopPart = shop.hasValue() && shop.value() ? shop.value()->businessName : t().ui.shop;
-      second = roleText(container_.read(currentUserRoleProvider)) + " \u00b7 " + shopPart;
-    }
+    const auto [first, second] = badgeTexts(ctx.roleLoaded);
     auto* badge = new Tappable(panel, 12);
     badge->setObjectName("identityBadge");
     setSurface(badge, Surface::field);
@@ -432,9 +420,71 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   return panel;
 }
 
+std::pair<QString, QString> AppShell::badgeTexts(bool roleLoaded) {
+  QString first = roleLoaded ? t().ui.staff : QString(" ");
+  const auto rowVal = container_.read(currentUserRowProvider);
+  if (rowVal.hasValue() && rowVal.value()) {
+    const QString full = rowVal.value()->value("full_name").toString().trimmed();
+    if (!full.isEmpty()) first = full;
+  }
+  QString second = t().common.loading;
+  if (roleLoaded) {
+    const auto shop = container_.read(shopSettingsProvider);
+    const QString shopPart = shop.hasValue() && shop.value() ? shop.value()->businessName : t().ui.shop;
+    second = roleText(container_.read(currentUserRoleProvider)) + " \u00b7 " + shopPart;
+  }
+  return {first, second};
+}
+
+QString AppShell::navShape() {
+  const nav::NavContext ctx = navContext();
+  QStringList parts{QString::number(int(wideLayout())),
+                    QString::number(int(container_.read(sidebarCollapsedProvider).state())),
+                    QString::number(int(ctx.roleLoaded)),
+                    QString::number(int(ctx.role)),
+                    QString::number(int(ctx.vertical)),
+                    QString::number(int(ctx.dealsEnabled)),
+                    QString::number(int(layoutDirection())),
+                    path_};
+  for (const auto section : container_.read(collapsedNavSectionsProvider).state())
+    parts << QString::number(int(section));
+  return parts.join('|');
+}
+
+void AppShell::refreshSoon() {
+  // Several providers change together (a sync delivering the user's row and the shop): one
+  // refresh on the next turn serves them all.
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshQueued_ = false;
+        refresh();
+      },
+      Qt::QueuedConnection);
+}
+
+void AppShell::refresh() {
+  if (navShape() != builtShape_) {
+    rebuild();
+    return;
+  }
+  const auto [first, second] = badgeTexts(navContext().roleLoaded);
+  for (QWidget* scope : {sidebar_, static_cast<QWidget*>(drawerScrim_)}) {
+    if (!scope) continue;
+    if (auto* l1 = scope->findChild<ElidedLabel*>("badgeName"); l1 && l1->fullText() != first) l1->setFullText(first);
+    if (auto* l2 = scope->findChild<ElidedLabel*>("badgeRole"); l2 && l2->fullText() != second) {
+      l2->setFullText(second);
+      l2->setToolTip(plainToolTip(second));
+    }
+  }
+}
+
 void AppShell::rebuild() {
   const bool wide = wideLayout();
   lastWide_ = wide;
+  builtShape_ = navShape();
   // Sidebar.
   auto* sl = sidebar_->layout();
   // The list is built afresh on every page change; it keeps where the user had scrolled it.

@@ -57,6 +57,12 @@ protected:
 private:
   nav::NavContext navContext();
   void rebuild();
+  // What the sidebar's widgets are made from, except the identity texts: when it is unchanged
+  // a change of the user's row, the shop or the sync status updates those texts in place.
+  QString navShape();
+  std::pair<QString, QString> badgeTexts(bool roleLoaded);
+  void refreshSoon();
+  void refresh();
   QWidget* buildNav(bool inDrawer);
   void go(const QString& path, bool fromDrawer);
   void placeFloating();
@@ -75,6 +81,8 @@ private:
   QWidget* drawerScrim_ = nullptr;
   std::optional<qint64> lastExitHintMicros_;
   bool lastWide_ = true;
+  bool refreshQueued_ = false;
+  QString builtShape_;
   std::vector<state::Subscription> subs_;
 };
 

@@ -5,6 +5,8 @@
 #include "data/auth/SignOut.h"
 #include "data/sync/SyncReporting.h"
 #include "data/store/Store.h"
+#include "data/store/AppSchema.h"
+#include "data/sync/LocalDataReset.h"
 #include "data/sync/SyncLifecycle.h"
 #include "platform/db/LocalStore.h"
 #include "platform/host/HostBridge.h"
@@ -115,6 +117,45 @@ TEST_F(SignInFixture, EmptyQueueStartsFromAnEmptyDatabase) {
   EXPECT_EQ(wipes, 1);
   EXPECT_EQ(count("customers"), 0);
   EXPECT_EQ(localDataOwner(*store), "u1");
+}
+
+// With nothing unsent, a file that holds anything an account left is emptied before the
+// sign-in; one that holds nothing (first start, or emptied by a sign-out) is not cleared again.
+TEST_F(SignInFixture, EmptyQueueClearsOnlyAFileThatHoldsSomething) {
+  struct Case {
+    const char* name;
+    std::function<void(LocalStore&)> fill;
+    bool wiped;
+  };
+  const std::vector<Case> cases{
+      {"fresh file", [](LocalStore&) {}, false},
+      {"the device's client id only", [](LocalStore& s) { s.clientId(); }, false},
+      {"a downloaded row",
+       [](LocalStore& s) { s.applyDownloaded([](SqlExecutor& tx) { tx.execute("INSERT INTO users(id, role) VALUES ('u9', 'owner')"); }); },
+       true},
+      {"an earlier account's mark only", [](LocalStore& s) { setLocalDataOwner(s, "someone-else"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir caseDir;
+    store = LocalStore::open(caseDir.filePath("s.db"), smallSchema());
+    wipes = 0;
+    c.fill(*store);
+    run(deps());
+    EXPECT_EQ(wipes, c.wiped ? 1 : 0);
+    EXPECT_EQ(count("users"), 0);
+    EXPECT_EQ(localDataOwner(*store), "u1");
+    store.reset();
+  }
+}
+
+TEST(LocalDataHeld, AFreshFileOfTheProgramsSchemaHoldsNothing) {
+  QTemporaryDir dir;
+  auto store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+  store->clientId();
+  EXPECT_FALSE(localDatabaseHoldsData(*store));
+  store->applyDownloaded([](SqlExecutor& tx) { tx.execute("INSERT INTO customers(id, name) VALUES ('c1', 'Ali')"); });
+  EXPECT_TRUE(localDatabaseHoldsData(*store));
 }
 
 TEST_F(SignInFixture, SameUserWithUnsentChangesKeepsThemForUpload) {

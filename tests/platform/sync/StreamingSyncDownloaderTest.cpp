@@ -202,6 +202,29 @@ TEST_F(SyncFixture, RemoveDeletesARowNoOtherBucketHolds) {
   EXPECT_TRUE(names().isEmpty());  // its last bucket is gone
 }
 
+// A removal stored by one run and applied by the next (the program closed in between): the
+// new run still deletes the row, and one that only added rows leaves the others alone.
+TEST_F(SyncFixture, RemovalHeldFromAnEarlierRunIsAppliedByTheNext) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)}, 1);
+  server.pushLine(diff(3, {{"b1", 7, 3}}));
+  server.pushLine(data("b1", {removeOp(3, "c1", 4)}));
+  ASSERT_TRUE(waitUntil([&] { return !store->getAll("SELECT row_id FROM ps_updated_rows").empty(); }));
+  zanvo::test::await(store->disconnect());
+  EXPECT_EQ(names(), (QStringList{"c1=A", "c2=B"}));
+
+  StreamingSyncDownloader::Options o;
+  o.nowUtc = [this] { return now; };
+  downloader = std::make_shared<StreamingSyncDownloader>(o);
+  store->setDownloader(downloader);
+  connectAndWaitForStream(2);
+  pushAndWait({checkpoint(3, {{"b1", 7, 3}}), complete(3)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c2=B"}));
+
+  pushAndWait({diff(4, {{"b1", 17, 4}}), data("b1", {put(4, "c3", "C", 10)}), complete(4)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c2=B", "c3=C"}));
+}
+
 TEST_F(SyncFixture, ClearForgetsEarlierOperationsOfTheBucket) {
   connectAndWaitForStream();
   pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)}, 1);
