@@ -14,8 +14,11 @@ bash "$root/scripts/install-deps.sh"
 
 # Free disk, so a build that runs out of it is recognised at once in the log.
 echo "disk before build: $(df -h "$root" | awk 'NR==2 {print $4 " free of " $2}')"
+# In CI a compiler warning fails the build; a local run only shows it.
+werror=OFF
+[[ "${CI:-}" == true ]] && werror=ON
 start=$SECONDS
-ZANVOPOS_BUILD_DIR="$build" bash "$root/scripts/build.sh"
+ZANVOPOS_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DZANVO_WERROR="$werror"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 echo "tests: $((SECONDS - start)) s"
 
@@ -53,7 +56,7 @@ declare -A skip=(
 )
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_SANITIZE=ON "${launcher[@]}" >/dev/null
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_SANITIZE=ON -DZANVO_WERROR="$werror" "${launcher[@]}" >/dev/null
 # zanvopos and the local backend are instrumented too: the tests start them.
 cmake --build "$asan" --parallel "$(nproc)" --target "${programs[@]}" zanvopos-localserver zanvopos
 # halt_on_error: the first report ends the program, so the run fails. Reports of every process

@@ -39,8 +39,9 @@ public:
     // 0 leaves the server's own default.
     int passwordRounds = 1000;
     // Waiting ends at the "listening on" line; the limit only bounds a server that never
-    // comes up. Generous: the demo history alone takes many seconds on a loaded machine.
-    int startTimeoutMs = 90000;
+    // comes up (a server that stops ends the wait at once). Generous: instrumented and beside a
+    // CPU hog, writing the demo history took over 90 s.
+    int startTimeoutMs = 600000;
     QString binary = defaultLocalServerBinary();
   };
 
