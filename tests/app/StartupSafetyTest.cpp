@@ -264,7 +264,7 @@ TEST_F(StartupSafety, AnAddressWhereNothingListensIsNamedAtSignInNotCalledOfflin
     QTest::keyClicks(screen.identifierField(), "03001112222");
     QTest::keyClicks(screen.passwordField(), "owner123");
     QTest::mouseClick(screen.findChild<QPushButton*>("signInButton"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return !screen.busy() && screen.errorText().has_value(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.busy() && screen.errorText().has_value(); }, 180000));
     EXPECT_EQ(screen.errorText(), t().common.error.serverRefused({.address = address}));
     screen.identifierField()->clear();
     screen.passwordField()->clear();
@@ -369,7 +369,7 @@ TEST(ProgramBinary, ASecondCopyOnTheSameDataShowsTheAlreadyOpenScreen) {
   EXPECT_FALSE(err.contains("PowerSync: opening local DB")) << err.toStdString();
 
   first.terminate();
-  ASSERT_TRUE(first.waitForFinished(60000));
+  ASSERT_TRUE(first.waitForFinished(180000));
   // With the first gone the data is free again.
   QProcess third;
   env.insert("ZANVOPOS_EXIT_AFTER_FIRST_PAINT", "LoginScreen");

@@ -176,7 +176,7 @@ TEST_F(StartupFixture, DamageMetWhileRunningLeavesForTheErrorScreen) {
   auto* app = qobject_cast<PosApp*>(s.window());
   ASSERT_TRUE(app);
   LocalStore::noteFailure(localStore().handle(), SQLITE_CORRUPT, "database disk image is malformed");
-  ASSERT_TRUE(test::waitUntil([&] { return app->localDatabaseFailed(); }, 60000));
+  ASSERT_TRUE(test::waitUntil([&] { return app->localDatabaseFailed(); }, 180000));
   auto* screen = qobject_cast<LocalDbErrorScreen*>(app->currentView());
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::damaged);

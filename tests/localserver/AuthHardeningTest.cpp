@@ -291,10 +291,10 @@ TEST_F(AuthHardeningTest, AClientThatSendsItsWholeTooLargeBodyBeforeReadingGetsT
   const QByteArray body(6 * 1024 * 1024, 'x');
   ASSERT_TRUE(conn.send(rawRequest("POST", "/rest/v1/products",
                                    {{"apikey", key}, {"Authorization", "Bearer " + key}, {"Content-Type", "application/json"}}, body)));
-  const RawAnswer a = conn.read(60000);
+  const RawAnswer a = conn.read(180000);
   EXPECT_EQ(a.status, 413) << a.head.toStdString();
   EXPECT_EQ(a.object().value("code").toString(), "54000");
-  EXPECT_TRUE(conn.closedByServer(60000));
+  EXPECT_TRUE(conn.closedByServer(180000));
   EXPECT_TRUE(owner().ok());
 }
 

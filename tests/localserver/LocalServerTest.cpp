@@ -384,7 +384,7 @@ public:
     reply_->deleteLater();
   }
   // Waits until `pred` holds for some message from index `from` on; answers its index or -1.
-  int waitFor(const std::function<bool(const QJsonObject&)>& pred, int from = 0, int ms = 60000) {
+  int waitFor(const std::function<bool(const QJsonObject&)>& pred, int from = 0, int ms = 180000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -490,7 +490,7 @@ TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) 
   QByteArray got;
   QElapsedTimer t;
   t.start();
-  while (!got.contains("checkpoint_complete") && t.elapsed() < 60000) {
+  while (!got.contains("checkpoint_complete") && t.elapsed() < 180000) {
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();

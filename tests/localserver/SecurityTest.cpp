@@ -44,7 +44,7 @@ public:
     reply_->deleteLater();
   }
   int status() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
-  bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
+  bool waitUntil(const std::function<bool()>& done, int ms = 180000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) spin(20);

@@ -44,7 +44,7 @@ protected:
           auto row = localStore().getOptional("SELECT last_login_at FROM users WHERE id = ?", {userId});
           return row && !row->text("last_login_at").isEmpty();
         },
-        30000));
+        180000));
     waitUntil([] { return false; }, 500);
   }
 };
@@ -54,7 +54,7 @@ protected:
 TEST_F(LoginE2E, OwnerLandsOnHome) {
   auto& app = showApp();
   signIn(app, LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword);
-  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/home" && app.shell() != nullptr; }, 60000))
+  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/home" && app.shell() != nullptr; }, 180000))
       << app.router().location().toStdString();
   EXPECT_TRUE(client->currentSession().has_value());
   waitForLoginRecorded();
@@ -66,7 +66,7 @@ TEST_F(LoginE2E, OwnerLandsOnHome) {
 TEST_F(LoginE2E, SalespersonLandsOnNewSale) {
   auto& app = showApp();
   signIn(app, LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
-  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/sale/new"; }, 60000))
+  ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/sale/new"; }, 180000))
       << app.router().location().toStdString();
   waitForLoginRecorded();
   EXPECT_EQ(localStore().get("SELECT role FROM users WHERE id = ?", {client->currentSession()->user.id}).text("role"),

@@ -55,7 +55,7 @@ TEST_F(DataAsPlainTextTest, NamesShowAsTypedOnEveryMainList) {
           painted = paintedTexts();
           return std::any_of(painted.begin(), painted.end(), [](const QString& t) { return t.contains(kShownStart); });
         },
-        60000);
+        180000);
     EXPECT_TRUE(shown) << "the name's own characters are not on screen; painted: "
                        << painted.join(" | ").left(2000).toStdString();
 

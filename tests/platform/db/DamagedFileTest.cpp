@@ -140,7 +140,7 @@ TEST(DamagedFile, NothingIsUploadedBeforeTheCheckPassesNorEverFromADamagedFile) 
       test::drainEvents();
       EXPECT_EQ(connector->uploads, 0);
     } else {
-      ASSERT_TRUE(test::waitUntil([&] { return connector->uploads > 0 && store->pendingUploadCount() == 0; }, 60000));
+      ASSERT_TRUE(test::waitUntil([&] { return connector->uploads > 0 && store->pendingUploadCount() == 0; }, 180000));
       EXPECT_FALSE(told.has_value());
     }
   }

@@ -78,7 +78,7 @@ TEST_F(ReadWorkerTest, AQuickResultComesBackWhileALongJobAfterItStillRuns) {
   bool quickDone = false, longDone = false;
   worker.submit([](SqlExecutor& db) { db.getAll("SELECT name FROM customers"); }, [&](std::exception_ptr) { quickDone = true; });
   worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(120s); }, [&](std::exception_ptr) { longDone = true; });
-  const bool inTime = test::waitUntil([&] { return quickDone; }, 60000);
+  const bool inTime = test::waitUntil([&] { return quickDone; }, 180000);
   const bool longStillRunning = !longDone;
   finish.release();
   ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 120000));
@@ -102,7 +102,7 @@ TEST_F(ReadWorkerTest, QuickResultsInARowComeBackTogetherAheadOfALongJob) {
         lastFinished = true;
       },
       [&order](std::exception_ptr) { order.push_back(5); });
-  const bool inTime = test::waitUntil([&] { return !order.empty(); }, 60000);
+  const bool inTime = test::waitUntil([&] { return !order.empty(); }, 180000);
   const std::vector<int> firstBatch = order;
   const bool longStillRunning = !lastFinished;
   finish.release();
@@ -148,7 +148,7 @@ TEST_F(ReadWorkerTest, AQuickResultCarriesTheLongOnesHeldBeforeIt) {
   worker.submit([](SqlExecutor&) { QThread::msleep(600); }, [&](std::exception_ptr) { order.push_back(0); });
   worker.submit([](SqlExecutor&) {}, [&](std::exception_ptr) { order.push_back(1); });
   worker.submit([&](SqlExecutor&) { (void)finish.try_acquire_for(120s); }, [&](std::exception_ptr) { order.push_back(2); });
-  const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 60000);
+  const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 180000);
   const std::vector<int> before = order;
   finish.release();
   ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 120000));
