@@ -17,6 +17,8 @@
 #   --build-dir DIR   default: $ZANVOPOS_BUILD_DIR or ./build (configured RelWithDebInfo if new)
 #   --out FILE        default: bench/RESULTS.md
 #   --list            print the benchmark programs and exit
+#   --from DIR        write the file again from the raw output an earlier invocation kept
+#                     (the folder it names at the end), running nothing
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export ZANVO_RESULTS_ROOT="$root"
@@ -84,6 +86,7 @@ def parse_args():
     p.add_argument("--build-dir", default=os.environ.get("ZANVOPOS_BUILD_DIR", os.path.join(ROOT, "build")))
     p.add_argument("--out", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     p.add_argument("--list", action="store_true")
+    p.add_argument("--from", dest="from_dir", default="")
     a = p.parse_args()
     if a.runs < 1:
         p.error("--runs must be 1 or more")
@@ -192,17 +195,47 @@ def run_once(a, bench, run, shops_dir, json_dir):
     p = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     with open(os.path.join(json_dir, f"{bench}.{run}.log"), "w") as f:
         f.write(p.stdout)
-    rec = dict(run=run, load_before=before, load_after=loadavg(), seconds=time.monotonic() - t0,
-               exit=p.returncode, benchmarks=[])
+    meta = dict(run=run, load_before=before, load_after=loadavg(), seconds=time.monotonic() - t0, exit=p.returncode)
+    if p.returncode != 0:
+        tail = [l for l in p.stdout.splitlines() if l.strip()][-3:]
+        meta["error"] = f"exit status {p.returncode}: " + " / ".join(tail)
+    with open(os.path.join(json_dir, f"{bench}.{run}.meta.json"), "w") as f:
+        json.dump(meta, f)
+    return read_run(json_dir, bench, run)
+
+
+def read_run(json_dir, bench, run):
+    """One run's record from its raw output: the benchmarks, the load beside it, errors."""
+    out = os.path.join(json_dir, f"{bench}.{run}.json")
+    meta_path = os.path.join(json_dir, f"{bench}.{run}.meta.json")
+    rec = dict(run=run, benchmarks=[])
+    data = None
     if os.path.exists(out):
         try:
             with open(out) as f:
-                rec["benchmarks"] = json.load(f).get("benchmarks", [])
+                data = json.load(f)
+            rec["benchmarks"] = data.get("benchmarks", [])
         except (OSError, ValueError) as e:
             rec["error"] = f"unreadable output: {e}"
-    if p.returncode != 0:
-        tail = [l for l in p.stdout.splitlines() if l.strip()][-3:]
-        rec["error"] = f"exit status {p.returncode}: " + " / ".join(tail)
+    else:
+        rec["error"] = "no output"
+    if os.path.exists(meta_path):
+        with open(meta_path) as f:
+            meta = json.load(f)
+        if meta.get("error"):
+            rec["error"] = meta["error"]
+        rec.update({k: meta[k] for k in ("load_before", "load_after", "seconds")})
+    else:
+        # Output of a run without its notes: the load Google Benchmark read as it started, and
+        # the time from its start until the file was written.
+        ctx = (data or {}).get("context", {})
+        load = (ctx.get("load_avg") or [float("nan")])[0]
+        rec.update(load_before=load, load_after=load, seconds=float("nan"))
+        try:
+            start = datetime.fromisoformat(ctx["date"]).timestamp()
+            rec["seconds"] = os.path.getmtime(out) - start
+        except (KeyError, ValueError, OSError):
+            pass
     return rec
 
 
@@ -213,6 +246,14 @@ RESERVED = {"name", "family_index", "per_family_instance_index", "run_name", "ru
             "aggregate_name", "aggregate_unit", "error_occurred", "error_message", "label"}
 
 
+RUN_OPTIONS = re.compile(r"/(min_time:[^/]*|min_warmup_time:[^/]*|iterations:\d+|repeats:\d+|threads:\d+|manual_time|real_time|process_time)(?=/|$)")
+
+
+def short_name(name):
+    """The benchmark's name without the run options Google Benchmark appends to it."""
+    return RUN_OPTIONS.sub("", name)
+
+
 def per_run_values(runs):
     """{benchmark name: [per-run dict(time_ms, cpu_ms, counters, error)]} in the programs' order."""
     table = {}
@@ -220,7 +261,7 @@ def per_run_values(runs):
         for b in rec["benchmarks"]:
             if b.get("run_type", "iteration") != "iteration":
                 continue
-            name = b.get("run_name", b["name"])
+            name = short_name(b.get("run_name", b["name"]))
             entry = table.setdefault(name, [None] * len(runs))
             if b.get("error_occurred"):
                 entry[runs.index(rec)] = dict(error=b.get("error_message", "error"))
@@ -278,7 +319,7 @@ def mmm(values):
 
 
 def fmt(x):
-    if x is None:
+    if x is None or x != x:
         return "-"
     ax = abs(x)
     if ax >= 10000:
@@ -363,7 +404,7 @@ def write_results(a, results, started, hog_on, path):
         table = per_run_values(rec)
         found = target_values(t, table)
         loads = [r["load_before"] for r in rec] + [r["load_after"] for r in rec]
-        load_txt = ", ".join(f"{r['load_before']:.1f}-{r['load_after']:.1f}" for r in rec)
+        load_txt = ", ".join(f"{fmt(r['load_before'])} to {fmt(r['load_after'])}" for r in rec)
         if not found:
             L.append(f"| {t['work']} | {limit} | {t['bench']}: no benchmark matches `{t['names']}` | | | not measured | {load_txt} |")
             continue
@@ -371,8 +412,8 @@ def write_results(a, results, started, hog_on, path):
             complete = all(v is not None for v in vals)
             holds = complete and all(meets(v, t["op"], t["limit"]) for v in vals)
             verdict = "yes" if holds else ("no" if complete else "incomplete")
-            if holds and min(loads) < LOAD_FLOOR:
-                verdict += f" (but load below {LOAD_FLOOR:g})"
+            if holds and not all(l >= LOAD_FLOOR for l in loads):
+                verdict += f" (but not every run at load {LOAD_FLOOR:g} or more)"
             per_run = ", ".join(fmt(v) for v in vals)
             L.append(f"| {t['work']} | {limit} | {t['bench']} `{name}` | {per_run} | {fmt3(vals)} | {verdict} | {load_txt} |")
     L.append("")
@@ -384,7 +425,7 @@ def write_results(a, results, started, hog_on, path):
         L.append(f"### {bench}")
         L.append("")
         L.append("Runs: " + "; ".join(
-            f"{r['run']}: load {r['load_before']:.2f} to {r['load_after']:.2f}, {r['seconds']:.0f} s"
+            f"{r['run']}: load {fmt(r['load_before'])} to {fmt(r['load_after'])}, {fmt(r['seconds'])} s"
             + (f", **{r['error']}**" if r.get("error") else "") for r in rec))
         table = per_run_values(rec)
         if not table:
@@ -436,6 +477,32 @@ def cmake_build_type(build_dir):
     return "unknown"
 
 
+def rewrite_from(a, benches):
+    files = os.listdir(a.from_dir)
+    results = {}
+    started = None
+    for bench in benches:
+        runs = sorted(int(m.group(1)) for f in files for m in [re.fullmatch(re.escape(bench) + r"\.(\d+)\.json", f)] if m)
+        if not runs:
+            continue
+        results[bench] = [read_run(a.from_dir, bench, r) for r in runs]
+        a.runs = max(a.runs if results else 0, len(runs))
+        try:
+            with open(os.path.join(a.from_dir, f"{bench}.{runs[0]}.json")) as f:
+                when = datetime.fromisoformat(json.load(f)["context"]["date"]).astimezone(timezone.utc)
+            started = min(started, when) if started else when
+        except (OSError, ValueError, KeyError):
+            pass
+    if not results:
+        sys.exit(f"no raw output of the chosen programs in {a.from_dir}")
+    results = dict(sorted(results.items(), key=lambda kv: min(os.path.getmtime(os.path.join(a.from_dir, f"{kv[0]}.{r['run']}.json"))
+                                                                for r in kv[1] if os.path.exists(os.path.join(a.from_dir, f"{kv[0]}.{r['run']}.json")))))
+    hog_file = os.path.join(a.from_dir, "hog")
+    write_results(a, results, started or datetime.now(timezone.utc), os.path.exists(hog_file), a.out)
+    log(f"wrote {a.out} from {a.from_dir}")
+    return 0
+
+
 def main():
     a = parse_args()
     a.build_dir = os.path.abspath(a.build_dir)
@@ -443,6 +510,8 @@ def main():
     if a.list:
         print("\n".join(benches))
         return 0
+    if a.from_dir:
+        return rewrite_from(a, benches)
     if not a.no_build:
         build(a, benches)
     missing = [b for b in benches if not os.access(os.path.join(a.build_dir, "bin", b), os.X_OK)]
@@ -468,6 +537,7 @@ def main():
     try:
         if a.hog:
             hog.start()
+            open(os.path.join(json_dir, "hog"), "w").close()
         for bench in benches:
             results[bench] = [run_once(a, bench, i, shops_dir, json_dir) for i in range(1, a.runs + 1)]
             # Written after each program, so an interrupted invocation still leaves what it measured.
@@ -476,7 +546,7 @@ def main():
         hog.stop()
     shutil.rmtree(shops_dir, ignore_errors=True)
     log(f"wrote {a.out} (raw output kept in {json_dir})")
-    errored = sorted({b["name"] for rec in results.values() for r in rec for b in r["benchmarks"] if b.get("error_occurred")})
+    errored = sorted({short_name(b["name"]) for rec in results.values() for r in rec for b in r["benchmarks"] if b.get("error_occurred")})
     if errored:
         log("benchmarks that stopped with an error: " + " ".join(errored))
     failed = [b for b, rec in results.items() if any(r.get("error") for r in rec)]
