@@ -59,6 +59,27 @@ TARGETS = [
     dict(work="sale commit, 24 report figures alive, against none", bench="bench_reports",
          names=r"^BM_SaleCommit_AliveAgainstNone/1(/|$)", metric="ratio", op="<=", limit=1.5, unit="x"),
 ]
+# Readable names of benchmarks whose arguments are numbers.
+REPORT_MEMBERS = ["summary", "profit", "comparison", "trend", "top products", "top deals"]
+REPORT_SPANS = ["today", "week", "month", "365 days"]
+SALE_COMMIT_CASES = {"0": "none alive", "1": "all 24 alive", "2": "the 18 quick alive", "3": "none, after the year's figures"}
+
+
+def label(bench, name):
+    m = re.fullmatch(r"BM_Member/(\d+)/(\d+)", name)
+    if bench == "bench_reports" and m and int(m.group(1)) < len(REPORT_MEMBERS) and int(m.group(2)) < len(REPORT_SPANS):
+        return f"{REPORT_MEMBERS[int(m.group(1))]}, {REPORT_SPANS[int(m.group(2))]}"
+    m = re.fullmatch(r"BM_SaleCommit_(UiThread|AliveAgainstNone)/(\d)", name)
+    if bench == "bench_reports" and m and m.group(2) in SALE_COMMIT_CASES:
+        return SALE_COMMIT_CASES[m.group(2)]
+    return ""
+
+
+def shown(bench, name):
+    extra = label(bench, name)
+    return f"`{name}` ({extra})" if extra else f"`{name}`"
+
+
 LOAD_FLOOR = 4.0  # a figure holds when it holds in every run at this load or more
 
 # The generated shops each program reads, by environment variable: one folder per invocation
@@ -412,10 +433,12 @@ def write_results(a, results, started, hog_on, path):
             complete = all(v is not None for v in vals)
             holds = complete and all(meets(v, t["op"], t["limit"]) for v in vals)
             verdict = "yes" if holds else ("no" if complete else "incomplete")
+            if len(vals) < 3:
+                verdict += f" ({len(vals)} run{'s' if len(vals) > 1 else ''} only)"
             if holds and not all(l >= LOAD_FLOOR for l in loads):
                 verdict += f" (but not every run at load {LOAD_FLOOR:g} or more)"
             per_run = ", ".join(fmt(v) for v in vals)
-            L.append(f"| {t['work']} | {limit} | {t['bench']} `{name}` | {per_run} | {fmt3(vals)} | {verdict} | {load_txt} |")
+            L.append(f"| {t['work']} | {limit} | {t['bench']} {shown(t['bench'], name)} | {per_run} | {fmt3(vals)} | {verdict} | {load_txt} |")
     L.append("")
 
     # Every program.
@@ -439,13 +462,13 @@ def write_results(a, results, started, hog_on, path):
         for name, runs in table.items():
             errors = sorted({r["error"] for r in runs if r and "error" in r})
             if errors:
-                L.append(f"| `{name}` | error: {'; '.join(errors)} | | | |")
+                L.append(f"| {shown(bench, name)} | error: {'; '.join(errors)} | | | |")
                 continue
             t = [r["time_ms"] if r else None for r in runs]
             c = [r["cpu_ms"] if r else None for r in runs]
             rv, src = ratios(name, table)
             src_txt = "" if src is None else ("counter" if src == "counter" else f"`{src}`")
-            L.append(f"| `{name}` | {fmt3(t)} | {fmt3(c)} | {fmt3(rv) if rv else '-'} | {src_txt} |")
+            L.append(f"| {shown(bench, name)} | {fmt3(t)} | {fmt3(c)} | {fmt3(rv) if rv else '-'} | {src_txt} |")
             keys = []
             for r in runs:
                 for k in (r or {}).get("counters", {}):
@@ -458,7 +481,7 @@ def write_results(a, results, started, hog_on, path):
             L.append("| benchmark | counter | min / med / max |")
             L.append("|---|---|---|")
             for name, k, vals in counters_rows:
-                L.append(f"| `{name}` | {k} | {fmt3(vals)} |")
+                L.append(f"| {shown(bench, name)} | {k} | {fmt3(vals)} |")
     L.append("")
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
