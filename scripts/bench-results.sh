@@ -69,6 +69,9 @@ def label(bench, name):
     m = re.fullmatch(r"BM_Member/(\d+)/(\d+)", name)
     if bench == "bench_reports" and m and int(m.group(1)) < len(REPORT_MEMBERS) and int(m.group(2)) < len(REPORT_SPANS):
         return f"{REPORT_MEMBERS[int(m.group(1))]}, {REPORT_SPANS[int(m.group(2))]}"
+    m = re.fullmatch(r"BM_Download100kRows/\d+/(\d)", name)
+    if bench == "bench_sync" and m and m.group(1) in "012":
+        return ["customers", "sales", "sales, no day change log"][int(m.group(1))]
     m = re.fullmatch(r"BM_SaleCommit_(UiThread|AliveAgainstNone)/(\d)", name)
     if bench == "bench_reports" and m and m.group(2) in SALE_COMMIT_CASES:
         return SALE_COMMIT_CASES[m.group(2)]
@@ -343,7 +346,7 @@ def fmt(x):
     if x is None or x != x:
         return "-"
     ax = abs(x)
-    if ax >= 10000:
+    if ax >= 1000:
         return f"{x:,.0f}"
     if ax >= 100:
         return f"{x:.0f}"
