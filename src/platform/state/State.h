@@ -41,7 +41,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#include <vector>
 
 class QObject;
 
