@@ -9,6 +9,7 @@
 #include "ui/models/LiveListModel.h"
 
 #include <benchmark/benchmark.h>
+#include <limits>
 
 using namespace zanvo;
 using namespace zanvo::ui;
@@ -177,7 +178,12 @@ BENCHMARK(BM_Read_DigestsOnly)->Unit(benchmark::kMillisecond);
 const state::StreamProvider<std::vector<Product>> listProvider{"listProvider",
                                                                 [](state::Ref&, state::StreamSink<std::vector<Product>>) {}};
 
+// Arg 1: the replaced list is destroyed on the dropping thread (as the program does); arg 0:
+// on this thread, as before, for the comparison on the same machine.
 void BM_Container_OneRowChanged(benchmark::State& state) {
+  const bool elsewhere = state.range(0) == 1;
+  const std::size_t wasRows = state::detail::dropElsewhereRows();
+  state::detail::setDropElsewhereRows(elsewhere ? wasRows : std::numeric_limits<std::size_t>::max());
   state::ProviderContainer container;
   state::StreamSink<std::vector<Product>> sink;
   container.overrideWith(listProvider, std::function<void(state::Ref&, state::StreamSink<std::vector<Product>>)>(
@@ -201,7 +207,8 @@ void BM_Container_OneRowChanged(benchmark::State& state) {
     ++deliveries;
   }
   sig.report(state, deliveries);
+  state::detail::setDropElsewhereRows(wasRows);
 }
-BENCHMARK(BM_Container_OneRowChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Container_OneRowChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

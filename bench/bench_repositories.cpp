@@ -362,33 +362,69 @@ void BM_SalesHistorySearchFirstPage_Bare(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesHistorySearchFirstPage_Bare)->Unit(benchmark::kMillisecond);
 
+// The overdue debtors, oldest first, and the totals, as the overview shows them: the list's
+// statement (filter and order in SQL, no text times) into values, then the totals.
+const UdhariQuery kOverdueOldest{.search = QString(), .sort = UdhariSort::oldestFirst, .filter = UdhariFilter::overdue};
+
+std::size_t udhariThroughStore(LocalStore& db, const QDateTime& now) {
+  const SqlStatement list = udhariCustomersStatement(kShop, kOverdueOldest, now);
+  auto shown = searchUdhari(rowsAs<UdhariCustomer>(db.getAll(list.sql, list.args)), kOverdueOldest);
+  auto totals = db.get(udhariTotalsSql(), {kShop});
+  benchmark::DoNotOptimize(shown);
+  benchmark::DoNotOptimize(totals);
+  return shown.size();
+}
+
+// The earlier way, for comparison: every debtor read with its time as text, filtered and
+// ordered in memory.
+std::size_t udhariInMemory(LocalStore& db, const QDateTime& now) {
+  std::vector<UdhariCustomer> debtors = rowsAs<UdhariCustomer>(db.getAll(udhariCustomersSql(), {kShop}));
+  auto shown = applyUdhariQuery(std::move(debtors), kOverdueOldest, now);
+  auto totals = db.get(udhariTotalsSql(), {kShop});
+  benchmark::DoNotOptimize(shown);
+  benchmark::DoNotOptimize(totals);
+  return shown.size();
+}
+
 void BM_UdhariOverview_Store(benchmark::State& state) {
   auto& db = *shop().store;
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  const UdhariQuery query{.search = QString(), .sort = UdhariSort::oldestFirst, .filter = UdhariFilter::overdue};
   size_t n = 0;
-  for (auto _ : state) {
-    std::vector<UdhariCustomer> debtors = rowsAs<UdhariCustomer>(db.getAll(udhariCustomersSql(), {kShop}));
-    auto shown = applyUdhariQuery(std::move(debtors), query, now);
-    auto totals = db.get(udhariTotalsSql(), {kShop});
-    n = shown.size();
-    benchmark::DoNotOptimize(shown);
-    benchmark::DoNotOptimize(totals);
-  }
+  for (auto _ : state) n = udhariThroughStore(db, now);
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_UdhariOverview_Store)->Unit(benchmark::kMillisecond);
 
 void BM_UdhariOverview_Bare(benchmark::State& state) {
   shop();
+  const SqlStatement list = udhariCustomersStatement(kShop, kOverdueOldest, QDateTime::currentDateTimeUtc());
   int64_t n = 0;
   for (auto _ : state) {
-    n = bareRun(udhariCustomersSql(), {kShop});
+    n = bareRun(list.sql, list.args);
     bareRun(udhariTotalsSql(), {kShop});
   }
   state.counters["rows"] = double(n);
 }
 BENCHMARK(BM_UdhariOverview_Bare)->Unit(benchmark::kMillisecond);
+
+// Turn about with the bare statements each way reads. Arg 1: the list's statement (as the
+// overview reads); arg 0: every debtor, filtered and ordered in memory (the earlier way).
+void BM_UdhariOverview_StoreOverBare(benchmark::State& state) {
+  auto& db = *shop().store;
+  const bool inSql = state.range(0) == 1;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const SqlStatement list = inSql ? udhariCustomersStatement(kShop, kOverdueOldest, now)
+                                  : SqlStatement{udhariCustomersSql(), {kShop}};
+  std::size_t n = 0;
+  bench::storeOverBare<std::micro>(
+      state, [&] { n = inSql ? udhariThroughStore(db, now) : udhariInMemory(db, now); },
+      [&] {
+        benchmark::DoNotOptimize(bareRun(list.sql, list.args));
+        benchmark::DoNotOptimize(bareRun(udhariTotalsSql(), {kShop}));
+      });
+  state.counters["rows"] = double(n);
+}
+BENCHMARK(BM_UdhariOverview_StoreOverBare)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 void BM_TopSellers_Store(benchmark::State& state) {
   auto& db = *shop().store;

@@ -44,12 +44,18 @@ struct UdhariTotals {
   bool operator==(const UdhariTotals&) const = default;
 };
 
-// Search, filter and order over the debtors as the query returns them.
+// Search, filter and order over debtors in memory (what the statement does, for values at hand).
 std::vector<UdhariCustomer> applyUdhariQuery(std::vector<UdhariCustomer> debtors, const UdhariQuery& query,
                                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// The debtor statement (one argument: the shop id).
+// The debtor statement (one argument: the shop id), every debtor in no particular order.
 QString udhariCustomersSql();
+// The debtors the query's filter keeps, in its order, for one shop at `now`: filter and order
+// run in SQL, and the last activity comes back as milliseconds since 1970 (no text to parse).
+// The search is left to `searchUdhari`, which lower-cases as the rest of the program does.
+SqlStatement udhariCustomersStatement(const QString& shopId, const UdhariQuery& query, const QDateTime& now);
+// Keeps the debtors whose name (any case) or phone contains the query's search; order kept.
+std::vector<UdhariCustomer> searchUdhari(std::vector<UdhariCustomer> debtors, const UdhariQuery& query);
 QString udhariTotalsSql();
 
 extern const state::NotifierProvider<ValueNotifier<UdhariQuery>> udhariQueryProvider;

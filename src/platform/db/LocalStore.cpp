@@ -764,9 +764,13 @@ void LocalStore::notifyWatchers() {
     if (hit) due.push_back(id);
   }
   auto alive = impl_->alive;
-  for (quint64 id : due) {
-    if (!*alive) return;
-    rerunWatch(id);
+  {
+    // The re-runs that go to the read worker reach it together (see SubmitBatch).
+    ReadWorker::SubmitBatch batch;
+    for (quint64 id : due) {
+      if (!*alive) return;
+      rerunWatch(id);
+    }
   }
   if (*alive && changed.contains("ps_crud")) scheduleUpload();
 }

@@ -158,12 +158,44 @@ bool ReadWorker::canServe(const QString& path) {
          !path.contains(QStringLiteral("mode=memory"));
 }
 
+namespace {
+// The submitting thread's open SubmitBatch scopes and the workers holding jobs for them.
+thread_local int batchDepth = 0;
+thread_local std::vector<QPointer<ReadWorker>> holding;
+}  // namespace
+
+ReadWorker::SubmitBatch::SubmitBatch() { ++batchDepth; }
+
+ReadWorker::SubmitBatch::~SubmitBatch() {
+  if (--batchDepth == 0) flushHeld();
+}
+
+void ReadWorker::flushHeld() {
+  // A completion run meanwhile may submit again: taken as a whole first.
+  const std::vector<QPointer<ReadWorker>> workers = std::exchange(holding, {});
+  for (const QPointer<ReadWorker>& w : workers)
+    if (w) w->enqueue(std::exchange(w->held_, {}));
+}
+
 void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+  if (batchDepth > 0) {
+    if (held_.empty()) holding.emplace_back(this);
+    held_.push_back({std::move(job), std::move(done)});
+    return;
+  }
+  std::vector<Job> one;
+  one.push_back({std::move(job), std::move(done)});
+  enqueue(std::move(one));
+}
+
+void ReadWorker::enqueue(std::vector<Job> jobs) {
+  if (jobs.empty()) return;
   bool wasIdle;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     wasIdle = jobs_.empty();
-    jobs_.push_back({std::move(job), std::move(done)});
+    for (Job& j : jobs) jobs_.push_back(std::move(j));
   }
   // The worker waits only on an empty queue: one wake for a burst of jobs, not a system call each.
   if (wasIdle) wake_.notify_one();

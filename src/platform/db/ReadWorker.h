@@ -50,6 +50,19 @@ public:
   // Whether a file can be shared with a second connection (not an in-memory database).
   static bool canServe(const QString& path);
 
+  // While one lives on a thread, jobs that thread submits are held back and handed to their
+  // worker together when the outermost one ends: the worker then finds them queued at once and
+  // hands their completions back in one batch. Submitted one by one, a worker quicker than the
+  // submitter ran the queue empty in between, and each time woke the submitting thread with a
+  // part of the results. The submitter must not wait for a held job inside the scope.
+  class SubmitBatch {
+  public:
+    SubmitBatch();
+    ~SubmitBatch();
+    SubmitBatch(const SubmitBatch&) = delete;
+    SubmitBatch& operator=(const SubmitBatch&) = delete;
+  };
+
 private:
   class Connection;
   struct Job {
@@ -64,6 +77,8 @@ private:
   void loop();
   void courier();
   void handBackLocked();
+  void enqueue(std::vector<Job> jobs);
+  static void flushHeld();
 
   QString path_;
   std::chrono::milliseconds window_;
@@ -78,6 +93,7 @@ private:
   bool stopping_ = false;
   std::thread thread_;
   std::thread courier_;  // hands back quick completions on time while a long job runs
+  std::vector<Job> held_;  // submitted inside a SubmitBatch, not yet queued (submitting thread only)
 };
 
 }  // namespace zanvo

@@ -4,9 +4,65 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zanvo::state {
+
+namespace detail {
+namespace {
+// One thread that destroys what it is handed, in order. It is never stopped: what is still
+// queued when the program ends stays reachable from here.
+class Dropper {
+public:
+  void push(std::unique_ptr<Retired> value) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (!started_) {
+        started_ = true;
+        std::thread([this] { run(); }).detach();
+      }
+      wake = queue_.empty();  // a busy thread finds the rest on its own
+      queue_.push_back(std::move(value));
+    }
+    if (wake) ready_.notify_one();
+  }
+
+private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return !queue_.empty(); });
+      std::unique_ptr<Retired> next = std::move(queue_.front());
+      lock.unlock();
+      next.reset();
+      lock.lock();
+      queue_.pop_front();  // the empty slot stays until now, so a push meanwhile does not wake
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<Retired>> queue_;
+  bool started_ = false;
+};
+}  // namespace
+
+namespace {
+std::atomic<std::size_t> minimumRows{1024};
+}
+std::size_t dropElsewhereRows() { return minimumRows.load(std::memory_order_relaxed); }
+void setDropElsewhereRows(std::size_t rows) { minimumRows.store(rows, std::memory_order_relaxed); }
+
+void dropElsewhere(std::unique_ptr<Retired> value) {
+  static Dropper* dropper = new Dropper;  // lives as long as the process
+  dropper->push(std::move(value));
+}
+}  // namespace detail
 
 namespace {
 // A node rebuilt this often in one pass keeps changing what it watches while it builds; the

@@ -37,7 +37,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -142,6 +144,36 @@ private:
   std::exception_ptr failure_;
 };
 
+// A long list a stream replaced (or a new one equal to it) is destroyed on a thread of its
+// own: freeing tens of thousands of rows' texts took milliseconds of the UI thread on every
+// delivery. Rows are plain values whose shared parts count references atomically, so any
+// thread may drop the last reference.
+namespace detail {
+struct Retired {
+  virtual ~Retired() = default;
+};
+template <class T>
+struct RetiredValue final : Retired {
+  explicit RetiredValue(T v) : value(std::move(v)) {}
+  T value;
+};
+// Queues `value` for the dropping thread (started on first use).
+void dropElsewhere(std::unique_ptr<Retired> value);
+// Lists from this many rows on go there (1024; benchmarks raise it to compare).
+std::size_t dropElsewhereRows();
+void setDropElsewhereRows(std::size_t rows);
+template <class T>
+struct IsRowList : std::false_type {};
+template <class E, class A>
+struct IsRowList<std::vector<E, A>> : std::bool_constant<std::is_class_v<E>> {};
+template <class T>
+void retire(AsyncValue<T>&& v) {
+  if constexpr (IsRowList<T>::value) {
+    if (v.hasValue() && v.value().size() >= dropElsewhereRows()) dropElsewhere(std::make_unique<RetiredValue<AsyncValue<T>>>(std::move(v)));
+  }
+}
+}  // namespace detail
+
 template <class T>
 class StreamNode : public NodeBase {
 public:
@@ -151,8 +183,11 @@ public:
   const AsyncValue<T>& value() const { return value_; }
   void set(quint64 generation, AsyncValue<T> v, bool compare = true) {
     if (generation != generation_ || released()) return;
-    if (compare && v == value_) return;
-    value_ = std::move(v);
+    if (compare && v == value_) {
+      detail::retire(std::move(v));
+      return;
+    }
+    detail::retire(std::exchange(value_, std::move(v)));
     changed();
   }
   quint64 generation() const { return generation_; }

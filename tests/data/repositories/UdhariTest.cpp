@@ -163,3 +163,76 @@ TEST_F(Udhari, NoShopGivesEmptyValuesWithoutQuerying) {
 }
 
 }  // namespace
+
+// The list's filter and order run in SQL: every filter and order on stored debtors gives the
+// rows the in-memory rules give for the same values (ties by customer), times read from text
+// in every stored shape (a zone offset, six fractional digits, a bare date, none at all).
+TEST_F(Udhari, FilterAndOrderInSqlMatchTheRulesForEveryPair) {
+  clock_->set(kNow);
+  struct Debtor {
+    QString id, name;
+    double balance, limit;
+    QVariant lastActivity;  // as stored
+  };
+  const std::vector<Debtor> debtors = {
+      {"d1", "zara", 500, 400, isoTimestamp(kNow.addDays(-40))},
+      {"d2", "Bilal", 900, 0, isoTimestamp(kNow.addDays(-2))},
+      {"d3", "chand", 200, 5000, QVariant()},
+      {"d4", "Dua", 700, 600, isoTimestamp(kNow.addDays(-30))},                         // exactly 30 days
+      {"d5", "ahmed", 700, 0, isoTimestamp(kNow.addDays(-30).addMSecs(1))},             // a millisecond short
+      {"d6", "Ejaz", 300, 299.99, QStringLiteral("2025-02-08T16:59:59.123456+05:00")},  // 30 days, in Karachi time
+      {"d7", "faisal", 0.004, 0, isoTimestamp(kNow.addDays(-90))},                      // owes nothing in paisa
+      {"d8", "Ghani", 300, 0, QStringLiteral("2025-01-01")},                            // a bare date
+      {"d9", "Hina", 450.5, 450.5, isoTimestamp(kNow.addDays(3))},                      // ahead of the clock
+      {"d10", "Imran", 80, 0, QStringLiteral("not a time")},
+  };
+  for (const auto& d : debtors) {
+    insert("customers", {{"id", d.id}, {"shop_id", "shop1"}, {"name", d.name}, {"phone", "03" + d.id}, {"credit_limit", d.limit}});
+    insert("credit_accounts", {{"id", "acc-" + d.id}, {"shop_id", "shop1"}, {"counterparty_type", "customer"},
+                               {"counterparty_id", d.id}, {"current_balance", d.balance}, {"last_activity_at", d.lastActivity}});
+  }
+  // The same debtors as values, by customer id (the statement's tie order).
+  std::vector<UdhariCustomer> values;
+  for (const auto& d : debtors) {
+    if (toPaisa(d.balance) <= 0) continue;
+    std::optional<QDateTime> last;
+    if (!d.lastActivity.isNull()) last = rowread::parseIsoDateTime(d.lastActivity.toString());
+    if (last) last = last->toUTC();
+    values.push_back(debtor(d.id, d.name, d.balance, d.limit, last, "03" + d.id));
+  }
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.customerId < b.customerId; });
+  // A bare date is midnight UTC as stored text is read here.
+  for (auto& v : values)
+    if (v.customerId == "d8") v.lastActivityAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+
+  auto& c = container();
+  const auto held = c.listen(udhariCustomersProvider, [] {});
+  for (UdhariFilter filter : {UdhariFilter::all, UdhariFilter::overdue, UdhariFilter::overLimit}) {
+    for (UdhariSort sort : {UdhariSort::amountDesc, UdhariSort::oldestFirst, UdhariSort::recentFirst, UdhariSort::nameAsc}) {
+      const UdhariQuery query{.search = QString(), .sort = sort, .filter = filter};
+      SCOPED_TRACE(testing::Message() << "filter " << int(filter) << " sort " << int(sort));
+      c.read(udhariQueryProvider).set(query);
+      QStringList expected, shown;
+      for (const auto& d : applyUdhariQuery(values, query, kNow)) expected << d.customerId;
+      const auto& value = c.read(udhariCustomersProvider);
+      ASSERT_TRUE(value.hasValue());
+      for (const auto& d : value.value()) shown << d.customerId;
+      EXPECT_EQ(shown, expected);
+      // The values shown are the stored ones.
+      for (const auto& d : value.value()) {
+        const auto want = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.customerId == d.customerId; });
+        ASSERT_NE(want, values.end());
+        EXPECT_EQ(d, *want) << d.customerId.toStdString();
+      }
+    }
+  }
+  // A few orders spelled out, so the rules above cannot both be wrong the same way.
+  c.read(udhariQueryProvider).set(UdhariQuery{.search = QString(), .sort = UdhariSort::amountDesc, .filter = UdhariFilter::overdue});
+  QStringList overdue;
+  for (const auto& d : c.read(udhariCustomersProvider).value()) overdue << d.customerId;
+  EXPECT_EQ(overdue, (QStringList{"d4", "d1", "d6", "d8"}));
+  c.read(udhariQueryProvider).set(UdhariQuery{.search = QString(), .sort = UdhariSort::nameAsc, .filter = UdhariFilter::overLimit});
+  QStringList overLimit;
+  for (const auto& d : c.read(udhariCustomersProvider).value()) overLimit << d.customerId;
+  EXPECT_EQ(overLimit, (QStringList{"d4", "d6", "d1"}));
+}

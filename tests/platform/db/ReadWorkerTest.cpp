@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <semaphore>
+#include <thread>
 
 using namespace zanvo;
 using namespace std::chrono_literals;
@@ -172,3 +174,36 @@ TEST_F(ReadWorkerTest, CompletionsHeldWhenTheWorkerGoesAreNotCalled) {
 }
 
 }  // namespace
+
+// Jobs submitted inside a SubmitBatch reach the worker together when it ends: a job another
+// thread submits meanwhile runs before them (the held ones are not queued yet), and the held
+// jobs' completions come back in one delivery, though the submitter took its time between them.
+TEST_F(ReadWorkerTest, JobsSubmittedInABatchReachTheWorkerTogether) {
+  ReadWorker worker(path, nullptr);
+  warmUp(worker);
+  std::vector<QString> ran;  // worker thread only, read after the last completion
+  std::vector<int> deliveredIn;
+  int delivery = 0;
+  std::binary_semaphore otherRan{0};
+  {
+    ReadWorker::SubmitBatch batch;
+    worker.submit([&](SqlExecutor&) { ran.push_back("first held"); }, [&](std::exception_ptr) { deliveredIn.push_back(delivery); });
+    // Another thread's job is not held: the worker runs it now, alone.
+    std::thread other([&] {
+      worker.submit([&](SqlExecutor&) {
+        ran.push_back("other thread");
+        otherRan.release();
+      }, [](std::exception_ptr) {});
+    });
+    other.join();
+    ASSERT_TRUE(otherRan.try_acquire_for(60s));
+    worker.submit([&](SqlExecutor&) { ran.push_back("second held"); }, [&](std::exception_ptr) { deliveredIn.push_back(delivery); });
+  }
+  while (deliveredIn.size() < 2 && delivery < 100000) {
+    ++delivery;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  ASSERT_EQ(deliveredIn.size(), 2u);
+  EXPECT_EQ(deliveredIn[0], deliveredIn[1]);
+  EXPECT_EQ(ran, (std::vector<QString>{"other thread", "first held", "second held"}));
+}
