@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,12 @@ double computeReportRevenue(SqlExecutor& db, const QString& shopId, const std::o
 // `now` fixes today's hours and the week's weekdays; `period` picks the bucket kind.
 std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shopId, ReportPeriod period,
                                             const ReportDays& days, const QDateTime& now);
+// The profit figures from the signed sums of the period's sales and lines.
+ReportProfit reportProfitOf(double revenue, double grossRevenue, double cost, double uncosted, double units, double grams,
+                            qint64 saleCount);
+// The trend's calendar-day buckets of a period other than today, each with `revenueOf` its day.
+std::vector<TrendBucket> reportDayBuckets(ReportPeriod period, const ReportDays& days, const QDateTime& now,
+                                          const std::function<double(const QDate&)>& revenueOf);
 std::vector<ReportTopProduct> computeReportTopProducts(SqlExecutor& db, const QString& shopId, const ReportDays& days);
 std::vector<DealSalesStat> computeReportTopDeals(SqlExecutor& db, const QString& shopId, const ReportDays& days);
 
