@@ -6,9 +6,12 @@
 //
 // Each member's computation runs through the store's read worker (queued, computed on its
 // connection in one read transaction, applied back on this thread) and, turn about, the same
-// SQL on a bare sqlite3 handle, for today, the week, the month and 365 days. Then the time
+// SQL on a bare sqlite3 handle, for today, the week, the month and 365 days; the figures kept
+// per day on a first run and on a re-run after a sale; the whole page opened and after a sale
+// (six figures on two read connections). Then the time
 // this thread spends on a 4-line sale commit with every member alive against none alive, and on
 // one while another connection holds a read snapshot (where the log's checkpoints run).
+#include "data/reports/ReportDaySums.h"
 #include "data/reports/ReportQueries.h"
 #include "data/reports/ReportSql.h"
 #include "data/session/Clock.h"
@@ -119,6 +122,10 @@ void bare(Member m, Span s) {
   }
 }
 
+double median(std::vector<double> v);
+void writeSale(LocalStore& db, const QString& saleId, const QString& at);
+void removeBenchSales(LocalStore& db);
+
 // One re-run through the read worker: queued, computed there in a read transaction, and
 // its completion back on this thread.
 double threadCpuMs();
@@ -202,6 +209,66 @@ BENCHMARK(BM_Member)
     ->ArgsProduct({{summary, profit, comparison, trend, topProducts, topDeals}, {today, week, month, year}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
+
+// The four figures kept per day, as their providers compute them through the read worker:
+// arg 2 is 0 for a first run (nothing kept yet: the page opened) and 1 for a re-run after a
+// 4-line sale written just before (untimed), the days kept from the runs before.
+void BM_MemberKept(benchmark::State& state) {
+  const Member m = Member(state.range(0));
+  const Span s = Span(state.range(1));
+  const bool afterSale = state.range(2) == 1;
+  auto& db = *shop().store;
+  removeBenchSales(db);
+  auto sums = std::make_shared<ReportDaySums>();
+  auto run = [&] {
+    bool done = false;
+    shop().worker->submit(
+        [m, s, sums](SqlExecutor& ex) {
+          const ReportPeriod p = periodOf(s);
+          const auto range = rangeOf(s);
+          const QDateTime now = zanvo::clock().now();
+          const QDate today = now.toLocalTime().date();
+          const ReportDays days = reportDays(p, now, range);
+          switch (m) {
+            case summary: benchmark::DoNotOptimize(sums->summary(ex, kShop, days, today)); break;
+            case profit: benchmark::DoNotOptimize(sums->profit(ex, kShop, days, today)); break;
+            case comparison:
+              benchmark::DoNotOptimize(sums->revenue(ex, kShop, days, today));
+              benchmark::DoNotOptimize(sums->revenue(ex, kShop, previousReportDays(p, now, range), today));
+              break;
+            default: benchmark::DoNotOptimize(sums->trend(ex, kShop, p, days, now)); break;
+          }
+        },
+        [&](std::exception_ptr e) {
+          if (e) std::abort();
+          done = true;
+        });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  if (afterSale) run();
+  qint64 n = 0;
+  std::vector<double> walls;
+  for (auto _ : state) {
+    if (afterSale) {
+      writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    } else {
+      sums = std::make_shared<ReportDaySums>();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(walls.back() / 1e3);
+  }
+  removeBenchSales(db);
+  state.counters["median_ms"] = median(walls);
+  state.counters["days_computed"] = double(sums->daysComputed());
+  state.SetLabel(std::string(kMemberNames[m]) + "/" + kSpanNames[s] + (afterSale ? "/after a sale" : "/first run"));
+}
+BENCHMARK(BM_MemberKept)
+    ->ArgsProduct({{summary, profit, comparison, trend}, {month, year}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 double threadCpuMs() {
   timespec ts{};

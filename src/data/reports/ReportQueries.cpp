@@ -193,12 +193,13 @@ template <class T>
 using ReportCompute = std::function<T(SqlExecutor&, const ReportAsk&)>;
 
 template <class T>
-Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables, std::function<ReportCompute<T>()> make) {
+Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables, std::function<ReportCompute<T>()> make,
+                                                     QString lane = {}) {
   const QString familyName = QString::fromLatin1(name);
-  return {familyName, [familyName, tables, make](const ReportPeriod& period) {
+  return {familyName, [familyName, tables, make, lane](const ReportPeriod& period) {
             return StreamProvider<T>{
                 familyName,
-                [period, tables, make](Ref& ref, StreamSink<T> sink) {
+                [period, tables, make, lane](Ref& ref, StreamSink<T> sink) {
                   const auto shop = watchShopId(ref);
                   if (!shop) {
                     sink.data(T{});
@@ -210,7 +211,7 @@ Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringLi
                   liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute = make()]() {
                     ReportAsk ask{shopId, period, range, clock().now()};
                     return std::function<T(SqlExecutor&)>([ask, compute](SqlExecutor& db) { return compute(db, ask); });
-                  });
+                  }, lane);
                 },
                 keepAlive};
           }};
@@ -267,12 +268,14 @@ const Family<ReportPeriod, StreamProvider<std::vector<ReportTopProduct>>> report
     reportFamily<std::vector<ReportTopProduct>>(
         "reportTopProductsProvider", kLineTables,
         fresh<std::vector<ReportTopProduct>>(
-            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopProducts(db, a.shop, a.days()); }));
+            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopProducts(db, a.shop, a.days()); }),
+        kReportListsLane);
 
 const Family<ReportPeriod, StreamProvider<std::vector<DealSalesStat>>> reportTopDealsProvider =
     reportFamily<std::vector<DealSalesStat>>(
         "reportTopDealsProvider", kDealTables,
         fresh<std::vector<DealSalesStat>>(
-            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopDeals(db, a.shop, a.days()); }));
+            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopDeals(db, a.shop, a.days()); }),
+        kReportListsLane);
 
 }  // namespace zanvo

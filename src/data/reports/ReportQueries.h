@@ -75,6 +75,10 @@ struct DealSalesStat {
   bool operator==(const DealSalesStat&) const = default;
 };
 
+// The name of the second read connection the long lists (top products, top deals) run on, so a
+// year of them never holds back the figures that sum days.
+inline const QString kReportListsLane = QStringLiteral("reportLists");
+
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportSummary>> reportSummaryProvider;
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportProfit>> reportProfitProvider;
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportComparison>> reportComparisonProvider;
