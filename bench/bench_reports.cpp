@@ -6,9 +6,12 @@
 //
 // Each member's computation runs through the store's read worker (queued, computed on its
 // connection in one read transaction, applied back on this thread) and, turn about, the same
-// SQL on a bare sqlite3 handle, for today, the week, the month and 365 days. Then the time
+// SQL on a bare sqlite3 handle, for today, the week, the month and 365 days; the figures kept
+// per day on a first run and on a re-run after a sale; the whole page opened and after a sale
+// (six figures on two read connections). Then the time
 // this thread spends on a 4-line sale commit with every member alive against none alive, and on
 // one while another connection holds a read snapshot (where the log's checkpoints run).
+#include "data/reports/ReportDaySums.h"
 #include "data/reports/ReportQueries.h"
 #include "data/reports/ReportSql.h"
 #include "data/session/Clock.h"
@@ -119,6 +122,10 @@ void bare(Member m, Span s) {
   }
 }
 
+double median(std::vector<double> v);
+void writeSale(LocalStore& db, const QString& saleId, const QString& at);
+void removeBenchSales(LocalStore& db);
+
 // One re-run through the read worker: queued, computed there in a read transaction, and
 // its completion back on this thread.
 double threadCpuMs();
@@ -202,6 +209,66 @@ BENCHMARK(BM_Member)
     ->ArgsProduct({{summary, profit, comparison, trend, topProducts, topDeals}, {today, week, month, year}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
+
+// The four figures kept per day, as their providers compute them through the read worker:
+// arg 2 is 0 for a first run (nothing kept yet: the page opened) and 1 for a re-run after a
+// 4-line sale written just before (untimed), the days kept from the runs before.
+void BM_MemberKept(benchmark::State& state) {
+  const Member m = Member(state.range(0));
+  const Span s = Span(state.range(1));
+  const bool afterSale = state.range(2) == 1;
+  auto& db = *shop().store;
+  removeBenchSales(db);
+  auto sums = std::make_shared<ReportDaySums>();
+  auto run = [&] {
+    bool done = false;
+    shop().worker->submit(
+        [m, s, sums](SqlExecutor& ex) {
+          const ReportPeriod p = periodOf(s);
+          const auto range = rangeOf(s);
+          const QDateTime now = zanvo::clock().now();
+          const QDate today = now.toLocalTime().date();
+          const ReportDays days = reportDays(p, now, range);
+          switch (m) {
+            case summary: benchmark::DoNotOptimize(sums->summary(ex, kShop, days, today)); break;
+            case profit: benchmark::DoNotOptimize(sums->profit(ex, kShop, days, today)); break;
+            case comparison:
+              benchmark::DoNotOptimize(sums->revenue(ex, kShop, days, today));
+              benchmark::DoNotOptimize(sums->revenue(ex, kShop, previousReportDays(p, now, range), today));
+              break;
+            default: benchmark::DoNotOptimize(sums->trend(ex, kShop, p, days, now)); break;
+          }
+        },
+        [&](std::exception_ptr e) {
+          if (e) std::abort();
+          done = true;
+        });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  if (afterSale) run();
+  qint64 n = 0;
+  std::vector<double> walls;
+  for (auto _ : state) {
+    if (afterSale) {
+      writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    } else {
+      sums = std::make_shared<ReportDaySums>();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(walls.back() / 1e3);
+  }
+  removeBenchSales(db);
+  state.counters["median_ms"] = median(walls);
+  state.counters["days_computed"] = double(sums->daysComputed());
+  state.SetLabel(std::string(kMemberNames[m]) + "/" + kSpanNames[s] + (afterSale ? "/after a sale" : "/first run"));
+}
+BENCHMARK(BM_MemberKept)
+    ->ArgsProduct({{summary, profit, comparison, trend}, {month, year}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 double threadCpuMs() {
   timespec ts{};
@@ -427,6 +494,94 @@ BENCHMARK(BM_SaleCommit_AliveAgainstNone)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(commitsPerCase(25));
+
+// Waits until every job queued so far on each of the store's read workers has run and been
+// applied here.
+void waitForStoreWorkers() {
+  const QList<ReadWorker*> workers = shop().store->findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly);
+  int pending = int(workers.size());
+  for (ReadWorker* w : workers) w->submit([](SqlExecutor&) {}, [&](std::exception_ptr) { --pending; });
+  while (pending > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The reports page as the owner opens it on a span (arg: 2 the month, 3 365 days): its six
+// figures asked for at once in a fresh container. Manual time: wall time until the last figure
+// has arrived on this thread; each figure's own arrival as a counter (the middle run).
+void BM_Page_Open(benchmark::State& state) {
+  const Span s = Span(state.range(0));
+  const ReportPeriod p = periodOf(s);
+  removeBenchSales(*shop().store);
+  std::vector<double> last, each[6];
+  for (auto _ : state) {
+    state::ProviderContainer c;
+    setUpContainer(c);
+    std::vector<state::Subscription> subs;
+    double at[6] = {-1, -1, -1, -1, -1, -1};
+    int arrived = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto follow = [&](int k, const auto& member) {
+      subs.push_back(c.listen(member, [&, k, member] {
+        if (at[k] < 0 && c.read(member).hasValue()) {
+          at[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+          ++arrived;
+        }
+      }));
+    };
+    follow(0, reportSummaryProvider(p));
+    follow(1, reportProfitProvider(p));
+    follow(2, reportComparisonProvider(p));
+    follow(3, reportTrendProvider(p));
+    follow(4, reportTopProductsProvider(p));
+    follow(5, reportTopDealsProvider(p));
+    while (arrived < 6) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double page = *std::max_element(at, at + 6);
+    last.push_back(page);
+    for (int k = 0; k < 6; ++k) each[k].push_back(at[k]);
+    state.SetIterationTime(page / 1e3);
+    subs.clear();
+    waitForStoreWorkers();
+  }
+  state.counters["page_ms"] = median(last);
+  for (int k = 0; k < 6; ++k) state.counters[std::string(kMemberNames[k]) + "_ms"] = median(each[k]);
+  state.SetLabel(kSpanNames[s]);
+}
+BENCHMARK(BM_Page_Open)->Arg(month)->Arg(year)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same page kept open while sales are made: a 4-line sale now, then wall time until every
+// figure has computed again and been applied here (the re-runs after a sale).
+void BM_Page_AfterSale(benchmark::State& state) {
+  const Span s = Span(state.range(0));
+  const ReportPeriod p = periodOf(s);
+  auto& db = *shop().store;
+  removeBenchSales(db);
+  state::ProviderContainer c;
+  setUpContainer(c);
+  std::vector<state::Subscription> subs;
+  auto follow = [&](const auto& member) { subs.push_back(c.listen(member, [] {})); };
+  follow(reportSummaryProvider(p));
+  follow(reportProfitProvider(p));
+  follow(reportComparisonProvider(p));
+  follow(reportTrendProvider(p));
+  follow(reportTopProductsProvider(p));
+  follow(reportTopDealsProvider(p));
+  QCoreApplication::processEvents();
+  waitForStoreWorkers();  // the first values
+  qint64 n = 0;
+  std::vector<double> walls;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    writeSale(db, QStringLiteral("bench-sale-%1").arg(++n), nowTimestamp());
+    QCoreApplication::processEvents();  // the watches ask for their re-runs
+    waitForStoreWorkers();
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(walls.back() / 1e3);
+  }
+  subs.clear();
+  removeBenchSales(db);
+  state.counters["median_ms"] = median(walls);
+  state.SetLabel(kSpanNames[s]);
+}
+BENCHMARK(BM_Page_AfterSale)->Arg(month)->Arg(year)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A 4-line sale commit while another connection always holds a read snapshot, as the read worker
 // does while it computes a year of figures (a fresh one for each job), and the log is past its

@@ -1,55 +1,20 @@
 #include "data/dashboard/DaySums.h"
 
 #include "data/dashboard/DashboardQueries.h"
-#include "data/store/DayChangeLog.h"
 #include "data/store/Store.h"
 
-#include <tuple>
 
 namespace zanvo {
 
 using namespace rowread;
 
 void DaySumsCache::dropMovedDays(SqlExecutor& db, const QString& shopId) {
-  auto number = [&](const QString& sql) { return optInt(db.get(sql), QStringLiteral("n")).value_or(0); };
-  const qint64 schema = number(QStringLiteral("SELECT schema_version AS n FROM pragma_schema_version"));
-  const qint64 top = number(QStringLiteral("SELECT MAX(seq) AS n FROM day_changes"));
-  const qint64 saleTop = number(QStringLiteral("SELECT MAX(rowid) AS n FROM sales"));
-  const qint64 lineTop = number(QStringLiteral("SELECT MAX(rowid) AS n FROM sale_items"));
-  // Nothing seen yet, another shop, another file or a file rebuilt (its log restarted, its rowids
-  // renumbered): every day again.
-  bool all = !seen_ || shopId != shop_ || schema != schema_ || top < *seen_ || saleTop < salesSeen_ ||
-             lineTop < linesSeen_;
-  if (!all && top > *seen_) {
-    // The seq key finds the few rows marked since; the shop is checked on those rows.
-    for (const Row& r : db.getAll(QStringLiteral("SELECT day FROM day_changes WHERE seq > ? AND +shop_id IN (?, '*')"),
-                                  {*seen_, shopId})) {
-      const QString day = optText(r, QStringLiteral("day")).value_or(QString());
-      if (day == kAllDays) {
-        all = true;
-        break;
-      }
-      days_.erase(QDate::fromString(day, Qt::ISODate));
-    }
+  const auto moved = log_.movedSince(db, shopId);
+  if (!moved) {
+    days_.clear();
+    return;
   }
-  for (const auto& [sql, seenRow, topRow] : {std::tuple{newSaleDaysSql(), salesSeen_, saleTop},
-                                              std::tuple{newLineDaysSql(), linesSeen_, lineTop}}) {
-    if (all || topRow <= seenRow) continue;
-    for (const Row& r : db.getAll(sql, {shopId, seenRow})) {
-      const QString day = optText(r, QStringLiteral("day")).value_or(QString());
-      if (day == kAllDays) {
-        all = true;
-        break;
-      }
-      days_.erase(QDate::fromString(day, Qt::ISODate));
-    }
-  }
-  if (all) days_.clear();
-  seen_ = top;
-  salesSeen_ = saleTop;
-  linesSeen_ = lineTop;
-  schema_ = schema;
-  shop_ = shopId;
+  for (const QDate& d : *moved) days_.erase(d);
 }
 
 TodayMetrics DaySumsCache::metrics(SqlExecutor& db, const QString& shopId, const QDate& first, const QDate& last) {

@@ -3,6 +3,7 @@
 // after a sale recomputes the days the sale touched rather than the whole span. Which days
 // moved comes from the store's day change log (data/store/DayChangeLog.h).
 #include "data/dashboard/DashboardModels.h"
+#include "data/store/DayChangeLog.h"
 #include "platform/db/LocalStore.h"
 
 #include <QDate>
@@ -36,11 +37,7 @@ private:
   };
   void dropMovedDays(SqlExecutor& db, const QString& shopId);
 
-  QString shop_;
-  std::optional<qint64> seen_;  // the highest seq read from the log
-  qint64 salesSeen_ = 0;        // the highest rowid of sales read
-  qint64 linesSeen_ = 0;        // the highest rowid of sale_items read
-  qint64 schema_ = 0;           // the file's schema version then
+  DayChangeReader log_;
   std::map<QDate, Day> days_;
   qint64 computed_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "data/reports/ReportQueries.h"
 
+#include "data/reports/ReportDaySums.h"
 #include "data/reports/ReportSql.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
@@ -65,20 +66,27 @@ ReportSummary computeReportSummary(SqlExecutor& db, const QString& shopId, const
   return out;
 }
 
-ReportProfit computeReportProfit(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+ReportProfit reportProfitOf(double revenue, double grossRevenue, double cost, double uncosted, double units, double grams,
+                            qint64 saleCount) {
   ReportProfit out;
-  const auto row = db.getOptional(reportsql::profit(), reportsql::reportArgs(shopId, days));
-  if (!row) return out;
-  out.revenue = row->real(QStringLiteral("revenue"));
-  out.grossRevenue = row->real(QStringLiteral("gross_revenue"));
-  out.cost = row->real(QStringLiteral("cost"));
-  out.uncosted = row->real(QStringLiteral("uncosted"));
+  out.revenue = revenue;
+  out.grossRevenue = grossRevenue;
+  out.cost = cost;
+  out.uncosted = uncosted;
   out.grossProfit = out.revenue - out.cost - out.uncosted;
-  out.units = qint64(row->real(QStringLiteral("units")));
-  out.kg = row->real(QStringLiteral("grams")) / 1000.0;
-  out.saleCount = row->integer(QStringLiteral("cnt"));
+  out.units = qint64(units);
+  out.kg = grams / 1000.0;
+  out.saleCount = saleCount;
   out.avgSale = out.saleCount == 0 ? 0 : out.revenue / double(out.saleCount);
   return out;
+}
+
+ReportProfit computeReportProfit(SqlExecutor& db, const QString& shopId, const ReportDays& days) {
+  const auto row = db.getOptional(reportsql::profit(), reportsql::reportArgs(shopId, days));
+  if (!row) return ReportProfit{};
+  return reportProfitOf(row->real(QStringLiteral("revenue")), row->real(QStringLiteral("gross_revenue")),
+                        row->real(QStringLiteral("cost")), row->real(QStringLiteral("uncosted")),
+                        row->real(QStringLiteral("units")), row->real(QStringLiteral("grams")), row->integer(QStringLiteral("cnt")));
 }
 
 double computeReportRevenue(SqlExecutor& db, const QString& shopId, const std::optional<ReportDays>& days) {
@@ -118,13 +126,19 @@ std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shop
   QHash<QString, double> byDay;
   for (const Row& r : db.getAll(reportsql::dayTrend(), args))
     byDay.insert(r.text(QStringLiteral("d")), r.real(QStringLiteral("rev")));
+  return reportDayBuckets(period, days, now, [&](const QDate& d) { return byDay.value(ymd(d), 0); });
+}
+
+std::vector<TrendBucket> reportDayBuckets(ReportPeriod period, const ReportDays& days, const QDateTime& now,
+                                          const std::function<double(const QDate&)>& revenueOf) {
+  std::vector<TrendBucket> out;
   // The buckets are the period's calendar days, whatever rows exist: a sale dated after
   // today (in the open-ended week or month) has no bucket and is left out of the chart.
   const QDate first = days.first;
   const QDate last = days.last ? *days.last : now.toLocalTime().date();
   for (QDate d = first; d.isValid() && d <= last; d = d.addDays(1)) {
     const QString& label = period == ReportPeriod::week ? kWeekdays[d.dayOfWeek() - 1] : kDayNumbers[d.day() - 1];
-    out.push_back({label, byDay.value(ymd(d), 0)});
+    out.push_back({label, revenueOf(d)});
   }
   return out;
 }
@@ -155,6 +169,8 @@ std::vector<DealSalesStat> computeReportTopDeals(SqlExecutor& db, const QString&
 namespace {
 
 const QStringList kSalesTables{QStringLiteral("sales"), QStringLiteral("archived_sales")};
+// The split of udhari refunds reads the ledger credit they wrote.
+const QStringList kSummaryTables{QStringLiteral("sales"), QStringLiteral("archived_sales"), QStringLiteral("credit_transactions")};
 const QStringList kLineTables{QStringLiteral("sales"), QStringLiteral("archived_sales"), QStringLiteral("sale_items"),
                               QStringLiteral("archived_sale_items"), QStringLiteral("product_variants")};
 const QStringList kDealTables{QStringLiteral("sales"), QStringLiteral("archived_sales"), QStringLiteral("sale_deals")};
@@ -169,17 +185,21 @@ struct ReportAsk {
   ReportDays days() const { return reportDays(period, now, range); }
 };
 
-// One member: without a shop its empty value and nothing runs; with one, `compute` runs on
-// the read worker after every committed change to `tables`. Only custom depends on the held
-// range, so only custom members are rebuilt when it changes.
+// One member: without a shop its empty value and nothing runs; with one, the computation
+// `make` gives (one per build, so what it keeps between runs goes with the build) runs on the
+// read worker after every committed change to `tables`. Only custom depends on the held range,
+// so only custom members are rebuilt when it changes.
 template <class T>
-Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables,
-                                                     std::function<T(SqlExecutor&, const ReportAsk&)> compute) {
+using ReportCompute = std::function<T(SqlExecutor&, const ReportAsk&)>;
+
+template <class T>
+Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables, std::function<ReportCompute<T>()> make,
+                                                     QString lane = {}) {
   const QString familyName = QString::fromLatin1(name);
-  return {familyName, [familyName, tables, compute](const ReportPeriod& period) {
+  return {familyName, [familyName, tables, make, lane](const ReportPeriod& period) {
             return StreamProvider<T>{
                 familyName,
-                [period, tables, compute](Ref& ref, StreamSink<T> sink) {
+                [period, tables, make, lane](Ref& ref, StreamSink<T> sink) {
                   const auto shop = watchShopId(ref);
                   if (!shop) {
                     sink.data(T{});
@@ -188,46 +208,74 @@ Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringLi
                   std::optional<DateRange> range;
                   if (period == ReportPeriod::custom) range = ref.watch(customReportRangeProvider).state();
                   const QString shopId = *shop;
-                  liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute]() {
+                  liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute = make()]() {
                     ReportAsk ask{shopId, period, range, clock().now()};
                     return std::function<T(SqlExecutor&)>([ask, compute](SqlExecutor& db) { return compute(db, ask); });
-                  });
+                  }, lane);
                 },
                 keepAlive};
           }};
 }
 
+// A computation that keeps nothing between runs.
+template <class T>
+std::function<ReportCompute<T>()> fresh(ReportCompute<T> compute) {
+  return [compute] { return compute; };
+}
+
+// A computation over day sums kept between the runs of one build (runs never overlap, so one
+// thread at a time touches them).
+template <class T>
+std::function<ReportCompute<T>()> fromDaySums(T (*compute)(ReportDaySums&, SqlExecutor&, const ReportAsk&)) {
+  return [compute] {
+    auto sums = std::make_shared<ReportDaySums>();
+    return ReportCompute<T>([sums, compute](SqlExecutor& db, const ReportAsk& a) { return compute(*sums, db, a); });
+  };
+}
+
+QDate todayOf(const ReportAsk& a) { return a.now.toLocalTime().date(); }
+
 }  // namespace
 
+// The summary, the profit, the comparison and the trend are sums over days: kept per day.
 const Family<ReportPeriod, StreamProvider<ReportSummary>> reportSummaryProvider = reportFamily<ReportSummary>(
-    "reportSummaryProvider", kSalesTables,
-    [](SqlExecutor& db, const ReportAsk& a) { return computeReportSummary(db, a.shop, a.days()); });
+    "reportSummaryProvider", kSummaryTables,
+    fromDaySums<ReportSummary>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) {
+      return sums.summary(db, a.shop, a.days(), todayOf(a));
+    }));
 
 const Family<ReportPeriod, StreamProvider<ReportProfit>> reportProfitProvider = reportFamily<ReportProfit>(
-    "reportProfitProvider", kLineTables,
-    [](SqlExecutor& db, const ReportAsk& a) { return computeReportProfit(db, a.shop, a.days()); });
+    "reportProfitProvider", kLineTables, fromDaySums<ReportProfit>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) {
+      return sums.profit(db, a.shop, a.days(), todayOf(a));
+    }));
 
 // The comparison and the trend follow the archive too: after it is cleared or filled they
 // must agree with the revenue shown beside them.
 const Family<ReportPeriod, StreamProvider<ReportComparison>> reportComparisonProvider = reportFamily<ReportComparison>(
-    "reportComparisonProvider", kSalesTables, [](SqlExecutor& db, const ReportAsk& a) {
-      return ReportComparison{computeReportRevenue(db, a.shop, a.days()),
-                              computeReportRevenue(db, a.shop, previousReportDays(a.period, a.now, a.range))};
-    });
+    "reportComparisonProvider", kSalesTables,
+    fromDaySums<ReportComparison>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) {
+      return ReportComparison{sums.revenue(db, a.shop, a.days(), todayOf(a)),
+                              sums.revenue(db, a.shop, previousReportDays(a.period, a.now, a.range), todayOf(a))};
+    }));
 
-const Family<ReportPeriod, StreamProvider<std::vector<TrendBucket>>> reportTrendProvider =
-    reportFamily<std::vector<TrendBucket>>("reportTrendProvider", kSalesTables, [](SqlExecutor& db, const ReportAsk& a) {
-      return computeReportTrend(db, a.shop, a.period, a.days(), a.now);
-    });
+const Family<ReportPeriod, StreamProvider<std::vector<TrendBucket>>> reportTrendProvider = reportFamily<std::vector<TrendBucket>>(
+    "reportTrendProvider", kSalesTables,
+    fromDaySums<std::vector<TrendBucket>>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) {
+      return sums.trend(db, a.shop, a.period, a.days(), a.now);
+    }));
 
 const Family<ReportPeriod, StreamProvider<std::vector<ReportTopProduct>>> reportTopProductsProvider =
     reportFamily<std::vector<ReportTopProduct>>(
         "reportTopProductsProvider", kLineTables,
-        [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopProducts(db, a.shop, a.days()); });
+        fresh<std::vector<ReportTopProduct>>(
+            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopProducts(db, a.shop, a.days()); }),
+        kReportListsLane);
 
 const Family<ReportPeriod, StreamProvider<std::vector<DealSalesStat>>> reportTopDealsProvider =
     reportFamily<std::vector<DealSalesStat>>(
         "reportTopDealsProvider", kDealTables,
-        [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopDeals(db, a.shop, a.days()); });
+        fresh<std::vector<DealSalesStat>>(
+            [](SqlExecutor& db, const ReportAsk& a) { return computeReportTopDeals(db, a.shop, a.days()); }),
+        kReportListsLane);
 
 }  // namespace zanvo

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct DealSalesStat {
   bool operator==(const DealSalesStat&) const = default;
 };
 
+// The name of the second read connection the long lists (top products, top deals) run on, so a
+// year of them never holds back the figures that sum days.
+inline const QString kReportListsLane = QStringLiteral("reportLists");
+
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportSummary>> reportSummaryProvider;
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportProfit>> reportProfitProvider;
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportComparison>> reportComparisonProvider;
@@ -106,6 +111,12 @@ double computeReportRevenue(SqlExecutor& db, const QString& shopId, const std::o
 // `now` fixes today's hours and the week's weekdays; `period` picks the bucket kind.
 std::vector<TrendBucket> computeReportTrend(SqlExecutor& db, const QString& shopId, ReportPeriod period,
                                             const ReportDays& days, const QDateTime& now);
+// The profit figures from the signed sums of the period's sales and lines.
+ReportProfit reportProfitOf(double revenue, double grossRevenue, double cost, double uncosted, double units, double grams,
+                            qint64 saleCount);
+// The trend's calendar-day buckets of a period other than today, each with `revenueOf` its day.
+std::vector<TrendBucket> reportDayBuckets(ReportPeriod period, const ReportDays& days, const QDateTime& now,
+                                          const std::function<double(const QDate&)>& revenueOf);
 std::vector<ReportTopProduct> computeReportTopProducts(SqlExecutor& db, const QString& shopId, const ReportDays& days);
 std::vector<DealSalesStat> computeReportTopDeals(SqlExecutor& db, const QString& shopId, const ReportDays& days);
 

@@ -67,6 +67,36 @@ QString withLines(const char* tail) {
   return QString::fromLatin1(kPeriodSales) + QString::fromLatin1(kPeriodLines) + QLatin1Char(' ') + QLatin1String(tail);
 }
 
+// The same sales and lines, each carrying `d`, the local day it counts on (SQLite's local
+// date of its effective time, as the day trend groups them): one conversion per sale, none
+// per line.
+QString byDay(QString sql) {
+  sql.replace(QStringLiteral(" SELECT * FROM dated WHERE"), QStringLiteral(" SELECT *, date(eff, 'localtime') AS d FROM dated WHERE"));
+  sql.replace(QStringLiteral(" SELECT ps.sgn, "), QStringLiteral(" SELECT ps.sgn, ps.d, "));
+  return sql;
+}
+
+#define SUMMARY_COLS                                                                                              \
+  "COALESCE(payment_method, 'cash') AS method, SUM(sgn * COALESCE(total_amount, 0)) AS amount, "                  \
+  " SUM(CASE WHEN payment_method = 'udhari' THEN sgn * CASE WHEN is_return = 1 THEN"                              \
+  "  MAX(0, MIN(COALESCE(total_amount, 0), COALESCE((SELECT SUM(ct.amount) FROM credit_transactions ct"           \
+  "   WHERE ct.sale_id = ps.id AND ct.transaction_type = 'credit'), 0)))"                                         \
+  "  ELSE COALESCE(total_amount, 0) - MAX(0, MIN(COALESCE(total_amount, 0), COALESCE(amount_paid, 0))) END"       \
+  "  ELSE 0 END) AS on_credit "
+
+#define SALE_SUMS                                      \
+  "COALESCE(SUM(sgn * total_amount), 0) AS revenue," \
+  " COALESCE(SUM(CASE WHEN is_return = 0 THEN 1 ELSE 0 END), 0) AS cnt"
+
+#define LINE_SUMS                                                                       \
+  "COALESCE(SUM(sgn * line_total), 0) AS gross_revenue,"                               \
+  " COALESCE(SUM(sgn * CASE WHEN unit_cost IS NULL THEN 0"                             \
+  "   WHEN quantity_grams IS NOT NULL THEN unit_cost * quantity_grams / 1000.0"        \
+  "   ELSE unit_cost * COALESCE(quantity, 0) END), 0) AS cost,"                        \
+  " COALESCE(SUM(sgn * CASE WHEN unit_cost IS NULL THEN COALESCE(line_total, 0) ELSE 0 END), 0) AS uncosted," \
+  " COALESCE(SUM(sgn * COALESCE(quantity, 0)), 0) AS units,"                           \
+  " COALESCE(SUM(sgn * COALESCE(quantity_grams, 0)), 0) AS grams"
+
 }  // namespace
 
 SqlArgs reportArgs(const QString& shopId, const ReportDays& days) {
@@ -80,32 +110,30 @@ SqlArgs reportArgs(const QString& shopId, const ReportDays& days) {
 }
 
 QString summary() {
-  static const QString sql = withSales(
-      // `on_credit`: what of an udhari row went on the customer's account. A sale's is its total
-      // less what was paid at the counter; a refund's is the ledger credit it wrote. The rest
-      // changed hands in cash.
-      "SELECT COALESCE(payment_method, 'cash') AS method, SUM(sgn * COALESCE(total_amount, 0)) AS amount, "
-      " SUM(CASE WHEN payment_method = 'udhari' THEN sgn * CASE WHEN is_return = 1 THEN"
-      "  MAX(0, MIN(COALESCE(total_amount, 0), COALESCE((SELECT SUM(ct.amount) FROM credit_transactions ct"
-      "   WHERE ct.sale_id = ps.id AND ct.transaction_type = 'credit'), 0)))"
-      "  ELSE COALESCE(total_amount, 0) - MAX(0, MIN(COALESCE(total_amount, 0), COALESCE(amount_paid, 0))) END"
-      "  ELSE 0 END) AS on_credit "
-      "FROM ps GROUP BY method");
+  // `on_credit`: what of an udhari row went on the customer's account. A sale's is its total
+  // less what was paid at the counter; a refund's is the ledger credit it wrote. The rest
+  // changed hands in cash.
+  static const QString sql = withSales("SELECT " SUMMARY_COLS "FROM ps GROUP BY method");
+  return sql;
+}
+
+QString summaryByDay() {
+  static const QString sql = byDay(withSales("SELECT d, " SUMMARY_COLS "FROM ps GROUP BY d, method"));
   return sql;
 }
 
 QString profit() {
   static const QString sql = withLines(
       "SELECT t.revenue, t.cnt, x.gross_revenue, x.cost, x.uncosted, x.units, x.grams FROM"
-      " (SELECT COALESCE(SUM(sgn * total_amount), 0) AS revenue,"
-      "   COALESCE(SUM(CASE WHEN is_return = 0 THEN 1 ELSE 0 END), 0) AS cnt FROM ps) t,"
-      " (SELECT COALESCE(SUM(sgn * line_total), 0) AS gross_revenue,"
-      "   COALESCE(SUM(sgn * CASE WHEN unit_cost IS NULL THEN 0"
-      "     WHEN quantity_grams IS NOT NULL THEN unit_cost * quantity_grams / 1000.0"
-      "     ELSE unit_cost * COALESCE(quantity, 0) END), 0) AS cost,"
-      "   COALESCE(SUM(sgn * CASE WHEN unit_cost IS NULL THEN COALESCE(line_total, 0) ELSE 0 END), 0) AS uncosted,"
-      "   COALESCE(SUM(sgn * COALESCE(quantity, 0)), 0) AS units,"
-      "   COALESCE(SUM(sgn * COALESCE(quantity_grams, 0)), 0) AS grams FROM li) x");
+      " (SELECT " SALE_SUMS " FROM ps) t, (SELECT " LINE_SUMS " FROM li) x");
+  return sql;
+}
+
+QString profitByDay() {
+  // Every line's sale is among the days of `t`.
+  static const QString sql = byDay(withLines(
+      "SELECT t.d, t.revenue, t.cnt, x.gross_revenue, x.cost, x.uncosted, x.units, x.grams FROM"
+      " (SELECT d, " SALE_SUMS " FROM ps GROUP BY d) t LEFT JOIN (SELECT d, " LINE_SUMS " FROM li GROUP BY d) x ON x.d = t.d"));
   return sql;
 }
 

@@ -28,4 +28,9 @@ QString dayTrend();     // d (YYYY-MM-DD), rev, by day
 QString topProducts();  // name, variant_label, units, grams, revenue
 QString topDeals();     // name, units, revenue
 
+// By local day (d, YYYY-MM-DD, the day each sale counts on), for sums kept per day; the
+// period's days sum to the statements above. dayTrend() is the revenue's.
+QString summaryByDay();  // d, method, amount, on_credit
+QString profitByDay();   // d, revenue, cnt, gross_revenue, cost, uncosted, units, grams (NULL: no lines)
+
 }  // namespace zanvo::reportsql

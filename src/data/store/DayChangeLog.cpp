@@ -1,5 +1,8 @@
 #include "data/store/DayChangeLog.h"
 
+#include "data/store/Store.h"
+
+#include <tuple>
 #include <vector>
 
 namespace zanvo {
@@ -64,6 +67,8 @@ QString mark(const Src& x, const std::vector<Part>& parts) {
 std::vector<Part> saleParts(const Src& x) {
   const QString refunds = QStringLiteral("sales f INDEXED BY sales_original_sale_id");
   return {{x.c("shop_id"), x.c("sold_at"), {}, {}},
+          // An archived copy of the sale counts while no live one is held: on its own day.
+          {x.c("shop_id"), QStringLiteral("c.sold_at"), QStringLiteral("archived_sales c"), QStringLiteral("c.id = ") + x.c("id")},
           {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
           {x.c("shop_id"), QStringLiteral("o.sold_at"), QStringLiteral("archived_sales o"), QStringLiteral("o.id = ") + x.c("original_sale_id")},
           {QStringLiteral("f.shop_id"), QStringLiteral("f.sold_at"), refunds, QStringLiteral("f.original_sale_id = ") + x.c("id")}};
@@ -103,6 +108,25 @@ QString lineDays(const Src& x) {
          (x.p == QLatin1String("OLD") ? newestGone(QStringLiteral("sale_items")) : QString());
 }
 
+// An archived line counts on the day of its sale, live or archived (the archive's own sale
+// dated as a live one is).
+const QString kArchivedLineDay = QStringLiteral(
+    "CASE WHEN a.original_sale_id IS NULL THEN a.sold_at ELSE COALESCE(ao.sold_at, aa.sold_at, a.sold_at) END");
+const QString kArchivedLineSales = QStringLiteral(
+    "archived_sales a LEFT JOIN sales ao ON ao.id = a.original_sale_id LEFT JOIN archived_sales aa ON aa.id = a.original_sale_id");
+
+QString archivedLineDays(const Src& x) {
+  return mark(x, {{QStringLiteral("s.shop_id"), kLineDay, kLineSales, QStringLiteral("s.id = ") + x.c("sale_id")},
+                  {QStringLiteral("a.shop_id"), kArchivedLineDay, kArchivedLineSales, QStringLiteral("a.id = ") + x.c("sale_id")}});
+}
+
+// The ledger credit a refund on account wrote says how much of it was udhari: its sale's day.
+QString creditDays(const Src& x) {
+  return mark(x, {{QStringLiteral("s.shop_id"), kLineDay, kLineSales,
+                   QStringLiteral("s.id = ") + x.c("sale_id") + QStringLiteral(" AND ") + x.c("transaction_type") +
+                       QStringLiteral(" = 'credit'")}});
+}
+
 // A size's cost price prices the lines sold with no recorded cost: every day of the shops
 // holding such a line of it.
 QString costDays(const QString& p) {
@@ -140,11 +164,16 @@ std::vector<Trigger> rowTriggers(const QString& table, const QString& key, const
 }
 
 std::vector<Trigger> allTriggers() {
-  std::vector<Trigger> out = rowTriggers(QStringLiteral("sales"), QStringLiteral("sales"),
-                                         QStringLiteral("id, shop_id, sold_at, is_return, original_sale_id, total_amount"), &saleDays,
-                                         false);
+  const QString saleColumns =
+      QStringLiteral("id, shop_id, sold_at, is_return, original_sale_id, total_amount, payment_method, amount_paid");
+  std::vector<Trigger> out = rowTriggers(QStringLiteral("sales"), QStringLiteral("sales"), saleColumns, &saleDays, false);
   auto add = [&](std::vector<Trigger> more) { out.insert(out.end(), more.begin(), more.end()); };
-  add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"), QStringLiteral("id, shop_id, sold_at"), &archivedDays));
+  add(rowTriggers(QStringLiteral("archived_sales"), QStringLiteral("archived"), saleColumns, &archivedDays));
+  add(rowTriggers(QStringLiteral("archived_sale_items"), QStringLiteral("archlines"),
+                  QStringLiteral("id, sale_id, shop_id, product_variant_id, quantity, quantity_grams, line_total, cost_price_snapshot"),
+                  &archivedLineDays));
+  add(rowTriggers(QStringLiteral("credit_transactions"), QStringLiteral("credits"),
+                  QStringLiteral("sale_id, transaction_type, amount"), &creditDays));
   add(rowTriggers(QStringLiteral("sale_items"), QStringLiteral("lines"),
                   QStringLiteral("sale_id, shop_id, product_variant_id, quantity, quantity_grams, line_total, cost_price_snapshot"),
                   &lineDays, false));
@@ -176,7 +205,7 @@ QStringList dayChangeLogStatements() {
                      "UNIQUE (shop_id, day))"),
   };
   // Every name the log's triggers take or took, so a trigger this version no longer makes goes.
-  for (const char* key : {"sales", "archived", "lines", "sizes"})
+  for (const char* key : {"sales", "archived", "lines", "sizes", "archlines", "credits"})
     for (const char* op : {"insert", "replace", "delete", "update", "cost"})
       out << kDropTrigger + kDayChangesTable + QLatin1Char('_') + QLatin1String(key) + QLatin1Char('_') + QLatin1String(op);
   for (const Trigger& t : allTriggers()) {
@@ -204,6 +233,47 @@ QStringList dayChangeTriggerNames() {
   QStringList out;
   for (const Trigger& t : allTriggers()) out << t.name;
   return out;
+}
+
+std::optional<std::set<QDate>> DayChangeReader::movedSince(SqlExecutor& db, const QString& shopId) {
+  using namespace rowread;
+  auto number = [&](const QString& sql) { return optInt(db.get(sql), QStringLiteral("n")).value_or(0); };
+  const qint64 schema = number(QStringLiteral("SELECT schema_version AS n FROM pragma_schema_version"));
+  const qint64 top = number(QStringLiteral("SELECT MAX(seq) AS n FROM day_changes"));
+  const qint64 saleTop = number(QStringLiteral("SELECT MAX(rowid) AS n FROM sales"));
+  const qint64 lineTop = number(QStringLiteral("SELECT MAX(rowid) AS n FROM sale_items"));
+  // Nothing seen yet, another shop, another file or a file rebuilt (its log restarted, its rowids
+  // renumbered): every day again.
+  bool all = !seen_ || shopId != shop_ || schema != schema_ || top < *seen_ || saleTop < salesSeen_ || lineTop < linesSeen_;
+  std::set<QDate> moved;
+  auto add = [&](const Row& r) {
+    const QString day = optText(r, QStringLiteral("day")).value_or(QString());
+    if (day == kAllDays) all = true;
+    else moved.insert(QDate::fromString(day, Qt::ISODate));
+  };
+  if (!all && top > *seen_) {
+    // The seq key finds the few rows marked since; the shop is checked on those rows.
+    for (const Row& r : db.getAll(QStringLiteral("SELECT day FROM day_changes WHERE seq > ? AND +shop_id IN (?, '*')"),
+                                  {*seen_, shopId})) {
+      add(r);
+      if (all) break;
+    }
+  }
+  for (const auto& [sql, seenRow, topRow] : {std::tuple{newSaleDaysSql(), salesSeen_, saleTop},
+                                              std::tuple{newLineDaysSql(), linesSeen_, lineTop}}) {
+    if (all || topRow <= seenRow) continue;
+    for (const Row& r : db.getAll(sql, {shopId, seenRow})) {
+      add(r);
+      if (all) break;
+    }
+  }
+  seen_ = top;
+  salesSeen_ = saleTop;
+  linesSeen_ = lineTop;
+  schema_ = schema;
+  shop_ = shopId;
+  if (all) return std::nullopt;
+  return moved;
 }
 
 }  // namespace zanvo

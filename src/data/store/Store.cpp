@@ -77,12 +77,15 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
 }
 
 namespace {
-// The store's read worker, made on first use as a child of the store (so it goes with it);
-// none for an in-memory store or one whose file was released.
-ReadWorker* readWorkerOf(LocalStore& store) {
+// The store's read worker of `lane` (its object name; empty for the shared one), made on first
+// use as a child of the store (so it goes with it); none for an in-memory store or one whose
+// file was released.
+ReadWorker* readWorkerOf(LocalStore& store, const QString& lane) {
   if (store.fileReleased() || !ReadWorker::canServe(store.path())) return nullptr;
-  auto* worker = store.findChild<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!worker) worker = new ReadWorker(store.path(), &store);
+  for (auto* w : store.findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->objectName() == lane) return w;
+  auto* worker = new ReadWorker(store.path(), &store);
+  worker->setObjectName(lane);
   return worker;
 }
 
@@ -95,7 +98,7 @@ struct WorkerQueryState {
 }  // namespace
 
 void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::function<WorkerRun()> prepare,
-                        std::function<void(std::exception_ptr, const QString&)> onError) {
+                        std::function<void(std::exception_ptr, const QString&)> onError, const QString& lane) {
   auto st = std::make_shared<WorkerQueryState>();
   state::ProviderContainer* container = &ref.container();
   const QString label = ref.identity();
@@ -108,7 +111,7 @@ void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::functio
   QPointer<LocalStore> store = &localStore();
   auto runner = std::make_shared<std::function<void()>>();
   std::weak_ptr<std::function<void()>> weakRunner = runner;
-  *runner = [st, store, prepare = std::move(prepare), fail, weakRunner]() {
+  *runner = [st, store, prepare = std::move(prepare), fail, weakRunner, lane]() {
     if (st->ended || !store) return;
     if (st->running) {
       st->again = true;
@@ -122,7 +125,7 @@ void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::functio
       fail(e, describe(e));
       return;
     }
-    ReadWorker* worker = st->worker && !store->fileReleased() ? st->worker.data() : readWorkerOf(*store);
+    ReadWorker* worker = st->worker && !store->fileReleased() ? st->worker.data() : readWorkerOf(*store, lane);
     st->worker = worker;
     if (!worker) {
       try {

@@ -44,10 +44,11 @@ void liveQueryRaw(state::Ref& ref, const QString& name, const QString& sql, cons
 // give one more run after it, so values arrive in the order asked and the last one follows
 // the last change. Failures end the stream and are reported as liveQueryRaw's are. The work
 // stops when the provider rebuilds or is released. A store without a file of its own (in
-// memory) runs the job on the UI thread instead.
+// memory) runs the job on the UI thread instead. A non-empty `lane` names a worker of its
+// own (a second read connection), so long jobs there run beside the others, not before them.
 template <class T>
 void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringList& tables,
-                     std::function<std::function<T(SqlExecutor&)>()> prepare);
+                     std::function<std::function<T(SqlExecutor&)>()> prepare, const QString& lane = {});
 
 // One run of a worker query: the job (worker thread) and what applies its result (UI thread).
 struct WorkerRun {
@@ -55,7 +56,7 @@ struct WorkerRun {
   std::function<void()> apply;
 };
 void liveWorkerQueryRaw(state::Ref& ref, const QStringList& tables, std::function<WorkerRun()> prepare,
-                        std::function<void(std::exception_ptr, const QString&)> onError);
+                        std::function<void(std::exception_ptr, const QString&)> onError, const QString& lane = {});
 
 // A statement with its bound values.
 struct SqlStatement {
@@ -108,7 +109,7 @@ void liveQuery(state::Ref& ref, state::StreamSink<T> sink, const QString& sql, c
 
 template <class T>
 void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringList& tables,
-                     std::function<std::function<T(SqlExecutor&)>()> prepare) {
+                     std::function<std::function<T(SqlExecutor&)>()> prepare, const QString& lane) {
   // The worker keeps the last value it computed and compares there, off the UI thread: a run
   // that changed nothing hands nothing over, and a changed value is taken without being
   // compared again (a year of trend buckets, cold in the cache after a wait, is not cheap).
@@ -141,7 +142,7 @@ void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringLi
                            else sink.replace(std::move(*slot->value));
                          }};
       },
-      [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); });
+      [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); }, lane);
 }
 
 }  // namespace zanvo

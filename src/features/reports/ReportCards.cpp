@@ -7,6 +7,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Skeleton.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
@@ -490,15 +491,33 @@ TopProducts::TopProducts(QWidget* parent) : QWidget(parent) {
   lay->addWidget(card_);
   empty_ = emptyTile(t().reports.noProductsInPeriod, "topProductsEmpty", this);
   lay->addWidget(empty_);
+  busyCard_ = new QFrame(this);
+  busyCard_->setObjectName("topProductsBusy");
+  setSurface(busyCard_, Surface::card);
+  auto* busyLay = new QVBoxLayout(busyCard_);
+  busyLay->setContentsMargins(space::lg, space::md, space::lg, space::md);
+  busyLay->addWidget(new ui::SkeletonList(3, true, busyCard_));
+  lay->addWidget(busyCard_);
   setProducts({});
+}
+
+void TopProducts::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  showState();
+}
+
+void TopProducts::showState() {
+  busyCard_->setVisible(busy_);
+  card_->setVisible(!busy_ && !shown_.empty());
+  empty_->setVisible(!busy_ && shown_.empty());
 }
 
 void TopProducts::setProducts(const std::vector<ReportTopProduct>& products) {
   if (!first_ && products == shown_) return;
   first_ = false;
   shown_ = products;
-  card_->setVisible(!products.empty());
-  empty_->setVisible(products.empty());
+  showState();
   clearLayout(rows_);
   double largest = 0;
   for (const auto& p : products) largest = std::max(largest, p.revenue);

@@ -91,13 +91,19 @@ class TopProducts : public QWidget {
 public:
   explicit TopProducts(QWidget* parent = nullptr);
   void setProducts(const std::vector<ReportTopProduct>& products);
+  // While the period's list is being worked out: placeholder rows in place of the list or the
+  // empty notice (a year of lines takes a while).
+  void setBusy(bool busy);
 
 private:
+  void showState();
   std::vector<ReportTopProduct> shown_;
   bool first_ = true;
+  bool busy_ = false;
   QFrame* card_;
   QVBoxLayout* rows_;
   QFrame* empty_;
+  QFrame* busyCard_;
 };
 
 // The best-selling deals.

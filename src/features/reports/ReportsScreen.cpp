@@ -333,6 +333,8 @@ void ReportsScreen::refresh() {
   payments_->setSummary(shown_.summary.value_or(ReportSummary{}));
   const auto products = shown_.products.value_or(std::vector<ReportTopProduct>{});
   products_->setProducts(products);
+  // The period's list not in yet (and not failed): a busy card, not "no products".
+  products_->setBusy(!shown_.products && !container_.read(reportTopProductsProvider(p)).hasError());
   const auto deals = shown_.deals.value_or(std::vector<DealSalesStat>{});
   dealsTitle_->setVisible(!deals.empty());
   deals_->setVisible(!deals.empty());

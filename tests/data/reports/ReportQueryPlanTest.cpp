@@ -43,7 +43,8 @@ TEST(ReportQueryPlan, EveryStoredTableIsReachedThroughAnIndex) {
       {"summary", reportsql::summary()},         {"profit", reportsql::profit()},
       {"revenue", reportsql::revenue()},         {"hour trend", reportsql::hourTrend()},
       {"day trend", reportsql::dayTrend()},      {"top products", reportsql::topProducts()},
-      {"top deals", reportsql::topDeals()},
+      {"top deals", reportsql::topDeals()},      {"summary by day", reportsql::summaryByDay()},
+      {"profit by day", reportsql::profitByDay()},
   };
   // "SCAN <table>" of a stored table (a CTE or subquery may be scanned: it holds the period only).
   const QRegularExpression fullScan(

@@ -14,6 +14,7 @@
 #include "ui/widgets/Tappable.h"
 #include "core/format/Format.h"
 #include "core/reports/ReportCardRules.h"
+#include "platform/db/ReadWorker.h"
 #include "platform/errors/Errors.h"
 #include "ui/theme/Icons.h"
 
@@ -27,6 +28,8 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QToolButton>
+#include <atomic>
+#include <future>
 
 using namespace zanvo;
 using namespace zanvo::features::reports;
@@ -436,6 +439,74 @@ TEST_F(ReportsArchive, DownloadShowsProgressIgnoresEscThenReportsTheOlderSales) 
   EXPECT_EQ(find<QWidget>("archivePrompt"), nullptr);
   EXPECT_EQ(server_.selects, selects);
   EXPECT_EQ(screen()->period(), ReportPeriod::custom);
+}
+
+}  // namespace
+
+namespace {
+
+// Holds the store's worker of the report lists: every job queued there after it waits until
+// the gate opens (at the latest when it goes out of scope, so a failing test leaves no worker
+// waiting).
+class ListsGate {
+public:
+  ListsGate() {
+    ReadWorker* worker = nullptr;
+    for (auto* w : localStore().findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->objectName() == kReportListsLane) worker = w;
+    if (!worker) return;
+    std::shared_future<void> opened = gate_.get_future().share();
+    worker->submit([opened, held = held_](SqlExecutor&) {
+      held->store(true);
+      opened.wait();
+    }, [](std::exception_ptr) {});
+  }
+  ~ListsGate() { open(); }
+  bool holding() const { return held_->load(); }
+  void open() {
+    if (!opened_) gate_.set_value();
+    opened_ = true;
+  }
+
+private:
+  std::promise<void> gate_;
+  std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
+  bool opened_ = false;
+};
+
+// While the period's best sellers are still being worked out, the card shows placeholder rows,
+// not "no products", and the figures beside it are already there; then the list replaces them.
+TEST_F(Reports, TopProductsShowBusyWhileTheirListIsWorkedOut) {
+  for (AppLanguage lang : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
+    SCOPED_TRACE(int(lang));
+    TearDown();
+    SetUp();
+    setLanguage(lang);
+    sale("m", 700, midnight().addDays(-2).addSecs(3600));
+    line("m", {{"quantity", 2}, {"line_total", 700}, {"product_name_snapshot", "Basmati Rice"}});
+    sale("t", 300, midnight().addSecs(60));
+    line("t", {{"quantity", 1}, {"line_total", 300}, {"product_name_snapshot", "Tea"}});
+    open();
+    ASSERT_FALSE(screen()->loading());
+    ASSERT_TRUE(shown("topProductsCard"));
+    EXPECT_FALSE(shown("topProductsBusy"));
+
+    ListsGate gate;
+    ASSERT_TRUE(waitUntil([&] { return gate.holding(); }));
+    click("period_week");
+    ASSERT_TRUE(waitUntil([&] { return !screen()->loading() && text("headlineRevenue") == formatPkr(1000); }));
+    EXPECT_TRUE(shown("topProductsBusy"));
+    EXPECT_FALSE(shown("topProductsEmpty"));
+    EXPECT_FALSE(shown("topProductsCard"));
+    EXPECT_EQ(zanvo::testing::layoutProblems(screen()), QStringList());
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return shown("topProductsCard"); }));
+    EXPECT_FALSE(shown("topProductsBusy"));
+    QStringList names;
+    for (QLabel* l : find<QWidget>("topProductsCard")->findChildren<QLabel*>("productName")) names << l->text();
+    EXPECT_EQ(names, QStringList({"Basmati Rice", "Tea"}));
+  }
 }
 
 }  // namespace
