@@ -173,7 +173,9 @@ TEST_F(DaySums, EachChangeRecomputesItsDaysAndMatchesTheWholeSpan) {
     expectSame(cached, fresh);
     EXPECT_EQ(!(fresh == before), k.moves);
     EXPECT_LE(cache.daysComputed() - computed, k.mostRecomputed);
-    if (k.mostRecomputed == 0) EXPECT_EQ(cache.daysComputed(), computed);
+    if (k.mostRecomputed == 0) {
+      EXPECT_EQ(cache.daysComputed(), computed);
+    }
     before = fresh;
   }
 }

@@ -64,8 +64,9 @@ TEST(ReportQueryPlan, EveryStoredTableIsReachedThroughAnIndex) {
       EXPECT_FALSE(fullScan.match(plan).hasMatch()) << plan.toStdString();
       EXPECT_TRUE(plan.contains(QStringLiteral("sales_shop_id_sold_at (shop_id=? AND sold_at>? AND sold_at<?)")))
           << plan.toStdString();
-      if (c.sql.contains(QStringLiteral("sale_items si")))
+      if (c.sql.contains(QStringLiteral("sale_items si"))) {
         EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX sale_items_sale_id (sale_id=?)"))) << plan.toStdString();
+      }
     }
   }
 }

@@ -160,7 +160,9 @@ TEST_F(Reports, SaveAsWritesTheCsvWithLineFeedsOnly) {
     const QString expected = QStringLiteral("Zanvo POS - %1 report.csv").arg(reportPeriodLabel(ReportPeriod::today));
     EXPECT_EQ(QFileInfo(offered).fileName(), expected);
     EXPECT_EQ(QFileInfo(offered).fileName(), screen()->csvSubject() + ".csv");
-    if (lang == AppLanguage::urdu) EXPECT_FALSE(offered.contains(QLatin1Char('_'))) << offered.toStdString();
+    if (lang == AppLanguage::urdu) {
+      EXPECT_FALSE(offered.contains(QLatin1Char('_'))) << offered.toStdString();
+    }
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
