@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -50,13 +51,17 @@ double cpuMs() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Runs the event loop until `done`; false when the safety net of `timeoutMs` ran out first.
+// Runs the event loop until `done`; false when the safety net of `timeoutMs` ran out first. It
+// sleeps in the loop between events (a timer wakes it now and then), so the CPU time measured is
+// the program's, not a busy wait's.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
+  QTimer wake;
+  wake.start(50);
   QElapsedTimer t;
   t.start();
   while (!done()) {
     if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
