@@ -5,8 +5,9 @@
 // business type and the starter products, from the local backend started once with its own
 // password rounds (the sign-in pays the server's key derivation as a user does).
 //
-// Reported: the wall time of each sign-in (the benchmark's time) and the CPU time this process
-// spent on it (`client_cpu_ms`, every thread of the program's side; the server is another process).
+// Reported: the wall time of each sign-in (the benchmark's time), the CPU time this process spent
+// on it (`client_cpu_ms`, every thread of the program's side; the server is another process), and
+// the wall time split at the moment the session arrives (`to_session_ms`, `session_to_home_ms`).
 #include "app/PosApp.h"
 #include "app/Startup.h"
 #include "app/ZanvoApplication.h"
@@ -182,7 +183,7 @@ void BM_SignInToHome(benchmark::State& state) {
     }
     return;
   }
-  double cpuSum = 0;
+  double cpuSum = 0, sessionSum = 0, afterSum = 0;
   int runs = 0;
   for (auto _ : state) {
     Program program;
@@ -195,7 +196,14 @@ void BM_SignInToHome(benchmark::State& state) {
     const double cpu0 = cpuMs();
     wall.start();
     QTest::mouseClick(program.signInButton, Qt::LeftButton);
-    const bool home = spinUntil([&] { return program.homeShownAndSynced(); });
+    // The moment the session is there splits the wait: before it the server's (the identity
+    // look-up, the password's key derivation), after it mostly the program's (the first sync,
+    // the home page built).
+    double sessionMs = -1;
+    const bool home = spinUntil([&] {
+      if (sessionMs < 0 && backend().currentSession()) sessionMs = double(wall.nsecsElapsed()) / 1e6;
+      return program.homeShownAndSynced();
+    });
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpu = cpuMs() - cpu0;
     if (!home) {
@@ -205,10 +213,15 @@ void BM_SignInToHome(benchmark::State& state) {
     }
     state.SetIterationTime(wallMs / 1000.0);
     cpuSum += cpu;
+    sessionSum += sessionMs;
+    afterSum += wallMs - sessionMs;
     ++runs;
     program.stop(clickedAt);
   }
-  state.counters["client_cpu_ms"] = cpuSum / std::max(runs, 1);
+  const double n = std::max(runs, 1);
+  state.counters["client_cpu_ms"] = cpuSum / n;
+  state.counters["to_session_ms"] = sessionSum / n;
+  state.counters["session_to_home_ms"] = afterSum / n;
 }
 BENCHMARK(BM_SignInToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
