@@ -152,6 +152,21 @@ void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
              "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
 }
 
+QString StreamingSyncDownloader::applyRowsSql(const Table& table) {
+  QStringList cols{"\"id\""}, values{"row_id"};
+  for (const auto& c : table.columns) {
+    cols << quoteIdent(c.name);
+    values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
+  }
+  // The latest operation of each changed row, found once per row: the named rows lead (a later
+  // download names a few rows of a large oplog), and max() takes data from the row holding the
+  // highest op id. Read as a scalar subquery per column instead, SQLite would look the row up
+  // again for every column.
+  return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
+         " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
+         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL";
+}
+
 bool StreamingSyncDownloader::holdingCheckpoint() const { return completed_.has_value(); }
 
 qint64 StreamingSyncDownloader::crudSequence() {
@@ -569,16 +584,7 @@ void StreamingSyncDownloader::applyCheckpoint() {
       const QString type = r.text("row_type");
       const Table* table = store_->schema().table(type);
       if (!table || table->localOnly) continue;  // not ours to write
-      QStringList cols{"\"id\""}, values{"row_id"};
-      for (const auto& c : table->columns) {
-        cols << quoteIdent(c.name);
-        values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
-      }
-      tx.execute("INSERT OR REPLACE INTO " + quoteIdent(type) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
-                     " FROM (SELECT u.row_id AS row_id, (SELECT o.data FROM ps_oplog o WHERE o.row_type = u.row_type AND "
-                     "o.row_id = u.row_id ORDER BY o.op_id DESC LIMIT 1) AS data FROM ps_updated_rows u WHERE u.row_type = ?) "
-                     "WHERE data IS NOT NULL",
-                 {type});
+      tx.execute(applyRowsSql(*table), {type});
       if (!removalsMayBePending_) continue;
       tx.execute("DELETE FROM " + quoteIdent(type) +
                      " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ? AND NOT EXISTS "

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -414,4 +415,44 @@ TEST_F(SyncFixture, RefusedStreamsWaitLongerEachTimeAndAWorkingStreamStartsOver)
   server.dropStreams();
   ASSERT_TRUE(waitUntil([&] { return pauses.size() > seen; }));
   EXPECT_EQ(pauses[seen], 10);
+}
+
+// A row several buckets hold takes the data of its latest operation, whichever bucket sent it
+// and in whatever order the buckets arrived.
+TEST_F(SyncFixture, RowInSeveralBucketsTakesItsLatestOperation) {
+  struct Case {
+    QString row;
+    qint64 opB1, opB2;  // the op id each bucket gives the row
+  };
+  const Case cases[] = {{"c1", 1, 2}, {"c2", 4, 3}, {"c3", 6, 5}};
+  std::vector<QJsonObject> b1, b2;
+  qint64 sum1 = 0, sum2 = 0, last = 0;
+  QStringList expected;
+  for (const auto& c : cases) {
+    b1.push_back(put(c.opB1, c.row, c.opB1 > c.opB2 ? "Latest" : "Older", c.opB1));
+    b2.push_back(put(c.opB2, c.row, c.opB2 > c.opB1 ? "Latest" : "Older", c.opB2));
+    sum1 += c.opB1;
+    sum2 += c.opB2;
+    last = std::max({last, c.opB1, c.opB2});
+    expected << c.row + "=Latest";
+  }
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(last, {{"b1", sum1, 3}, {"b2", sum2, 3}}), data("b1", b1), data("b2", b2), complete(last)}, 1);
+  EXPECT_EQ(names(), expected);
+}
+
+// The apply looks each changed row's operations up once, through the rows named as changed.
+TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
+  const Table* table = store->schema().table("customers");
+  ASSERT_NE(table, nullptr);
+  StreamingSyncDownloader::ensureTables(*store);
+  QStringList plan;
+  for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table), {QString("customers")}))
+    plan << r.text("detail");
+  SCOPED_TRACE(plan.join(" | ").toStdString());
+  EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
+  const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
+  ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
+  EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
+  EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
 }
