@@ -145,9 +145,30 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
 void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
   db.execute("CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
              "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
-  db.execute("CREATE TABLE IF NOT EXISTS ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
-             "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
-  db.execute("CREATE INDEX IF NOT EXISTS ps_oplog_by_row ON ps_oplog (row_type, row_id, op_id)");
+  // Keyed by row first: the apply looks operations up by row, once per changed row, and each
+  // stored operation then costs one B-tree instead of a table and an index. Emptying a bucket
+  // (a CLEAR, a reset) reads the whole log instead, which is rare and followed by downloading
+  // that bucket again anyway.
+  const QString create = "CREATE TABLE IF NOT EXISTS %1 (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
+                         "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket)) WITHOUT ROWID";
+  // Files written before kept the log keyed by bucket with a second index by row: move every
+  // operation over, pending ones included, in one step.
+  if (db.getOptional("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ps_oplog_by_row'")) {
+    db.execute("SAVEPOINT ps_oplog_rekey");
+    try {
+      db.execute("DROP TABLE IF EXISTS ps_oplog_rekeyed");
+      db.execute(create.arg("ps_oplog_rekeyed"));
+      db.execute("INSERT INTO ps_oplog_rekeyed (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog");
+      db.execute("DROP TABLE ps_oplog");
+      db.execute("ALTER TABLE ps_oplog_rekeyed RENAME TO ps_oplog");
+      db.execute("RELEASE ps_oplog_rekey");
+    } catch (...) {
+      db.execute("ROLLBACK TO ps_oplog_rekey");
+      db.execute("RELEASE ps_oplog_rekey");
+      throw;
+    }
+  }
+  db.execute(create.arg("ps_oplog"));
   db.execute("CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
              "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
 }
