@@ -145,11 +145,47 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
 void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
   db.execute("CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
              "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
-  db.execute("CREATE TABLE IF NOT EXISTS ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
-             "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
-  db.execute("CREATE INDEX IF NOT EXISTS ps_oplog_by_row ON ps_oplog (row_type, row_id, op_id)");
+  // Keyed by row first: the apply looks operations up by row, once per changed row, and each
+  // stored operation then costs one B-tree instead of a table and an index. Emptying a bucket
+  // (a CLEAR, a reset) reads the whole log instead, which is rare and followed by downloading
+  // that bucket again anyway.
+  const QString create = "CREATE TABLE IF NOT EXISTS %1 (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
+                         "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket)) WITHOUT ROWID";
+  // Files written before kept the log keyed by bucket with a second index by row: move every
+  // operation over, pending ones included, in one step.
+  if (db.getOptional("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ps_oplog_by_row'")) {
+    db.execute("SAVEPOINT ps_oplog_rekey");
+    try {
+      db.execute("DROP TABLE IF EXISTS ps_oplog_rekeyed");
+      db.execute(create.arg("ps_oplog_rekeyed"));
+      db.execute("INSERT INTO ps_oplog_rekeyed (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog");
+      db.execute("DROP TABLE ps_oplog");
+      db.execute("ALTER TABLE ps_oplog_rekeyed RENAME TO ps_oplog");
+      db.execute("RELEASE ps_oplog_rekey");
+    } catch (...) {
+      db.execute("ROLLBACK TO ps_oplog_rekey");
+      db.execute("RELEASE ps_oplog_rekey");
+      throw;
+    }
+  }
+  db.execute(create.arg("ps_oplog"));
   db.execute("CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
              "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+}
+
+QString StreamingSyncDownloader::applyRowsSql(const Table& table) {
+  QStringList cols{"\"id\""}, values{"row_id"};
+  for (const auto& c : table.columns) {
+    cols << quoteIdent(c.name);
+    values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
+  }
+  // The latest operation of each changed row, found once per row: the named rows lead (a later
+  // download names a few rows of a large oplog), and max() takes data from the row holding the
+  // highest op id. Read as a scalar subquery per column instead, SQLite would look the row up
+  // again for every column.
+  return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
+         " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
+         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL";
 }
 
 bool StreamingSyncDownloader::holdingCheckpoint() const { return completed_.has_value(); }
@@ -569,16 +605,7 @@ void StreamingSyncDownloader::applyCheckpoint() {
       const QString type = r.text("row_type");
       const Table* table = store_->schema().table(type);
       if (!table || table->localOnly) continue;  // not ours to write
-      QStringList cols{"\"id\""}, values{"row_id"};
-      for (const auto& c : table->columns) {
-        cols << quoteIdent(c.name);
-        values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
-      }
-      tx.execute("INSERT OR REPLACE INTO " + quoteIdent(type) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
-                     " FROM (SELECT u.row_id AS row_id, (SELECT o.data FROM ps_oplog o WHERE o.row_type = u.row_type AND "
-                     "o.row_id = u.row_id ORDER BY o.op_id DESC LIMIT 1) AS data FROM ps_updated_rows u WHERE u.row_type = ?) "
-                     "WHERE data IS NOT NULL",
-                 {type});
+      tx.execute(applyRowsSql(*table), {type});
       if (!removalsMayBePending_) continue;
       tx.execute("DELETE FROM " + quoteIdent(type) +
                      " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ? AND NOT EXISTS "

@@ -49,6 +49,9 @@ public:
 
   // Creates the bucket tables when missing.
   static void ensureTables(SqlExecutor& db);
+  // The statement that writes the changed rows of one table from their latest operations
+  // (the table's name is bound as its one value).
+  static QString applyRowsSql(const Table& table);
   // The sum of op checksums, kept as an unsigned 32-bit value.
   static quint32 addChecksum(quint32 a, qint64 b) { return quint32(a + quint32(qint64(b) & 0xffffffff)); }
 

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -414,4 +415,75 @@ TEST_F(SyncFixture, RefusedStreamsWaitLongerEachTimeAndAWorkingStreamStartsOver)
   server.dropStreams();
   ASSERT_TRUE(waitUntil([&] { return pauses.size() > seen; }));
   EXPECT_EQ(pauses[seen], 10);
+}
+
+// A row several buckets hold takes the data of its latest operation, whichever bucket sent it
+// and in whatever order the buckets arrived.
+TEST_F(SyncFixture, RowInSeveralBucketsTakesItsLatestOperation) {
+  struct Case {
+    QString row;
+    qint64 opB1, opB2;  // the op id each bucket gives the row
+  };
+  const Case cases[] = {{"c1", 1, 2}, {"c2", 4, 3}, {"c3", 6, 5}};
+  std::vector<QJsonObject> b1, b2;
+  qint64 sum1 = 0, sum2 = 0, last = 0;
+  QStringList expected;
+  for (const auto& c : cases) {
+    b1.push_back(put(c.opB1, c.row, c.opB1 > c.opB2 ? "Latest" : "Older", c.opB1));
+    b2.push_back(put(c.opB2, c.row, c.opB2 > c.opB1 ? "Latest" : "Older", c.opB2));
+    sum1 += c.opB1;
+    sum2 += c.opB2;
+    last = std::max({last, c.opB1, c.opB2});
+    expected << c.row + "=Latest";
+  }
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(last, {{"b1", sum1, 3}, {"b2", sum2, 3}}), data("b1", b1), data("b2", b2), complete(last)}, 1);
+  EXPECT_EQ(names(), expected);
+}
+
+// The apply looks each changed row's operations up once, through the rows named as changed.
+TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
+  const Table* table = store->schema().table("customers");
+  ASSERT_NE(table, nullptr);
+  StreamingSyncDownloader::ensureTables(*store);
+  QStringList plan;
+  for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table), {QString("customers")}))
+    plan << r.text("detail");
+  SCOPED_TRACE(plan.join(" | ").toStdString());
+  EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
+  const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
+  ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
+  EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
+  EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
+}
+
+// A file whose log was written in the earlier layout (keyed by bucket, a second index by row),
+// holding a removal not yet applied: it opens, keeps every operation, and the next download
+// applies the removal and later operations as before.
+TEST_F(SyncFixture, EarlierLogLayoutIsMovedOverWithItsPendingRemoval) {
+  store->execute("CREATE TABLE ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
+                 "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
+  store->execute("CREATE TABLE ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
+                 "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
+  store->execute("CREATE INDEX ps_oplog_by_row ON ps_oplog (row_type, row_id, op_id)");
+  store->execute("CREATE TABLE ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+  // c1 and c2 applied; then c1 removed (op 3) in a run that closed before applying it.
+  store->execute("INSERT INTO ps_buckets VALUES ('b1', 3, 7, 3)");
+  store->execute("INSERT INTO ps_oplog VALUES ('b1', 'customers', 'c2', 2, '{\"name\":\"B\",\"balance\":1}')");
+  store->execute("INSERT INTO ps_updated_rows VALUES ('customers', 'c1')");
+  store->applyDownloaded([](SqlExecutor& tx) { tx.execute("INSERT INTO customers (id, name, balance) VALUES ('c1', 'A', 1), ('c2', 'B', 1)"); });
+  ASSERT_EQ(store->pendingUploadCount(), 0);
+
+  connectAndWaitForStream();
+  EXPECT_FALSE(store->getOptional("SELECT 1 FROM sqlite_master WHERE name = 'ps_oplog_by_row'").has_value());
+  EXPECT_EQ(streamBodies[0].value("buckets").toArray()[0].toObject(), (QJsonObject{{"name", "b1"}, {"after", "3"}}));
+  pushAndWait({checkpoint(3, {{"b1", 7, 3}}), complete(3)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c2=B"}));
+
+  pushAndWait({diff(4, {{"b1", 17, 4}}), data("b1", {put(4, "c3", "C", 10)}), complete(4)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c2=B", "c3=C"}));
+  QStringList log;
+  for (const Row& r : store->getAll("SELECT bucket, row_id, op_id FROM ps_oplog ORDER BY op_id"))
+    log << r.text("bucket") + "/" + r.text("row_id") + "/" + QString::number(r.integer("op_id"));
+  EXPECT_EQ(log, (QStringList{"b1/c2/2", "b1/c3/4"}));
 }
