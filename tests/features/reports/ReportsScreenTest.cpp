@@ -8,6 +8,7 @@
 #include "features/reports/TrendChart.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
 #include "ui/widgets/MissingCost.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ShareReceiptDialog.h"
@@ -501,6 +502,8 @@ TEST_F(Reports, TopProductsShowBusyWhileTheirListIsWorkedOut) {
     EXPECT_FALSE(shown("topProductsEmpty"));
     EXPECT_FALSE(shown("topProductsCard"));
     EXPECT_EQ(zanvo::testing::layoutProblems(screen()), QStringList());
+    screen()->window()->grab().save(zanvo::test::screenshotDir() + "/reports-top-products-busy-" +
+                                    QString::number(int(lang)) + ".png");
 
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return shown("topProductsCard"); }));
