@@ -16,6 +16,7 @@
 #include "ui/sync/SyncFeed.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +101,23 @@ TEST(LayoutCheck, NamesEachFault) {
       EXPECT_TRUE(problems.join("\n").contains(c.expected)) << c.what << ": " << problems.join("; ").toStdString();
     }
   }
+}
+
+// The check looks at the frame the user is about to see: a label whose text has just grown has
+// only asked its layout to run again, and on a busy machine the check can come before that.
+TEST(LayoutCheck, ChecksTheLayoutATextChangeAskedFor) {
+  QWidget root;
+  auto* row = new QHBoxLayout(&root);
+  auto* figure = new QLabel("Rs 0", &root);
+  figure->setObjectName("figure");
+  row->addWidget(figure);
+  row->addStretch();
+  root.resize(600, 100);
+  root.show();
+  settle();
+  figure->setText("Rs 1,234,567,890 profit this week");
+  EXPECT_EQ(layoutProblems(&root), QStringList());
+  EXPECT_GE(figure->width(), figure->sizeHint().width());
 }
 
 TEST(LayoutCheck, LoginInEveryLanguageAndSize) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -201,6 +202,9 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
 QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   QStringList out;
   if (!root || !root->isVisible()) return out;
+  // Check the frame the user is about to see: a text that just changed has only asked its layout
+  // to run again (a posted event), and a busy machine can reach this line before that event.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   walk(root, out, options);
   out.removeDuplicates();
   return out;
