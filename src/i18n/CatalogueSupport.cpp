@@ -38,6 +38,36 @@ void scan(QStringView pattern, Text onText, Name onName) {
   throw std::invalid_argument("catalogue text needs the argument '" + name.toString().toStdString() + "'");
 }
 
+enum class Strong { none, leftToRight, rightToLeft };
+
+Strong firstStrong(QStringView text) {
+  for (const QChar c : text) {
+    switch (c.direction()) {
+      case QChar::DirL: return Strong::leftToRight;
+      case QChar::DirR:
+      case QChar::DirAL: return Strong::rightToLeft;
+      default: break;
+    }
+  }
+  return Strong::none;
+}
+
+bool hasRightToLeftLetter(QStringView text) {
+  for (const QChar c : text)
+    if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL) return true;
+  return false;
+}
+
+// A label takes its paragraph's direction from the first strong letter. An Urdu sentence that
+// opens with a Latin value ("{query}", "Rs {amount}") would otherwise be laid out left to right,
+// with the value first and the sentence after it; a right-to-left mark in front keeps the
+// sentence's own direction. Texts without right-to-left words of their own are left as they are.
+void keepOwnDirection(QStringView pattern, QString& out) {
+  bool rightToLeft = false;
+  scan(pattern, [&](QStringView s) { rightToLeft = rightToLeft || hasRightToLeftLetter(s); }, [](QStringView) {});
+  if (rightToLeft && firstStrong(out) == Strong::leftToRight) out.prepend(QChar(0x200F));
+}
+
 }  // namespace
 
 QString fillTemplate(QStringView pattern, std::initializer_list<NamedArg> args) {
@@ -49,6 +79,7 @@ QString fillTemplate(QStringView pattern, std::initializer_list<NamedArg> args) 
            if (a.name == name) { out += a.value.text(); return; }
          missing(name);
        });
+  keepOwnDirection(pattern, out);
   return out;
 }
 
@@ -60,6 +91,7 @@ QString fillTemplate(QStringView pattern, const QHash<QString, QString>& args) {
          if (it == args.constEnd()) missing(name);
          out += *it;
        });
+  keepOwnDirection(pattern, out);
   return out;
 }
 

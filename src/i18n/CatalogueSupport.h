@@ -22,7 +22,8 @@ struct NamedArg {
 
 // Fills every {name} of `pattern` with the argument of that name. Values are inserted as they are
 // (never re-scanned, trimmed or escaped). A placeholder without an argument throws
-// std::invalid_argument; the typed accessors make that impossible.
+// std::invalid_argument; the typed accessors make that impossible. A right-to-left text that a
+// left-to-right value would open starts with a right-to-left mark, so it keeps its direction.
 QString fillTemplate(QStringView pattern, std::initializer_list<NamedArg> args);
 QString fillTemplate(QStringView pattern, const QHash<QString, QString>& args);
 

@@ -46,6 +46,28 @@ TEST(LookupChainTest, RomanUrduThenUrduThenEnglish) {
   EXPECT_FALSE(lookupChain(chain, u"A.ALL").has_value());  // case matters
 }
 
+// Only a right-to-left text that a left-to-right value would open gets the right-to-left mark.
+TEST(FillTemplateTest, ARightToLeftTextOpenedByALatinValueKeepsItsDirection) {
+  const QString rlm(QChar(0x200F));
+  struct Case { const char16_t* pattern; QString value; QString want; };
+  const Case cases[] = {
+      {u"{q} نہیں ملا", "zzz", rlm + QString::fromUtf16(u"zzz نہیں ملا")},
+      {u"{q} نہیں ملا", QString::fromUtf16(u"چائے"), QString::fromUtf16(u"چائے نہیں ملا")},  // the value is right to left itself
+      {u"{q} نہیں ملا", "500", QString::fromUtf16(u"500 نہیں ملا")},  // digits are not strong: the words decide
+      {u"\"{q}\" نہیں ملا", "zzz", rlm + QString::fromUtf16(u"\"zzz\" نہیں ملا")},
+      {u"تلاش: {q}", "zzz", QString::fromUtf16(u"تلاش: zzz")},  // opens with its own words already
+      {u"ZanvoPOS {q} نہیں کھول سکا", "zzz", rlm + QString::fromUtf16(u"ZanvoPOS zzz نہیں کھول سکا")},
+      {u"{q} not found", "zzz", "zzz not found"},
+      {u"{q} nahi mila", "zzz", "zzz nahi mila"},
+      {u"{q}", "zzz", "zzz"},  // no words of its own to keep
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fillTemplate(QStringView(c.pattern), {{u"q", TextArg(c.value)}}), c.want)
+        << QString::fromUtf16(c.pattern).toStdString();
+    EXPECT_EQ(fillTemplate(QStringView(c.pattern), QHash<QString, QString>{{"q", c.value}}), c.want);
+  }
+}
+
 TEST_F(CatalogueRuntimeTest, KeyedLookupAnswersInTheCataloguesOwnLanguage) {
   LocaleSettings::instance().setLocale(AppLocale::urLatn);
   auto e = t()[u"about.title"];

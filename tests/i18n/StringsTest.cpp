@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace zanvo {
 namespace {
 
@@ -65,6 +67,33 @@ TEST_F(StringsTest, ArgumentsArePlacedByNameNotPosition) {
   EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 mein se 20");
   LocaleSettings::instance().setLocale(AppLocale::ur);
   EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 میں سے 20");
+}
+
+// A label lays its paragraph out in the direction of the first strong letter. Every Urdu text
+// that has Urdu words, as it stands or filled with Latin values (a searched word, a customer's
+// name, "Rs 500"), reads right to left, also when it opens with a Latin word ("ZanvoPOS ...");
+// English and Roman Urdu texts stay exactly as they stand.
+TEST_F(StringsTest, UrduTextsKeepTheirDirectionWhateverTheValues) {
+  int opensWithLatin = 0;
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    for (const FlatEntry& e : Translations::flatTable(l).all()) {
+      const QStringView pattern(e.text);
+      QHash<QString, QString> latin;
+      for (const QString& n : placeholderNames(pattern)) latin.insert(n, "Rs 1,250 Ali");
+      const QString filled = fillTemplate(pattern, latin);
+      const QString key = QString::fromUtf16(e.key);
+      const bool urduWords = std::any_of(pattern.begin(), pattern.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+      });
+      if (l == AppLocale::ur && urduWords) {
+        EXPECT_TRUE(filled.isRightToLeft()) << key.toStdString() << ": " << filled.toStdString();
+        opensWithLatin += !pattern.toString().isRightToLeft() || pattern.startsWith(u'{');
+      } else {
+        EXPECT_FALSE(filled.contains(QChar(0x200F))) << key.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(opensWithLatin, 0);  // the case this guards is in the catalogue
 }
 
 TEST_F(StringsTest, LeadingAndTrailingSpacesAreKept) {

@@ -19,6 +19,7 @@ import json
 import os
 import re
 import sys
+import unicodedata
 from collections import OrderedDict
 
 LANGS = [("en", "en"), ("ur", "ur"), ("urLatn", "ur_Latn")]  # (AppLocale value, file stem)
@@ -73,6 +74,18 @@ def cpp_string(text):
         else:
             out.append("\\U%08X" % o)
     return 'u"' + "".join(out) + '"'
+
+
+def with_own_direction(text):
+    """A label lays a paragraph out in the direction of its first strong letter, so an Urdu
+    sentence that opens with a Latin word ("ZanvoPOS ...", "CSV ...") would read left to right;
+    a right-to-left mark in front keeps the sentence's own direction. Texts without a
+    right-to-left letter are returned as they are."""
+    words = PLACEHOLDER.sub("", text)
+    strong = [d for d in map(unicodedata.bidirectional, words) if d in ("L", "R", "AL")]
+    if strong and strong[0] == "L" and ("R" in strong or "AL" in strong):
+        return "\u200f" + text
+    return text
 
 
 def load(path):
@@ -313,7 +326,7 @@ def gen_language(root, table, stem):
     w("namespace {")
     w("const FlatEntry kEntries[] = {")
     for key, text in table.items():
-        w(f"    {{{cpp_string(key)}, {cpp_string(text)}}},")
+        w(f"    {{{cpp_string(key)}, {cpp_string(with_own_direction(text))}}},")
     w("};")
     w("}  // namespace")
     w("")

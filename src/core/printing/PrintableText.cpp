@@ -18,6 +18,18 @@ const char* plainFormOf(char32_t c) {
     case 0x2026: return "...";
     case 0x2022: return "*";
     case 0x00A0: return " ";
+    // Direction marks and isolates have no ink; a printer would show each as "?".
+    case 0x200E:
+    case 0x200F:
+    case 0x202A:
+    case 0x202B:
+    case 0x202C:
+    case 0x202D:
+    case 0x202E:
+    case 0x2066:
+    case 0x2067:
+    case 0x2068:
+    case 0x2069: return "";
     default: return nullptr;
   }
 }

@@ -9,7 +9,7 @@ namespace zanvo {
 
 // Typographic marks become their plain forms (× -> x, dashes and minus -> -, curly quotes ->
 // straight ones, … -> ..., • -> *, no-break space -> space); control characters other than
-// the newline are dropped; any other character above 255 becomes one "?" (a surrogate pair
+// the newline, and the invisible direction marks and isolates, are dropped; any other character above 255 becomes one "?" (a surrogate pair
 // counts as one character).
 QString printableLatin1(const QString& text);
 

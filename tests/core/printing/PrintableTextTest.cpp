@@ -24,6 +24,7 @@ TEST(PrintableLatin1, MapsDropsAndReplaces) {
       {QStringLiteral("ok \U0001F600!"), QStringLiteral("ok ?!")},                        // a surrogate pair is one
       {QStringLiteral("a\tb\rc\nd"), QStringLiteral("abc\nd")},                            // controls go, newline stays
       {QString(QChar(0xD800)) + QStringLiteral("x"), QStringLiteral("?x")},               // a lone surrogate
+      {QStringLiteral("\u200FRs 500 \u2066Ali\u2069"), QStringLiteral("Rs 500 Ali")},     // direction marks have no ink
   };
   for (const auto& c : cases) EXPECT_EQ(printableLatin1(c.in), c.out) << c.in.toStdString();
 }

@@ -126,7 +126,11 @@ TEST_F(StockScreens, NoMatchLayoutInEveryLanguage) {
         box->setFocus();
         QTest::keyClicks(box, "zzz");
         settle();
-        ASSERT_TRUE(overview()->findChild<QLabel*>("noMatches")->isVisible());
+        auto* noMatches = overview()->findChild<QLabel*>("noMatches");
+        ASSERT_TRUE(noMatches->isVisible());
+        // The label takes its direction from the first strong letter: in Urdu the sentence
+        // reads right to left although the searched word opens it.
+        EXPECT_EQ(noMatches->text().isRightToLeft(), t().locale() == AppLocale::ur) << noMatches->text().toStdString();
       });
 }
 
