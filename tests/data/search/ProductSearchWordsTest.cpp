@@ -172,7 +172,7 @@ TEST(ProductSearchWords, WritesKeepTheWords) {
     QStringList out;
     for (const Row& r : s.store->getAll("SELECT word FROM product_search_words WHERE product_id = ? ORDER BY word", {id}))
       out << r.text("word");
-    return out.join(" ");
+    return out.join(" ").toStdString();
   };
   s.product("k1", "Kolson Macaroni", "Kolson", "111");
   EXPECT_EQ(s.found("macaroni"), QStringList{"Kolson Macaroni"});
