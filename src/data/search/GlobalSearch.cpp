@@ -70,20 +70,24 @@ const char* kProductWordCountSql =
     "SELECT count(*) AS n FROM (SELECT 1 FROM product_search_words INDEXED BY product_search_words_word"
     " WHERE word >= ? AND word < ? LIMIT ?)";
 
-// The words of the rows `source` gives (columns id and t, one row per text): each text split at
-// spaces (json_quote escapes no space, so each space of its output becomes a break between two
-// JSON strings), ASCII letters lower-cased as LIKE folds them, empty words left out.
+// The words of the rows `source` gives (columns id and t): t split at spaces (json_quote escapes
+// no space, so each space of its output becomes a break between two JSON strings), ASCII letters
+// lower-cased as LIKE folds them, empty words left out. A word met twice is written once.
 QString wordsOf(const QString& source) {
-  return QStringLiteral("SELECT DISTINCT f.id, lower(w.value) FROM (") + source +
-         QStringLiteral(") AS f, json_each('[' || replace(json_quote(CAST(f.t AS TEXT)), ' ', '\",\"') || ']') AS w"
+  return QStringLiteral("SELECT f.id, lower(w.value) FROM (") + source +
+         QStringLiteral(") AS f, json_each('[' || replace(json_quote(f.t), ' ', '\",\"') || ']') AS w"
                         " WHERE w.value <> ''");
+}
+
+// Name, brand and barcode joined by spaces: their words are the words of the three, split once.
+QString textsOf(const QString& row) {
+  return QStringLiteral("coalesce(%1name, '') || ' ' || coalesce(%1brand, '') || ' ' || coalesce(%1barcode, '')")
+      .arg(row);
 }
 
 QString wordsOfRow(const char* row) {
   const QString r = QString::fromLatin1(row);
-  return wordsOf(QStringLiteral("SELECT %1.id AS id, %1.name AS t UNION ALL SELECT %1.id, %1.brand"
-                                " UNION ALL SELECT %1.id, %1.barcode")
-                     .arg(r));
+  return wordsOf(QStringLiteral("SELECT %1.id AS id, ").arg(r) + textsOf(r + QLatin1Char('.')) + QStringLiteral(" AS t"));
 }
 
 // The triggers' names: a file lacking one of them has its words made again. A change of what a
@@ -145,9 +149,7 @@ QStringList productSearchWordStatements() {
       // Without the triggers the words may be behind the products: made again from them.
       QStringLiteral("DELETE FROM product_search_words WHERE ") + missingTrigger,
       QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) ") +
-          wordsOf(QStringLiteral("SELECT id, name AS t FROM products WHERE %1 UNION ALL SELECT id, brand FROM products"
-                                 " WHERE %1 UNION ALL SELECT id, barcode FROM products WHERE %1")
-                      .arg(live)) +
+          wordsOf(QStringLiteral("SELECT id, ") + textsOf(QString()) + QStringLiteral(" AS t FROM products WHERE ") + live) +
           QStringLiteral(" AND ") + missingTrigger,
       // An INSERT OR REPLACE (a downloaded row) takes the held row away without a delete
       // trigger: its words go here, before the new row's are written.
