@@ -474,6 +474,7 @@ void BM_GlobalSearch(benchmark::State& state, const char* query) {
 }
 BENCHMARK_CAPTURE(BM_GlobalSearch, Words, "tapal tea")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GlobalSearch, Digits, "1234")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GlobalSearch, NoMatch, "zq")->Unit(benchmark::kMillisecond);
 
 // The categories screen's product counts: one grouped count through the store and into the
 // map the screen reads, against the same GROUP BY on a bare handle, turn about.

@@ -1,7 +1,7 @@
 // Fuzzy ranking and word-prefix filtering over a large generated catalogue of product names,
 // and the global search's statements over a generated shop of 50,000 products (two sizes
 // each, brands and barcodes), 5,000 customers and 500 vendors: each search from its first
-// searched letters, as typed, and one that matches nothing (every product is read). The
+// searched letters, as typed, one that matches nothing and one that few products match. The
 // products' statement is also run as it was written before the name index (lower() of every
 // name, the stock of every match), on the same file, for comparison.
 #include <benchmark/benchmark.h>
@@ -139,9 +139,12 @@ void BM_GlobalSearch_FirstLetters(benchmark::State& state) { searchAsTyped(state
 void BM_GlobalSearch_Typing(benchmark::State& state) {
   searchAsTyped(state, {"ta", "tap", "tapa", "tapal", "tapal ", "tapal t", "tapal te", "tapal tea"});
 }
-// Nothing matches: every live product's name, brand and barcode is compared.
+// Nothing matches: no word of any product starts with the text.
 void BM_GlobalSearch_NoMatch(benchmark::State& state) { searchAsTyped(state, {QStringLiteral("zq")}); }
+// A number typed: a thousand products hold a word starting with it, spread over the names.
 void BM_GlobalSearch_Digits(benchmark::State& state) { searchAsTyped(state, {QStringLiteral("12")}); }
+// A few products (eleven) hold a word starting with it.
+void BM_GlobalSearch_Few(benchmark::State& state) { searchAsTyped(state, {QStringLiteral("4999")}); }
 
 // The products' statement as it was before the name index, on the same file.
 void productsBefore(benchmark::State& state, const QString& query) {
@@ -166,7 +169,8 @@ void BM_GlobalSearchProductsBefore_FirstLetters(benchmark::State& state) {
 }
 void BM_GlobalSearchProductsBefore_NoMatch(benchmark::State& state) { productsBefore(state, QStringLiteral("zq")); }
 
-// The products' statement alone as it is now, for the share of the whole search.
+// The walk along the name index alone (what a text many names hold takes), for the share of
+// the whole search; with no match it reads every live product's name, brand and barcode.
 void productsNow(benchmark::State& state, const QString& query) {
   LocalStore& db = searchShop();
   const QStringList w = wordPrefixLikes(query);
@@ -221,6 +225,7 @@ BENCHMARK(BM_GlobalSearch_FirstLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_Typing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_NoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearch_Digits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalSearch_Few)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearchProducts_FirstLetters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearchProducts_NoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalSearchProductsBefore_FirstLetters)->Unit(benchmark::kMillisecond);

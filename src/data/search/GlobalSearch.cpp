@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <string>
 
 namespace zanvo {
 
@@ -45,6 +46,55 @@ const char* kProductsSql =
     " CROSS JOIN products p ON p.rowid = hit.r"
     " ORDER BY hit.n COLLATE NOCASE ASC";
 
+// The same five through the words table: the distinct products holding a word in the range
+// (read from the word index alone), each fetched by id and tested as above, then ordered as the
+// name index orders its entries (name without case, brand, barcode, row), so the five and
+// their order are those the walk above finds.
+const char* kProductsByWordSql =
+    "SELECT p.id, p.name, p.brand,"
+    " (SELECT SUM(v.stock_quantity) FROM product_variants v"
+    "   WHERE v.product_id = p.id AND v.deleted_at IS NULL) AS stock"
+    " FROM (SELECT q.rowid AS r, q.name AS n"
+    "   FROM (SELECT DISTINCT product_id AS pid FROM product_search_words INDEXED BY product_search_words_word"
+    "     WHERE word >= ? AND word < ?) AS c"
+    "   CROSS JOIN products q ON q.id = c.pid"
+    "   WHERE q.shop_id = ? AND q.is_active = 1 AND q.deleted_at IS NULL"
+    "    AND (q.name LIKE ? ESCAPE '\\' OR q.name LIKE ? ESCAPE '\\'"
+    "     OR q.brand LIKE ? ESCAPE '\\' OR q.barcode LIKE ? ESCAPE '\\')"
+    "   ORDER BY q.name COLLATE NOCASE ASC, q.brand ASC, q.barcode ASC, q.rowid ASC LIMIT 5) AS hit"
+    " CROSS JOIN products p ON p.rowid = hit.r"
+    " ORDER BY hit.n COLLATE NOCASE ASC";
+
+// How many words (at most one past the limit) fall in the range.
+const char* kProductWordCountSql =
+    "SELECT count(*) AS n FROM (SELECT 1 FROM product_search_words INDEXED BY product_search_words_word"
+    " WHERE word >= ? AND word < ? LIMIT ?)";
+
+// The words of the rows `source` gives (columns id and t): t split at spaces (json_quote escapes
+// no space, so each space of its output becomes a break between two JSON strings), ASCII letters
+// lower-cased as LIKE folds them, empty words left out. A word met twice is written once.
+QString wordsOf(const QString& source) {
+  return QStringLiteral("SELECT f.id, lower(w.value) FROM (") + source +
+         QStringLiteral(") AS f, json_each('[' || replace(json_quote(f.t), ' ', '\",\"') || ']') AS w"
+                        " WHERE w.value <> ''");
+}
+
+// Name, brand and barcode joined by spaces: their words are the words of the three, split once.
+QString textsOf(const QString& row) {
+  return QStringLiteral("coalesce(%1name, '') || ' ' || coalesce(%1brand, '') || ' ' || coalesce(%1barcode, '')")
+      .arg(row);
+}
+
+QString wordsOfRow(const char* row) {
+  const QString r = QString::fromLatin1(row);
+  return wordsOf(QStringLiteral("SELECT %1.id AS id, ").arg(r) + textsOf(r + QLatin1Char('.')) + QStringLiteral(" AS t"));
+}
+
+// The triggers' names: a file lacking one of them has its words made again. A change of what a
+// word is must rename them, so files made before it are rebuilt.
+const char* const kWordTriggers[] = {"product_search_words_insert", "product_search_words_update",
+                                     "product_search_words_delete"};
+
 // The display name is worked out once in the inner select so the filter and the row agree;
 // the balance is read for the five shown only, not for every match.
 const char* kCustomersSql =
@@ -82,6 +132,63 @@ const char* const kProductSearchIndexSql =
 
 QString globalSearchProductsSql() { return QString::fromLatin1(kProductsSql); }
 
+QString globalSearchProductsByWordSql() { return QString::fromLatin1(kProductsByWordSql); }
+
+QStringList productSearchWordStatements() {
+  QStringList names;
+  for (const char* t : kWordTriggers) names << QStringLiteral("'") + QLatin1String(t) + QStringLiteral("'");
+  const QString missingTrigger = QStringLiteral("(SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (") +
+                                 names.join(QStringLiteral(", ")) + QStringLiteral(")) < 3");
+  const QString live = QStringLiteral("is_active = 1 AND deleted_at IS NULL");
+  const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) ") +
+                            wordsOfRow("NEW") + QStringLiteral(" AND NEW.is_active = 1 AND NEW.deleted_at IS NULL;");
+  return {
+      QStringLiteral("CREATE TABLE IF NOT EXISTS product_search_words (product_id TEXT NOT NULL, word TEXT NOT NULL,"
+                     " PRIMARY KEY (product_id, word)) WITHOUT ROWID"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS product_search_words_word ON product_search_words (word)"),
+      // Without the triggers the words may be behind the products: made again from them.
+      QStringLiteral("DELETE FROM product_search_words WHERE ") + missingTrigger,
+      QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) ") +
+          wordsOf(QStringLiteral("SELECT id, ") + textsOf(QString()) + QStringLiteral(" AS t FROM products WHERE ") + live) +
+          QStringLiteral(" AND ") + missingTrigger,
+      // An INSERT OR REPLACE (a downloaded row) takes the held row away without a delete
+      // trigger: its words go here, before the new row's are written.
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_insert AFTER INSERT ON products BEGIN"
+                     " DELETE FROM product_search_words WHERE product_id = NEW.id; ") +
+          insertNew + QStringLiteral(" END"),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_update"
+                     " AFTER UPDATE OF id, name, brand, barcode, is_active, deleted_at ON products BEGIN"
+                     " DELETE FROM product_search_words WHERE product_id = OLD.id; ") +
+          insertNew + QStringLiteral(" END"),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_delete AFTER DELETE ON products BEGIN"
+                     " DELETE FROM product_search_words WHERE product_id = OLD.id; END"),
+  };
+}
+
+std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query) {
+  // Lower-cased as the LIKE patterns are, so a word the patterns meet lies in the range.
+  QString first = query.trimmed().toLower();
+  const qsizetype space = first.indexOf(QLatin1Char(' '));
+  if (space >= 0) first.truncate(space);
+  if (first.isEmpty()) return std::nullopt;
+  // A lone surrogate has no UTF-8 form to compare with.
+  for (qsizetype i = 0; i < first.size(); ++i) {
+    const QChar c = first.at(i);
+    if (c.isHighSurrogate() && i + 1 < first.size() && first.at(i + 1).isLowSurrogate()) ++i;
+    else if (c.isSurrogate()) return std::nullopt;
+  }
+  // The first text after every text starting with `first`, in code point (UTF-8 byte) order:
+  // its last code point one higher, skipping the surrogates; the highest code point is dropped
+  // and the one before it raised (a wider range, still checked row by row).
+  auto points = first.toUcs4();
+  while (!points.isEmpty() && points.back() >= 0x10FFFF) points.removeLast();
+  if (points.isEmpty()) return std::nullopt;
+  auto& last = points.back();
+  last = last == 0xD7FF ? 0xE000 : last + 1;
+  std::u32string upper(points.begin(), points.end());
+  return std::pair{first, QString::fromUcs4(upper.data(), qsizetype(upper.size()))};
+}
+
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query) {
   const QString q = query.trimmed();
   if (q.size() < kGlobalSearchMinChars || !shopId) return {};
@@ -90,7 +197,17 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   const QStringList w = wordPrefixLikes(q);
   std::vector<SearchHit> hits;
 
-  for (const Row& r : db.getAll(QString::fromLatin1(kProductsSql), {shop, w[0], w[1], w[0], p})) {
+  // A text few names hold is looked up among the words; the walk along the names would read
+  // every one of them before giving up.
+  const auto range = productSearchWordRange(q);
+  const bool byWord = range && db.getAll(QString::fromLatin1(kProductWordCountSql),
+                                         {range->first, range->second, kProductSearchWordLimit + 1})
+                                       .front()
+                                       .integer(QStringLiteral("n")) <= kProductSearchWordLimit;
+  const Rows products = byWord ? db.getAll(QString::fromLatin1(kProductsByWordSql),
+                                           {range->first, range->second, shop, w[0], w[1], w[0], p})
+                               : db.getAll(QString::fromLatin1(kProductsSql), {shop, w[0], w[1], w[0], p});
+  for (const Row& r : products) {
     const QString brand = r.text(QStringLiteral("brand")).trimmed();
     const auto stock = r.realOrNull(QStringLiteral("stock"));
     hits.push_back({SearchHitKind::product, r.text(QStringLiteral("name")),

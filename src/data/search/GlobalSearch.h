@@ -6,7 +6,9 @@
 #include "platform/state/State.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zanvo {
@@ -38,6 +40,24 @@ extern const char* const kProductSearchIndexSql;
 // The products' statement (shop, two name patterns, brand pattern, barcode pattern), for the
 // plan checks.
 QString globalSearchProductsSql();
+
+// The device-only table of the words of every live product (its name, brand and barcode split
+// at spaces, ASCII letters lower-cased, as LIKE compares them), by product id, and the triggers
+// on products that keep it. Statements of the local schema, each safe at every open: when the
+// triggers are missing (a file from before them, or one whose triggers a clear dropped) the
+// words are made again from the products first. Never uploaded.
+QStringList productSearchWordStatements();
+// The bounds of the words a product matching `query` must hold one of: every word from the
+// first (inclusive) to the second (exclusive) starts with the query's first part (up to a
+// space), lower-cased. None when the query gives no such range (then every name is read).
+std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query);
+// The products' statement over the products holding a word in the range (the range, then the
+// five arguments of globalSearchProductsSql()): the same products in the same order, for the
+// plan checks.
+QString globalSearchProductsByWordSql();
+// Up to this many words in the range, the products are read through them; above it, through
+// the index by name, whose walk then meets its five matches early.
+inline constexpr int kProductSearchWordLimit = 256;
 
 // Keyed by the query exactly as typed (untrimmed). Runs on the store's read worker (a store
 // in memory: at once), so the first value comes on a later event-loop turn. Watches the current shop; a result is

@@ -148,6 +148,8 @@ Schema buildSchema() {
   s.localStatements = dayChangeLogStatements();
   // The global search's first five products by name, read from an index of live products.
   s.localStatements.push_back(QString::fromLatin1(kProductSearchIndexSql));
+  // And the words of the products' texts, for a search the names hardly match.
+  s.localStatements += productSearchWordStatements();
   return s;
 }
 

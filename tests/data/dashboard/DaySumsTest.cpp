@@ -201,7 +201,11 @@ TEST_F(DaySums, ClearingTheStoreMakesTheLogAgain) {
   test::await(localStore().disconnectAndClear());
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM day_changes").front().integer("n"), 0);
   EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sales").front().integer("n"), 0);
-  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger'").front().integer("n"),
+  QStringList names;
+  for (const QString& name : dayChangeTriggerNames()) names << "'" + name + "'";
+  EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger' AND name IN (" + names.join(", ") + ")")
+                .front()
+                .integer("n"),
             dayChangeTriggerNames().size());
   sale("s2", 2, 5);
   localStore().execute("UPDATE sales SET total_amount = 6 WHERE id = 's2'");

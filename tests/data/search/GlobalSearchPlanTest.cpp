@@ -1,6 +1,6 @@
-// The global search's products statement reads the index of live products by name in name
-// order and stops after five, with or without table statistics: no scan of the products'
-// rows and no sort of every match.
+// The global search's products statements, with or without table statistics: the walk reads
+// the index of live products by name in name order and stops after five (no scan of the
+// products' rows, no sort of every match); the one through the words reads a range of words.
 #include "core/search/SearchMatch.h"
 #include "data/search/GlobalSearch.h"
 #include "data/store/AppSchema.h"
@@ -47,5 +47,34 @@ TEST(GlobalSearchPlan, ProductsComeFromTheNameIndexInOrder) {
     EXPECT_FALSE(inner.contains(QStringLiteral("TEMP B-TREE"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SCAN p"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SCAN products"))) << text.toStdString();
+  }
+}
+
+// Through the words: a range of the word index, then each product by its id; never every product.
+TEST(GlobalSearchPlan, ProductsByWordReadTheWordRangeThenEachProduct) {
+  QTemporaryDir dir;
+  auto db = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+  const QStringList w = wordPrefixLikes(QStringLiteral("zq"));
+  const auto range = productSearchWordRange(QStringLiteral("zq"));
+  ASSERT_TRUE(range);
+  const SqlArgs args{range->first, range->second, QStringLiteral("s1"), w[0], w[1], w[0], prefixLike(QStringLiteral("zq"))};
+  for (bool statistics : {false, true}) {
+    if (statistics) {
+      db->execute(QStringLiteral("ANALYZE sqlite_schema"));
+      db->execute(QStringLiteral("INSERT INTO sqlite_stat1(tbl, idx, stat) VALUES "
+                                 "('products', 'products_shop_id', '50000 50000'),"
+                                 "('products', 'products_shop_id_live_name', '49000 49000 2 1 1'),"
+                                 "('product_search_words', 'product_search_words_word', '300000 4 1'),"
+                                 "('product_search_words', 'sqlite_autoindex_product_search_words_1', '300000 6 1'),"
+                                 "('product_variants', 'product_variants_product_id', '100000 2')"));
+      db->execute(QStringLiteral("ANALYZE sqlite_schema"));
+    }
+    const QString text = planOf(*db, globalSearchProductsByWordSql(), args).join(QStringLiteral(" | "));
+    EXPECT_TRUE(text.contains(QStringLiteral("INDEX product_search_words_word (word>? AND word<?)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SEARCH q USING INDEX sqlite_autoindex_products_1 (id=?)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN q"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN p"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN products"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN product_search_words"))) << text.toStdString();
   }
 }

@@ -206,9 +206,10 @@ TEST(GlobalSearchQuery, NoShopOrShortQueryRunsNoStatement) {
   EXPECT_TRUE(searchLocalData(counting, QString("s1"), " a ").empty());
   EXPECT_EQ(counting.count, 0);
   EXPECT_EQ(searchLocalData(counting, QString("s1"), "ab").size(), 1u);
-  EXPECT_EQ(counting.count, 3);  // products, customers, vendors: no receipt statement for letters
+  // Products (their words counted, then read), customers, vendors: no receipt statement for letters.
+  EXPECT_EQ(counting.count, 4);
   searchLocalData(counting, QString("s1"), "12");
-  EXPECT_EQ(counting.count, 7);
+  EXPECT_EQ(counting.count, 9);
 }
 
 namespace {
