@@ -81,6 +81,7 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
   QListView* view = list_->list();
   view->setUniformItemSizes(false);  // titles wrap, and the last row leaves room for the add button
   view->setWordWrap(true);           // a new width lays the rows out again
+  setSurface(view, Surface::page);   // cards on the page colour
   // Enter on the current row opens it (a mouse tap is the delegate's).
   connect(view, &QListView::activated, this, [this, view](const QModelIndex& i) {
     if (view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view)) return;

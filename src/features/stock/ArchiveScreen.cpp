@@ -78,6 +78,7 @@ ArchiveScreen::ArchiveScreen(ScreenContext context, QWidget* parent)
   QListView* view = list_->list();
   view->setUniformItemSizes(false);  // a cell's width follows the view's
   view->setSpacing(0);
+  setSurface(view, Surface::page);  // cards on the page colour
   view->viewport()->installEventFilter(this);
   connect(list_, &LiveListView::rowTapped, this, [this](int row) {
     if (row < 0 || row >= int(model_->rows().size()) || model_->at(row).restoring) return;
