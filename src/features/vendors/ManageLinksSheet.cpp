@@ -56,7 +56,9 @@ public:
     p->setFont(small);
     p->setPen(appColors().textSecondary);
     const QRect text = line.adjusted(rtl ? 0 : 18, 0, rtl ? -18 : 0, 0);
-    p->drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), fm.elidedText(also, Qt::ElideRight, text.width()));
+    // Absolute: the line is already placed for the reading direction.
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                fm.elidedText(also, Qt::ElideRight, text.width()));
     p->restore();
   }
 

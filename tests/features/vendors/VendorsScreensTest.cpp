@@ -386,3 +386,34 @@ TEST_F(VendorScreens, SlipInTheDarkThemeIsStillWhitePaper) {
   shot("vendors-detail-dark-1280x800");
   ui::applyAppTheme(ui::ThemeMode::light);
 }
+
+// On an Urdu screen the line naming a product's other suppliers sits under the name, at the
+// reading start (the right), beside its truck icon.
+TEST_F(VendorScreens, OtherSuppliersLineStartsAtTheRightInUrdu) {
+  vendorShop();
+  setLanguage(AppLanguage::urdu);
+  start("owner", {1280, 800});
+  go("/vendors/v2");
+  app->findChild<VendorDetailScreen*>()->linksButton()->click();
+  settle();
+  auto* sheet = app->findChild<ManageLinksSheet*>();
+  ASSERT_TRUE(sheet);
+  QListView* view = sheet->list()->list();
+  const int row = rowOfKey(view, "p-rice", ui::LiveListModelBase::KeyRole);
+  ASSERT_GE(row, 0);
+  ASSERT_FALSE(view->model()->index(row, 0).data(LinkListModel::AlsoSuppliedRole).toString().isEmpty());
+  const QRect r = view->visualRect(view->model()->index(row, 0));
+  const QImage img = view->viewport()->grab().toImage();
+  const QColor bg = img.pixelColor(r.left() + 1, r.bottom() - 1);
+  int minX = r.right(), maxX = -1;
+  for (int y = r.bottom() - r.height() * 35 / 100; y < r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  ASSERT_GE(maxX, 0) << "no line under the name";
+  EXPECT_GT(minX, r.center().x()) << "the line's text starts on the left";
+}
