@@ -8,25 +8,24 @@
 #include "data/expenses/ExpenseWrites.h"
 #include "data/session/Session.h"
 #include "features/expenses/ExpensePage.h"
+#include "features/expenses/RecurringRowDelegate.h"
 #include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
-#include "ui/widgets/Switch.h"
-#include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,8 +45,7 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
     if (router->canPop()) router->pop();
     else router->go("/expenses");
   });
-  stack_ = new QStackedWidget(this);
-  auto* empty = new QWidget(stack_);
+  auto* empty = new QWidget(this);
   empty->setObjectName("recurringEmpty");
   auto* el = new QVBoxLayout(empty);
   el->setContentsMargins(space::page * 2, space::xxl, space::page * 2, space::xxl);
@@ -70,29 +68,29 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
   bodyRow->addStretch(1);
   el->addLayout(bodyRow);
   el->addStretch(2);
-  stack_->addWidget(empty);
 
-  auto* scroll = new QScrollArea(stack_);
-  scroll->setObjectName("recurringList");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget;
-  auto* il = new QHBoxLayout(inner);
-  il->setContentsMargins(space::page, space::sm, space::page, 100);  // the last row clears the add button
-  auto* col = new QWidget(inner);
-  col->setMaximumWidth(760);
-  col->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  column_ = new QVBoxLayout(col);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(space::sm);
-  // Centred and at most 760 wide: the stretches take what the column cannot.
-  il->addStretch(1);
-  il->addWidget(col, 100, Qt::AlignTop);
-  il->addStretch(1);
-  scroll->setWidget(inner);
-  stack_->addWidget(scroll);
-  page.body->addWidget(stack_, 1);
+  // Painted rows: the delegate takes the taps (the switch flips a row, the card opens it).
+  model_ = new LiveListModel<RecurringExpense>([](const RecurringExpense& r) { return r.id; }, this);
+  model_->setText([](const RecurringExpense& r) { return recurringTitle(r.description, r.categoryName); });
+  delegate_ = new RecurringRowDelegate(
+      model_, [this](const RecurringExpense& r) { showRecurringFormSheet(container_, r, this); },
+      [this](const RecurringExpense& r, bool on) { setActive(r.id, on); }, this);
+  list_ = new LiveListView(model_, delegate_, this);
+  list_->setObjectName("recurringList");
+  list_->setEmptyWidget(empty);
+  QListView* view = list_->list();
+  view->setUniformItemSizes(false);  // titles wrap, and the last row leaves room for the add button
+  view->setWordWrap(true);           // a new width lays the rows out again
+  setSurface(view, Surface::page);   // cards on the page colour
+  // Enter on the current row opens it (a mouse tap is the delegate's).
+  connect(view, &QListView::activated, this, [this, view](const QModelIndex& i) {
+    if (view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view)) return;
+    if (i.row() >= 0 && i.row() < int(model_->rows().size())) showRecurringFormSheet(container_, model_->at(i.row()), this);
+  });
+  // Heights follow the texts and which row is last.
+  connect(model_, &LiveListModelBase::refreshed, view, [view] { view->doItemsLayout(); });
+  page.body->addSpacing(space::sm);
+  page.body->addWidget(list_, 1);
 
   add_ = new IconTextButton("add", ColorRole::onPrimary, this);
   add_->setObjectName("addRecurring");
@@ -111,92 +109,17 @@ void RecurringExpensesScreen::refresh() {
   // Before the first list, and after a failure before it, the list is empty; after a later
   // failure the last list stays.
   if (!v.hasValue() && hasShown_) return;
-  std::vector<RecurringExpense> next = v.hasValue() ? v.value() : std::vector<RecurringExpense>{};
-  if (hasShown_ && next == shown_) return;
   hasShown_ = v.hasValue();
-  shown_ = std::move(next);
-  while (auto* item = column_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
+  model_->setRows(v.hasValue() ? v.value() : std::vector<RecurringExpense>{});
+}
+
+void RecurringExpensesScreen::setActive(const QString& id, bool on) {
+  try {
+    setRecurringExpenseActive(id, on);
+  } catch (const std::exception& error) {
+    // The switch keeps showing what is stored.
+    showErrorFor(error);
   }
-  for (const auto& r : shown_) column_->addWidget(makeRow(r));
-  column_->addStretch(1);
-  stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
-}
-
-QWidget* RecurringExpensesScreen::makeRow(const RecurringExpense& r) {
-  auto* row = new Tappable(nullptr, 12);
-  row->setObjectName(QStringLiteral("recurring:") + r.id);
-  setSurface(row, Surface::card);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(space::lg, space::md, space::lg, space::md);
-  h->setSpacing(space::md);
-  auto* square = new QFrame(row);
-  setSurface(square, Surface::tint, ColorRole::warning);
-  setRadius(square, 10);
-  square->setFixedSize(40, 40);
-  auto* sl = new QHBoxLayout(square);
-  sl->setContentsMargins(0, 0, 0, 0);
-  sl->addWidget(new IconLabel("repeat", ColorRole::warning, 20, square), 0, Qt::AlignCenter);
-  h->addWidget(square, 0, Qt::AlignVCenter);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(space::xxs);
-  auto* title = makeLabel(recurringTitle(r.description, r.categoryName), TextRole::titleMedium, row);
-  title->setObjectName("rowTitle");
-  setTextWeight(title, 700);
-  title->setWordWrap(true);
-  alignReadingStart(title);  // Latin descriptions on an Urdu screen start by the row's icon
-  texts->addWidget(title);
-  auto* sub = makeLabel(recurringSubtitle(r.dayOfMonth, r.categoryName), TextRole::bodySmall, row);
-  sub->setObjectName("rowSubtitle");
-  sub->setWordWrap(true);
-  setTextColor(sub, ColorRole::secondary);
-  alignReadingStart(sub);
-  texts->addWidget(sub);
-  h->addLayout(texts, 1);
-  auto* amount = makeLabel(formatPkr(r.amount), TextRole::titleMedium, row);
-  amount->setObjectName("rowAmount");
-  setTextWeight(amount, 700);
-  alignReadingEnd(amount);
-  h->addWidget(amount, 0, Qt::AlignVCenter);
-  auto* toggle = new Switch(row);
-  toggle->setObjectName("activeSwitch");
-  toggle->setChecked(r.isActive);
-  toggle->setCursor(Qt::PointingHandCursor);
-  toggle->setAccessibleName(recurringTitle(r.description, r.categoryName));
-  const QString id = r.id;
-  connect(toggle, &Switch::clicked, this, [this, id, toggle](bool on) {
-    try {
-      setRecurringExpenseActive(id, on);
-    } catch (const std::exception& error) {
-      // The switch goes back to what is stored.
-      QSignalBlocker block(toggle);
-      toggle->setChecked(!on);
-      showErrorFor(error);
-    }
-  });
-  h->addWidget(toggle, 0, Qt::AlignVCenter);
-  if (!r.isActive) {
-    auto* fade = new QGraphicsOpacityEffect(row);
-    fade->setOpacity(0.55);
-    row->setGraphicsEffect(fade);
-  }
-  row->setOnTap([this, r] { showRecurringFormSheet(container_, r, this); });
-  return row;
-}
-
-QList<QWidget*> RecurringExpensesScreen::rows() const {
-  QList<QWidget*> out;
-  for (int i = 0; i < column_->count(); ++i)
-    if (auto* w = column_->itemAt(i)->widget()) out << w;
-  return out;
-}
-
-Switch* RecurringExpensesScreen::switchOf(QWidget* row) { return row->findChild<Switch*>("activeSwitch"); }
-
-bool RecurringExpensesScreen::isFaded(QWidget* row) {
-  auto* fx = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
-  return fx && fx->opacity() < 1.0;
 }
 
 void RecurringExpensesScreen::resizeEvent(QResizeEvent* e) {

@@ -3,6 +3,7 @@
 // paused one faded), and the sheet that adds, edits and deletes them. Posting them as
 // expenses happens when the expenses screen opens.
 #include "data/expenses/ExpenseModels.h"
+#include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
@@ -13,40 +14,40 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
-class QStackedWidget;
 
 namespace zanvo::ui {
 class IconTextButton;
-class Switch;
+class LiveListView;
 }
 
 namespace zanvo::features {
+
+class RecurringRowDelegate;
 
 class RecurringExpensesScreen : public QWidget {
   Q_OBJECT
 public:
   explicit RecurringExpensesScreen(ui::ScreenContext& ctx, QWidget* parent = nullptr);
-  // The rows shown, in order (for tests).
-  QList<QWidget*> rows() const;
-  static ui::Switch* switchOf(QWidget* row);
-  static bool isFaded(QWidget* row);
+  // The list and its rows, in order (for tests).
+  ui::LiveListView* list() const { return list_; }
+  const ui::LiveListModel<RecurringExpense>* model() const { return model_; }
+  RecurringRowDelegate* delegate() const { return delegate_; }
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
 
 private:
   void refresh();
-  QWidget* makeRow(const RecurringExpense& r);
+  void setActive(const QString& id, bool on);
   void placeAddButton();
 
   ui::ScreenContext ctx_;
   state::ProviderContainer& container_;
   state::Subscription sub_;
-  std::vector<RecurringExpense> shown_;
   bool hasShown_ = false;
-  QStackedWidget* stack_;
-  QVBoxLayout* column_;
+  ui::LiveListModel<RecurringExpense>* model_;
+  RecurringRowDelegate* delegate_;
+  ui::LiveListView* list_;
   ui::IconTextButton* add_;
 };
 

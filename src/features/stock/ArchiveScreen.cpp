@@ -6,22 +6,18 @@
 #include "data/stock/ArchiveList.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Overlay.h"
-#include "ui/widgets/Tappable.h"
-#include "ui/widgets/TextAlign.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,7 +28,6 @@ using namespace zanvo::ui;
 namespace {
 enum Body { kEmptyArchive, kList };
 enum Results { kGrid, kNoMatches };
-constexpr int kCardHeight = 150;
 
 QWidget* centredState(const QString& icon, const QString& title, const QString& body, QWidget* parent) {
   auto* w = new QWidget(parent);
@@ -74,19 +69,22 @@ ArchiveScreen::ArchiveScreen(ScreenContext context, QWidget* parent)
   connect(searchBox_, &QLineEdit::textChanged, this, [this](const QString& s) { setSearch(s); });
   ll->addWidget(searchBox_);
   results_ = new QStackedWidget(listPage);
-  auto* scroll = new QScrollArea(results_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  gridHolder_ = new QWidget(scroll);
-  auto* gl = new QVBoxLayout(gridHolder_);
-  gl->setContentsMargins(0, 0, 0, space::xl);
-  grid_ = new QGridLayout;
-  grid_->setHorizontalSpacing(space::md);
-  grid_->setVerticalSpacing(space::md);
-  gl->addLayout(grid_);
-  gl->addStretch(1);
-  scroll->setWidget(gridHolder_);
-  results_->addWidget(scroll);
+  // Painted cards in a wrapping grid: a tap (or Enter) on a card asks to bring it back.
+  model_ = new LiveListModel<ArchiveCard>([](const ArchiveCard& c) { return c.row.id; }, this);
+  model_->setText([](const ArchiveCard& c) { return c.row.name; });
+  delegate_ = new ArchiveCardDelegate(model_, [this] { return columns_; }, this);
+  list_ = new LiveListView(model_, delegate_, results_, true);
+  list_->setObjectName("archiveGrid");
+  QListView* view = list_->list();
+  view->setUniformItemSizes(false);  // a cell's width follows the view's
+  view->setSpacing(0);
+  setSurface(view, Surface::page);  // cards on the page colour
+  view->viewport()->installEventFilter(this);
+  connect(list_, &LiveListView::rowTapped, this, [this](int row) {
+    if (row < 0 || row >= int(model_->rows().size()) || model_->at(row).restoring) return;
+    restore(model_->at(row).row.id);
+  });
+  results_->addWidget(list_);
   results_->addWidget(centredState("search_off", t().stock.archiveNoMatches, QString(), results_));
   ll->addWidget(results_, 1);
   body_->addWidget(listPage);
@@ -119,106 +117,40 @@ void ArchiveScreen::refresh() {
   shown_ = archivedMatching(rows_, search_);
   body_->setCurrentIndex(rows_.empty() ? kEmptyArchive : kList);
   results_->setCurrentIndex(shown_.empty() ? kNoMatches : kGrid);
-  layOutCards();
+  columns_ = archiveColumns(gridWidth());
+  showCards();
+}
+
+void ArchiveScreen::showCards() {
+  std::vector<ArchiveCard> cards;
+  cards.reserve(shown_.size());
+  for (const auto& row : shown_) {
+    std::optional<CategoryIconFields> cat;
+    if (row.categoryId && categories_.contains(*row.categoryId)) {
+      const Category& k = categories_.value(*row.categoryId);
+      cat = CategoryIconFields{k.iconKey.value_or(QString()), k.name};
+    }
+    cards.push_back(ArchiveCard{row, categoryIcon(cat), restoring_.contains(row.id)});
+  }
+  model_->setRows(cards);
+}
+
+bool ArchiveScreen::eventFilter(QObject* watched, QEvent* e) {
+  // A new width gives every cell a new size: lay the grid out again.
+  if (e->type() == QEvent::Resize && watched == list_->list()->viewport()) list_->list()->doItemsLayout();
+  return QWidget::eventFilter(watched, e);
 }
 
 void ArchiveScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (archiveColumns(gridWidth()) != columns_) layOutCards();
+  const int columns = archiveColumns(gridWidth());
+  if (columns != columns_) {
+    columns_ = columns;
+    list_->list()->doItemsLayout();
+  }
 }
 
 int ArchiveScreen::gridWidth() const { return std::max(0, width() - 2 * space::page); }
-
-void ArchiveScreen::layOutCards() {
-  while (auto* item = grid_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  columns_ = archiveColumns(gridWidth());
-  for (int c = 0; c < 4; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
-  for (int i = 0; i < int(shown_.size()); ++i) grid_->addWidget(card(shown_[size_t(i)]), i / columns_, i % columns_);
-}
-
-QWidget* ArchiveScreen::card(const ArchivedRow& row) {
-  auto* c = new Tappable(gridHolder_, 12);
-  c->setObjectName(QStringLiteral("archived_") + row.id);
-  setSurface(c, Surface::card);
-  auto* l = new QVBoxLayout(c);
-  l->setContentsMargins(space::md, space::md, space::md, space::sm);
-  l->setSpacing(space::xs);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(space::sm);
-  std::optional<CategoryIconFields> cat;
-  if (row.categoryId && categories_.contains(*row.categoryId)) {
-    const Category& k = categories_.value(*row.categoryId);
-    cat = CategoryIconFields{k.iconKey.value_or(QString()), k.name};
-  }
-  auto* iconBox = new QFrame(c);
-  iconBox->setAttribute(Qt::WA_StyledBackground);
-  setSurface(iconBox, Surface::sunken);
-  setRadius(iconBox, 8);
-  iconBox->setFixedSize(36, 36);
-  auto* il = new QVBoxLayout(iconBox);
-  il->setContentsMargins(0, 0, 0, 0);
-  il->addWidget(new IconLabel(categoryIcon(cat), ColorRole::secondary, 20, iconBox), 0, Qt::AlignCenter);
-  top->addWidget(iconBox, 0, Qt::AlignTop);
-  auto* name = makeLabel(row.name, TextRole::bodyLarge, c);
-  name->setObjectName("archivedName");
-  setTextWeight(name, 700);
-  name->setWordWrap(true);
-  alignReadingStart(name);
-  // The brand sits under the name, beside the icon.
-  auto* names = new QVBoxLayout;
-  names->setSpacing(space::xxs);
-  names->addWidget(name);
-  if (row.detail && !row.detail->isEmpty()) {
-    auto* brand = new ElidedLabel(*row.detail, c);
-    brand->setObjectName("archivedBrand");
-    setTextRole(brand, TextRole::bodySmall);
-    setTextColor(brand, ColorRole::secondary);
-    alignReadingStart(brand);
-    names->addWidget(brand);
-  }
-  top->addLayout(names, 1);
-  l->addLayout(top);
-  l->addStretch(1);
-  auto* line = new QFrame(c);
-  line->setFixedHeight(1);
-  setSurface(line, Surface::divider);
-  l->addWidget(line);
-  auto* bottom = new QHBoxLayout;
-  auto* when = makeLabel(row.deletedAt ? t().stock.archivedOn({.date = formatDayMonth(*row.deletedAt)}) : QString(),
-                         TextRole::bodySmall, c);
-  when->setObjectName("archivedOn");
-  setTextColor(when, ColorRole::muted);
-  alignReadingStart(when);
-  bottom->addWidget(when, 1);
-  const bool busy = restoring_.contains(row.id);
-  auto* action = plainLabel({}, c);
-  action->setObjectName("archivedRestore");
-  if (busy) {
-    action->setText(t().stock.saving);
-    setTextColor(action, ColorRole::muted);
-  } else {
-    action->setText(t().stock.restore);
-    setTextColor(action, ColorRole::primary);
-  }
-  setTextRole(action, TextRole::labelLarge);
-  setTextWeight(action, 700);
-  bottom->addWidget(new IconLabel("undo", busy ? ColorRole::muted : ColorRole::primary, 16, c));
-  bottom->addWidget(action);
-  l->addLayout(bottom);
-  // Every card is as tall as two lines of name, a brand line and the bottom row in the
-  // screen's font (Nastaliq lines are far taller), so the grid's rows line up.
-  name->ensurePolished();
-  when->ensurePolished();
-  const QFontMetrics big(name->font()), small(when->font());
-  const int h = space::md + space::sm + 2 * big.lineSpacing() + 3 * space::xs + 1 + 2 * small.lineSpacing() + space::lg;
-  c->setFixedHeight(std::max(kCardHeight, h));
-  const QString id = row.id;
-  if (!busy) c->setOnTap([this, id] { restore(id); });
-  return c;
-}
 
 void ArchiveScreen::restore(const QString& productId) {
   if (restoring_.contains(productId)) return;
@@ -231,7 +163,7 @@ void ArchiveScreen::restore(const QString& productId) {
              [self, productId](bool yes) {
                if (!yes || !self) return;
                self->restoring_.insert(productId);
-               self->layOutCards();
+               self->showCards();
                try {
                  restoreProduct(productId);
                  showSaved(t().stock.restored);
@@ -241,7 +173,7 @@ void ArchiveScreen::restore(const QString& productId) {
                }
                if (!self) return;
                self->restoring_.remove(productId);
-               self->layOutCards();
+               self->showCards();
              });
 }
 

@@ -2,6 +2,7 @@
 // The archive of removed products ("/stock/archive"): newest removal first, a search by name
 // or brand, and "Bring back" on each card after a confirmation.
 #include "data/repositories/CatalogueRepository.h"
+#include "features/stock/ArchiveCardDelegate.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
 
@@ -9,9 +10,12 @@
 #include <QWidget>
 #include <vector>
 
-class QGridLayout;
 class QLineEdit;
 class QStackedWidget;
+
+namespace zanvo::ui {
+class LiveListView;
+}
 
 namespace zanvo::features::stock {
 
@@ -27,15 +31,18 @@ public:
   int columns() const { return columns_; }
   bool showsEmptyArchive() const;
   bool isRestoring(const QString& productId) const { return restoring_.contains(productId); }
+  ui::LiveListView* grid() const { return list_; }
+  const ui::LiveListModel<ArchiveCard>* model() const { return model_; }
+  ArchiveCardDelegate* delegate() const { return delegate_; }
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void refresh();
-  void layOutCards();
+  void showCards();
   int gridWidth() const;
-  QWidget* card(const ArchivedRow& row);
 
   ui::ScreenContext ctx_;
   state::ProviderContainer& container_;
@@ -49,8 +56,9 @@ private:
   QStackedWidget* body_;
   QLineEdit* searchBox_;
   QStackedWidget* results_;
-  QWidget* gridHolder_;
-  QGridLayout* grid_;
+  ui::LiveListModel<ArchiveCard>* model_;
+  ArchiveCardDelegate* delegate_;
+  ui::LiveListView* list_;
   std::vector<state::Subscription> subs_;
 };
 

@@ -10,6 +10,8 @@
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
+#include "ui/models/LiveListModel.h"
+#include "ui/models/LiveListView.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
@@ -53,6 +55,16 @@ QString weighedLine(const Product& p) {
       {.available = formatWeighedStock(p.currentStockGrams.value_or(0), p.weighedUnit.value_or(QString()), false)});
 }
 
+}  // namespace
+
+RowView adjustPickRow(const Product& p) {
+  RowView v;
+  v.title = p.name;
+  if (p.isWeighed) v.subtitle = weighedLine(p);
+  return v;
+}
+
+namespace {
 // The quantity label for what the typed number counts.
 QString quantityLabelFor(const std::optional<Product>& p) {
   if (!p || !p->isWeighed) return t().stock.quantityUnits;
@@ -259,8 +271,6 @@ void StockAdjustScreen::setReason(const QString& key) {
 void StockAdjustScreen::setError(const QString& message) { setErrorBar(error_, message); }
 
 void StockAdjustScreen::openPicker() {
-  const auto& v = container_.read(productsProvider);
-  const std::vector<Product> list = v.hasValue() ? v.value() : std::vector<Product>{};
   auto* sheet = new QWidget;
   sheet->setObjectName("adjustPicker");
   auto* sl = new QVBoxLayout(sheet);
@@ -268,34 +278,19 @@ void StockAdjustScreen::openPicker() {
   auto* title = makeLabel(t().stock.pickAProduct, TextRole::titleLarge, sheet);
   setTextWeight(title, 700);
   sl->addWidget(title);
-  auto* scroll = new QScrollArea(sheet);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* rowsBox = new QWidget(scroll);
-  auto* rl = new QVBoxLayout(rowsBox);
-  rl->setContentsMargins(0, 0, 0, 0);
-  rl->setSpacing(0);
-  QPointer<StockAdjustScreen> self(this);
-  for (const auto& p : list) {
-    auto* row = new Tappable(rowsBox, 8);
-    row->setObjectName(QStringLiteral("pick_") + p.id);
-    auto* l = new QVBoxLayout(row);
-    l->setContentsMargins(space::sm, space::sm, space::sm, space::sm);
-    l->addWidget(makeLabel(p.name, TextRole::bodyLarge, row));
-    if (p.isWeighed) {
-      auto* line = makeLabel(weighedLine(p), TextRole::bodySmall, row);
-      setTextColor(line, ColorRole::secondary);
-      l->addWidget(line);
-    }
-    const QString id = p.id;
-    row->setOnTap([self, row, id] {
-      BottomSheet::closeWith(row, id);
-    });
-    rl->addWidget(row);
-  }
-  rl->addStretch(1);
-  scroll->setWidget(rowsBox);
-  sl->addWidget(scroll, 1);
+  // Painted rows over the live product list: a shop of thousands opens it as fast as a few.
+  auto* model = new LiveListModel<Product>(container_, [](const Product& p) { return p.id; }, sheet);
+  model->setText([](const Product& p) { return p.name; });
+  auto* delegate = new RowDelegate([model](const QModelIndex& i) { return adjustPickRow(model->at(i.row())); },
+                                   RowStyle{}, sheet);
+  model->setSource(productsProvider);
+  auto* list = new LiveListView(model, delegate, sheet);
+  list->setObjectName("adjustPickerList");
+  sl->addWidget(list, 1);
+  connect(list, &LiveListView::rowTapped, sheet, [sheet, model](int row) {
+    if (row < 0 || row >= int(model->rows().size())) return;
+    BottomSheet::closeWith(sheet, model->at(row).id);
+  });
   SheetOptions o;
   o.fixedHeightFraction = 0.7;
   auto* bottom = BottomSheet::show(sheet, o);
@@ -303,6 +298,7 @@ void StockAdjustScreen::openPicker() {
     delete sheet;
     return;
   }
+  QPointer<StockAdjustScreen> self(this);
   bottom->onClosed([self](const QVariant& result) {
     if (self && result.isValid() && !result.toString().isEmpty()) self->chooseProduct(result.toString());
   });

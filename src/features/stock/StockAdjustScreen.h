@@ -4,6 +4,7 @@
 #include "data/models/Product.h"
 #include "data/models/ProductVariant.h"
 #include "platform/state/State.h"
+#include "ui/models/RowDelegate.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
@@ -17,6 +18,9 @@ class QTextEdit;
 namespace zanvo::features::stock {
 
 class LabeledField;
+
+// A row of the product picker: the name, and a weighed product's stock in its own unit under it.
+ui::RowView adjustPickRow(const Product& p);
 
 class StockAdjustScreen : public QWidget {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "data/settings/ShopSettings.h"
 #include "data/vendors/ProductSuppliers.h"
 #include "i18n/Strings.h"
+#include "ui/models/LiveListView.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -15,7 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -26,8 +27,6 @@ using namespace zanvo::ui;
 
 namespace {
 
-constexpr int kAlsoSuppliedRole = Qt::UserRole + 1;
-
 // A product row: the tick and the name, and under them, when other vendors supply the product
 // too, a small line with a truck naming them (cut with an ellipsis when long).
 class LinkRowDelegate : public QStyledItemDelegate {
@@ -36,14 +35,13 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(std::max(s.height(), QFontMetrics(option.font).height() + 20));  // room to tap
-    if (index.data(kAlsoSuppliedRole).isValid()) s.rheight() += lineHeight(option.font);
+    if (!index.data(LinkListModel::AlsoSuppliedRole).toString().isEmpty()) s.rheight() += lineHeight(option.font);
     return s;
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QString also = index.data(kAlsoSuppliedRole).toString();
+    const QString also = index.data(LinkListModel::AlsoSuppliedRole).toString();
     if (also.isEmpty()) return QStyledItemDelegate::paint(p, option, index);
-    QStyleOptionViewItem top(option);
-    top.rect.setHeight(option.rect.height() - lineHeight(option.font));
+    const QStyleOptionViewItem top = topPart(option, index);
     QStyledItemDelegate::paint(p, top, index);
     QFont small = option.font;
     small.setPixelSize(std::max(10, option.font.pixelSize() > 0 ? option.font.pixelSize() - 2 : 11));
@@ -58,11 +56,25 @@ public:
     p->setFont(small);
     p->setPen(appColors().textSecondary);
     const QRect text = line.adjusted(rtl ? 0 : 18, 0, rtl ? -18 : 0, 0);
-    p->drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), fm.elidedText(also, Qt::ElideRight, text.width()));
+    // Absolute: the line is already placed for the reading direction.
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                fm.elidedText(also, Qt::ElideRight, text.width()));
     p->restore();
   }
 
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    // The tick is where it was painted: in the top part of a row with the suppliers line.
+    return QStyledItemDelegate::editorEvent(event, model, topPart(option, index), index);
+  }
+
 private:
+  static QStyleOptionViewItem topPart(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    QStyleOptionViewItem top(option);
+    if (!index.data(LinkListModel::AlsoSuppliedRole).toString().isEmpty())
+      top.rect.setHeight(option.rect.height() - lineHeight(option.font));
+    return top;
+  }
   static int lineHeight(const QFont& f) {
     QFont small = f;
     small.setPixelSize(std::max(10, f.pixelSize() > 0 ? f.pixelSize() - 2 : 11));
@@ -71,6 +83,32 @@ private:
 };
 
 }  // namespace
+
+QVariant LinkListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const LinkRow& row = at(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return row.label;
+    case Qt::CheckStateRole: return row.linked ? Qt::Checked : Qt::Unchecked;
+    case Qt::ToolTipRole: return row.alsoSupplied.isEmpty() ? QVariant() : QVariant(ui::plainToolTip(row.alsoSupplied));
+    case AlsoSuppliedRole: return row.alsoSupplied;
+    default: return LiveListModel<LinkRow>::data(index, role);
+  }
+}
+
+Qt::ItemFlags LinkListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+}
+
+bool LinkListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
+  // The tick follows the store: the link's write brings the row back with its new state.
+  const QString id = at(index.row()).id;
+  if (onToggle_) onToggle_(id, value.toInt() == Qt::Checked);
+  return true;
+}
 
 ManageLinksSheet::ManageLinksSheet(state::ProviderContainer& container, QString vendorId, QWidget* parent)
     : QWidget(parent), container_(container), vendorId_(std::move(vendorId)) {
@@ -92,17 +130,16 @@ ManageLinksSheet::ManageLinksSheet(state::ProviderContainer& container, QString 
   search_->setMinimumHeight(44);
   connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
   lay->addWidget(search_);
-  list_ = new QListWidget(content);
+  model_ = new LinkListModel([](const LinkRow& r) { return r.id; }, this);
+  model_->onToggle([this](const QString& productId, bool linked) { toggle(productId, linked); });
+  list_ = new LiveListView(model_, new LinkRowDelegate(this), content);
   list_->setObjectName("linksList");
-  list_->setItemDelegate(new LinkRowDelegate(list_));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setWordWrap(false);
-  list_->setTextElideMode(Qt::ElideRight);
+  list_->setEmptyText(t().vendors.noProductsFound);
+  QListView* view = list_->list();
+  view->setUniformItemSizes(false);  // a row naming other suppliers is a line taller
+  view->setWordWrap(false);
+  view->setTextElideMode(Qt::ElideRight);
   list_->setMinimumHeight(320);
-  connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (filling_) return;
-    toggle(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-  });
   lay->addWidget(list_, 1);
   outer->addWidget(new ScanCapture([this](const QString& code) { onScan(code); }, content, true, this));
 
@@ -134,8 +171,7 @@ void ManageLinksSheet::refresh() {
   const bool restaurant = container_.read(isRestaurantProvider);
   const ProductSuppliers suppliers = container_.read(productSuppliersProvider).valueOr({});
   const QString q = search_->text().trimmed();
-  filling_ = true;
-  list_->clear();
+  std::vector<LinkRow> rows;
   for (const auto& p : products) {
     if (restaurant && !p.trackStock) continue;
     if (!q.isEmpty()) {
@@ -147,22 +183,15 @@ void ManageLinksSheet::refresh() {
         if (!hit && s.barcode) hit = searchMatches(*s.barcode, q);
       if (!hit) continue;
     }
-    auto* item = new QListWidgetItem(p.brand ? p.name + QStringLiteral(" · ") + *p.brand : p.name, list_);
-    item->setData(Qt::UserRole, p.id);
+    LinkRow row;
+    row.id = p.id;
+    row.label = p.brand ? p.name + QStringLiteral(" · ") + *p.brand : p.name;
     const QString others = otherSuppliersText(suppliers, p.id, vendorId_);
-    if (!others.isEmpty()) {
-      const QString line = t().vendors.alsoSuppliedBy({.names = others});
-      item->setData(kAlsoSuppliedRole, line);
-      item->setToolTip(ui::plainToolTip(line));
-    }
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(linked.contains(p.id) ? Qt::Checked : Qt::Unchecked);
+    if (!others.isEmpty()) row.alsoSupplied = t().vendors.alsoSuppliedBy({.names = others});
+    row.linked = linked.contains(p.id);
+    rows.push_back(std::move(row));
   }
-  if (list_->count() == 0) {
-    auto* none = new QListWidgetItem(t().vendors.noProductsFound, list_);
-    none->setFlags(Qt::NoItemFlags);
-  }
-  filling_ = false;
+  model_->setRows(rows);
 }
 
 }  // namespace zanvo::features

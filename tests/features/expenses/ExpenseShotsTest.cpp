@@ -3,12 +3,15 @@
 // language at 1280x800 and 800x600.
 #include "ExpenseScreensFixture.h"
 
+#include "features/expenses/RecurringRowDelegate.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/models/LiveListView.h"
 #include "ui/theme/Theme.h"
 #include "support/gui/CheckedShot.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -49,11 +52,31 @@ protected:
       shot("expenses-" + tag + sz);
       go("/expenses/recurring");
       shot("expenses-recurring-" + tag + sz);
-      for (const char* part : {"rowTitle", "rowSubtitle"})
-        for (QLabel* l : app->findChildren<QLabel*>(part))
-          if (l->isVisible()) {
-            EXPECT_EQ(zanvo::testing::inkInRightHalf(l), tag == "ur") << l->text().toStdString() << sz.toStdString();
-          }
+      // Each painted title and day line starts at the reading start, Latin ones on an Urdu screen too.
+      auto* recurring = app->findChild<RecurringExpensesScreen*>();
+      ASSERT_NE(recurring, nullptr);
+      QListView* view = recurring->list()->list();
+      const QImage img = view->viewport()->grab().toImage();
+      ASSERT_EQ(view->model()->rowCount(), 3);
+      for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const auto l = recurring->delegate()->layout(view->visualRect(view->model()->index(row, 0)),
+                                                     recurring->model()->at(row), view->font(), view->layoutDirection());
+        if (!img.rect().contains(l.card)) continue;  // below the fold at the small size
+        const QColor bg = img.pixelColor(l.card.left() + 4, l.card.center().y());
+        for (const QRect& part : {l.title, l.subtitle}) {
+          int minX = part.right() + 1, maxX = -1;
+          for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+              const QColor p = img.pixelColor(x, y);
+              if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+              }
+            }
+          ASSERT_GE(maxX, 0) << "row " << row << " paints nothing" << sz.toStdString();
+          EXPECT_EQ(minX + maxX > part.left() + part.right(), tag == "ur") << "row " << row << sz.toStdString();
+        }
+      }
       go("/expenses/reports");
       shot("expenses-reports-" + tag + sz);
       // Category names (Latin here) start beside their icon on either reading side.

@@ -193,7 +193,7 @@ TEST_F(ShopDay, TheWholeDayThroughTheWindowAddsUpToItsRows) {
   navigate("Stock");
   tap("stockAdjust");
   tap("adjustProduct");
-  tap("pick_p-oil");
+  clickRowOf("adjustPickerList", "p-oil");
   tap("size_v-oil");
   tap("adjustAdd");
   auto* quantityBox = waitFor("adjustQuantity");

@@ -3,8 +3,12 @@
 #include "features/stock/ArchiveScreen.h"
 #include "features/stock/StockScreenFixture.h"
 #include "i18n/Strings.h"
+#include "support/gui/RowTexts.h"
+#include "ui/models/LiveListView.h"
 
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 using namespace zanvo;
 using namespace zanvo::features::stock;
@@ -28,6 +32,33 @@ protected:
     softDeleteProduct("p-pepsi");
     clock_->set(utc("2025-02-25T08:00:00.000Z"));
     softDeleteProduct("p-rice");
+  }
+  QListView* view() const { return screen()->grid()->list(); }
+  int rowOf(const QString& id) const { return rowOfKey(view(), id, ui::LiveListModelBase::KeyRole); }
+  ArchiveCardDelegate::Layout layoutOf(int row) const {
+    return screen()->delegate()->layout(view()->visualRect(view()->model()->index(row, 0)), ArchiveCardDelegate::layoutWidth(view()),
+                                        screen()->model()->at(row), view()->font(), view()->layoutDirection());
+  }
+  void tapCard(const QString& id) {
+    const int row = rowOf(id);
+    ASSERT_GE(row, 0) << id.toStdString();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, layoutOf(row).card.center());
+    settle();
+  }
+  // Every card lies inside the grid, none over another, and the cards of one line of the grid
+  // share their top; returns the number of cards on the first line.
+  int checkCards() {
+    settle();
+    const QRect area = view()->viewport()->rect();
+    std::vector<QRect> cards;
+    for (int r = 0; r < view()->model()->rowCount(); ++r) cards.push_back(layoutOf(r).card);
+    int firstLine = 0;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      EXPECT_TRUE(area.contains(cards[i])) << "card " << i << " leaves the grid";
+      for (size_t j = i + 1; j < cards.size(); ++j) EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " and " << j;
+      if (cards[i].top() == cards[0].top()) ++firstLine;
+    }
+    return firstLine;
   }
 };
 }  // namespace
@@ -73,9 +104,45 @@ TEST_F(ArchiveTest, ColumnsFollowTheWidth) {
   ASSERT_NE(screen(), nullptr);
   settle();
   EXPECT_EQ(screen()->columns(), 3);  // about 1000 px of grid beside the window's edges
+  EXPECT_EQ(checkCards(), 2);          // both cards side by side
   app->resize(800, 600);
   settle();
   EXPECT_EQ(screen()->columns(), 2);
+  EXPECT_EQ(checkCards(), 2);
+  app->resize(600, 600);
+  settle();
+  EXPECT_EQ(screen()->columns(), 1);
+  EXPECT_EQ(checkCards(), 1);  // one under the other
+}
+
+// A card is what the user taps: it shows the product, its brand, the day it was archived and
+// "Restore"; tapping it asks first, and bringing it back takes it off the grid.
+TEST_F(ArchiveTest, TappingACardAsksThenBringsItBack) {
+  archived();
+  start();
+  go("/stock/archive");
+  ASSERT_NE(screen(), nullptr);
+  settle();
+  ASSERT_EQ(view()->model()->rowCount(), 2);
+  EXPECT_EQ(rowTexts(view(), rowOf("p-pepsi")), (QStringList{"inventory_2", "Pepsi", "PepsiCo", "Removed 20 Feb", "undo", t().stock.restore}));
+  tapCard("p-pepsi");
+  answer(false);
+  EXPECT_EQ(view()->model()->rowCount(), 2);
+  EXPECT_FALSE(localStore().get("SELECT deleted_at FROM products WHERE id = 'p-pepsi'").isNull("deleted_at"));
+  tapCard("p-pepsi");
+  answer(true);
+  EXPECT_EQ(snackText(), t().stock.restored);
+  EXPECT_TRUE(localStore().get("SELECT deleted_at FROM products WHERE id = 'p-pepsi'").isNull("deleted_at"));
+  ASSERT_EQ(view()->model()->rowCount(), 1);
+  EXPECT_EQ(rowOf("p-rice"), 0);
+  // Enter on the current card asks too.
+  view()->setFocus();
+  view()->setCurrentIndex(view()->model()->index(0, 0));
+  QTest::keyClick(view(), Qt::Key_Return);
+  settle();
+  ASSERT_NE(app->findChild<QPushButton*>("confirmNo"), nullptr);
+  answer(false);
+  EXPECT_EQ(view()->model()->rowCount(), 1);
 }
 
 TEST_F(ArchiveTest, LayoutInEveryLanguage) {

@@ -5,6 +5,8 @@
 #include "features/stock/StockOverviewScreen.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/RowTexts.h"
+#include "ui/models/LiveListView.h"
 
 #include "ui/widgets/StockProductCard.h"
 
@@ -186,6 +188,49 @@ TEST_F(StockScreens, WriteOffWithANoteAndTheRefusals) {
   EXPECT_EQ(localStore().get("SELECT stock_quantity FROM product_variants WHERE id = 'v-rice5'").integer("stock_quantity", 0), 19);
 }
 
+// The adjustment's product picker is a list of painted rows: a click on a row, or Enter on
+// the current row, chooses that product and closes the sheet.
+TEST_F(StockScreens, PickerRowChoosesItsProductByClickAndByEnter) {
+  smallShop();
+  start();
+  go("/stock");
+  app->router().push("/stock/adjust");
+  settle();
+  auto* a = adjust();
+  ASSERT_NE(a, nullptr);
+  const struct {
+    const char* id;
+    bool byKey;
+  } cases[] = {{"p-oil", false}, {"p-milk", true}};
+  for (const auto& c : cases) {
+    a->openPicker();
+    QTest::qWait(300);  // the sheet slides in
+    settle();
+    auto* list = find<ui::LiveListView>("adjustPickerList");
+    ASSERT_NE(list, nullptr);
+    QListView* view = list->list();
+    const int row = rowOfKey(view, c.id, ui::LiveListModelBase::KeyRole);
+    ASSERT_GE(row, 0) << c.id;
+    EXPECT_EQ(rowTexts(view, row).value(0), view->model()->index(row, 0).data().toString());
+    const QModelIndex index = view->model()->index(row, 0);
+    if (c.byKey) {
+      view->setFocus();
+      view->setCurrentIndex(index);
+      QTest::keyClick(view, Qt::Key_Return);
+    } else {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+    settle();
+    EXPECT_EQ(a->productId(), std::optional<QString>(c.id)) << c.id;
+    EXPECT_EQ(a->sizeId(), std::nullopt);
+    QTest::qWait(300);
+    settle();
+    EXPECT_EQ(find<ui::LiveListView>("adjustPickerList"), nullptr) << "the sheet stays open after " << c.id;
+  }
+  // The chosen product's sizes are offered.
+  EXPECT_NE(find<QPushButton>("size_v-milk"), nullptr);
+}
+
 TEST_F(StockScreens, AdjustEntryAndTheJumpBackToTheTop) {
   for (int i = 0; i < 80; ++i) {
     addProduct(QString("p%1").arg(i), QString("Product %1").arg(i, 2, 10, QChar('0')));
@@ -221,6 +266,7 @@ TEST_F(StockScreens, OverviewAndAdjustmentLayoutInEveryLanguage) {
     adjust()->chooseProduct("p-rice");
     adjust()->chooseSize("v-rice5");
   });
+  sweep("stock-adjust-picker", [this] { smallShop(); }, "/stock/adjust", [this] { adjust()->openPicker(); });
 }
 
 // The product form and the adjustment page wear the program's page frame: its bar with the

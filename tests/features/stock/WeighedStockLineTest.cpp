@@ -2,7 +2,11 @@
 // picker show it: one decimal in kg.
 #include "features/stock/StockScreenFixture.h"
 
+#include "support/gui/RowTexts.h"
+#include "ui/models/LiveListView.h"
+
 #include <QLabel>
+#include <QListView>
 
 using namespace zanvo;
 using namespace zanvo::test;
@@ -41,6 +45,7 @@ TEST_F(WeighedStockLine, MorningRatesShowsKgWithOneDecimalAndGramsBelowAKilo) {
 
 TEST_F(WeighedStockLine, AdjustPickerShowsEveryWeighedStockInKgWithOneDecimal) {
   seed();
+  addProduct("p-soap", "Soap Bar");  // counted in pieces: no stock line under its name
   start();
   go("/stock");
   app->router().push("/stock/adjust");
@@ -51,10 +56,20 @@ TEST_F(WeighedStockLine, AdjustPickerShowsEveryWeighedStockInKgWithOneDecimal) {
   settle();
   QTest::qWait(300);  // the sheet slides in
   settle();
-  auto* sugar = find<QWidget>("pick_w-sugar");
-  auto* salt = find<QWidget>("pick_w-salt");
-  ASSERT_NE(sugar, nullptr);
-  ASSERT_NE(salt, nullptr);
-  EXPECT_EQ(stockLines(sugar), QStringList{"Stock: 1.2 kg"});
-  EXPECT_EQ(stockLines(salt), QStringList{"Stock: 0.5 kg"});
+  auto* list = find<ui::LiveListView>("adjustPickerList");
+  ASSERT_NE(list, nullptr);
+  QListView* view = list->list();
+  const struct {
+    const char* id;
+    QStringList shown;
+  } cases[] = {
+      {"w-sugar", {"Loose Sugar", "Stock: 1.2 kg"}},
+      {"w-salt", {"Loose Salt", "Stock: 0.5 kg"}},
+      {"p-soap", {"Soap Bar"}},
+  };
+  for (const auto& c : cases) {
+    const int row = rowOfKey(view, c.id, ui::LiveListModelBase::KeyRole);
+    ASSERT_GE(row, 0) << c.id;
+    EXPECT_EQ(rowTexts(view, row), c.shown) << c.id;
+  }
 }

@@ -5,6 +5,7 @@
 #include <QTextDocumentFragment>
 #include "features/vendors/VendorFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
+#include "support/gui/RowTexts.h"
 #include "features/vendors/QuickAddProductSheet.h"
 #include "features/vendors/RawItemsScreen.h"
 #include "features/vendors/RawReceivePieces.h"
@@ -111,12 +112,25 @@ TEST_F(VendorScreens, VendorPageShowsLinkedStockTheSamePartyAsCustomerAndOtherSu
   auto* sheet = app->findChild<ManageLinksSheet*>();
   ASSERT_TRUE(sheet);
   QString riceAlso, milkAlso;
-  for (int i = 0; i < sheet->list()->count(); ++i) {
-    if (sheet->list()->item(i)->text().startsWith("Basmati Rice")) riceAlso = QTextDocumentFragment::fromHtml(sheet->list()->item(i)->toolTip()).toPlainText();
-    if (sheet->list()->item(i)->text() == "Fresh Milk") milkAlso = QTextDocumentFragment::fromHtml(sheet->list()->item(i)->toolTip()).toPlainText();
+  QStringList riceShown, milkShown;
+  QListView* view = sheet->list()->list();
+  for (int i = 0; i < view->model()->rowCount(); ++i) {
+    const QModelIndex index = view->model()->index(i, 0);
+    const QString tip = QTextDocumentFragment::fromHtml(index.data(Qt::ToolTipRole).toString()).toPlainText();
+    if (index.data().toString().startsWith("Basmati Rice")) {
+      riceAlso = tip;
+      riceShown = rowTexts(view, i);
+    }
+    if (index.data().toString() == "Fresh Milk") {
+      milkAlso = tip;
+      milkShown = rowTexts(view, i);
+    }
   }
   EXPECT_EQ(riceAlso, "Also supplied by Karachi Wholesale");
   EXPECT_EQ(milkAlso, "");  // linked to no one else
+  // The line under the name says it too; a row supplied by no one else has only its name.
+  EXPECT_TRUE(riceShown.contains("Also supplied by Karachi Wholesale")) << riceShown.join(" | ").toStdString();
+  EXPECT_EQ(milkShown, QStringList{"Fresh Milk"});
   ui::BottomSheet::closeWith(sheet);
   settle();
 

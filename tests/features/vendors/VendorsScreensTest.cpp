@@ -5,6 +5,8 @@
 #include "data/vendors/ReceivingCart.h"
 #include "features/vendors/VendorFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
+#include "i18n/Strings.h"
+#include "support/gui/RowTexts.h"
 #include "features/vendors/QuickAddProductSheet.h"
 #include "features/vendors/ReceiveCartScreen.h"
 #include "features/vendors/ReceiveRawScreen.h"
@@ -23,7 +25,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -247,6 +252,11 @@ TEST_F(VendorScreens, LayoutInEveryLanguage) {
     shot("vendors-payment-" + look);
     go("/vendors/v1");
     shot("vendors-detail-" + look);
+    go("/vendors/v2");  // the rows of v1's products name v1 under them
+    app->findChild<VendorDetailScreen*>()->linksButton()->click();
+    settle();
+    ASSERT_TRUE(app->findChild<ManageLinksSheet*>());
+    shot("vendors-links-" + look);
   });
 }
 
@@ -260,15 +270,42 @@ TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
   ASSERT_TRUE(sheet);
   sheet->onScan("8964000999990");  // the milk size's barcode
   settle();
-  ASSERT_EQ(sheet->list()->count(), 1);
-  EXPECT_EQ(sheet->list()->item(0)->text(), "Fresh Milk");
-  sheet->list()->item(0)->setCheckState(Qt::Checked);
-  settle();
-  EXPECT_EQ(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2' AND product_id = 'p-milk'").size(), 1u);
-  shot("vendors-links-1280x800");
-  sheet->list()->item(0)->setCheckState(Qt::Unchecked);
+  QListView* view = sheet->list()->list();
+  ASSERT_EQ(view->model()->rowCount(), 1);
+  EXPECT_EQ(rowTexts(view, 0), QStringList{"Fresh Milk"});
+  EXPECT_EQ(view->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  // A click on the row's text is not a tick; a click on the tick links at once.
+  const QModelIndex milk = view->model()->index(0, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(milk).center());
   settle();
   EXPECT_TRUE(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2'").empty());
+  QStyleOptionViewItem tick;
+  tick.initFrom(view);
+  tick.widget = view;
+  tick.rect = view->visualRect(milk);
+  tick.font = view->font();
+  tick.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  tick.text = milk.data().toString();
+  const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &tick, view);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+  settle();
+  EXPECT_EQ(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2' AND product_id = 'p-milk'").size(), 1u);
+  EXPECT_EQ(view->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  shot("vendors-links-1280x800");
+  // Space on the current row takes the tick off again.
+  view->setFocus();
+  view->setCurrentIndex(view->model()->index(0, 0));
+  QTest::keyClick(view, Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(rows("SELECT id FROM product_vendors WHERE vendor_id = 'v2'").empty());
+  EXPECT_EQ(view->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  // A search that finds nothing says so.
+  sheet->searchField()->setText("no such product");
+  settle();
+  EXPECT_EQ(sheet->list()->shown(), ui::LiveListView::Shown::empty);
+  auto* none = sheet->list()->findChild<QLabel*>("listEmpty");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text(), t().vendors.noProductsFound);
 }
 
 TEST_F(VendorScreens, BakeryReceivesRawItemsAndSizesFromTheVendorPage) {
@@ -348,4 +385,35 @@ TEST_F(VendorScreens, SlipInTheDarkThemeIsStillWhitePaper) {
   go("/vendors/v1");
   shot("vendors-detail-dark-1280x800");
   ui::applyAppTheme(ui::ThemeMode::light);
+}
+
+// On an Urdu screen the line naming a product's other suppliers sits under the name, at the
+// reading start (the right), beside its truck icon.
+TEST_F(VendorScreens, OtherSuppliersLineStartsAtTheRightInUrdu) {
+  vendorShop();
+  setLanguage(AppLanguage::urdu);
+  start("owner", {1280, 800});
+  go("/vendors/v2");
+  app->findChild<VendorDetailScreen*>()->linksButton()->click();
+  settle();
+  auto* sheet = app->findChild<ManageLinksSheet*>();
+  ASSERT_TRUE(sheet);
+  QListView* view = sheet->list()->list();
+  const int row = rowOfKey(view, "p-rice", ui::LiveListModelBase::KeyRole);
+  ASSERT_GE(row, 0);
+  ASSERT_FALSE(view->model()->index(row, 0).data(LinkListModel::AlsoSuppliedRole).toString().isEmpty());
+  const QRect r = view->visualRect(view->model()->index(row, 0));
+  const QImage img = view->viewport()->grab().toImage();
+  const QColor bg = img.pixelColor(r.left() + 1, r.bottom() - 1);
+  int minX = r.right(), maxX = -1;
+  for (int y = r.bottom() - r.height() * 35 / 100; y < r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  ASSERT_GE(maxX, 0) << "no line under the name";
+  EXPECT_GT(minX, r.center().x()) << "the line's text starts on the left";
 }
