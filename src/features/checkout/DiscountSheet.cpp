@@ -108,12 +108,7 @@ void DiscountSheet::focusEntry() { entry_->setFocus(); }
 
 DiscountSheet* showDiscountSheet(state::ProviderContainer& container, double subtotal) {
   auto* sheet = new DiscountSheet(container, subtotal);
-  SheetOptions o;
-  o.maxWidth = 520;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.maxWidth = 520})) return nullptr;
   sheet->focusEntry();
   return sheet;
 }

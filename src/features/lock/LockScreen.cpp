@@ -330,9 +330,7 @@ void lockAppNow(state::ProviderContainer& container) {
     return;
   }
   auto* sheet = new SetPinSheet;
-  SheetOptions o;
-  o.maxWidth = 480;
-  auto* bs = BottomSheet::show(sheet, o);
+  auto* bs = showSheet(sheet, {.maxWidth = 480});
   if (!bs) return;
   sheet->setFocus();
   bs->onClosed([&container](const QVariant& result) {

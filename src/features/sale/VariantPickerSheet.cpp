@@ -156,13 +156,7 @@ void VariantPickerSheet::keyPressEvent(QKeyEvent* e) {
 VariantPickerSheet* showVariantPickerSheet(state::ProviderContainer& container, const Product& product,
                                            const std::vector<ProductVariant>& sizes) {
   auto* picker = new VariantPickerSheet(container, product, sizes);
-  SheetOptions o;
-  o.maxHeightFraction = 0.75;
-  o.maxWidth = 520;
-  if (!BottomSheet::show(picker, o)) {
-    delete picker;
-    return nullptr;
-  }
+  if (!showSheet(picker, {.maxWidth = 520, .maxHeightFraction = 0.75})) return nullptr;
   picker->setFocus();
   return picker;
 }

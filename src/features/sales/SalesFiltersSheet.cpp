@@ -227,12 +227,7 @@ QWidget* SalesFiltersSheet::pickDate(bool isFrom) {
 
 SalesFiltersSheet* openSalesFiltersSheet(state::ProviderContainer& container) {
   auto* sheet = new SalesFiltersSheet(container);
-  SheetOptions o;
-  o.maxWidth = 560;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.maxWidth = 560})) return nullptr;
   return sheet;
 }
 

@@ -134,11 +134,8 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
 
 ChangePasswordSheet* showChangePasswordSheet(const UserProfile& profile) {
   auto* content = new ChangePasswordSheet(profile);
-  auto* sheet = BottomSheet::show(content, SheetOptions{.maxWidth = 520, .maxHeightFraction = 0.9});
-  if (!sheet) {
-    delete content;
-    return nullptr;
-  }
+  auto* sheet = showSheet(content, {.maxWidth = 520, .maxHeightFraction = 0.9});
+  if (!sheet) return nullptr;
   QPointer<ChangePasswordSheet> guard(content);
   QObject::connect(sheet, &BottomSheet::closed, content, [guard] {
     if (guard) guard->markClosed();
