@@ -6,6 +6,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -8,6 +8,7 @@
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 

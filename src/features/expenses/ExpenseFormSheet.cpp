@@ -16,6 +16,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QCalendarWidget>

@@ -15,6 +15,7 @@
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QCheckBox>

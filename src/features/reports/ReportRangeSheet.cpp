@@ -5,6 +5,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/InkHeight.h"

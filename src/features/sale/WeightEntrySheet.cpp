@@ -8,6 +8,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>

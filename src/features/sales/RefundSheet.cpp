@@ -19,6 +19,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 

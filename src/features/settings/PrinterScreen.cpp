@@ -14,6 +14,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 

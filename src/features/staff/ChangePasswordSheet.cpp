@@ -9,6 +9,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QAction>
 #include <QLabel>

@@ -13,6 +13,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ScrollColumn.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

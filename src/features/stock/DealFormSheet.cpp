@@ -19,6 +19,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>

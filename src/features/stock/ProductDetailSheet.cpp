@@ -12,6 +12,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

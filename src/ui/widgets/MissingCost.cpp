@@ -12,6 +12,7 @@
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -84,17 +84,6 @@ BottomSheet* BottomSheet::show(QWidget* content, SheetOptions options, QWidget* 
   return sheet;
 }
 
-BottomSheet* showSheet(QWidget* content, SheetOptions options, std::function<void(const QVariant&)> closed,
-                       QWidget* root) {
-  auto* sheet = BottomSheet::show(content, options, root);
-  if (!sheet) {
-    delete content;
-    return nullptr;
-  }
-  if (closed) sheet->onClosed(std::move(closed));
-  return sheet;
-}
-
 BottomSheet* BottomSheet::of(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (auto* s = qobject_cast<BottomSheet*>(p)) return s;

@@ -61,12 +61,6 @@ private:
   std::function<void(const QVariant&)> onClosed_;
 };
 
-// Shows `content` on a new bottom sheet (in `root`, else the overlay root) and calls `closed`
-// with the sheet's result when it closes. With no window to show it in, `content` is deleted,
-// `closed` is never called and the answer is null: the caller gives up, leaking nothing.
-BottomSheet* showSheet(QWidget* content, SheetOptions options = {}, std::function<void(const QVariant&)> closed = {},
-                       QWidget* root = nullptr);
-
 enum class SnackKind { success, error };
 
 // Set (true) on a screen's bottom action bar: snack bars then sit above it, not over its buttons,

@@ -9,6 +9,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/ThemedRichLabel.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Opening a sheet: its content is shown and its closing reported once with the result, or,
 // with no window to show it in, the content is deleted and no closing is ever reported.
-#include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QApplication>
 #include <QLabel>
