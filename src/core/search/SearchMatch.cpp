@@ -1,21 +1,6 @@
 #include "core/search/SearchMatch.h"
 
-
 namespace zanvo {
-
-namespace {
-
-// Whitespace and the punctuation that separates the parts of a product name.
-bool isSeparator(QChar c) {
-  switch (c.unicode()) {
-    case u'-': case u'/': case u'.': case u',': case u'(': case u')':
-      return true;
-    default:
-      return c.isSpace();
-  }
-}
-
-}  // namespace
 
 bool searchMatches(const QString& text, const QString& query) {
   const QString q = query.trimmed().toLower();
@@ -24,16 +9,8 @@ bool searchMatches(const QString& text, const QString& query) {
   const QString lower = text.toLower();
   if (lower.startsWith(q)) return true;
   const QStringView view(lower);
-  qsizetype i = 0;
-  const qsizetype n = view.size();
-  while (i < n) {
-    while (i < n && isSeparator(view[i])) ++i;
-    qsizetype end = i;
-    while (end < n && !isSeparator(view[end])) ++end;
-    if (end > i && view.mid(i, end - i).startsWith(q)) return true;
-    i = end;
-  }
-  return false;
+  return forEachSearchWord(view,
+                           [&](qsizetype start, qsizetype length) { return view.sliced(start, length).startsWith(q); });
 }
 
 bool searchMatchesAny(const QStringList& texts, const QString& query) {

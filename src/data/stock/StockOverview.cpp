@@ -1,5 +1,7 @@
 #include "data/stock/StockOverview.h"
 
+#include "core/search/SearchMatch.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -28,30 +30,14 @@ bool passes(stock::StockFilter filter, const Product& p, const std::vector<Produ
   return stock::passesFilter(filter, level);
 }
 
-bool isSeparator(QChar c) {
-  switch (c.unicode()) {
-    case u'-': case u'/': case u'.': case u',': case u'(': case u')':
-      return true;
-    default:
-      return c.isSpace();
-  }
-}
-
 // searchMatches for a query already trimmed and lower-cased, comparing in place rather than
 // lower-casing a copy of every text: the whole text or one of its words starts with it.
 bool matchesLowered(QStringView text, QStringView q) {
   if (q.isEmpty()) return true;
   if (text.startsWith(q, Qt::CaseInsensitive)) return true;
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-  while (i < n) {
-    while (i < n && isSeparator(text[i])) ++i;
-    qsizetype end = i;
-    while (end < n && !isSeparator(text[end])) ++end;
-    if (end - i >= q.size() && text.mid(i, end - i).startsWith(q, Qt::CaseInsensitive)) return true;
-    i = end;
-  }
-  return false;
+  return forEachSearchWord(text, [&](qsizetype start, qsizetype length) {
+    return length >= q.size() && text.sliced(start, length).startsWith(q, Qt::CaseInsensitive);
+  });
 }
 
 }  // namespace
@@ -173,16 +159,10 @@ void StockSearchIndex::addText(const QString& text) {
   const auto base = quint32(text_.size());
   text_ += text;
   spans_.push_back({base, quint32(text.size())});
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-  while (i < n) {
-    while (i < n && isSeparator(text[i])) ++i;
-    qsizetype end = i;
-    while (end < n && !isSeparator(text[end])) ++end;
+  forEachSearchWord(text, [&](qsizetype start, qsizetype length) {
     // The first word is already covered by the whole text's span.
-    if (end > i && i > 0) spans_.push_back({base + quint32(i), quint32(end - i)});
-    i = end;
-  }
+    if (start > 0) spans_.push_back({base + quint32(start), quint32(length)});
+  });
 }
 
 bool StockSearchIndex::anySpanMatches(quint32 from, quint32 to, QStringView q) const {

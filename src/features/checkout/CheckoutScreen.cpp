@@ -15,6 +15,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Flow.h"
@@ -52,14 +53,6 @@ QScrollArea* column(QWidget* parent, QVBoxLayout** layout, int margin) {
   (*layout)->setSpacing(space::lg);
   scroll->setWidget(inner);
   return scroll;
-}
-
-void clearLayout(QLayout* l) {
-  while (auto* item = l->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 QHBoxLayout* totalRow(const QString& label, double amount, bool strong, const char* name, QWidget* parent) {

@@ -6,6 +6,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -108,12 +109,7 @@ void DiscountSheet::focusEntry() { entry_->setFocus(); }
 
 DiscountSheet* showDiscountSheet(state::ProviderContainer& container, double subtotal) {
   auto* sheet = new DiscountSheet(container, subtotal);
-  SheetOptions o;
-  o.maxWidth = 520;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.maxWidth = 520})) return nullptr;
   sheet->focusEntry();
   return sheet;
 }

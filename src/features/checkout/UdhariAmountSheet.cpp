@@ -5,8 +5,10 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -54,16 +56,7 @@ QString CreditStandingPanel::titleText() const {
 
 void CreditStandingPanel::set(const CreditStanding& s, const QString& name) {
   kind_ = creditPanelFor(s);
-  while (auto* item = lay_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* l = item->layout()) {
-      while (auto* inner = l->takeAt(0)) {
-        if (auto* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(lay_);
   setVisible(kind_ != CreditPanel::none);
   if (kind_ == CreditPanel::none) return;
   const bool over = kind_ == CreditPanel::exceeding;
@@ -312,20 +305,15 @@ void UdhariAmountSheet::keyPressEvent(QKeyEvent* e) {
 UdhariAmountSheet* showUdhariAmountSheet(state::ProviderContainer& container, UdhariAmountSheet::Args args,
                                          std::function<void(std::optional<double>)> done) {
   auto* sheet = new UdhariAmountSheet(container, std::move(args));
-  SheetOptions o;
-  o.maxWidth = 540;
-  o.maxHeightFraction = 0.9;
-  auto* bs = BottomSheet::show(sheet, o);
-  if (!bs) {
-    delete sheet;
-    if (done) done(std::nullopt);
-    return nullptr;
-  }
-  bs->onClosed([done](const QVariant& result) {
+  const bool shown = showSheet(sheet, {.maxWidth = 540, .maxHeightFraction = 0.9}, [done](const QVariant& result) {
     if (!done) return;
     if (result.isValid()) done(result.toDouble());
     else done(std::nullopt);
   });
+  if (!shown) {
+    if (done) done(std::nullopt);
+    return nullptr;
+  }
   sheet->setFocus();
   return sheet;
 }

@@ -7,6 +7,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Tappable.h"
 

@@ -9,7 +9,9 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/Skeleton.h"
 #include "features/dashboard/PanelParts.h"
 
@@ -225,14 +227,7 @@ NewSaleHeroCard::NewSaleHeroCard(const DashNav& nav, QWidget* parent) : Tappable
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
   l->setSpacing(space::lg);
-  auto* tile = new QFrame(this);
-  tile->setFixedSize(48, 48);
-  setSurface(tile, Surface::tint, ColorRole::onPrimary);
-  ui::setRadius(tile, 12);
-  auto* tl = new QHBoxLayout(tile);
-  tl->setContentsMargins(0, 0, 0, 0);
-  tl->addWidget(new IconLabel("add_shopping_cart", ColorRole::onPrimary, 26, tile), 0, Qt::AlignCenter);
-  l->addWidget(tile);
+  l->addWidget(new IconTile("add_shopping_cart", ColorRole::onPrimary, {.side = 48, .icon = 26, .radius = 12}, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(space::xxs);
   auto* title = makeLabel(t().nav.newSale, TextRole::titleLarge, this);

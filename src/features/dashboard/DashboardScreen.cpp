@@ -19,6 +19,7 @@
 #include "ui/sync/SyncWidgets.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/MissingCost.h"
@@ -281,10 +282,7 @@ void DashboardScreen::refresh() {
   const double amount = !loading_ && showsMissingCostNotice(profit.uncosted) ? profit.uncosted : 0;
   if (amount != noticeAmount_) {
     noticeAmount_ = amount;
-    while (QLayoutItem* item = noticeLayout_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    clearLayout(noticeLayout_);
     if (amount > 0) {
       auto* notice = new MissingCostNotice(container_, amount, noticeHolder_);
       notice->setObjectName("dashMissingCost");

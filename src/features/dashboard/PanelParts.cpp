@@ -2,6 +2,7 @@
 
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTile.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,14 +32,7 @@ QFrame* divider(QWidget* parent) {
 }
 
 QWidget* iconTile(const QString& icon, ColorRole tone, int size, QWidget* parent) {
-  auto* tile = new QFrame(parent);
-  setSurface(tile, Surface::tint, tone);
-  setRadius(tile, 10);
-  tile->setFixedSize(size, size);
-  auto* l = new QHBoxLayout(tile);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(new IconLabel(icon, tone, size / 2 + 2, tile), 0, Qt::AlignCenter);
-  return tile;
+  return new IconTile(icon, tone, {.side = size, .icon = size / 2 + 2, .radius = 10}, parent);
 }
 
 QLabel* pill(const QString& text, ColorRole tone, QWidget* parent) {
@@ -55,13 +49,6 @@ void fitInk(QLabel* label, int padding) {
   label->ensurePolished();
   const QFontMetrics fm(label->font());
   label->setMinimumHeight(std::max(fm.height(), fm.boundingRect(label->text()).height()) + padding);
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
 }
 
 }  // namespace zanvo::features::dashboard

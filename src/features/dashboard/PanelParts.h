@@ -25,7 +25,5 @@ QLabel* pill(const QString& text, ui::ColorRole tone, QWidget* parent);
 // Keeps a one-line label as tall as the ink of its text in the font the style sheet gives it
 // (Nastaliq reaches far above and below its line).
 void fitInk(QLabel* label, int padding = 2);
-// Deletes the layout's items and their widgets (later, so a tap being handled may finish).
-void clearLayout(QLayout* layout);
 
 }  // namespace zanvo::features::dashboard

@@ -16,6 +16,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QCalendarWidget>
@@ -386,12 +387,14 @@ void CategoryFormSheet::save() {
 CategoryFormSheet* showCategoryFormSheet(state::ProviderContainer& container,
                                          std::function<void(std::optional<QString>)> done, QWidget* from) {
   auto* form = new CategoryFormSheet(container);
-  auto* sheet = BottomSheet::show(form, SheetOptions{.maxWidth = 520}, from ? from->window() : nullptr);
-  sheet->onClosed([done](const QVariant& result) {
-    if (result.isValid() && !result.toString().isEmpty()) done(result.toString());
-    else done(std::nullopt);
-  });
-  return form;
+  const bool shown = showSheet(
+      form, {.maxWidth = 520},
+      [done](const QVariant& result) {
+        if (result.isValid() && !result.toString().isEmpty()) done(result.toString());
+        else done(std::nullopt);
+      },
+      from ? from->window() : nullptr);
+  return shown ? form : nullptr;
 }
 
 }  // namespace zanvo::features

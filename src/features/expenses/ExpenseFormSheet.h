@@ -100,7 +100,8 @@ private:
   QPushButton* create_;
 };
 
-// `done` gets the new id, none when the sheet is dismissed.
+// `done` gets the new id, none when the sheet is dismissed. With no window to show the sheet in
+// the answer is null and `done` is never called.
 CategoryFormSheet* showCategoryFormSheet(state::ProviderContainer& container,
                                          std::function<void(std::optional<QString>)> done, QWidget* from = nullptr);
 

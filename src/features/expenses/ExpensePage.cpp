@@ -6,6 +6,7 @@
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FieldError.h"
 #include "ui/widgets/FieldPrefix.h"
 #include "ui/widgets/ScrollColumn.h"
 
@@ -135,12 +136,7 @@ FieldParts labelledField(const QString& icon, const QString& label, QWidget* fie
     setTextColor(h, ColorRole::muted);
     v->addWidget(h);
   }
-  parts.error = makeLabel(QString(), TextRole::bodySmall, parts.box);
-  parts.error->setObjectName("fieldError");
-  parts.error->setWordWrap(true);
-  setTextColor(parts.error, ColorRole::error);
-  parts.error->hide();
-  v->addWidget(parts.error);
+  parts.error = addFieldError(v, parts.box);
   return parts;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -274,13 +275,7 @@ void ExpenseReportsScreen::refresh() {
   }
   repolish(changeText_);
 
-  while (auto* item = categories_->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(categories_);
   const double largest = categories.empty() ? 0 : categories.front().total;
   for (size_t i = 0; i < categories.size(); ++i) {
     const ExpenseCategoryTotal& c = categories[i];

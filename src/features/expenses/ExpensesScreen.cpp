@@ -14,6 +14,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Skeleton.h"
@@ -230,10 +231,7 @@ void ExpensesScreen::chooseCategory(std::optional<QString> id) {
 
 void ExpensesScreen::rebuildCategoryChips(const std::vector<ExpenseCategory>& categories) {
   categoryChipList_.clear();
-  while (auto* item = categoryChips_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(categoryChips_);
   auto* host = static_cast<QScrollArea*>(categoryRow_)->widget();
   auto* all = new AppChip(t().expenses.all, !categoryId_, [this](bool) { chooseCategory(std::nullopt); }, host);
   all->setObjectName("categoryAll");

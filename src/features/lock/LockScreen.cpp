@@ -6,6 +6,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -330,9 +331,7 @@ void lockAppNow(state::ProviderContainer& container) {
     return;
   }
   auto* sheet = new SetPinSheet;
-  SheetOptions o;
-  o.maxWidth = 480;
-  auto* bs = BottomSheet::show(sheet, o);
+  auto* bs = showSheet(sheet, {.maxWidth = 480});
   if (!bs) return;
   sheet->setFocus();
   bs->onClosed([&container](const QVariant& result) {

@@ -10,6 +10,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTile.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -137,15 +138,8 @@ PostSignupSetupScreen::PostSignupSetupScreen(QString businessType, QStringList t
   lay->setSpacing(space::md);
 
   ring_ = new SetupRing(col);
-  badge_ = new QFrame(ring_);
-  badge_->setFixedSize(92, 92);
+  badge_ = new IconTile("storefront", ColorRole::primary, {.side = 92, .icon = 44, .radius = 36}, ring_);
   badge_->move(29, 29);
-  setSurface(badge_, Surface::tint, ColorRole::primary);
-  setRadius(badge_, 36);
-  auto* bl = new QHBoxLayout(badge_);
-  bl->setContentsMargins(0, 0, 0, 0);
-  badgeIcon_ = new IconLabel("storefront", ColorRole::primary, 44, badge_);
-  bl->addWidget(badgeIcon_, 0, Qt::AlignCenter);
   lay->addWidget(ring_, 0, Qt::AlignHCenter);
   lay->addSpacing(space::md);
 
@@ -251,8 +245,7 @@ void PostSignupSetupScreen::setStep(int step) {
   const bool done = step >= 4;
   title_->setText(done ? t().auth.allSet : t().auth.settingUpShop);
   ring_->setDone(done);
-  badgeIcon_->setIcon(done ? "check" : "storefront", done ? ColorRole::success : ColorRole::primary);
-  setSurface(badge_, Surface::tint, done ? ColorRole::success : ColorRole::primary);
+  badge_->setIcon(done ? "check" : "storefront", done ? ColorRole::success : ColorRole::primary);
   codeCard_->setVisible(done && businessCode_ && !businessCode_->isEmpty());
 }
 

@@ -13,7 +13,7 @@ class QLabel;
 class QVariantAnimation;
 
 namespace zanvo::ui {
-class IconLabel;
+class IconTile;
 }
 
 namespace zanvo::features {
@@ -59,8 +59,7 @@ private:
   int step_ = 0;
   bool started_ = false;
   SetupRing* ring_;
-  QWidget* badge_;
-  ui::IconLabel* badgeIcon_;
+  ui::IconTile* badge_;
   QLabel* title_;
   QWidget* codeCard_;
   std::vector<SetupStepRow*> rows_;

@@ -14,9 +14,11 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ErrorViews.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/SearchablePickerField.h"
 #include "ui/widgets/TextAlign.h"
+#include "ui/widgets/ThemedRichLabel.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -49,34 +51,20 @@ QLabel* stepTitle(const QString& text, QWidget* parent) {
 
 // "* Required fields" in the page's language: the star leads at the reading start, and the
 // line sits on the page's reading side. The star's colour follows the theme.
-class RequiredNote : public QLabel {
-public:
-  explicit RequiredNote(QWidget* parent) : QLabel(parent) {
-    setObjectName("requiredNote");
-    setTextFormat(Qt::RichText);
-    setProperty("plainText", QStringLiteral("* ") + t().auth.requiredFields);
-    setTextRole(this, TextRole::bodySmall);
-    setTextColor(this, ColorRole::secondary);
-    alignReadingStart(this);
-    render();
-  }
-
-protected:
-  void changeEvent(QEvent* e) override {
-    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) render();
-    QLabel::changeEvent(e);
-  }
-
-private:
-  void render() {
-    // The star is neutral: the words after it give the line its direction, so it leads either way.
-    const QString html = QStringLiteral("<span style='color:%1;font-weight:700'>*</span> %2")
-                             .arg(roleColor(ColorRole::error).name(), t().auth.requiredFields.toHtmlEscaped());
-    if (html != text()) setText(html);
-  }
-};
-
-QLabel* requiredNote(QWidget* parent) { return new RequiredNote(parent); }
+QLabel* requiredNote(QWidget* parent) {
+  // The star is neutral: the words after it give the line its direction, so it leads either way.
+  auto* note = new ThemedRichLabel(
+      [] {
+        return QStringLiteral("<span style='color:%1;font-weight:700'>*</span> %2")
+            .arg(roleColor(ColorRole::error).name(), t().auth.requiredFields.toHtmlEscaped());
+      },
+      QStringLiteral("* ") + t().auth.requiredFields, parent);
+  note->setObjectName("requiredNote");
+  setTextRole(note, TextRole::bodySmall);
+  setTextColor(note, ColorRole::secondary);
+  alignReadingStart(note);
+  return note;
+}
 
 int defaultStepTransitionMs() {
   // Offscreen (tests and screenshots) a step shows at once, in its final place.
@@ -454,14 +442,8 @@ QWidget* SignupWizard::buildCreating() {
   ring->setFixedSize(112, 112);
   auto* spinner = new Spinner(112, ring);
   spinner->move(0, 0);
-  auto* badge = new QFrame(ring);
-  badge->setFixedSize(80, 80);
+  auto* badge = new IconTile("storefront", ColorRole::primary, {.side = 80, .icon = 40, .radius = 36}, ring);
   badge->move(16, 16);
-  setSurface(badge, Surface::tint, ColorRole::primary);
-  setRadius(badge, 36);
-  auto* bl = new QHBoxLayout(badge);
-  bl->setContentsMargins(0, 0, 0, 0);
-  bl->addWidget(new IconLabel("storefront", ColorRole::primary, 40, badge), 0, Qt::AlignCenter);
   lay->addWidget(ring, 0, Qt::AlignHCenter);
   lay->addSpacing(space::xl);
   auto* title = makeLabel(t().auth.creatingShop, TextRole::headlineMedium, page);

@@ -12,8 +12,10 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QCheckBox>
@@ -257,13 +259,7 @@ void StarterProductsScreen::rebuild() {
 }
 
 void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone at once; deleted once its own signal (a tick) has returned
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listLayout_);
   auto* holder = new QWidget(list_);
   auto* lay = new QVBoxLayout(holder);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -384,11 +380,8 @@ void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
 
 void StarterProductsScreen::addOwn() {
   auto* sheet = new AddOwnProductSheet(search_->text().trimmed(), onboarding::templateCategoryNames(templates_));
-  BottomSheet* bs = BottomSheet::show(sheet, SheetOptions{.maxWidth = 560, .maxHeightFraction = 1.0});
-  if (!bs) {
-    delete sheet;
-    return;
-  }
+  BottomSheet* bs = showSheet(sheet, {.maxWidth = 560, .maxHeightFraction = 1.0});
+  if (!bs) return;
   QPointer<StarterProductsScreen> self(this);
   bs->onClosed([self](const QVariant& result) {
     if (!self) return;

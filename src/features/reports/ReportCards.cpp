@@ -6,7 +6,9 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -153,16 +155,6 @@ QFrame* divider(QWidget* parent) {
   setSurface(rule, Surface::divider);
   rule->setFixedHeight(1);
   return rule;
-}
-
-void clearLayout(QVBoxLayout* lay) {
-  while (auto* item = lay->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
 }
 
 QLabel* amountLabel(const QString& text, TextRole role, QWidget* parent) {
@@ -374,14 +366,7 @@ KpiRow::KpiRow(QWidget* parent) : QWidget(parent) {
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(space::lg, space::md, space::lg, space::md);
     h->setSpacing(space::md);
-    auto* badge = new QFrame(card);
-    setSurface(badge, Surface::tint, tone);
-    setRadius(badge, 10);
-    badge->setFixedSize(40, 40);
-    auto* bl = new QHBoxLayout(badge);
-    bl->setContentsMargins(0, 0, 0, 0);
-    bl->addWidget(new IconLabel(icon, tone, 22, badge), 0, Qt::AlignCenter);
-    h->addWidget(badge, 0, Qt::AlignVCenter);
+    h->addWidget(new IconTile(icon, tone, {}, card), 0, Qt::AlignVCenter);
     auto* v = new QVBoxLayout;
     v->setSpacing(space::xxs);
     auto* c = makeLabel(caption, TextRole::bodySmall, card);

@@ -5,6 +5,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/InkHeight.h"
@@ -202,9 +203,8 @@ ReportRangeSheet::ReportRangeSheet(const std::optional<DateRange>& initial, cons
 ReportRangeSheet* ReportRangeSheet::open(const std::optional<DateRange>& initial, const QDate& today,
                                          std::function<void(std::optional<DateRange>)> done) {
   auto* sheet = new ReportRangeSheet(initial, today);
-  auto* bottom = BottomSheet::show(sheet, SheetOptions{.maxWidth = 560});
+  auto* bottom = showSheet(sheet, {.maxWidth = 560});
   if (!bottom) {
-    delete sheet;
     if (done) done(std::nullopt);
     return nullptr;
   }

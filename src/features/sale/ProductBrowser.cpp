@@ -6,6 +6,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/Skeleton.h"
 
@@ -66,11 +67,7 @@ HScrollRow::HScrollRow(QWidget* parent) : QWidget(parent) {
 }
 
 void HScrollRow::clear() {
-  while (row_->count() > 0) {
-    QLayoutItem* item = row_->takeAt(0);
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(row_);
   row_->addStretch(1);
 }
 

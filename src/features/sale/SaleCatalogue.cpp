@@ -1,22 +1,13 @@
 #include "features/sale/SaleCatalogue.h"
 
 #include "core/format/Format.h"
+#include "core/search/SearchMatch.h"
 
 #include <algorithm>
 
 namespace zanvo::features {
 
 namespace {
-
-// The separators of the product search's words (the same set as searchMatches).
-bool isSeparator(QChar c) {
-  switch (c.unicode()) {
-    case u'-': case u'/': case u'.': case u',': case u'(': case u')':
-      return true;
-    default:
-      return c.isSpace();
-  }
-}
 
 const std::vector<ProductVariant>& noSizes() {
   static const std::vector<ProductVariant> none;
@@ -26,15 +17,8 @@ const std::vector<ProductVariant>& noSizes() {
 }  // namespace
 
 SearchText::SearchText(const QString& text) : lower_(text.toLower()), null_(text.isNull()) {
-  const qsizetype n = lower_.size();
-  qsizetype i = 0;
-  while (i < n) {
-    while (i < n && isSeparator(lower_[i])) ++i;
-    qsizetype end = i;
-    while (end < n && !isSeparator(lower_[end])) ++end;
-    if (end > i) words_.emplace_back(int(i), int(end - i));
-    i = end;
-  }
+  forEachSearchWord(lower_,
+                    [this](qsizetype start, qsizetype length) { words_.emplace_back(int(start), int(length)); });
 }
 
 bool SearchText::matches(QStringView q) const {

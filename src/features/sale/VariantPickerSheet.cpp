@@ -7,6 +7,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -156,13 +157,7 @@ void VariantPickerSheet::keyPressEvent(QKeyEvent* e) {
 VariantPickerSheet* showVariantPickerSheet(state::ProviderContainer& container, const Product& product,
                                            const std::vector<ProductVariant>& sizes) {
   auto* picker = new VariantPickerSheet(container, product, sizes);
-  SheetOptions o;
-  o.maxHeightFraction = 0.75;
-  o.maxWidth = 520;
-  if (!BottomSheet::show(picker, o)) {
-    delete picker;
-    return nullptr;
-  }
+  if (!showSheet(picker, {.maxWidth = 520, .maxHeightFraction = 0.75})) return nullptr;
   picker->setFocus();
   return picker;
 }

@@ -8,6 +8,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Keypad.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
@@ -265,15 +266,9 @@ void WeightEntrySheet::keyPressEvent(QKeyEvent* e) {
 WeightEntrySheet* showWeightEntrySheet(state::ProviderContainer& container, const Product& product,
                                        std::function<std::optional<Product>()> liveRow, std::function<void()> closed) {
   auto* sheet = new WeightEntrySheet(container, product, std::move(liveRow));
-  SheetOptions o;
-  o.maxHeightFraction = 0.85;
-  o.maxWidth = 520;
-  auto* bs = BottomSheet::show(sheet, o);
-  if (!bs) {
-    delete sheet;
-    return nullptr;
-  }
-  if (closed) bs->onClosed([closed](const QVariant&) { closed(); });
+  std::function<void(const QVariant&)> onClosed;
+  if (closed) onClosed = [closed](const QVariant&) { closed(); };
+  if (!showSheet(sheet, {.maxWidth = 520, .maxHeightFraction = 0.85}, std::move(onClosed))) return nullptr;
   sheet->setFocus();
   return sheet;
 }

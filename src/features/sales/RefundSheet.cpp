@@ -19,6 +19,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -446,16 +447,9 @@ void RefundSheet::submit() {
 
 RefundSheet* showRefundSheet(ScreenContext ctx, const QString& saleId, bool exchange, std::function<void(bool)> done) {
   auto* sheet = new RefundSheet(std::move(ctx), saleId, exchange);
-  SheetOptions o;
-  o.maxWidth = 560;
-  o.maxHeightFraction = 0.9;
-  auto* bs = BottomSheet::show(sheet, o);
-  if (!bs) {
-    delete sheet;
-    return nullptr;
-  }
-  if (done) bs->onClosed([done](const QVariant& result) { done(result.toBool()); });
-  return sheet;
+  std::function<void(const QVariant&)> onClosed;
+  if (done) onClosed = [done](const QVariant& result) { done(result.toBool()); };
+  return showSheet(sheet, {.maxWidth = 560, .maxHeightFraction = 0.9}, std::move(onClosed)) ? sheet : nullptr;
 }
 
 }  // namespace zanvo::features

@@ -17,6 +17,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ScreenBar.h"
@@ -38,14 +39,6 @@ namespace {
 
 // The wall clock (the write clock, which tests fix): what a shown or chosen date is measured from.
 QDateTime uiNow() { return zanvo::clock().now(); }
-
-void clearLayout(QLayout* lay) {
-  while (auto* item = lay->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 
 // Nastaliq ink reaches above and below the font's line; a one-line label gets room for it.
 void fitInk(QLabel* label) {

@@ -11,6 +11,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QCalendarWidget>
@@ -227,12 +228,7 @@ QWidget* SalesFiltersSheet::pickDate(bool isFrom) {
 
 SalesFiltersSheet* openSalesFiltersSheet(state::ProviderContainer& container) {
   auto* sheet = new SalesFiltersSheet(container);
-  SheetOptions o;
-  o.maxWidth = 560;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.maxWidth = 560})) return nullptr;
   return sheet;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -170,15 +171,8 @@ void GlobalSearchSheet::tapHit(int index) {
 
 void showGlobalSearch(state::ProviderContainer& container, GlobalSearchSheet::OpenRoute openRoute) {
   auto* content = new GlobalSearchSheet(container, std::move(openRoute));
-  SheetOptions o;
-  o.maxWidth = 640;
-  o.minHeightFraction = 0.55;
-  o.maxHeightFraction = 0.9;
-  auto* sheet = BottomSheet::show(content, o);
-  if (!sheet) {
-    delete content;
-    return;
-  }
+  auto* sheet = showSheet(content, {.maxWidth = 640, .minHeightFraction = 0.55, .maxHeightFraction = 0.9});
+  if (!sheet) return;
   QPointer<GlobalSearchSheet> guard(content);
   QObject::connect(sheet, &BottomSheet::closed, content, [guard] {
     if (guard) guard->cancelPending();

@@ -8,6 +8,7 @@
 #include "platform/paths/AppPaths.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QHBoxLayout>
@@ -154,10 +155,7 @@ void AboutScreen::rebuildGuide() {
   const bool deals = ctx_.container->read(dealsVisibleProvider);
   if (deals == dealsShown_) return;
   dealsShown_ = deals;
-  while (auto* item = guide_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(guide_);
   QWidget* box = guide_->parentWidget();
   for (const HelpSection& section : helpGuide(deals)) {
     auto* h = makeLabel(section.title.toUpper(), TextRole::overline, box);

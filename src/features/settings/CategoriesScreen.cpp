@@ -9,7 +9,9 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CategoryFormSheet.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Skeleton.h"
@@ -97,10 +99,7 @@ void CategoriesScreen::refresh() {
   empty_->setVisible(!loading && rows_.empty());
   list_->setVisible(!rows_.empty());
 
-  while (auto* item = listLayout_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(listLayout_);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Category cat = rows_[i];
     if (i > 0) {
@@ -114,15 +113,7 @@ void CategoriesScreen::refresh() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(space::lg, space::md, space::md, space::md);
     h->setSpacing(space::md);
-    auto* square = new QFrame(row);
-    setSurface(square, Surface::tint, ColorRole::primary);
-    setRadius(square, 10);
-    square->setFixedSize(40, 40);
-    auto* sq = new QHBoxLayout(square);
-    sq->setContentsMargins(0, 0, 0, 0);
-    sq->addWidget(new IconLabel(categoryIcon(cat.iconKey.value_or(QString()), cat.name), ColorRole::primary, 22, square),
-                  0, Qt::AlignCenter);
-    h->addWidget(square);
+    h->addWidget(new IconTile(categoryIcon(cat.iconKey.value_or(QString()), cat.name), ColorRole::primary, {}, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(space::xxs);
     auto* name = makeLabel(cat.name, TextRole::titleMedium, row);

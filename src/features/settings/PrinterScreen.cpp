@@ -14,6 +14,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -84,15 +85,7 @@ struct PrinterFlows {
     self->testing_ = false;
     self->refresh();
     auto* content = new WhichSlipSheet(printers, refused == int(printers.size()));
-    SheetOptions o;
-    o.maxWidth = 560;
-    o.maxHeightFraction = 0.8;
-    auto* sheet = BottomSheet::show(content, o);
-    if (!sheet) {
-      delete content;
-      co_return;
-    }
-    sheet->onClosed([self, printers](const QVariant& r) {
+    showSheet(content, {.maxWidth = 560, .maxHeightFraction = 0.8}, [self, printers](const QVariant& r) {
       bool ok = false;
       const int index = r.toInt(&ok);
       if (!r.isValid() || !ok || index < 0 || index >= int(printers.size())) return;

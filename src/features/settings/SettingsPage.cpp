@@ -2,6 +2,7 @@
 
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QHBoxLayout>
@@ -20,14 +21,7 @@ QWidget* navRow(const QString& icon, const QString& title, const QString& subtit
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(space::lg, space::md, space::lg, space::md);
   h->setSpacing(space::md);
-  auto* square = new QFrame(row);
-  setSurface(square, Surface::tint, tone);
-  setRadius(square, 10);
-  square->setFixedSize(40, 40);
-  auto* sl = new QHBoxLayout(square);
-  sl->setContentsMargins(0, 0, 0, 0);
-  sl->addWidget(new IconLabel(icon, tone, 22, square), 0, Qt::AlignCenter);
-  h->addWidget(square, 0, Qt::AlignVCenter);
+  h->addWidget(new IconTile(icon, tone, {}, row), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(space::xxs);
   auto* t = makeLabel(title, TextRole::titleMedium, row);

@@ -16,6 +16,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QApplication>
@@ -424,13 +425,8 @@ void SettingsScreen::confirmClearArchive() {
   row->addWidget(no, 1);
   row->addWidget(yes, 1);
   v->addLayout(row);
-  SheetOptions o;
-  o.maxWidth = 520;
-  auto* sheet = BottomSheet::show(box, o);
-  if (!sheet) {
-    delete box;
-    return;
-  }
+  auto* sheet = showSheet(box, {.maxWidth = 520});
+  if (!sheet) return;
   connect(no, &QPushButton::clicked, box, [box] { BottomSheet::closeWith(box, false); });
   connect(yes, &QPushButton::clicked, box, [box] { BottomSheet::closeWith(box, true); });
   QPointer<SettingsScreen> self(this);
@@ -461,13 +457,8 @@ void SettingsScreen::setPin() {
   ScreenContext sc = ctx_;
   QWidget* sheetContent = ScreenRegistry::instance().create("SetPinSheet", sc);
   if (!sheetContent) return;
-  SheetOptions o;
-  o.maxWidth = 480;
-  auto* sheet = BottomSheet::show(sheetContent, o);
-  if (!sheet) {
-    delete sheetContent;
-    return;
-  }
+  auto* sheet = showSheet(sheetContent, {.maxWidth = 480});
+  if (!sheet) return;
   sheetContent->setFocus();
   QPointer<SettingsScreen> self(this);
   state::ProviderContainer* container = &container_;

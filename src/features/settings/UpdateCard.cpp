@@ -4,6 +4,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/update/BrowserLaunch.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 
@@ -59,16 +60,7 @@ void UpdateCard::check() {
 }
 
 void UpdateCard::clear() {
-  while (auto* item = body_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* l = item->layout()) {
-      while (auto* inner = l->takeAt(0)) {
-        if (auto* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(body_);
 }
 
 void UpdateCard::showState(State s) {

@@ -9,6 +9,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QAction>
 #include <QLabel>
@@ -134,11 +135,8 @@ QCoro::Task<void> ChangePasswordSheet::submit() {
 
 ChangePasswordSheet* showChangePasswordSheet(const UserProfile& profile) {
   auto* content = new ChangePasswordSheet(profile);
-  auto* sheet = BottomSheet::show(content, SheetOptions{.maxWidth = 520, .maxHeightFraction = 0.9});
-  if (!sheet) {
-    delete content;
-    return nullptr;
-  }
+  auto* sheet = showSheet(content, {.maxWidth = 520, .maxHeightFraction = 0.9});
+  if (!sheet) return nullptr;
   QPointer<ChangePasswordSheet> guard(content);
   QObject::connect(sheet, &BottomSheet::closed, content, [guard] {
     if (guard) guard->markClosed();

@@ -15,6 +15,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/CustomerTypeFields.h"
@@ -114,13 +115,6 @@ QLabel* figure(const QString& label, QVBoxLayout* into, QWidget* parent, const c
   alignReadingStart(v);
   into->addWidget(v);
   return v;
-}
-
-void clearLayout(QVBoxLayout* lay) {
-  while (auto* item = lay->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
 }
 
 }  // namespace

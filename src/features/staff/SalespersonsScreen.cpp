@@ -9,7 +9,9 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PageFrame.h"
@@ -130,7 +132,7 @@ void SalespersonsScreen::refresh() {
   }
   for (const Entry& gone : std::as_const(rows_)) gone.row->deleteLater();
   rows_ = std::move(kept);
-  while (listLayout_->count() > 0) delete listLayout_->takeAt(0);
+  releaseLayoutItems(listLayout_);
   for (QWidget* row : order) listLayout_->addWidget(row);
 
   empty_->setVisible(staff_.empty());
@@ -147,16 +149,10 @@ QWidget* SalespersonsScreen::makeRow(const Salesperson& member, bool own) {
   h->setContentsMargins(space::lg, space::md, space::md, space::md);
   h->setSpacing(space::md);
 
-  auto* avatar = new QFrame(row);
+  auto* avatar = new IconTile(owner ? "star" : "person", owner ? ColorRole::warning : ColorRole::primary,
+                              {.side = 40, .icon = 22, .radius = 20}, row);
   avatar->setObjectName("staffAvatar");
-  setSurface(avatar, Surface::tint, owner ? ColorRole::warning : ColorRole::primary);
-  setRadius(avatar, 20);
-  avatar->setFixedSize(40, 40);
-  auto* al = new QHBoxLayout(avatar);
-  al->setContentsMargins(0, 0, 0, 0);
-  auto* icon = new IconLabel(owner ? "star" : "person", owner ? ColorRole::warning : ColorRole::primary, 22, avatar);
-  icon->setObjectName(owner ? "ownerStar" : "personIcon");
-  al->addWidget(icon, 0, Qt::AlignCenter);
+  avatar->icon()->setObjectName(owner ? "ownerStar" : "personIcon");
   h->addWidget(avatar, 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/FieldError.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -52,12 +53,7 @@ FormField::FormField(const QString& label, const QString& icon, Rule rule, QWidg
   edit_->setMinimumHeight(40);
   if (!icon.isEmpty()) edit_->addAction(materialIcon(icon, ColorRole::secondary, 20), QLineEdit::LeadingPosition);
   lay->addWidget(edit_);
-  error_ = makeLabel(QString(), TextRole::bodySmall, this);
-  error_->setObjectName("fieldError");
-  error_->setWordWrap(true);
-  setTextColor(error_, ColorRole::error);
-  error_->hide();
-  lay->addWidget(error_);
+  error_ = addFieldError(lay, this);
   // Checked as the user types once they have typed, and on submit.
   connect(edit_, &QLineEdit::textEdited, this, [this] {
     touched_ = true;

@@ -13,6 +13,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ScrollColumn.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -174,11 +175,8 @@ QCoro::Task<void> AddStaffSheet::submit() {
 
 AddStaffSheet* showAddStaffSheet(std::vector<Salesperson> staff) {
   auto* content = new AddStaffSheet(std::move(staff));
-  auto* sheet = BottomSheet::show(content, SheetOptions{.maxWidth = 600, .maxHeightFraction = 0.95});
-  if (!sheet) {
-    delete content;
-    return nullptr;
-  }
+  auto* sheet = showSheet(content, {.maxWidth = 600, .maxHeightFraction = 0.95});
+  if (!sheet) return nullptr;
   trackClose(sheet, content);
   content->nameField()->edit()->setFocus();
   return content;
@@ -330,11 +328,8 @@ QCoro::Task<void> EditStaffSheet::sendNewPassword(QString password) {
 
 EditStaffSheet* showEditStaffSheet(const Salesperson& member, std::vector<Salesperson> staff) {
   auto* content = new EditStaffSheet(member, std::move(staff));
-  auto* sheet = BottomSheet::show(content, SheetOptions{.maxWidth = 600, .maxHeightFraction = 0.95});
-  if (!sheet) {
-    delete content;
-    return nullptr;
-  }
+  auto* sheet = showSheet(content, {.maxWidth = 600, .maxHeightFraction = 0.95});
+  if (!sheet) return nullptr;
   trackClose(sheet, content);
   return content;
 }

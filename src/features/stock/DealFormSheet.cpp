@@ -15,9 +15,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
@@ -178,10 +180,7 @@ void DealFormSheet::removeLine(int index) {
 }
 
 void DealFormSheet::refreshLines() {
-  while (auto* item = linesLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(linesLayout_);
   double worth = 0;
   for (int i = 0; i < int(lines_.size()); ++i) {
     const DealLine& l = lines_[size_t(i)];
@@ -271,13 +270,7 @@ void DealFormSheet::remove() {
 
 DealFormSheet* showDealForm(state::ProviderContainer& container, const std::optional<Deal>& deal) {
   auto* form = new DealFormSheet(container, deal);
-  SheetOptions o;
-  o.maxHeightFraction = 0.9;
-  o.minHeightFraction = 0.5;
-  if (!BottomSheet::show(form, o)) {
-    delete form;
-    return nullptr;
-  }
+  if (!showSheet(form, {.minHeightFraction = 0.5, .maxHeightFraction = 0.9})) return nullptr;
   return form;
 }
 
@@ -336,12 +329,7 @@ QWidget* showDealSizePicker(state::ProviderContainer& container, std::function<v
   });
   // The sheet's subscriptions end with it.
   QObject::connect(sheet, &QObject::destroyed, [sources] { sources->subs.clear(); });
-  SheetOptions o;
-  o.fixedHeightFraction = 0.8;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.fixedHeightFraction = 0.8})) return nullptr;
   return sheet;
 }
 

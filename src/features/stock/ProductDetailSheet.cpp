@@ -8,9 +8,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,10 +47,7 @@ QString ProductDetailSheet::weighedFigure(std::optional<qint64> stored, const QS
 }
 
 void ProductDetailSheet::rebuild() {
-  while (auto* item = body_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(body_);
   const auto& pv = container_.read(productByIdProvider(id_));
   if (!pv.hasValue() || !pv.value()) {
     body_->addWidget(makeLabel(t().common.loading, TextRole::bodyMedium, this), 0, Qt::AlignCenter);
@@ -181,18 +180,11 @@ void ProductDetailSheet::rebuild() {
 ProductDetailSheet* showProductDetailSheet(state::ProviderContainer& container, const QString& productId,
                                            std::function<void(const QString&)> go, std::function<void()> closed) {
   auto* sheet = new ProductDetailSheet(container, productId, std::move(go));
-  SheetOptions o;
-  o.maxWidth = 560;
-  o.maxHeightFraction = 0.85;
-  auto* bottom = BottomSheet::show(sheet, o);
-  if (!bottom) {
-    delete sheet;
-    return nullptr;
-  }
-  bottom->onClosed([closed = std::move(closed)](const QVariant&) {
-    if (closed) closed();
-  });
-  return sheet;
+  const bool shown = showSheet(sheet, {.maxWidth = 560, .maxHeightFraction = 0.85},
+                               [closed = std::move(closed)](const QVariant&) {
+                                 if (closed) closed();
+                               });
+  return shown ? sheet : nullptr;
 }
 
 }  // namespace zanvo::features::stock

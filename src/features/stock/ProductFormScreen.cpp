@@ -17,6 +17,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/CategoryFormSheet.h"
 #include "ui/widgets/CategoryPicker.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -332,8 +333,7 @@ void ProductFormScreen::chooseCategory(const std::optional<QString>& id) {
 }
 
 void ProductFormScreen::relayoutCards() {
-  // The items only hold the cards (which stay); each must be deleted when taken out.
-  while (sizesGrid_->count() > 0) delete sizesGrid_->takeAt(0);
+  releaseLayoutItems(sizesGrid_);  // the cards stay
   const int cols = std::max(1, columns_ ? columns_ : sizeCardColumns(sizesSection_->width()));
   for (int i = 0; i < int(cards_.size()); ++i) {
     auto* card = cards_[i];

@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -154,12 +155,7 @@ bool RefillSheet::save() {
 RefillSheet* showRefillStockSheet(state::ProviderContainer& container, const Product& product,
                                   const std::vector<ProductVariant>& sizes) {
   auto* sheet = new RefillSheet(container, product, sizes);
-  SheetOptions o;
-  o.maxWidth = 520;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.maxWidth = 520})) return nullptr;
   sheet->quantity()->setFocus();
   return sheet;
 }

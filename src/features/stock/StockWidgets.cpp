@@ -4,6 +4,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FieldError.h"
 #include "ui/widgets/FieldPrefix.h"
 #include "ui/widgets/SearchablePickerField.h"
 
@@ -19,12 +20,7 @@ LabeledField::LabeledField(const QString& label, bool required, QWidget* parent)
   lay->setSpacing(space::xs);
   edit_ = new QLineEdit(this);
   lay->addWidget(edit_);
-  error_ = makeLabel(QString(), TextRole::bodySmall, this);
-  error_->setObjectName("fieldError");
-  error_->setWordWrap(true);
-  setTextColor(error_, ColorRole::error);
-  error_->hide();
-  lay->addWidget(error_);
+  error_ = addFieldError(lay, this);
   setLabel(label, required);
 }
 
@@ -44,8 +40,7 @@ void LabeledField::setLabel(const QString& label, bool required) {
 }
 
 void LabeledField::setError(const QString& error) {
-  error_->setText(error);
-  error_->setVisible(!error.isEmpty());
+  setFieldError(error_, error);
 }
 
 QLabel* errorBar(QWidget* parent, const char* objectName) {

@@ -6,6 +6,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -42,16 +43,7 @@ UpdateDialog::~UpdateDialog() {
 }
 
 void UpdateDialog::rebuild() {
-  while (auto* item = body_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) {
-      while (auto* sub = item->layout()->takeAt(0)) {
-        if (sub->widget()) sub->widget()->deleteLater();
-        delete sub;
-      }
-    }
-    delete item;
-  }
+  clearLayout(body_);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(new IconLabel("system_update", ColorRole::primary, 26));

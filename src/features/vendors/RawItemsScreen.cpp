@@ -13,6 +13,7 @@
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
@@ -363,10 +364,7 @@ void RawItemPresetPicker::rebuild() {
   if (type == businessType_ && !chips_.empty()) return;
   businessType_ = type;
   auto* lay = static_cast<QVBoxLayout*>(groups_->layout());
-  while (QLayoutItem* item = lay->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(lay);
   chips_.clear();
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(space::sm);

@@ -18,6 +18,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/TextAlign.h"
 #include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/IconTextButton.h"
@@ -182,10 +183,7 @@ void ReceivingCartPane::refresh() {
   count_->setText(s.isEmpty() ? QString() : QString::number(s.itemCount()));
   empty_->setVisible(s.isEmpty());
   linesBox_->parentWidget()->parentWidget()->setVisible(!s.isEmpty());
-  while (QLayoutItem* item = lines_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(lines_);
   for (size_t i = 0; i < s.lines.size(); ++i) {
     if (i > 0) {
       auto* d = new QFrame(linesBox_);

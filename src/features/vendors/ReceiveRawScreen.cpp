@@ -16,6 +16,7 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
@@ -68,13 +69,6 @@ QWidget* lineRow(const QString& title, const QString& subtitle, double amount, s
   QObject::connect(remove, &QToolButton::clicked, row, [onRemove] { onRemove(); });
   h->addWidget(remove);
   return row;
-}
-
-void clearLayout(QVBoxLayout* l) {
-  while (QLayoutItem* item = l->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/errors/UserFacingError.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ErrorViews.h"
 #include "ui/widgets/Skeleton.h"
 
@@ -104,10 +105,7 @@ void LiveListView::update() {
   if (next == Shown::error && (shown_ != Shown::error || model_->error() != shownError_)) {
     shownError_ = model_->error();
     auto* l = errorPage_->layout();
-    while (auto* item = l->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    clearLayout(l);
     const auto e = model_->error();
     auto* card = new ErrorCard(e ? describeForUser(e) : describeForUser(std::runtime_error(model_->errorText().toStdString())),
                                errorPage_);

@@ -14,7 +14,9 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/IconTile.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
 
@@ -211,14 +213,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     auto* bl = new QHBoxLayout(badge);
     bl->setContentsMargins(10, 8, 8, 8);
     bl->setSpacing(10);
-    auto* avatar = new QFrame(badge);
-    avatar->setFixedSize(32, 32);
-    setSurface(avatar, Surface::tint, ColorRole::primary);
-    setRadius(avatar, 16);
-    auto* al = new QHBoxLayout(avatar);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->addWidget(new IconLabel("person", ColorRole::primary, 18, avatar), 0, Qt::AlignCenter);
-    bl->addWidget(avatar);
+    bl->addWidget(new IconTile("person", ColorRole::primary, {.side = 32, .icon = 18, .radius = 16}, badge));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
@@ -490,10 +485,7 @@ void AppShell::rebuild() {
   // The list is built afresh on every page change; it keeps where the user had scrolled it.
   if (auto* oldScroll = sidebar_->findChild<QScrollArea*>("navScroll"))
     sidebar_->setProperty("navScrollValue", oldScroll->verticalScrollBar()->value());
-  while (auto* item = sl->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(sl);
   sl->setContentsMargins(0, 0, 0, 0);
   if (wide) {
     const bool collapsed = container_.read(sidebarCollapsedProvider).state();

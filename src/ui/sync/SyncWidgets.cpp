@@ -5,6 +5,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
 
@@ -33,13 +34,6 @@ QColor colorOf(SyncColor c) {
   return a.success;
 }
 
-void clearLayout(QLayout* lay) {
-  while (auto* item = lay->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    if (auto* l = item->layout()) clearLayout(l);
-    delete item;
-  }
-}
 }  // namespace
 
 // ----- banners -----

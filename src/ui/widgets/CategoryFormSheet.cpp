@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -154,13 +155,8 @@ bool CategoryFormSheet::save() {
 CategoryFormSheet* openCategoryFormSheet(state::ProviderContainer& container, std::optional<Category> category,
                                          std::function<void(std::optional<QString>)> done) {
   auto* sheet = new CategoryFormSheet(container, std::move(category));
-  SheetOptions o;
-  o.maxWidth = 560;
-  auto* bottom = BottomSheet::show(sheet, o);
-  if (!bottom) {
-    delete sheet;
-    return nullptr;
-  }
+  auto* bottom = showSheet(sheet, {.maxWidth = 560});
+  if (!bottom) return nullptr;
   bottom->onClosed([done = std::move(done)](const QVariant& result) {
     if (!done) return;
     if (result.isValid() && !result.toString().isEmpty()) done(result.toString());

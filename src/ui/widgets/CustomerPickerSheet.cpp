@@ -10,8 +10,10 @@
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -222,10 +224,7 @@ void CustomerPickerSheet::refreshRows() {
 }
 
 void CustomerPickerSheet::rebuildList() {
-  while (auto* item = listLayout_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(listLayout_);
   rowWidgets_.clear();
   if (rows_.empty()) {
     auto* empty = new QWidget(listBox_);
@@ -279,10 +278,7 @@ void CustomerPickerSheet::rebuildQuickAdd() {
   if (!expanded_) form_.name = searchText_;
   const bool wasExpandedUi = quickBox_->property("expandedUi").toBool();
   if (show && expanded_ && wasExpandedUi) return;  // the form stays as the user left it
-  while (auto* item = quickLayout_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(quickLayout_);
   shopNameError_ = nameError_ = phoneError_ = nullptr;
   saveButton_ = nullptr;
   quickBox_->setProperty("expandedUi", show && expanded_);
@@ -516,20 +512,16 @@ void CustomerPickerSheet::keyPressEvent(QKeyEvent* e) {
 
 CustomerPickerSheet* showCustomerPickerSheet(state::ProviderContainer& container, CustomerPickerSheet::Done done) {
   auto* picker = new CustomerPickerSheet(container);
-  SheetOptions o;
-  o.maxHeightFraction = 0.92;
-  o.minHeightFraction = 0.5;
-  auto* sheet = BottomSheet::show(picker, o);
-  if (!sheet) {
-    delete picker;
+  auto result = std::make_shared<std::optional<Customer>>();
+  QObject::connect(picker, &CustomerPickerSheet::picked, picker, [result](const Customer& c) { *result = c; });
+  const bool shown = showSheet(picker, {.minHeightFraction = 0.5, .maxHeightFraction = 0.92},
+                               [done, result](const QVariant&) {
+                                 if (done) done(*result);
+                               });
+  if (!shown) {
     if (done) done(std::nullopt);
     return nullptr;
   }
-  auto result = std::make_shared<std::optional<Customer>>();
-  QObject::connect(picker, &CustomerPickerSheet::picked, picker, [result](const Customer& c) { *result = c; });
-  sheet->onClosed([done, result](const QVariant&) {
-    if (done) done(*result);
-  });
   picker->setFocus();
   return picker;
 }

@@ -1,4 +1,5 @@
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@ FlowLayout::FlowLayout(QWidget* parent, int margin, int h, int v) : QLayout(pare
 }
 
 FlowLayout::~FlowLayout() {
-  while (auto* item = takeAt(0)) delete item;
+  releaseLayoutItems(this);
 }
 
 QSize FlowLayout::minimumSize() const {

@@ -9,8 +9,10 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,12 +109,7 @@ const std::vector<MissingCostRow>& MissingCostSheet::rows() const {
 
 MissingCostSheet* MissingCostSheet::open(state::ProviderContainer& container) {
   auto* sheet = new MissingCostSheet(container);
-  SheetOptions o;
-  o.fixedHeightFraction = 0.85;
-  if (!BottomSheet::show(sheet, o)) {
-    delete sheet;
-    return nullptr;
-  }
+  if (!showSheet(sheet, {.fixedHeightFraction = 0.85})) return nullptr;
   return sheet;
 }
 
@@ -127,10 +124,7 @@ void MissingCostSheet::load(const QString& shopId) {
 }
 
 void MissingCostSheet::render() {
-  while (auto* item = body_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(body_);
   fields_.clear();
   auto* host = body_->parentWidget();
   if (!rows_) {

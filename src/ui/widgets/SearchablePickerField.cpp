@@ -9,6 +9,8 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ShowSheet.h"
+#include "ui/widgets/ThemedRichLabel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -20,34 +22,15 @@
 
 namespace zanvo::ui {
 
-namespace {
-// The star's colour lives in the label's rich text, so the text is written again when the
-// theme changes.
-class RequiredLabel : public QLabel {
-public:
-  RequiredLabel(const QString& text, QWidget* parent) : QLabel(parent), plain_(text) {
-    setTextFormat(Qt::RichText);
-    setProperty("plainText", text + QStringLiteral(" *"));
-    render();
-  }
-
-protected:
-  void changeEvent(QEvent* e) override {
-    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange) render();
-    QLabel::changeEvent(e);
-  }
-
-private:
-  void render() {
-    const QString html = plain_.toHtmlEscaped() + QString("<span style=\"color:%1; font-weight:700;\"> *</span>")
-                                                      .arg(roleColor(ColorRole::error).name());
-    if (html != text()) setText(html);
-  }
-  QString plain_;
-};
-}  // namespace
-
-QLabel* requiredLabel(const QString& text, QWidget* parent) { return new RequiredLabel(text, parent); }
+QLabel* requiredLabel(const QString& text, QWidget* parent) {
+  // The star's colour lives in the label's rich text.
+  return new ThemedRichLabel(
+      [text] {
+        return text.toHtmlEscaped() + QString("<span style=\"color:%1; font-weight:700;\"> *</span>")
+                                          .arg(roleColor(ColorRole::error).name());
+      },
+      text + QStringLiteral(" *"), parent);
+}
 
 QStringList pickerOptionsFor(const QStringList& options, const QString& search) {
   if (search.trimmed().isEmpty()) return options;
@@ -182,13 +165,8 @@ bool SearchablePickerField::validate() {
 
 PickerSheet* SearchablePickerField::open() {
   auto* sheet = new PickerSheet(args_.options, value_, args_.searchHint, args_.emptyMessage);
-  SheetOptions o;
-  o.fixedHeightFraction = 0.75;
-  auto* bs = BottomSheet::show(sheet, o);
-  if (!bs) {
-    delete sheet;
-    return nullptr;
-  }
+  auto* bs = showSheet(sheet, {.fixedHeightFraction = 0.75});
+  if (!bs) return nullptr;
   QPointer<SearchablePickerField> self(this);
   connect(bs, &BottomSheet::closed, this, [self](const QVariant& result) {
     if (!self) return;

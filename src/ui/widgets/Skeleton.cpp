@@ -3,6 +3,7 @@
 #include "core/navigation/Breakpoint.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Roles.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -125,16 +126,7 @@ void SkeletonGrid::resizeEvent(QResizeEvent* e) {
 
 void SkeletonGrid::rebuild() {
   auto* lay = static_cast<QVBoxLayout*>(layout());
-  while (auto* item = lay->takeAt(0)) {
-    if (auto* l = item->layout()) {
-      while (auto* inner = l->takeAt(0)) {
-        if (auto* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(lay);
   columns_ = nav::productGridColumns(std::max(0, width() - 32));
   for (int r = 0; r < rows_; ++r) {
     auto* row = new QHBoxLayout;

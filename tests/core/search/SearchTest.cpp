@@ -100,6 +100,41 @@ TEST(SearchMatches, WordPrefixes) {
   }
 }
 
+TEST(SearchWords, SplitAtSpacesAndNamePunctuation) {
+  const struct {
+    const char* text;
+    std::vector<const char*> words;
+  } cases[] = {
+      {"Coca-Cola (1.5L)", {"Coca", "Cola", "1", "5L"}},
+      {"  Ghee/Oil,  Daal\tMasoor\n", {"Ghee", "Oil", "Daal", "Masoor"}},
+      {"--()..", {}},
+      {"", {}},
+      {"Surf_Excel+1kg", {"Surf_Excel+1kg"}},
+      {"\u0686\u0627\u0626\u06D2\u00A0\u067E\u062A\u06CC", {"\u0686\u0627\u0626\u06D2", "\u067E\u062A\u06CC"}},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    QStringList got;
+    const bool stopped =
+        forEachSearchWord(text, [&](qsizetype start, qsizetype length) { got << text.mid(start, length); });
+    QStringList want;
+    for (const char* w : c.words) want << QString::fromUtf8(w);
+    EXPECT_EQ(got, want) << c.text;
+    EXPECT_FALSE(stopped);
+  }
+}
+
+TEST(SearchWords, WalkEndsAtTheFirstWordThatSaysSo) {
+  const QString text = QStringLiteral("red apple juice");
+  QStringList seen;
+  EXPECT_TRUE(forEachSearchWord(text, [&](qsizetype start, qsizetype length) {
+    seen << text.mid(start, length);
+    return text.mid(start, length).startsWith(QLatin1String("ap"));
+  }));
+  EXPECT_EQ(seen, QStringList({"red", "apple"}));
+  EXPECT_FALSE(forEachSearchWord(text, [](qsizetype, qsizetype) { return false; }));
+}
+
 TEST(SearchMatchesAny, BlankQueryAndLists) {
   EXPECT_TRUE(searchMatchesAny({}, " "));
   EXPECT_FALSE(searchMatchesAny({}, "a"));

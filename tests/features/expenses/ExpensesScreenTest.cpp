@@ -3,6 +3,7 @@
 
 #include "ui/models/RowDelegate.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/Overlay.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -147,6 +148,16 @@ TEST_F(ExpenseScreensTest, EditingOnlyTheNoteKeepsTheAmountAndTheCreator) {
   EXPECT_TRUE(r.isNull("description"));  // a cleared note stores nothing
   EXPECT_EQ(r.text("created_by"), "u1");
   EXPECT_EQ(r.text("expense_date"), "2026-05-18");
+}
+
+// With no window to put it in, the category sheet is dropped: nothing is shown, nothing answers.
+TEST_F(ExpenseScreensTest, CategorySheetWithoutAWindowIsDropped) {
+  ui::setOverlayRoot(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  int answers = 0;
+  EXPECT_EQ(showCategoryFormSheet(container(), [&answers](std::optional<QString>) { ++answers; }), nullptr);
+  settle();
+  EXPECT_EQ(answers, 0);
 }
 
 TEST_F(ExpenseScreensTest, NewCategoryFromTheFormIsChosen) {

@@ -1,9 +1,12 @@
 #include "data/auth/AppLock.h"
 #include "features/lock/LockScreen.h"
 #include "platform/prefs/Preferences.h"
+#include "support/gui/AppFixture.h"
 #include "ui/common/UiClock.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/Overlay.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -79,4 +82,18 @@ TEST(SetPinSheet, TooEasyTable) {
       {"7777", true}, {"1234", true}, {"9876", true}, {"2580", false}, {"7777\n", false}, {"777", false}, {"77777", false},
   };
   for (const auto& [pin, easy] : cases) EXPECT_EQ(SetPinSheet::isTooEasy(pin), easy) << pin.toStdString();
+}
+
+// Locking with no PIN yet asks for one on a sheet; with no window to show it in, nothing is
+// left behind and nothing is locked.
+TEST(LockNow, NoWindowForThePinSheetLeavesNothingBehind) {
+  setOverlayRoot(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  state::ProviderContainer container;
+  test::overrideUnlockedAppLock(container, std::make_shared<InMemoryPreferences>());
+  ASSERT_FALSE(container.read(appLockProvider).state().hasPin);
+  lockAppNow(container);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* w : QApplication::allWidgets()) EXPECT_EQ(qobject_cast<SetPinSheet*>(w), nullptr);
+  EXPECT_FALSE(container.read(appLockProvider).state().locked);
 }
