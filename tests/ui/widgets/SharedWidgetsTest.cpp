@@ -345,9 +345,11 @@ TEST(MissingCost, TextsFollowTheLanguage) {
        "Check the cost for Oil (1 L)."},
       {AppLocale::urLatn, "Rs 1,250 ki farokht ki khareed qeemat darj nahin, is liye us ka munafa shamil nahin.",
        "Oil (1 L) ki khareed qeemat dekhein."},
+      // Opened by a Latin value, the Urdu sentences carry a right-to-left mark so they read
+      // right to left.
       {AppLocale::ur,
-       QString::fromUtf8("Rs 1,250 کی فروخت کی خرید قیمت درج نہیں، اس لیے اس کا منافع شامل نہیں۔"),
-       QString::fromUtf8("Oil (1 L) کی خرید قیمت دیکھیں۔")},
+       QChar(0x200F) + QString::fromUtf8("Rs 1,250 کی فروخت کی خرید قیمت درج نہیں، اس لیے اس کا منافع شامل نہیں۔"),
+       QChar(0x200F) + QString::fromUtf8("Oil (1 L) کی خرید قیمت دیکھیں۔")},
   };
   for (const Case& c : cases) {
     LocaleSettings::instance().setLocale(c.locale);
