@@ -32,7 +32,9 @@ TEST(FieldError, ShowsOnlyWhileThereIsAMessage) {
   for (const auto& s : steps) {
     setFieldError(line, s.message);
     EXPECT_EQ(line->isVisible(), s.shown) << s.message.toStdString();
-    if (s.shown) EXPECT_EQ(line->text(), s.message);
+    if (s.shown) {
+      EXPECT_EQ(line->text(), s.message);
+    }
   }
 }
 
