@@ -32,7 +32,7 @@ QWidget* createLocalDbErrorScreen(std::optional<StoreFileFailure> failure, const
     // whatever else failed, need mending.
     ctx.args["variant"] = failure == StoreFileFailure::readOnly ? QStringLiteral("readOnly") : QStringLiteral("failed");
     ctx.onAction = [] { hostBridge().restartApp(); };
-    return ui::ScreenRegistry::instance().create("LocalDbErrorScreen", ctx);
+    return ui::ScreenRegistry::instance().create(ui::screen::localDbError, ctx);
   }
   // Read before anything is moved: the changes that never reached the server.
   auto unsent = std::make_shared<UnsentChanges>(readUnsentChanges(dbPath));
@@ -63,7 +63,7 @@ QWidget* createLocalDbErrorScreen(std::optional<StoreFileFailure> failure, const
     }
     hostBridge().restartApp();
   };
-  return ui::ScreenRegistry::instance().create("LocalDbErrorScreen", ctx);
+  return ui::ScreenRegistry::instance().create(ui::screen::localDbError, ctx);
 }
 
 std::optional<StoreFileFailure> storeFileFailureOf(const std::exception& error) {

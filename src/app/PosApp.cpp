@@ -1,5 +1,6 @@
 #include "app/PosApp.h"
 
+#include "core/navigation/Routes.h"
 #include "core/onboarding/SetupRules.h"
 #include "app/FirstPaintProbe.h"
 #include "app/LocalDbError.h"
@@ -122,14 +123,14 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   applyLanguageAndTheme();
   qApp->installEventFilter(this);
   installComboWheelGuard();
-  router_->start("/");
+  router_->start(routes::splash());
   if (options_.checkForUpdates) {
     // Its request brings up the network stack (TLS, proxy lookup, threads): not before the
     // first screen is on the glass.
     afterFirstPaint(this, [this] {
       ScreenContext ctx = screenContext();
       ctx.args["installedVersion"] = appVersion();
-      ScreenRegistry::instance().run("UpdateCheck", ctx);
+      ScreenRegistry::instance().run(ui::action::updateCheck, ctx);
     });
   }
 }
@@ -216,7 +217,7 @@ QWidget* PosApp::buildScreen(const QString& location) {
       auto* home = new QPushButton("Go home", page);
       setVariant(home, "filled");
       home->setMaximumWidth(240);
-      connect(home, &QPushButton::clicked, this, [this] { router_->go("/"); });
+      connect(home, &QPushButton::clicked, this, [this] { router_->go(routes::splash()); });
       lay->addWidget(home, 0, Qt::AlignHCenter);
       lay->addStretch(1);
       return page;
@@ -253,7 +254,7 @@ void PosApp::render() {
         setView(blank);
       } else {
         ScreenContext ctx = screenContext();
-        QWidget* ls = ScreenRegistry::instance().create("LockScreen", ctx);
+        QWidget* ls = ScreenRegistry::instance().create(ui::screen::lock, ctx);
         setView(ls);
         ls->setFocus();
       }
@@ -266,7 +267,7 @@ void PosApp::render() {
     if (gateKey_ == "firstSync") return;  // the screen follows the feed itself
     gateKey_ = "firstSync";
     ScreenContext ctx = screenContext();
-    setView(ScreenRegistry::instance().create("FirstSyncScreen", ctx));
+    setView(ScreenRegistry::instance().create(ui::screen::firstSync, ctx));
     return;
   }
   // The page.
@@ -278,7 +279,7 @@ void PosApp::render() {
       if (gateKey_ == "roleSplash") return;
       gateKey_ = "roleSplash";
       ScreenContext ctx = screenContext();
-      setView(ScreenRegistry::instance().create("SplashScreen", ctx));
+      setView(ScreenRegistry::instance().create(ui::screen::splash, ctx));
       return;
     }
   }
@@ -291,11 +292,11 @@ void PosApp::render() {
       ShellActions actions;
       actions.lock = [this] {
         ScreenContext ctx = screenContext();
-        ScreenRegistry::instance().run("LockNow", ctx);
+        ScreenRegistry::instance().run(ui::action::lockNow, ctx);
       };
       actions.search = [this] {
         ScreenContext ctx = screenContext();
-        ScreenRegistry::instance().run("GlobalSearch", ctx);
+        ScreenRegistry::instance().run(ui::action::globalSearch, ctx);
       };
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions);

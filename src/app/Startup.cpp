@@ -144,7 +144,7 @@ QCoro::Task<void> Startup::run() {
   if (!(options_.claimSingleTab ? options_.claimSingleTab() : claimDataFolder())) {
     ui::ScreenContext ctx;
     ctx.onAction = [] { reloadPage(); };
-    showStartupScreen([&] { return ui::ScreenRegistry::instance().create("AlreadyOpenScreen", ctx); },
+    showStartupScreen([&] { return ui::ScreenRegistry::instance().create(ui::screen::alreadyOpen, ctx); },
                       RootKind::alreadyOpen);
     co_return;
   }

@@ -12,9 +12,9 @@ namespace {
 // Every screen a route names is registered by the feature that builds it.
 TEST(ScreenRegistry, EveryRouteScreenHasAFactory) {
   const ScreenRegistry& registry = ScreenRegistry::instance();
-  for (const auto* routes : {&nav::topLevelRoutes(), &nav::shellRoutes()})
-    for (const nav::RouteDef& route : *routes)
-      EXPECT_TRUE(registry.hasScreen(route.screen)) << route.pattern.toStdString() << " -> " << route.screen.toStdString();
+  ASSERT_FALSE(nav::declaredRoutes().empty());
+  for (const nav::RouteDef& route : nav::declaredRoutes())
+    EXPECT_TRUE(registry.hasScreen(route.screen)) << route.pattern.toStdString() << " -> " << route.screen.toStdString();
 }
 
 // The pieces the root view and the shell open by name are registered.

@@ -44,22 +44,12 @@ struct PermissionRow {
   int roles;
 };
 constexpr PermissionRow kTable[] = {
-    {"sales.create", O | A | S},
-    {"sales.view_all", O | A | C},
-    {"sales.view_own", O | A | C | S},
-    {"sales.refund", O | A},
-    {"sales.refund_own", S},
-    {"customers.manage", O | A | S},
-    {"products.manage", O | A},
-    {"vendors.manage", O | A},
-    {"stock.receive", O | A},
-    {"expenses.manage", O | A | C},
-    {"employees.manage", O | A},
-    {"reports.view_all", O | A | C},
-    {"reports.export", O | A | C},
-    {"users.manage", O},
-    {"settings.manage", O | A},
-    {"profile.edit", O | A | C},
+    {perm::salesCreate, O | A | S},    {perm::salesViewAll, O | A | C}, {perm::salesViewOwn, O | A | C | S},
+    {perm::salesRefund, O | A},        {perm::salesRefundOwn, S},       {perm::customersManage, O | A | S},
+    {perm::productsManage, O | A},     {perm::vendorsManage, O | A},    {perm::stockReceive, O | A},
+    {perm::expensesManage, O | A | C}, {perm::employeesManage, O | A},  {perm::reportsViewAll, O | A | C},
+    {perm::reportsExport, O | A | C},  {perm::usersManage, O},          {perm::settingsManage, O | A},
+    {perm::profileEdit, O | A | C},
 };
 
 int roleBit(AppRole role) {

@@ -1,6 +1,8 @@
 #include "core/navigation/NavRegistry.h"
 #include "core/navigation/Location.h"
 
+#include <algorithm>
+
 namespace zanvo::nav {
 
 QString navSectionName(NavSection s) {
@@ -52,26 +54,22 @@ bool NavItem::isVisibleFor(AppRole role, NavVertical vertical, bool dealsEnabled
 }
 
 const std::vector<NavItem>& navRegistry() {
-  using S = NavSection;
-  static const auto dealsOnly = [](NavVertical, bool deals) { return deals; };
-  static const auto retailOnly = [](NavVertical v, bool) { return v == NavVertical::retail; };
-  static const std::vector<NavItem> items = {
-      {"/home", "home", S::primary, "nav.home", {}, std::nullopt, {}},
-      {"/stock", "inventory_2", S::primary, "nav.stock", "nav.menu", QString("products.manage"), {}},
-      {"/udhari", "account_balance_wallet", S::primary, "nav.receivables", {}, std::nullopt, {}},
-      {"/reports", "bar_chart", S::primary, "nav.reports", {}, QString("reports.view_all"), {}},
-      {"/sales", "receipt_long", S::salesManagement, "nav.salesHistory", {}, std::nullopt, {}},
-      {"/customers", "people", S::salesManagement, "nav.customers", {}, QString("customers.manage"), {}},
-      {"/deals", "local_offer", S::salesManagement, "nav.deals", {}, QString("products.manage"), dealsOnly},
-      {"/expenses", "payments_outlined", S::addOns, "nav.expenses", {}, QString("expenses.manage"), {}},
-      {"/vendors", "local_shipping", S::addOns, "nav.vendors", {}, QString("vendors.manage"), {}},
-      {"/settings", "tune", S::settings, "nav.generalSettings", {}, QString("settings.manage"), {}},
-      {"/settings/categories", "folder_outlined", S::settings, "nav.categories", {}, QString("products.manage"), {}},
-      {"/salespersons", "admin_panel_settings", S::settings, "nav.salespersons", {}, QString("users.manage"), {}},
-      {"/language", "language", S::settings, "nav.language", {}, std::nullopt, {}},
-      {"/morning-rates", "wb_sunny", S::settings, "nav.morningRates", {}, QString("products.manage"), retailOnly},
-      {"/about", "info_outline", S::footer, "nav.about", {}, std::nullopt, {}},
-  };
+  // Built once, on first use: every feature has declared its routes before the program runs.
+  static const std::vector<NavItem> items = [] {
+    std::vector<const RouteDef*> entries;
+    for (const RouteDef& r : declaredRoutes())
+      if (r.menu) entries.push_back(&r);
+    std::stable_sort(entries.begin(), entries.end(), [](const RouteDef* a, const RouteDef* b) {
+      if (a->menu->section != b->menu->section) return a->menu->section < b->menu->section;
+      return a->menu->order < b->menu->order;
+    });
+    std::vector<NavItem> out;
+    for (const RouteDef* r : entries) {
+      const MenuEntry& m = *r->menu;
+      out.push_back({r->pattern, m.icon, m.section, m.labelKey, m.restaurantLabelKey, m.permission, m.predicate});
+    }
+    return out;
+  }();
   return items;
 }
 
@@ -96,12 +94,10 @@ std::vector<NavGroup> visibleNavSections(const NavContext& ctx) {
 }
 
 const NavItem* currentNavItem(const QString& path) {
-  // Places with no entry of their own that live under another entry's screen: the raw items
-  // are a tab of the vendors hub, so the sidebar marks "Vendors" there.
-  static const std::vector<std::pair<QString, QString>> hostedBy = {{"/raw-items", "/vendors"}};
+  // A place with no entry of its own that another entry's screen shows names that entry.
   QString at = path;
-  for (const auto& [place, host] : hostedBy)
-    if (isAtOrUnder(path, place)) at = host;
+  for (const RouteDef& r : declaredRoutes())
+    if (!r.menuHost.isEmpty() && isAtOrUnder(path, r.pattern)) at = r.menuHost;
   const NavItem* best = nullptr;
   for (const NavItem& item : navRegistry()) {
     if (!isAtOrUnder(at, item.path)) continue;

@@ -1,7 +1,9 @@
 #pragma once
-// The fixed, ordered list of places the sidebar and drawer offer, with the filters that
-// decide what a user sees. What may be opened is the redirect's business, not this list's.
+// The ordered list of places the sidebar and drawer offer, gathered from the menu entries of
+// the declared routes, with the filters that decide what a user sees. What may be opened is the
+// redirect's business, not this list's.
 #include "core/navigation/Redirect.h"
+#include "core/navigation/RouteTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,9 +12,6 @@
 #include <vector>
 
 namespace zanvo::nav {
-
-enum class NavSection { primary, salesManagement, addOns, settings, footer };
-enum class NavVertical { retail, pharmacy, restaurant };
 
 QString navSectionName(NavSection s);                       // "salesManagement"
 std::optional<NavSection> navSectionFromName(const QString& name);
@@ -42,6 +41,7 @@ struct NavGroup {
   std::vector<const NavItem*> items;
 };
 
+// Every declared menu entry, by section and then by its order within the section.
 const std::vector<NavItem>& navRegistry();
 
 struct NavContext {

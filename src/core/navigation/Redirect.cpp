@@ -1,5 +1,6 @@
 #include "core/navigation/Redirect.h"
 #include "core/navigation/Location.h"
+#include "core/navigation/Routes.h"
 
 #include <QStringList>
 #include <utility>
@@ -7,25 +8,33 @@
 
 namespace zanvo::nav {
 
+namespace P = routes::pattern;
+
 bool isPublicLocation(const QString& path) {
-  static const QStringList pub = {"/login", "/onboarding/signup", "/onboarding/setup", "/onboarding/products"};
+  static const QStringList pub = {P::login, P::signup, P::onboardingSetup, P::starterProducts};
   return pub.contains(path);
 }
 
+// Who may open what is kept here in one table rather than in the screens' declarations, so the
+// whole access policy reads in one place; it names the places and keys by their typed names.
 namespace {
 const QStringList& salespersonBarred() {
-  static const QStringList barred = {"/home", "/stock", "/reports", "/udhari", "/salespersons", "/morning-rates", "/vendors",
-                                     "/customers", "/settings", "/sales", "/about", "/raw-items", "/deals", "/expenses"};
+  static const QStringList barred = {P::home,         P::stock,    P::reports,   P::udhari,   P::salespersons,
+                                     P::morningRates, P::vendors,  P::customers, P::settings, P::sales,
+                                     P::about,        P::rawItems, P::deals,     P::expenses};
   return barred;
 }
 
 const std::vector<std::pair<QString, QString>>& permissionMap() {
   static const std::vector<std::pair<QString, QString>> map = {
-      {"/vendors", "vendors.manage"},       {"/stock/receipts", "stock.receive"}, {"/stock/adjust", "stock.receive"},
-      {"/stock", "products.manage"},        {"/salespersons", "users.manage"},    {"/settings", "settings.manage"},
-      {"/settings/profile", "sales.view_own"}, {"/sale/new", "sales.create"},     {"/sale/checkout", "sales.create"},
-      {"/deals", "products.manage"},        {"/raw-items", "products.manage"},    {"/morning-rates", "products.manage"},
-      {"/customers", "customers.manage"},   {"/reports", "reports.view_all"},     {"/expenses", "expenses.manage"},
+      {P::vendors, perm::vendorsManage},     {P::stockReceipts, perm::stockReceive},
+      {P::stockAdjust, perm::stockReceive},  {P::stock, perm::productsManage},
+      {P::salespersons, perm::usersManage},  {P::settings, perm::settingsManage},
+      {P::profile, perm::salesViewOwn},      {P::newSale, perm::salesCreate},
+      {P::checkout, perm::salesCreate},      {P::deals, perm::productsManage},
+      {P::rawItems, perm::productsManage},   {P::morningRates, perm::productsManage},
+      {P::customers, perm::customersManage}, {P::reports, perm::reportsViewAll},
+      {P::expenses, perm::expensesManage},
   };
   return map;
 }
@@ -43,9 +52,9 @@ std::optional<QString> permissionForPath(const QString& path) {
 
 std::optional<QString> redirectFor(const RedirectInput& in) {
   const QString& p = in.path;
-  if (p == "/") return in.signedIn ? QString("/home") : QString("/login");
-  if (!in.signedIn && !isPublicLocation(p)) return QString("/login");
-  if (in.signedIn && p == "/login") return QString("/home");
+  if (p == P::splash) return in.signedIn ? routes::home() : routes::login();
+  if (!in.signedIn && !isPublicLocation(p)) return routes::login();
+  if (in.signedIn && p == P::login) return routes::home();
   if (!in.signedIn) return std::nullopt;
 
   if (in.userRow) {
@@ -54,27 +63,27 @@ std::optional<QString> redirectFor(const RedirectInput& in) {
     const bool isOwner = row.role && *row.role == "owner";
     const bool active = row.isActive && *row.isActive == 1;
     if (row.deleted || (!isOwner && !active)) {
-      if (p == "/account-disabled") return std::nullopt;
-      return QString("/account-disabled");
+      if (p == P::accountDisabled) return std::nullopt;
+      return routes::accountDisabled();
     }
     if (role == AppRole::salesperson) {
-      if (p == "/account-disabled") return QString("/sale/new");
-      if (p != "/settings/profile") {
+      if (p == P::accountDisabled) return routes::newSale();
+      if (p != P::profile) {
         for (const QString& prefix : salespersonBarred())
-          if (isAtOrUnder(p, prefix)) return QString("/sale/new");
+          if (isAtOrUnder(p, prefix)) return routes::newSale();
       }
     } else if (role == AppRole::admin || role == AppRole::accountant) {
-      if (p == "/account-disabled") return QString("/home");
+      if (p == P::accountDisabled) return routes::home();
       if (const auto perm = permissionForPath(p)) {
         const bool allowed = in.hasPermission ? in.hasPermission(role, *perm) : false;
-        if (!allowed) return QString("/home");
+        if (!allowed) return routes::home();
       }
-    } else if (role == AppRole::owner && p == "/account-disabled") {
-      return QString("/home");
+    } else if (role == AppRole::owner && p == P::accountDisabled) {
+      return routes::home();
     }
   }
 
-  if (!in.dealsAvailable && isAtOrUnder(p, "/deals")) return QString("/home");
+  if (!in.dealsAvailable && isAtOrUnder(p, P::deals)) return routes::home();
   return std::nullopt;
 }
 

@@ -1,62 +1,37 @@
 #include "core/navigation/RouteTable.h"
 
 #include <QStringList>
+#include <stdexcept>
 
 namespace zanvo::nav {
 
-const std::vector<RouteDef>& topLevelRoutes() {
-  static const std::vector<RouteDef> routes = {
-      {"/", "SplashScreen"},
-      {"/login", "LoginScreen"},
-      {"/onboarding/signup", "SignupWizard"},
-      {"/account-disabled", "AccountDisabledScreen"},
-      {"/onboarding/setup", "PostSignupSetupScreen"},
-      {"/onboarding/products", "StarterProductsScreen"},
-      {"/sale/new", "NewSaleScreen"},
-      {"/sale/checkout", "CheckoutScreen", false, BackRule::fixed, "/sale/new"},
-      {"/sale/:id/detail", "SaleDetailScreen", false, BackRule::originOrFixed, "/sales"},
-      {"/sale/:id/receipt", "ReceiptScreen", false, BackRule::fixed, "/sales"},
-      {"/stock/new", "ProductFormScreen", false, BackRule::fixed, "/stock"},
-      {"/stock/receipts", "ReceiptsHistoryScreen", false, BackRule::fixed, "/vendors"},
-      {"/stock/adjust", "StockAdjustScreen", false, BackRule::fixed, "/stock"},
-      {"/stock/archive", "ArchiveScreen", false, BackRule::fixed, "/stock"},
-      {"/raw-items/receive", "ReceiveRawScreen", false, BackRule::fixed, "/vendors"},
-      {"/stock/:id/edit", "ProductFormScreen", false, BackRule::fixed, "/stock"},
-      {"/udhari/:customerId", "CustomerLedgerScreen", false, BackRule::originOrFixed, "/udhari"},
-      {"/udhari/:customerId/payment", "RecordPaymentScreen", false, BackRule::ledgerWithOrigin, ""},
-  };
+namespace {
+RouteList& routeStore() {
+  static RouteList routes;
   return routes;
 }
 
-const std::vector<RouteDef>& shellRoutes() {
-  static const std::vector<RouteDef> routes = {
-      {"/home", "DashboardScreen", true},
-      {"/stock", "StockOverviewScreen", true},
-      {"/udhari", "UdhariOverviewScreen", true},
-      {"/reports", "ReportsScreen", true},
-      {"/sales", "SalesHistoryScreen", true},
-      {"/expenses", "ExpensesScreen", true},
-      {"/expenses/recurring", "RecurringExpensesScreen", true, BackRule::fixed, "/expenses"},
-      {"/expenses/reports", "ExpenseReportsScreen", true, BackRule::fixed, "/expenses"},
-      {"/customers", "CustomersScreen", true},
-      {"/vendors", "VendorsHubScreen", true, BackRule::none, "", 0},
-      {"/vendors/:vendorId", "VendorDetailScreen", true, BackRule::fixed, "/vendors"},
-      {"/vendors/:vendorId/receive", "ReceiveCartScreen", true, BackRule::vendorPage, ""},
-      {"/vendors/:vendorId/payment", "RecordVendorPaymentScreen", true, BackRule::vendorPage, ""},
-      {"/vendors/receipt/:receiptId", "ReceivingSlipScreen", true, BackRule::fixed, "/stock/receipts"},
-      {"/raw-items", "VendorsHubScreen", true, BackRule::none, "", 1},
-      {"/deals", "DealsScreen", true},
-      {"/morning-rates", "MorningRatesScreen", true},
-      {"/salespersons", "SalespersonsScreen", true},
-      {"/settings/profile", "ProfileScreen", true},
-      {"/settings", "SettingsScreen", true},
-      {"/settings/categories", "CategoriesScreen", true, BackRule::fixed, "/settings"},
-      {"/settings/printer", "PrinterScreen", true, BackRule::fixed, "/settings"},
-      {"/language", "LanguageScreen", true},
-      {"/about", "AboutScreen", true},
-  };
-  return routes;
+// True when pattern `a` is the more specific of two patterns that both match one path.
+bool moreSpecific(const QString& a, const QString& b) {
+  const QStringList as = a.split('/');
+  const QStringList bs = b.split('/');
+  for (qsizetype i = 0; i < as.size() && i < bs.size(); ++i) {
+    const bool aParam = as[i].startsWith(':');
+    const bool bParam = bs[i].startsWith(':');
+    if (aParam != bParam) return bParam;
+  }
+  return false;
 }
+}  // namespace
+
+void declareRoute(RouteDef route) {
+  if (route.screen.isEmpty()) throw std::logic_error("route without a screen: " + route.pattern.toStdString());
+  for (const RouteDef& r : routeStore())
+    if (r.pattern == route.pattern) throw std::logic_error("route declared twice: " + route.pattern.toStdString());
+  routeStore().push_back(std::move(route));
+}
+
+const RouteList& declaredRoutes() { return routeStore(); }
 
 bool matchPattern(const QString& pattern, const QString& path, QHash<QString, QString>* params) {
   const QStringList ps = pattern.split('/');
@@ -75,20 +50,21 @@ bool matchPattern(const QString& pattern, const QString& path, QHash<QString, QS
   return true;
 }
 
-RouteMatch matchRoute(const QString& location) {
+RouteMatch matchRouteIn(const RouteList& routes, const QString& location) {
   RouteMatch m;
   m.location = Location::parse(location);
-  for (const auto* list : {&topLevelRoutes(), &shellRoutes()}) {
-    for (const RouteDef& r : *list) {
-      if (matchPattern(r.pattern, m.location.path, &m.params)) {
-        m.route = &r;
-        return m;
-      }
+  QHash<QString, QString> params;
+  for (const RouteDef& r : routes) {
+    if (!matchPattern(r.pattern, m.location.path, &params)) continue;
+    if (!m.route || moreSpecific(r.pattern, m.route->pattern)) {
+      m.route = &r;
+      m.params = params;
     }
   }
-  m.params.clear();
   return m;
 }
+
+RouteMatch matchRoute(const QString& location) { return matchRouteIn(declaredRoutes(), location); }
 
 std::optional<QString> backTargetFor(const RouteMatch& match) {
   if (!match.route) return std::nullopt;

@@ -1,4 +1,5 @@
 // The sign-in screens of the router's top level.
+#include "core/navigation/Routes.h"
 #include "data/session/Session.h"
 #include "features/auth/LoginScreen.h"
 #include "ui/router/Router.h"
@@ -7,7 +8,7 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(auth) {
-  registry.addScreen("LoginScreen", [](ui::ScreenContext& ctx) -> QWidget* {
+  registry.addScreen("LoginScreen", {{.pattern = routes::pattern::login}}, [](ui::ScreenContext& ctx) -> QWidget* {
     state::ProviderContainer* container = ctx.container;
     ui::Router* router = ctx.router;
     return new LoginScreen(
@@ -15,14 +16,15 @@ ZANVO_REGISTER_SCREENS(auth) {
           // The new user's row decides the shop and the role; read them afresh.
           container->invalidate(currentShopIdProvider);
           container->invalidate(currentUserRowProvider);
-          router->go("/home");
+          router->go(routes::home());
         },
-        [router] { router->go("/onboarding/signup"); });
+        [router] { router->go(routes::signup()); });
   });
-  registry.addScreen("AccountDisabledScreen", [](ui::ScreenContext& ctx) -> QWidget* {
-    ui::Router* router = ctx.router;
-    return new AccountDisabledScreen([router] { router->go("/login"); });
-  });
+  registry.addScreen("AccountDisabledScreen", {{.pattern = routes::pattern::accountDisabled}},
+                     [](ui::ScreenContext& ctx) -> QWidget* {
+                       ui::Router* router = ctx.router;
+                       return new AccountDisabledScreen([router] { router->go(routes::login()); });
+                     });
 }
 
 }  // namespace zanvo::features

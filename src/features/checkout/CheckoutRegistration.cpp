@@ -1,11 +1,15 @@
 // Checkout, opened over the new-sale screen.
+#include "core/navigation/Routes.h"
 #include "features/checkout/CheckoutScreen.h"
 #include "ui/screens/ScreenRegistry.h"
 
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(checkout) {
-  registry.addScreen("CheckoutScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new CheckoutScreen(ctx); });
+  registry.addScreen(
+      "CheckoutScreen",
+      {{.pattern = routes::pattern::checkout, .back = nav::BackRule::fixed, .backFixed = routes::newSale()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new CheckoutScreen(ctx); });
 }
 
 }  // namespace zanvo::features

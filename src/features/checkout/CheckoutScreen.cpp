@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "core/sale/SaleInput.h"
 #include "data/auth/Roles.h"
 #include "data/cart/CartController.h"
@@ -92,7 +93,7 @@ CheckoutScreen::CheckoutScreen(ScreenContext context, QWidget* parent)
   back->setFixedSize(40, 40);
   back->setToolTip(t().common.back + QStringLiteral(" (Esc)"));
   connect(back, &QToolButton::clicked, this, [this] {
-    if (ctx_.router) ctx_.router->go("/sale/new");
+    if (ctx_.router) ctx_.router->go(routes::newSale());
   });
   bl->addWidget(back);
   bl->addWidget(makeLabel(t().checkout.title, TextRole::titleLarge, bar));
@@ -274,7 +275,7 @@ void CheckoutScreen::refresh() {
       leaving_ = true;
       QPointer<CheckoutScreen> self(this);
       QTimer::singleShot(0, this, [self] {
-        if (self && self->ctx_.router && !self->saleDone_) self->ctx_.router->go("/sale/new");
+        if (self && self->ctx_.router && !self->saleDone_) self->ctx_.router->go(routes::newSale());
       });
     }
     return;
@@ -298,7 +299,7 @@ void CheckoutScreen::refreshSummary() {
   edit->setObjectName("summaryEdit");
   setVariant(edit, "text");
   connect(edit, &QPushButton::clicked, this, [this] {
-    if (ctx_.router) ctx_.router->go("/sale/new");
+    if (ctx_.router) ctx_.router->go(routes::newSale());
   });
   head->addWidget(edit);
   summaryLayout_->addLayout(head);
@@ -578,7 +579,7 @@ void CheckoutScreen::completeSale() {
   saleDone_ = true;
   refreshPayment();
   showSaleCompleteOverlay(container_, *done, [self](std::optional<QString> route) {
-    if (self && self->ctx_.router) self->ctx_.router->go(route.value_or(QStringLiteral("/home")));
+    if (self && self->ctx_.router) self->ctx_.router->go(route.value_or(routes::home()));
   });
 }
 

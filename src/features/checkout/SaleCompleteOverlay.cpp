@@ -1,6 +1,7 @@
 #include "features/checkout/SaleCompleteOverlay.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/printing/PrintDispatch.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/repositories/SaleDetailRepository.h"
@@ -102,7 +103,7 @@ SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, Co
   done->setObjectName("saleDone");
   done->setToolTip(QStringLiteral("Enter"));
   setVariant(done, "filled");
-  connect(done, &QPushButton::clicked, this, [this] { ModalOverlay::closeWith(this, QStringLiteral("/home")); });
+  connect(done, &QPushButton::clicked, this, [this] { ModalOverlay::closeWith(this, routes::home()); });
   lay->addWidget(done);
   setFocusProxy(done);
 }
@@ -150,7 +151,7 @@ void SaleCompleteOverlay::print() {
         o.actionLabel = t().ui.setUp;
         QPointer<SaleCompleteOverlay> overlay = self;
         o.action = [overlay] {
-          if (overlay) ModalOverlay::closeWith(overlay, QStringLiteral("/settings/printer"));
+          if (overlay) ModalOverlay::closeWith(overlay, routes::printer());
         };
         if (h) h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
         return;

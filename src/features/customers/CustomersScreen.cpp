@@ -1,6 +1,7 @@
 #include "features/customers/CustomersScreen.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/repositories/CreditRepository.h"
 #include "data/repositories/CustomersRepository.h"
 #include "features/customers/AddCustomerSheet.h"
@@ -200,7 +201,7 @@ void CustomersScreen::watchVisibleRows() {
 
 void CustomersScreen::openRow(int row) {
   if (row < 0 || row >= model_->rowCount() || !ctx_.router) return;
-  ctx_.router->go(QStringLiteral("/udhari/") + model_->at(row).id + QStringLiteral("?from=/customers"));
+  ctx_.router->go(routes::customerLedger(model_->at(row).id, routes::customers()));
 }
 
 void CustomersScreen::openAddSheet() { showAddCustomerSheet(container_); }

@@ -1,6 +1,7 @@
 #include "features/dashboard/DashboardLists.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/dashboard/DashboardQueries.h"
 #include "data/session/Clock.h"
 #include "features/dashboard/PanelParts.h"
@@ -55,7 +56,7 @@ void RecentSalesList::refresh() {
     setVariant(start, "filled");
     start->setCursor(Qt::PointingHandCursor);
     connect(start, &QPushButton::clicked, box, [nav = nav_] {
-      if (nav.go) nav.go(QStringLiteral("/sale/new"));
+      if (nav.go) nav.go(routes::newSale());
     });
     bl->addWidget(start, 0, Qt::AlignHCenter);
     rows_->addWidget(box);
@@ -108,7 +109,7 @@ void RecentSalesList::refresh() {
     rl->addWidget(amount);
     row->setAccessibleName(title + QStringLiteral(", ") + amount->text());
     row->setOnTap([nav = nav_, id = s.id] {
-      if (nav.open) nav.open(QStringLiteral("/sale/") + id + QStringLiteral("/detail?from=/home"));
+      if (nav.open) nav.open(routes::saleDetail(id, routes::home()));
     });
     rows_->addWidget(row);
   }
@@ -150,7 +151,7 @@ void LowStockPanel::refresh() {
     return;
   }
   auto openStock = [nav = nav_] {
-    if (nav.open) nav.open(QStringLiteral("/stock"));
+    if (nav.open) nav.open(routes::stock());
   };
   const size_t shown = std::min<size_t>(items.size(), 5);
   for (size_t i = 0; i < shown; ++i) {

@@ -1,6 +1,7 @@
 #include "features/dashboard/DashboardPanels.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/dashboard/DashboardPeriod.h"
 #include "data/dashboard/DashboardQueries.h"
 #include "data/expenses/ExpenseQueries.h"
@@ -119,7 +120,8 @@ MetricsGrid::MetricsGrid(state::ProviderContainer& container, const DashNav& nav
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(kGap);
   const std::pair<const char*, const char*> parts[] = {
-      {"payments", "/sales"}, {"receipt_long", "/sales"}, {"shopping_bag", "/sales"}, {"trending_up", "/reports"}};
+      {"payments", routes::pattern::sales}, {"receipt_long", routes::pattern::sales}, {"shopping_bag", routes::pattern::sales},
+      {"trending_up", routes::pattern::reports}};
   const char* names[] = {"metricSales", "metricTransactions", "metricItems", "metricProfit"};
   for (int i = 0; i < 4; ++i) {
     auto* card = new MetricCard(parts[i].first, parts[i].second, nav, this);
@@ -240,7 +242,7 @@ NewSaleHeroCard::NewSaleHeroCard(const DashNav& nav, QWidget* parent) : Tappable
   l->addLayout(texts, 1);
   l->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "arrow_back" : "arrow_forward", ColorRole::onPrimary, 24, this));
   setOnTap([nav] {
-    if (nav.go) nav.go(QStringLiteral("/sale/new"));
+    if (nav.go) nav.go(routes::newSale());
   });
 }
 
@@ -341,7 +343,7 @@ void TopSellersStrip::refresh() {
     bottom->addWidget(pill(t().dashboard.unitsSold({.n = s.unitsSold}), ColorRole::success, card));
     cl->addLayout(bottom);
     card->setOnTap([nav = nav_] {
-      if (nav.open) nav.open(QStringLiteral("/stock"));
+      if (nav.open) nav.open(routes::stock());
     });
     strip = std::max(strip, card->sizeHint().height());
     rowLayout_->addWidget(card);
@@ -404,7 +406,7 @@ ExpensesSummaryCard::ExpensesSummaryCard(state::ProviderContainer& container, co
   l->addWidget(new IconLabel(chevronName(this), ColorRole::muted, 20, this));
 
   setOnTap([nav] {
-    if (nav.open) nav.open(QStringLiteral("/expenses"));
+    if (nav.open) nav.open(routes::expenses());
   });
   rangeSub_ = container_.listen(dashExpenseRangeProvider, [this] { follow(); });
   todaySub_ = container_.listen(dashTodayProvider, [this] { follow(); });

@@ -1,12 +1,18 @@
 // The home dashboard at "/home".
+#include "core/navigation/Routes.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "ui/screens/ScreenRegistry.h"
 
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(dashboard) {
-  registry.addScreen("DashboardScreen",
-                     [](ui::ScreenContext& ctx) -> QWidget* { return new dashboard::DashboardScreen(ctx); });
+  registry.addScreen(
+      "DashboardScreen",
+      {{.pattern = routes::pattern::home,
+        .inShell = true,
+        .menu =
+            nav::MenuEntry{.section = nav::NavSection::primary, .order = 10, .icon = "home", .labelKey = "nav.home"}}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new dashboard::DashboardScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -3,6 +3,7 @@
 #include "core/auth/Roles.h"
 #include "core/dashboard/DashboardRules.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
 #include "data/dashboard/DashboardPeriod.h"
 #include "data/dashboard/DashboardQueries.h"
@@ -139,7 +140,7 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   search->setToolTip(t().common.search.hint);
   search->setAccessibleName(t().common.search.hint);
   search->setCursor(Qt::PointingHandCursor);
-  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run("GlobalSearch", ctx_); });
+  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run(ui::action::globalSearch, ctx_); });
   bl->addWidget(search);
   endSpacer_ = new QWidget(bar);
   endSpacer_->setFixedWidth(44);
@@ -182,7 +183,7 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   expenses_ = new ExpensesSummaryCard(container_, nav, columnBox);
   column->addWidget(expenses_);
 
-  auto* topHeader = new SectionHeader(t().dashboard.topSellers, QStringLiteral("/stock"), nav, columnBox);
+  auto* topHeader = new SectionHeader(t().dashboard.topSellers, routes::stock(), nav, columnBox);
   topHeader->setObjectName("topSellersHeader");
   topSellers_ = stackOf(new TopSellersStrip(container_, nav), new TopSellersStripSkeleton, "dashTopSellersStack", columnBox);
   auto* topBlock = new QWidget(columnBox);
@@ -197,9 +198,9 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
 
   recent_ = stackOf(new RecentSalesList(container_, nav), new RecentSalesListSkeleton, "dashRecentStack", columnBox);
   lowStock_ = stackOf(new LowStockPanel(container_, nav), new RecentSalesListSkeleton, "dashLowStockStack", columnBox);
-  auto* recentHeader = new SectionHeader(t().dashboard.recentSales, QStringLiteral("/sales"), nav);
+  auto* recentHeader = new SectionHeader(t().dashboard.recentSales, routes::sales(), nav);
   recentHeader->setObjectName("recentSalesHeader");
-  auto* lowHeader = new SectionHeader(t().dashboard.lowStockTitle, QStringLiteral("/stock"), nav);
+  auto* lowHeader = new SectionHeader(t().dashboard.lowStockTitle, routes::stock(), nav);
   lowHeader->setObjectName("lowStockHeader");
   blocks_ = new QBoxLayout(QBoxLayout::TopToBottom);
   blocks_->setSpacing(space::lg);
@@ -216,7 +217,7 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   setVariant(fab_, "filled");
   fab_->setMinimumHeight(52);
   fab_->setCursor(Qt::PointingHandCursor);
-  connect(fab_, &QPushButton::clicked, this, [go = nav.go] { go(QStringLiteral("/sale/new")); });
+  connect(fab_, &QPushButton::clicked, this, [go = nav.go] { go(routes::newSale()); });
 
   midnight_ = new QTimer(this);
   midnight_->setSingleShot(true);

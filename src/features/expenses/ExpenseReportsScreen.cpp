@@ -3,6 +3,7 @@
 #include "core/expenses/ExpenseRules.h"
 #include "core/format/Format.h"
 #include "core/icons/ExpenseIcons.h"
+#include "core/navigation/Routes.h"
 #include "data/session/Clock.h"
 #include "features/expenses/ExpensePage.h"
 #include "i18n/Strings.h"
@@ -152,7 +153,7 @@ ExpenseReportsScreen::ExpenseReportsScreen(ScreenContext& ctx, QWidget* parent)
   const PageParts page = buildPage(this, t().expenses.reportsTitle, "expenseReportsScreen", [router] {
     if (!router) return;
     if (router->canPop()) router->pop();
-    else router->go("/expenses");
+    else router->go(routes::expenses());
   });
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -1,4 +1,6 @@
 // The expenses area's screens: the list, the recurring expenses and the expense reports.
+#include "core/auth/Roles.h"
+#include "core/navigation/Routes.h"
 #include "features/expenses/ExpenseReportsScreen.h"
 #include "features/expenses/ExpensesScreen.h"
 #include "features/expenses/RecurringExpensesScreen.h"
@@ -7,10 +9,27 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(expenses) {
-  registry.addScreen("ExpensesScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ExpensesScreen(ctx); });
+  registry.addScreen("ExpensesScreen",
+                     {{.pattern = routes::pattern::expenses,
+                       .inShell = true,
+                       .menu = nav::MenuEntry{.section = nav::NavSection::addOns,
+                                              .order = 10,
+                                              .icon = "payments_outlined",
+                                              .labelKey = "nav.expenses",
+                                              .permission = QString(perm::expensesManage)}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ExpensesScreen(ctx); });
   registry.addScreen("RecurringExpensesScreen",
+                     {{.pattern = routes::pattern::recurringExpenses,
+                       .inShell = true,
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::expenses()}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new RecurringExpensesScreen(ctx); });
-  registry.addScreen("ExpenseReportsScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ExpenseReportsScreen(ctx); });
+  registry.addScreen("ExpenseReportsScreen",
+                     {{.pattern = routes::pattern::expenseReports,
+                       .inShell = true,
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::expenses()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ExpenseReportsScreen(ctx); });
 }
 
 }  // namespace zanvo::features

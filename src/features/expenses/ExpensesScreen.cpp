@@ -4,6 +4,7 @@
 #include "core/expenses/ExpenseRules.h"
 #include "core/format/Format.h"
 #include "core/icons/ExpenseIcons.h"
+#include "core/navigation/Routes.h"
 #include "data/expenses/ExpenseWrites.h"
 #include "data/session/Clock.h"
 #include "data/session/Session.h"
@@ -93,10 +94,10 @@ ExpensesScreen::ExpensesScreen(ScreenContext& ctx, QWidget* parent)
   const PageParts page = buildPage(this, t().expenses.title, "expensesScreen");
   Router* router = ctx_.router;
   page.actions->addWidget(headerAction("insights", t().expenses.reportsAction, "expensesReports", this, [router] {
-    if (router) router->push("/expenses/reports");
+    if (router) router->push(routes::expenseReports());
   }));
   page.actions->addWidget(headerAction("repeat", t().expenses.recurringAction, "expensesRecurring", this, [router] {
-    if (router) router->push("/expenses/recurring");
+    if (router) router->push(routes::recurringExpenses());
   }));
 
   // The banner: total of what is shown, with the period and the number of entries.

@@ -4,6 +4,7 @@
 #include "core/errors/UserFacingError.h"
 #include "core/expenses/ExpenseRules.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/expenses/ExpenseQueries.h"
 #include "data/expenses/ExpenseWrites.h"
 #include "data/session/Session.h"
@@ -43,7 +44,7 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
   const PageParts page = buildPage(this, t().expenses.recurringTitle, "recurringScreen", [router] {
     if (!router) return;
     if (router->canPop()) router->pop();
-    else router->go("/expenses");
+    else router->go(routes::expenses());
   });
   auto* empty = new QWidget(this);
   empty->setObjectName("recurringEmpty");

@@ -16,7 +16,7 @@ QString signedInName(state::ProviderContainer& c) {
 }  // namespace
 
 ZANVO_REGISTER_SCREENS(lock) {
-  registry.addScreen("LockScreen", [](ui::ScreenContext& ctx) -> QWidget* {
+  registry.addScreen(ui::screen::lock, [](ui::ScreenContext& ctx) -> QWidget* {
     state::ProviderContainer* container = ctx.container;
     LockScreenActions actions;
     actions.verify = [container](const QString& pin) { return container->read(appLockProvider).verify(pin); };
@@ -24,9 +24,9 @@ ZANVO_REGISTER_SCREENS(lock) {
     actions.performSignOut = [] { authActions().performSignOut(); };
     return new LockScreen(actions, signedInName(*container));
   });
-  registry.addAction("LockNow", [](ui::ScreenContext& ctx) { lockAppNow(*ctx.container); });
+  registry.addAction(ui::action::lockNow, [](ui::ScreenContext& ctx) { lockAppNow(*ctx.container); });
   // The PIN sheet on its own, for other areas (settings) to open on a bottom sheet.
-  registry.addScreen("SetPinSheet", [](ui::ScreenContext&) -> QWidget* { return new SetPinSheet; });
+  registry.addScreen(ui::screen::setPinSheet, [](ui::ScreenContext&) -> QWidget* { return new SetPinSheet; });
 }
 
 }  // namespace zanvo::features

@@ -1,5 +1,6 @@
 #include "features/onboarding/PostSignupSetupScreen.h"
 
+#include "core/navigation/Routes.h"
 #include "core/onboarding/SetupRules.h"
 #include "features/onboarding/UiSleep.h"
 #include "i18n/Strings.h"
@@ -273,7 +274,7 @@ QCoro::Task<void> PostSignupSetupScreen::setup() {
   if (!shopId) {
     self->setStep(4);
     { QCoro::Task<void> pause = uiSleep(kFailedPauseMs); co_await std::move(pause); }
-    if (self && self->go) self->go("/home", {});
+    if (self && self->go) self->go(routes::home(), {});
     co_return;
   }
 
@@ -331,7 +332,7 @@ QCoro::Task<void> PostSignupSetupScreen::setup() {
                     "itself when it lands");
     }
     { QCoro::Task<void> pause = uiSleep(kDonePauseMs); co_await std::move(pause); }
-    if (self && self->go) self->go("/onboarding/products", {{"businessType", businessType}});
+    if (self && self->go) self->go(routes::starterProducts(), {{"businessType", businessType}});
     co_return;
   } catch (const std::exception& e) {
     failure = std::current_exception();
@@ -341,7 +342,7 @@ QCoro::Task<void> PostSignupSetupScreen::setup() {
   if (!self) co_return;
   self->setStep(4);
   { QCoro::Task<void> pause = uiSleep(kFailedPauseMs); co_await std::move(pause); }
-  if (self && self->go) self->go("/home", {});
+  if (self && self->go) self->go(routes::home(), {});
 }
 
 }  // namespace zanvo::features

@@ -2,6 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/onboarding/OnboardingLookups.h"
 #include "data/onboarding/StarterProductsStore.h"
 #include "data/session/Session.h"
@@ -81,7 +82,7 @@ StarterProductsScreen::StarterProductsScreen(state::ProviderContainer* container
   skip_->setObjectName("starterSkip");
   setVariant(skip_, "text");
   connect(skip_, &QPushButton::clicked, this, [this] {
-    if (go) go("/home");
+    if (go) go(routes::home());
   });
   barLay->addWidget(skip_);
   root->addWidget(bar);
@@ -195,7 +196,7 @@ QWidget* StarterProductsScreen::message(const QString& icon, const QString& titl
   setVariant(cont, "filled");
   cont->setMinimumWidth(200);
   connect(cont, &QPushButton::clicked, this, [this] {
-    if (go) go("/home");
+    if (go) go(routes::home());
   });
   lay->addWidget(cont, 0, Qt::AlignHCenter);
   lay->addStretch(1);
@@ -441,7 +442,7 @@ QCoro::Task<void> StarterProductsScreen::continueOn() {
           for (const auto& p : pending)
             if (o.name == p.name) o.saved = true;
     }
-    if (self && self->go) self->go("/home");
+    if (self && self->go) self->go(routes::home());
     co_return;
   } catch (...) {
     failure = std::current_exception();

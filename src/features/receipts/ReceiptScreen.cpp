@@ -1,6 +1,7 @@
 #include "features/receipts/ReceiptScreen.h"
 
 #include "core/auth/Roles.h"
+#include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
 #include "data/printing/PrintDispatch.h"
 #include "data/printing/SaleCopyPrint.h"
@@ -106,7 +107,7 @@ ReceiptScreen::ReceiptScreen(ScreenContext ctx, QWidget* parent)
   setVariant(next_, "filled");
   connect(next_, &QPushButton::clicked, this, [this] {
     if (!ctx_.router || !detail_) return;
-    ctx_.router->go(detail_->isReturn ? QStringLiteral("/sales") : QStringLiteral("/sale/new"));
+    ctx_.router->go(detail_->isReturn ? routes::sales() : routes::newSale());
   });
   pv->addWidget(next_);
   lay->addWidget(panel_);
@@ -135,11 +136,11 @@ void ReceiptScreen::fitActions() {
 void ReceiptScreen::leave() {
   if (!ctx_.router) return;
   if (detail_) {
-    ctx_.router->go(QStringLiteral("/home"));
+    ctx_.router->go(routes::home());
   } else if (ctx_.router->canPop()) {
     ctx_.router->pop();
   } else {
-    ctx_.router->go(QStringLiteral("/sales"));
+    ctx_.router->go(routes::sales());
   }
 }
 

@@ -1,10 +1,14 @@
+#include "core/navigation/Routes.h"
 #include "features/receipts/ReceiptScreen.h"
 #include "ui/screens/ScreenRegistry.h"
 
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(receipts) {
-  registry.addScreen("ReceiptScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptScreen(ctx); });
+  registry.addScreen(
+      "ReceiptScreen",
+      {{.pattern = routes::pattern::receipt, .back = nav::BackRule::fixed, .backFixed = routes::sales()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "data/cart/CartController.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/repositories/DealsRepository.h"
@@ -80,7 +81,7 @@ void watchStash(Router* router) {
   watched = router;
   QObject::connect(router, &Router::changed, router, [router] {
     const QString path = router->path();
-    if (path != QLatin1String("/sale/checkout") && path != QLatin1String("/sale/new")) stash().valid = false;
+    if (path != routes::checkout() && path != routes::newSale()) stash().valid = false;
   });
 }
 
@@ -149,14 +150,14 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   connect(clear_, &QToolButton::clicked, this, [this] { askClearCart(); });
   tb->addWidget(clear_);
   lock_ = barButton("lock", t().ui.lock, "saleLock", titleBar_);
-  connect(lock_, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run("LockNow", ctx_); });
+  connect(lock_, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run(ui::action::lockNow, ctx_); });
   tb->addWidget(lock_);
   more_ = barButton("more_vert", t().ui.more, "saleMore", titleBar_);
   more_->setPopupMode(QToolButton::InstantPopup);
   more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(more_);
   menu->addAction(t().settings.myProfile, this, [this] {
-    if (ctx_.router) ctx_.router->go("/settings/profile");
+    if (ctx_.router) ctx_.router->go(routes::profile());
   });
   menu->addAction(t().nav.signOut, this, [this] { signOut(); });
   more_->setMenu(menu);
@@ -455,14 +456,14 @@ void NewSaleScreen::addDeal(const Deal& deal) {
 void NewSaleScreen::openCheckout() {
   if (container_.read(cartProvider).state().isEmpty() || !ctx_.router) return;
   stash() = BrowseStash{browser_->query(), browser_->category(), true};
-  ctx_.router->push("/sale/checkout");
+  ctx_.router->push(routes::checkout());
 }
 
 void NewSaleScreen::leave() {
   if (salesperson_ || !ctx_.router) return;
   const CartState& s = container_.read(cartProvider).state();
   if (s.isEmpty()) {
-    ctx_.router->go("/home");
+    ctx_.router->go(routes::home());
     return;
   }
   QPointer<NewSaleScreen> self(this);
@@ -470,7 +471,7 @@ void NewSaleScreen::leave() {
              [self](bool yes) {
                if (!yes || !self) return;
                self->container_.read(cartProvider).clear();
-               if (self->ctx_.router) self->ctx_.router->go("/home");
+               if (self->ctx_.router) self->ctx_.router->go(routes::home());
              });
 }
 

@@ -1,11 +1,13 @@
 // The counter's screens.
+#include "core/navigation/Routes.h"
 #include "features/sale/NewSaleScreen.h"
 #include "ui/screens/ScreenRegistry.h"
 
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(sale) {
-  registry.addScreen("NewSaleScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new NewSaleScreen(ctx); });
+  registry.addScreen("NewSaleScreen", {{.pattern = routes::pattern::newSale}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new NewSaleScreen(ctx); });
 }
 
 }  // namespace zanvo::features

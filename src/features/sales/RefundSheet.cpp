@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "core/printing/QuantityText.h"
 #include "core/sale/RefundSplit.h"
 #include "data/auth/Roles.h"
@@ -426,7 +427,7 @@ void RefundSheet::submit() {
   BottomSheet::closeWith(this, true);
   if (exchange_) {
     c.read(cartProvider).startExchange(ExchangeCredit{result.receiptNumber, result.amount});
-    if (router) router->go(QStringLiteral("/sale/new"));
+    if (router) router->go(routes::newSale());
     return;
   }
   // The amount written, which may differ from the sheet's figure by a paisa or by the cap of
@@ -442,7 +443,7 @@ void RefundSheet::submit() {
       h->showMessage(t().sales.refundedAmount({.amount = formatPkr(result.amount)}), SnackKind::success);
     }
   }
-  if (router) router->go(QStringLiteral("/sale/%1/receipt").arg(result.refundSaleId));
+  if (router) router->go(routes::receipt(result.refundSaleId));
 }
 
 RefundSheet* showRefundSheet(ScreenContext ctx, const QString& saleId, bool exchange, std::function<void(bool)> done) {

@@ -1,6 +1,7 @@
 #include "features/sales/SaleDetailScreen.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "core/sale/RefundSplit.h"
 #include "core/navigation/Location.h"
 #include "core/printing/QuantityText.h"
@@ -145,7 +146,7 @@ SaleDetailScreen::SaleDetailScreen(ScreenContext ctx, QWidget* parent)
   bl->addWidget(title_, 1);
   receipt_ = barButton(QStringLiteral("print"), t().sales.receipt, "detailReceipt", top);
   connect(receipt_, &QToolButton::clicked, this, [this] {
-    if (ctx_.router) ctx_.router->push(QStringLiteral("/sale/%1/receipt").arg(id_));
+    if (ctx_.router) ctx_.router->push(routes::receipt(id_));
   });
   bl->addWidget(receipt_);
   lay->addWidget(top);
@@ -197,7 +198,7 @@ void SaleDetailScreen::back() {
   const auto& params = ctx_.match.location.params;
   const auto from = params.contains(QStringLiteral("from")) ? std::optional<QString>(params.value(QStringLiteral("from")))
                                                             : std::nullopt;
-  ctx_.router->go(nav::safeBackOrigin(from).value_or(QStringLiteral("/sales")));
+  ctx_.router->go(nav::safeBackOrigin(from).value_or(routes::sales()));
 }
 
 void SaleDetailScreen::refresh() {

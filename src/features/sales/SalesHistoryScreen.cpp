@@ -1,5 +1,6 @@
 #include "features/sales/SalesHistoryScreen.h"
 
+#include "core/navigation/Routes.h"
 #include "data/repositories/SalesHistoryRepository.h"
 #include "data/session/Clock.h"
 #include "features/sales/SalesCsv.h"
@@ -100,7 +101,7 @@ SalesHistoryScreen::SalesHistoryScreen(ScreenContext ctx, QWidget* parent) : QWi
   lv->addWidget(list_);
   lay->addWidget(listBox, 1);
   connect(list_, &LiveListView::rowTapped, this, [this](int row) {
-    if (ctx_.router) ctx_.router->push(QStringLiteral("/sale/%1/detail?from=/sales").arg(model_->at(row).id));
+    if (ctx_.router) ctx_.router->push(routes::saleDetail(model_->at(row).id, routes::sales()));
   });
   // More rows are asked for 400 px before the end, not only at the last row.
   scroll_ = new InfiniteScroll(list_->list(), false, [this] { loadMore(); });

@@ -1,3 +1,4 @@
+#include "core/navigation/Routes.h"
 #include "features/sales/SaleDetailScreen.h"
 #include "features/sales/SalesHistoryScreen.h"
 #include "ui/screens/ScreenRegistry.h"
@@ -5,8 +6,18 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(sales) {
-  registry.addScreen("SalesHistoryScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new SalesHistoryScreen(ctx); });
-  registry.addScreen("SaleDetailScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new SaleDetailScreen(ctx); });
+  registry.addScreen("SalesHistoryScreen",
+                     {{.pattern = routes::pattern::sales,
+                       .inShell = true,
+                       .menu = nav::MenuEntry{.section = nav::NavSection::salesManagement,
+                                              .order = 10,
+                                              .icon = "receipt_long",
+                                              .labelKey = "nav.salesHistory"}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new SalesHistoryScreen(ctx); });
+  registry.addScreen(
+      "SaleDetailScreen",
+      {{.pattern = routes::pattern::saleDetail, .back = nav::BackRule::originOrFixed, .backFixed = routes::sales()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new SaleDetailScreen(ctx); });
 }
 
 }  // namespace zanvo::features

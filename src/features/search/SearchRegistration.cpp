@@ -6,7 +6,7 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(search) {
-  registry.addAction("GlobalSearch", [](ui::ScreenContext& ctx) {
+  registry.addAction(ui::action::globalSearch, [](ui::ScreenContext& ctx) {
     ui::Router* router = ctx.router;
     showGlobalSearch(*ctx.container, [router](const QString& route) { router->push(route); });
   });

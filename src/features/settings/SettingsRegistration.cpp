@@ -1,4 +1,6 @@
 // The settings area's screens: general settings, printer setup, language, categories, about.
+#include "core/auth/Roles.h"
+#include "core/navigation/Routes.h"
 #include "features/settings/AboutScreen.h"
 #include "features/settings/CategoriesScreen.h"
 #include "features/settings/LanguageScreen.h"
@@ -9,11 +11,48 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(settings) {
-  registry.addScreen("SettingsScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new SettingsScreen(ctx); });
-  registry.addScreen("PrinterScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new PrinterScreen(ctx); });
-  registry.addScreen("LanguageScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new LanguageScreen(ctx); });
-  registry.addScreen("AboutScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new AboutScreen(ctx); });
-  registry.addScreen("CategoriesScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new CategoriesScreen(ctx); });
+  registry.addScreen("SettingsScreen",
+                     {{.pattern = routes::pattern::settings,
+                       .inShell = true,
+                       .menu = nav::MenuEntry{.section = nav::NavSection::settings,
+                                              .order = 10,
+                                              .icon = "tune",
+                                              .labelKey = "nav.generalSettings",
+                                              .permission = QString(perm::settingsManage)}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new SettingsScreen(ctx); });
+  registry.addScreen("PrinterScreen",
+                     {{.pattern = routes::pattern::printer,
+                       .inShell = true,
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::settings()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new PrinterScreen(ctx); });
+  registry.addScreen(
+      "LanguageScreen",
+      {{.pattern = routes::pattern::language,
+        .inShell = true,
+        .menu =
+            nav::MenuEntry{
+                .section = nav::NavSection::settings, .order = 40, .icon = "language", .labelKey = "nav.language"}}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new LanguageScreen(ctx); });
+  registry.addScreen(
+      "AboutScreen",
+      {{.pattern = routes::pattern::about,
+        .inShell = true,
+        .menu =
+            nav::MenuEntry{
+                .section = nav::NavSection::footer, .order = 10, .icon = "info_outline", .labelKey = "nav.about"}}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new AboutScreen(ctx); });
+  registry.addScreen("CategoriesScreen",
+                     {{.pattern = routes::pattern::categories,
+                       .inShell = true,
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::settings(),
+                       .menu = nav::MenuEntry{.section = nav::NavSection::settings,
+                                              .order = 20,
+                                              .icon = "folder_outlined",
+                                              .labelKey = "nav.categories",
+                                              .permission = QString(perm::productsManage)}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new CategoriesScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -2,6 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
+#include "core/navigation/Routes.h"
 #include "data/auth/AppLock.h"
 #include "data/settings/ReportArchiveStore.h"
 #include "features/settings/SettingsPage.h"
@@ -114,7 +115,7 @@ void SettingsScreen::build() {
   col->addStretch(1);
 
   c->addWidget(navRow("person", t().settings.myProfile, t().settings.yourDetails,
-                      [this] { ctx_.router->push("/settings/profile"); }, content_, "settingsProfile"));
+                      [this] { ctx_.router->push(routes::profile()); }, content_, "settingsProfile"));
 
   // Business info
   c->addWidget(sectionTitle(t().settings.businessInfo, content_));
@@ -174,7 +175,7 @@ void SettingsScreen::build() {
   // Hardware
   c->addWidget(sectionTitle(t().settings.hardware, content_));
   c->addWidget(navRow(
-      "print", t().ui.printer, t().settings.printerSubtitle, [this] { ctx_.router->push("/settings/printer"); },
+      "print", t().ui.printer, t().settings.printerSubtitle, [this] { ctx_.router->push(routes::printer()); },
       content_, "settingsPrinter"));
 
   // Features (not for pharmacies)
@@ -455,7 +456,7 @@ void SettingsScreen::clearArchive() {
 
 void SettingsScreen::setPin() {
   ScreenContext sc = ctx_;
-  QWidget* sheetContent = ScreenRegistry::instance().create("SetPinSheet", sc);
+  QWidget* sheetContent = ScreenRegistry::instance().create(ui::screen::setPinSheet, sc);
   if (!sheetContent) return;
   auto* sheet = showSheet(sheetContent, {.maxWidth = 480});
   if (!sheet) return;
@@ -524,7 +525,7 @@ void SettingsScreen::showLeaveDialog() {
 }
 
 void SettingsScreen::leave() {
-  if (ctx_.router) ctx_.router->go("/home");
+  if (ctx_.router) ctx_.router->go(routes::home());
 }
 
 bool SettingsScreen::eventFilter(QObject* o, QEvent* e) {

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
 #include "core/input/PkIdentity.h"
+#include "core/navigation/Routes.h"
 #include "core/payments/PaymentFormRules.h"
 #include "data/auth/Roles.h"
 #include "data/session/Clock.h"
@@ -283,7 +284,7 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
 void ProfileScreen::goBack() {
   if (!ctx_.router) return;
   const AppRole role = ctx_.container->read(currentUserRoleProvider);
-  ctx_.router->go(role == AppRole::salesperson ? QStringLiteral("/sale/new") : QStringLiteral("/settings"));
+  ctx_.router->go(role == AppRole::salesperson ? routes::newSale() : routes::settings());
 }
 
 void ProfileScreen::openChangePassword() {

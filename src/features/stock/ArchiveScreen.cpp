@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
 #include "core/icons/CategoryIcons.h"
+#include "core/navigation/Routes.h"
 #include "data/stock/ArchiveList.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
@@ -52,7 +53,7 @@ QWidget* centredState(const QString& icon, const QString& title, const QString& 
 
 ArchiveScreen::ArchiveScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
-  const PageParts page = buildPage(this, t().stock.archiveTitle, "archiveScreen", [this] { popOrGo(ctx_.router, "/stock"); });
+  const PageParts page = buildPage(this, t().stock.archiveTitle, "archiveScreen", [this] { popOrGo(ctx_.router, routes::stock()); });
   auto* lay = page.body;
 
   body_ = new QStackedWidget(this);

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/icons/CategoryIcons.h"
+#include "core/navigation/Routes.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/repositories/VendorsRepository.h"
 #include "i18n/Strings.h"
@@ -150,7 +151,7 @@ void ProductDetailSheet::rebuild() {
     for (const auto& v : vendors) {
       auto* chip = new QPushButton(materialIcon("local_shipping_outlined", ColorRole::secondary, 16), v.name, chips);
       setVariant(chip, "chip");
-      const QString target = QStringLiteral("/vendors/") + v.id;
+      const QString target = routes::vendorDetail(v.id);
       connect(chip, &QPushButton::clicked, this, [this, target] {
         auto go = go_;
         BottomSheet::closeWith(this);
@@ -166,7 +167,7 @@ void ProductDetailSheet::rebuild() {
   edit->setContent(t().stock.editProduct);
   edit->setObjectName("detailEdit");
   setVariant(edit, "filled");
-  const QString target = QStringLiteral("/stock/") + id_ + QStringLiteral("/edit");
+  const QString target = routes::productEdit(id_);
   connect(edit, &QPushButton::clicked, this, [this, target] {
     auto go = go_;
     BottomSheet::closeWith(this);

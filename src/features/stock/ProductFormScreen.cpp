@@ -2,6 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
+#include "core/navigation/Routes.h"
 #include "core/stock/StockNumbers.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/session/Session.h"
@@ -77,7 +78,7 @@ ProductFormScreen::ProductFormScreen(ScreenContext context, QWidget* parent)
   if (!routeId.isEmpty()) id_ = routeId;
 
   const PageParts frame = buildPage(this, isEdit() ? t().stock.editProduct : t().stock.newProduct, "productFormScreen",
-                                    [this] { popOrGo(ctx_.router, "/stock"); });
+                                    [this] { popOrGo(ctx_.router, routes::stock()); });
   QVBoxLayout* lay = frame.body;
   QHBoxLayout* actions = frame.actions;
   if (isEdit()) {
@@ -561,7 +562,7 @@ bool ProductFormScreen::save() {
     return false;
   }
   setSaving(false);
-  popOrGo(ctx_.router, "/stock");
+  popOrGo(ctx_.router, routes::stock());
   showSaved();
   return true;
 }
@@ -583,7 +584,7 @@ void ProductFormScreen::confirmDelete() {
                }
                if (!self) return;
                if (auto* host = SnackBarHost::instance()) host->showMessage(t().stock.productDeleted, SnackKind::success);
-               popOrGo(self->ctx_.router, "/stock");
+               popOrGo(self->ctx_.router, routes::stock());
              });
 }
 

@@ -1,6 +1,7 @@
 #include "features/stock/ReceiptsHistoryScreen.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListModel.h"
@@ -53,7 +54,7 @@ RowView receiptView(const ReceiptRow& r) {
 ReceiptsHistoryScreen::ReceiptsHistoryScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
   const PageParts page = buildPage(this, t().stock.receiptsHistory, "receiptsHistoryScreen", [this] {
-    if (ctx_.router) ctx_.router->go("/vendors");
+    if (ctx_.router) ctx_.router->go(routes::vendors());
   });
   auto* lay = page.body;
 
@@ -141,7 +142,7 @@ void ReceiptsHistoryScreen::refresh() {
 
 void ReceiptsHistoryScreen::openReceipt(int row) {
   if (row < 0 || row >= int(model_->rows().size()) || !ctx_.router) return;
-  ctx_.router->go(QStringLiteral("/vendors/receipt/") + model_->at(row).id);
+  ctx_.router->go(routes::receivingSlip(model_->at(row).id));
 }
 
 const std::vector<ReceiptRow>& ReceiptsHistoryScreen::shownRows() const { return model_->rows(); }

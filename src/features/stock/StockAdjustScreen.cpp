@@ -4,6 +4,7 @@
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
 #include "core/format/WeighedStock.h"
+#include "core/navigation/Routes.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/session/Session.h"
 #include "data/stock/StockAdjust.h"
@@ -78,7 +79,7 @@ QString quantityLabelFor(const std::optional<Product>& p) {
 StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
   QVBoxLayout* lay =
-      buildPage(this, t().stock.adjustStock, "stockAdjustScreen", [this] { popOrGo(ctx_.router, "/stock"); }).body;
+      buildPage(this, t().stock.adjustStock, "stockAdjustScreen", [this] { popOrGo(ctx_.router, routes::stock()); }).body;
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -339,7 +340,7 @@ bool StockAdjustScreen::save() {
   saving_ = false;
   if (auto* host = SnackBarHost::instance())
     host->showMessage(t().stock.stockAdjustedBy({.delta = QString::number(delta)}), SnackKind::success);
-  popOrGo(ctx_.router, "/stock");
+  popOrGo(ctx_.router, routes::stock());
   return true;
 }
 

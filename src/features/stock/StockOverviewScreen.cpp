@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "data/settings/ShopSettings.h"
 #include "features/stock/ProductDetailSheet.h"
 #include "features/stock/RefillSheet.h"
@@ -151,13 +152,13 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
       buildPage(this, restaurant_ ? t().stock.menuTitle : t().stock.title, "stockOverviewScreen");
   if (!restaurant_)
     page.actions->addWidget(headerTextAction("history", t().stock.history, "stockHistory", page.bar, [this] {
-      if (ctx_.router) ctx_.router->push("/stock/receipts");
+      if (ctx_.router) ctx_.router->push(routes::stockReceipts());
     }));
   page.actions->addWidget(headerAction("inventory_2_outlined", t().stock.archiveTitle, "stockArchive", page.bar, [this] {
-    if (ctx_.router) ctx_.router->push("/stock/archive");
+    if (ctx_.router) ctx_.router->push(routes::stockArchive());
   }));
   page.actions->addWidget(headerAction("tune", t().stock.adjustStock, "stockAdjust", page.bar, [this] {
-    if (ctx_.router) ctx_.router->push("/stock/adjust");
+    if (ctx_.router) ctx_.router->push(routes::stockAdjust());
   }));
 
   auto* content = new QWidget;
@@ -258,7 +259,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
       this);
   delegate_->setOnTap([this](const QModelIndex& i) {
     const Product& p = products_[size_t(model_->productAt(i.row()))];
-    if (ctx_.router) ctx_.router->push(QStringLiteral("/stock/") + p.id + QStringLiteral("/edit"));
+    if (ctx_.router) ctx_.router->push(routes::productEdit(p.id));
   });
   delegate_->setOnAddStock([this](const QModelIndex& i) { addStockFor(i.row()); });
   grid_->setItemDelegate(delegate_);
@@ -278,7 +279,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   el->addWidget(emptyBody);
   auto* emptyAdd = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18), t().stock.addProduct, empty);
   setVariant(emptyAdd, "filled");
-  connect(emptyAdd, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
+  connect(emptyAdd, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push(routes::productNew()); });
   el->addWidget(emptyAdd, 0, Qt::AlignHCenter);
   el->addStretch(2);
   body_->addWidget(empty);
@@ -322,7 +323,7 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   setVariant(addButton_, "filled");
   addButton_->setMinimumHeight(48);
   keepInkHeight(addButton_, 16);
-  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push("/stock/new"); });
+  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push(routes::productNew()); });
   jumpButton_ = new QToolButton(this);
   jumpButton_->setObjectName("stockBackToTop");
   setVariant(jumpButton_, "circle");
@@ -442,7 +443,7 @@ void StockOverviewScreen::handleBarcode(const QString& code) {
   askConfirm({t().stock.productNotFound, t().stock.barcodeNoMatch({.code = code}), t().stock.cancel,
               t().stock.addProduct},
              [self, code](bool yes) {
-               if (yes && self && self->ctx_.router) self->ctx_.router->push("/stock/new", {{"barcode", code}});
+               if (yes && self && self->ctx_.router) self->ctx_.router->push(routes::productNew(), {{"barcode", code}});
              });
 }
 

@@ -1,4 +1,6 @@
 // The stock screens.
+#include "core/auth/Roles.h"
+#include "core/navigation/Routes.h"
 #include "features/stock/ArchiveScreen.h"
 #include "features/stock/DealsScreen.h"
 #include "features/stock/MorningRatesScreen.h"
@@ -11,13 +13,55 @@
 namespace zanvo::features::stock {
 
 ZANVO_REGISTER_SCREENS(stock) {
-  registry.addScreen("ProductFormScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ProductFormScreen(ctx); });
-  registry.addScreen("StockOverviewScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new StockOverviewScreen(ctx); });
-  registry.addScreen("DealsScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new DealsScreen(ctx); });
-  registry.addScreen("MorningRatesScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new MorningRatesScreen(ctx); });
-  registry.addScreen("ArchiveScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ArchiveScreen(ctx); });
-  registry.addScreen("ReceiptsHistoryScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptsHistoryScreen(ctx); });
-  registry.addScreen("StockAdjustScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new StockAdjustScreen(ctx); });
+  registry.addScreen(
+      "ProductFormScreen",
+      {{.pattern = routes::pattern::productNew, .back = nav::BackRule::fixed, .backFixed = routes::stock()},
+       {.pattern = routes::pattern::productEdit, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new ProductFormScreen(ctx); });
+  registry.addScreen("StockOverviewScreen",
+                     {{.pattern = routes::pattern::stock,
+                       .inShell = true,
+                       .menu = nav::MenuEntry{.section = nav::NavSection::primary,
+                                              .order = 20,
+                                              .icon = "inventory_2",
+                                              .labelKey = "nav.stock",
+                                              .permission = QString(perm::productsManage),
+                                              .restaurantLabelKey = "nav.menu"}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new StockOverviewScreen(ctx); });
+  registry.addScreen(
+      "DealsScreen",
+      {{.pattern = routes::pattern::deals,
+        .inShell = true,
+        .menu = nav::MenuEntry{.section = nav::NavSection::salesManagement,
+                               .order = 30,
+                               .icon = "local_offer",
+                               .labelKey = "nav.deals",
+                               .permission = QString(perm::productsManage),
+                               .predicate = [](nav::NavVertical, bool dealsEnabled) { return dealsEnabled; }}}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new DealsScreen(ctx); });
+  registry.addScreen(
+      "MorningRatesScreen",
+      {{.pattern = routes::pattern::morningRates,
+        .inShell = true,
+        .menu = nav::MenuEntry{.section = nav::NavSection::settings,
+                               .order = 50,
+                               .icon = "wb_sunny",
+                               .labelKey = "nav.morningRates",
+                               .permission = QString(perm::productsManage),
+                               .predicate = [](nav::NavVertical v, bool) { return v == nav::NavVertical::retail; }}}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new MorningRatesScreen(ctx); });
+  registry.addScreen(
+      "ArchiveScreen",
+      {{.pattern = routes::pattern::stockArchive, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new ArchiveScreen(ctx); });
+  registry.addScreen(
+      "ReceiptsHistoryScreen",
+      {{.pattern = routes::pattern::stockReceipts, .back = nav::BackRule::fixed, .backFixed = routes::vendors()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptsHistoryScreen(ctx); });
+  registry.addScreen(
+      "StockAdjustScreen",
+      {{.pattern = routes::pattern::stockAdjust, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new StockAdjustScreen(ctx); });
 }
 
 }  // namespace zanvo::features::stock

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Location.h"
+#include "core/navigation/Routes.h"
 #include "data/repositories/CustomersRepository.h"
 #include "data/session/Clock.h"
 #include "features/udhari/SaleBillSheet.h"
@@ -36,17 +37,15 @@ using namespace zanvo::features::udhari;
 
 QString ledgerBackRoute(const nav::Location& location) {
   const QString from = location.params.value(QStringLiteral("from"));
-  if (from == QLatin1String("/customers")) return QStringLiteral("/customers");
+  if (from == routes::customers()) return routes::customers();
   // A vendor who is also a customer: the ledger was opened from that vendor's page.
   if (from.startsWith(QLatin1String("/vendors/")) && nav::safeBackOrigin(from)) return from;
-  return QStringLiteral("/udhari");
+  return routes::udhari();
 }
 
 QString ledgerRoute(const QString& customerId, const nav::Location& location) {
-  QString route = QStringLiteral("/udhari/") + customerId;
   const QString back = ledgerBackRoute(location);
-  if (back != QLatin1String("/udhari")) route += QStringLiteral("?from=") + back;
-  return route;
+  return routes::customerLedger(customerId, back != routes::udhari() ? back : QString());
 }
 
 namespace {
@@ -247,8 +246,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   // Payment bar: always enabled, also at a zero balance.
   auto* pay = footButton(page, lay, QStringLiteral("payments"), QStringLiteral("recordPayment"));
   pay->setContent(u.recordPayment);
-  const QString payRoute = QStringLiteral("/udhari/") + customerId_ + QStringLiteral("/payment") +
-                           (back != QLatin1String("/udhari") ? QStringLiteral("?from=") + back : QString());
+  const QString payRoute = routes::recordPayment(customerId_, back != routes::udhari() ? back : QString());
   connect(pay, &QPushButton::clicked, this, [router, payRoute] {
     if (router) router->go(payRoute);
   });

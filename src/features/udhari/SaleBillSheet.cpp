@@ -1,6 +1,7 @@
 #include "features/udhari/SaleBillSheet.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/printing/PrintDispatch.h"
 #include "data/printing/SaleCopyPrint.h"
 #include "data/printing/SaleReceiptDoc.h"
@@ -279,7 +280,7 @@ void SaleBillSheet::print() {
 
 void SaleBillSheet::fullDetails() {
   Router* router = ctx_.router;
-  const QString route = QStringLiteral("/sale/") + saleId_ + QStringLiteral("/detail?from=") + ledgerRoute_;
+  const QString route = routes::saleDetail(saleId_, ledgerRoute_);
   BottomSheet::closeWith(this);
   if (router) router->push(route);
 }

@@ -1,6 +1,7 @@
 #include "features/udhari/UdhariOverviewScreen.h"
 
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "core/sale/Money.h"
 #include "data/session/Clock.h"
 #include "features/udhari/UdhariWidgets.h"
@@ -389,7 +390,7 @@ void UdhariOverviewScreen::refreshTotals() {
 
 void UdhariOverviewScreen::openRow(int row) {
   if (row < 0 || row >= model_->rowCount() || !ctx_.router) return;
-  ctx_.router->go(QStringLiteral("/udhari/") + model_->at(row).customerId);
+  ctx_.router->go(routes::customerLedger(model_->at(row).customerId));
 }
 
 }  // namespace zanvo::features

@@ -1,4 +1,5 @@
 // The udhari screens: the overview, a customer's ledger and recording a payment.
+#include "core/navigation/Routes.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "features/udhari/RecordPaymentScreen.h"
 #include "features/udhari/UdhariOverviewScreen.h"
@@ -7,9 +8,22 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(udhari) {
-  registry.addScreen("CustomerLedgerScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new CustomerLedgerScreen(ctx); });
-  registry.addScreen("RecordPaymentScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new RecordPaymentScreen(ctx); });
-  registry.addScreen("UdhariOverviewScreen", [](ui::ScreenContext& ctx) -> QWidget* { return new UdhariOverviewScreen(ctx); });
+  registry.addScreen("CustomerLedgerScreen",
+                     {{.pattern = routes::pattern::customerLedger,
+                       .back = nav::BackRule::originOrFixed,
+                       .backFixed = routes::udhari()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new CustomerLedgerScreen(ctx); });
+  registry.addScreen("RecordPaymentScreen",
+                     {{.pattern = routes::pattern::recordPayment, .back = nav::BackRule::ledgerWithOrigin}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new RecordPaymentScreen(ctx); });
+  registry.addScreen("UdhariOverviewScreen",
+                     {{.pattern = routes::pattern::udhari,
+                       .inShell = true,
+                       .menu = nav::MenuEntry{.section = nav::NavSection::primary,
+                                              .order = 30,
+                                              .icon = "account_balance_wallet",
+                                              .labelKey = "nav.receivables"}}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new UdhariOverviewScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -5,7 +5,7 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(update) {
-  registry.addAction("UpdateCheck", [](ui::ScreenContext& ctx) {
+  registry.addAction(ui::action::updateCheck, [](ui::ScreenContext& ctx) {
     runUpdateCheckOnce(ctx.host, ctx.args.value("installedVersion").toString());
   });
 }

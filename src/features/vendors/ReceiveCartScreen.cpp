@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/ReceivingRefusal.h"
 #include "data/repositories/CatalogueRepository.h"
@@ -211,7 +212,7 @@ void ReceivingCartPane::complete() {
     const CompletedReceiving done = ctx_.container->read(receiveServiceProvider).completeReceiving(paidChoice_, vendorId_);
     Router* router = ctx_.router;
     if (inSheet_) BottomSheet::closeWith(this);
-    if (router) router->go(QStringLiteral("/vendors/receipt/") + nav::encodeUriComponent(done.receiptId));
+    if (router) router->go(routes::receivingSlip(done.receiptId));
     return;
   } catch (const std::exception&) {
     reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.receive_cart_screen"));
@@ -402,7 +403,7 @@ void ReceiveCartScreen::openCartSheet() {
 
 void ReceiveCartScreen::leaveEmptyingCart() {
   ctx_.container->read(receivingCartProvider).clear();
-  if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
+  if (ctx_.router) ctx_.router->go(routes::vendorDetail(vendorId_));
 }
 
 }  // namespace zanvo::features

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "core/vendors/RawReceiving.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/ReceivingRefusal.h"
@@ -248,7 +249,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
 ReceiveRawScreen::~ReceiveRawScreen() = default;
 
 QString ReceiveRawScreen::leavePath() const {
-  return openedWithVendor_ ? QStringLiteral("/vendors") : QStringLiteral("/raw-items");
+  return openedWithVendor_ ? routes::vendors() : routes::rawItems();
 }
 
 void ReceiveRawScreen::setPaid(bool paid) {

@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Location.h"
+#include "core/navigation/Routes.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/VendorPaymentRules.h"
 #include "data/printing/PrintDispatch.h"
@@ -110,8 +111,8 @@ void ReceivingSlipScreen::refresh() {
 
 void ReceivingSlipScreen::leave() {
   if (!ctx_.router) return;
-  if (header_ && header_->vendorId) ctx_.router->go(vendorPath(*header_->vendorId));
-  else ctx_.router->go(QStringLiteral("/vendors"));
+  if (header_ && header_->vendorId) ctx_.router->go(routes::vendorDetail(*header_->vendorId));
+  else ctx_.router->go(routes::vendors());
 }
 
 QString ReceivingSlipScreen::shareText() const {

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "core/payments/PaymentFormRules.h"
 #include "core/vendors/VendorPaymentRules.h"
 #include "data/repositories/VendorPayablesRepository.h"
@@ -36,7 +37,7 @@ using namespace zanvo::features::vendors;
 RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), vendorId_(ctx_.match.param(QStringLiteral("vendorId"))) {
   PageParts parts = buildPage(this, t().vendors.payVendor, "recordVendorPaymentScreen", [this] {
-    if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
+    if (ctx_.router) ctx_.router->go(routes::vendorDetail(vendorId_));
   });
   stack_ = new QStackedWidget(this);
   stack_->addWidget(waitingPage(stack_));
@@ -250,7 +251,7 @@ void RecordVendorPaymentScreen::save() {
   }
   showSaved(t().vendors.paymentRecorded({.amount = formatPkr(amount)}));
   form_.endSave();
-  if (ctx_.router) ctx_.router->go(vendorPath(vendorId_));
+  if (ctx_.router) ctx_.router->go(routes::vendorDetail(vendorId_));
 }
 
 }  // namespace zanvo::features

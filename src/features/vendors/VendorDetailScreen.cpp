@@ -2,6 +2,7 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Location.h"
+#include "core/navigation/Routes.h"
 #include "core/vendors/VendorPaymentRules.h"
 #include "data/repositories/CatalogueRepository.h"
 #include "data/repositories/VendorPayablesRepository.h"
@@ -105,7 +106,7 @@ private:
 VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), vendorId_(ctx_.match.param(QStringLiteral("vendorId"))) {
   PageParts parts = buildPage(this, QStringLiteral("Vendor"), "vendorDetailScreen", [this] {
-    if (ctx_.router) ctx_.router->go(QStringLiteral("/vendors"));
+    if (ctx_.router) ctx_.router->go(routes::vendors());
   });
   title_ = parts.title;
   auto* scroll = new QScrollArea(this);
@@ -144,7 +145,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
     const auto& v = ctx_.container->read(vendorByIdProvider(vendorId_));
     QVariantMap extra{{"vendorId", vendorId_}};
     extra.insert("vendorName", v.hasValue() && v.value() ? QVariant(v.value()->name) : QVariant());
-    ctx_.router->push(QStringLiteral("/raw-items/receive"), extra);
+    ctx_.router->push(routes::receiveRaw(), extra);
   });
   column->addWidget(banner_);
   restaurantLinks_ = new RestaurantLinksBlock(*ctx_.container, vendorId_, content);
@@ -175,7 +176,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
   static_cast<IconTextButton*>(pay_)->setContent(t().vendors.recordPayment);
   setVariant(pay_, "filled");
   connect(pay_, &QPushButton::clicked, this, [this] {
-    if (ctx_.router) ctx_.router->push(vendorPath(vendorId_, QStringLiteral("/payment")));
+    if (ctx_.router) ctx_.router->push(routes::vendorPayment(vendorId_));
   });
   column->addWidget(pay_);
 
@@ -202,7 +203,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
   static_cast<IconTextButton*>(receive_)->setContent(t().vendors.addNewReceiving);
   setVariant(receive_, "filled");
   connect(receive_, &QPushButton::clicked, this, [this] {
-    if (ctx_.router) ctx_.router->push(vendorPath(vendorId_, QStringLiteral("/receive")));
+    if (ctx_.router) ctx_.router->push(routes::vendorReceive(vendorId_));
   });
   auto* row = new QHBoxLayout;
   row->setContentsMargins(space::lg, space::sm, space::lg, space::lg);
@@ -358,8 +359,7 @@ void VendorDetailScreen::refreshCustomer() {
 
 void VendorDetailScreen::openUdhari() {
   if (!ctx_.router || customerId_.isEmpty()) return;
-  ctx_.router->go(QStringLiteral("/udhari/") + nav::encodeUriComponent(customerId_) + QStringLiteral("?from=/vendors/") +
-                  nav::encodeUriComponent(vendorId_));
+  ctx_.router->go(routes::customerLedger(customerId_, routes::vendorDetail(vendorId_)));
 }
 
 }  // namespace zanvo::features

@@ -1,6 +1,5 @@
 #include "features/vendors/VendorPage.h"
 
-#include "core/navigation/Location.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
 #include "ui/models/RowDelegate.h"
@@ -93,10 +92,6 @@ void fitListToRows(LiveListView* view, RowDelegate* delegate) {
   QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
   QObject::connect(model, &QAbstractItemModel::layoutChanged, view, fit);
   fit();
-}
-
-QString vendorPath(const QString& vendorId, const QString& tail) {
-  return QStringLiteral("/vendors/") + nav::encodeUriComponent(vendorId) + tail;
 }
 
 }  // namespace zanvo::features::vendors

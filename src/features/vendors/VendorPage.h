@@ -51,7 +51,5 @@ public:
     return {std::max(option.rect.width(), 220), height(option.font)};
   }
 };
-// "/vendors/<id>" with the id encoded for a path.
-QString vendorPath(const QString& vendorId, const QString& tail = {});
 
 }  // namespace zanvo::features::vendors

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "data/session/Session.h"
 #include "ui/widgets/Overlay.h"
@@ -61,7 +62,7 @@ void VendorsHubScreen::build() {
   content_ = new QWidget(this);
   PageParts parts = buildPage(content_, t().vendors.title, "vendorsHub");
   parts.actions->addWidget(headerTextAction("history", t().vendors.history, "vendorsHistory", content_, [this] {
-    if (ctx_.router) ctx_.router->push(QStringLiteral("/stock/receipts"));
+    if (ctx_.router) ctx_.router->push(routes::stockReceipts());
   }));
   // The two tabs are the program's segmented chips (the same look as the period filters),
   // kept at least as tall as Urdu ink, over the two pages.

@@ -3,6 +3,7 @@
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
+#include "core/navigation/Routes.h"
 #include "data/repositories/VendorPayablesRepository.h"
 #include "data/repositories/VendorsRepository.h"
 #include "data/session/Session.h"
@@ -96,7 +97,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
   } else {
     PageParts parts = buildPage(this, t().vendors.title, "vendorsScreen");
     parts.actions->addWidget(headerTextAction("history", t().vendors.history, "vendorsHistory", this, [this] {
-      if (ctx_.router) ctx_.router->push(QStringLiteral("/stock/receipts"));
+      if (ctx_.router) ctx_.router->push(routes::stockReceipts());
     }));
     body = parts.body;
   }
@@ -217,7 +218,7 @@ void VendorsScreen::refresh() {
 }
 
 void VendorsScreen::openVendor(const QString& id) {
-  if (ctx_.router) ctx_.router->push(vendorPath(id));
+  if (ctx_.router) ctx_.router->push(routes::vendorDetail(id));
 }
 
 void VendorsScreen::openCashBazaar() {

@@ -15,6 +15,14 @@ void ScreenRegistry::addScreen(const QString& name, ScreenFactory make) {
     throw std::logic_error("screen registered twice: " + name.toStdString());
 }
 
+void ScreenRegistry::addScreen(const QString& name, std::initializer_list<nav::RouteDef> routes, ScreenFactory make) {
+  addScreen(name, std::move(make));
+  for (nav::RouteDef route : routes) {
+    route.screen = name;
+    nav::declareRoute(std::move(route));
+  }
+}
+
 void ScreenRegistry::addAction(const QString& name, ScreenAction run) { actions_[name] = std::move(run); }
 
 QWidget* ScreenRegistry::create(const QString& name, ScreenContext& ctx) const {

@@ -4,11 +4,13 @@
 // by the name the route table gives, so neither knows a feature.
 #include "core/navigation/RouteTable.h"
 #include "platform/state/State.h"
+#include "ui/screens/ScreenNames.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 class QWidget;
@@ -38,6 +40,9 @@ public:
 
   // A second registration of one name is a programming error and throws.
   void addScreen(const QString& name, ScreenFactory make);
+  // A page with its routes: each route is declared for the router and the sidebar
+  // (core/navigation/RouteTable.h) under this screen's name.
+  void addScreen(const QString& name, std::initializer_list<nav::RouteDef> routes, ScreenFactory make);
   void addAction(const QString& name, ScreenAction run);
 
   bool hasScreen(const QString& name) const { return screens_.count(name) > 0; }
@@ -58,7 +63,7 @@ private:
 #define ZANVO_SCREENS_CONCAT_(a, b) a##b
 #define ZANVO_SCREENS_CONCAT(a, b) ZANVO_SCREENS_CONCAT_(a, b)
 // Registers a folder's screens when the program starts:
-//   ZANVO_REGISTER_SCREENS(customers) { registry.addScreen("CustomersScreen", ...); }
+//   ZANVO_REGISTER_SCREENS(customers) { registry.addScreen("CustomersScreen", {{...route...}}, ...); }
 // The features library is linked whole, so these run without anyone naming them.
 #define ZANVO_REGISTER_SCREENS(area)                                                               \
   static void ZANVO_SCREENS_CONCAT(zanvoRegister_, area)(::zanvo::ui::ScreenRegistry & registry); \

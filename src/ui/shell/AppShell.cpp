@@ -1,6 +1,7 @@
 #include "ui/shell/AppShell.h"
 
 #include "core/navigation/Breakpoint.h"
+#include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
 #include "data/session/Session.h"
 #include "data/settings/ShopSettings.h"
@@ -209,7 +210,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
     badge->setObjectName("identityBadge");
     setSurface(badge, Surface::field);
     setRadius(badge, 12);
-    badge->setOnTap([this, inDrawer] { go("/settings/profile", inDrawer); });
+    badge->setOnTap([this, inDrawer] { go(routes::profile(), inDrawer); });
     auto* bl = new QHBoxLayout(badge);
     bl->setContentsMargins(10, 8, 8, 8);
     bl->setSpacing(10);
@@ -248,7 +249,7 @@ QWidget* AppShell::buildNav(bool inDrawer) {
       btn->setText("+  " + t().nav.newSale);
       btn->setStyleSheet("min-height: 44px; font-size: 15px;");
     }
-    connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go("/sale/new", inDrawer); });
+    connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go(routes::newSale(), inDrawer); });
     lay->addWidget(btn);
   }
 
@@ -567,7 +568,7 @@ void AppShell::handleBack(bool mayExit) {
     router_.pop();
     return;
   }
-  if (path_ == "/home") {
+  if (path_ == routes::home()) {
     if (!mayExit) return;
     const qint64 now = uiClock().nowMicros();
     if (!lastExitHintMicros_ || now - *lastExitHintMicros_ >= 2'000'000) {
@@ -578,7 +579,7 @@ void AppShell::handleBack(bool mayExit) {
     if (actions_.quit) actions_.quit();
     return;
   }
-  router_.go("/home");
+  router_.go(routes::home());
 }
 
 bool AppShell::drawerOpen() const { return drawerScrim_ != nullptr; }

@@ -1,5 +1,6 @@
 #include "ui/widgets/PrintFeedback.h"
 
+#include "core/navigation/Routes.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
 #include "ui/widgets/Overlay.h"
@@ -18,7 +19,7 @@ void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router) {
       o.persistent = true;
       o.actionLabel = t().ui.setUp;
       o.action = [router] {
-        if (router) router->push(QStringLiteral("/settings/printer"));
+        if (router) router->push(routes::printer());
       };
       host->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
       return;

@@ -58,46 +58,6 @@ TEST(BackOrigin, BackOriginAndWithOrigin) {
   EXPECT_EQ(withOrigin("/udhari/c1", std::nullopt), "/udhari/c1");
 }
 
-TEST(RouteTable, MatchingAndBackTargets) {
-  struct C { const char* loc; const char* screen; bool shell; std::optional<QString> back; };
-  const std::vector<C> cases = {
-      {"/", "SplashScreen", false, std::nullopt},
-      {"/sale/new", "NewSaleScreen", false, std::nullopt},
-      {"/sale/checkout", "CheckoutScreen", false, QString("/sale/new")},
-      {"/sale/s1/detail?from=%2Fhome", "SaleDetailScreen", false, QString("/home")},
-      {"/sale/s1/detail?from=%2Fsettings", "SaleDetailScreen", false, QString("/sales")},
-      {"/sale/s1/detail?from=/udhari/c1?from=/customers", "SaleDetailScreen", false, QString("/udhari/c1?from=/customers")},
-      {"/stock/new", "ProductFormScreen", false, QString("/stock")},
-      {"/stock/receipts", "ReceiptsHistoryScreen", false, QString("/vendors")},
-      {"/stock", "StockOverviewScreen", true, std::nullopt},
-      {"/stock/p1/edit", "ProductFormScreen", false, QString("/stock")},
-      {"/vendors/v1/receive", "ReceiveCartScreen", true, QString("/vendors/v1")},
-      {"/vendors/receipt/r1", "ReceivingSlipScreen", true, QString("/stock/receipts")},
-      {"/vendors/v1", "VendorDetailScreen", true, QString("/vendors")},
-      {"/udhari/c1/payment?from=%2Fcustomers", "RecordPaymentScreen", false, QString("/udhari/c1?from=%2Fcustomers")},
-      {"/udhari/c1/payment", "RecordPaymentScreen", false, QString("/udhari/c1")},
-      {"/udhari/c1?from=/vendors/v1", "CustomerLedgerScreen", false, QString("/vendors/v1")},
-      {"/udhari/c1?from=%2Fvendors%2Fv1", "CustomerLedgerScreen", false, QString("/vendors/v1")},
-      {"/udhari/c1?from=/vendors/v1/receive", "CustomerLedgerScreen", false, QString("/udhari")},
-      {"/udhari/c1/payment?from=/vendors/v1", "RecordPaymentScreen", false, QString("/udhari/c1?from=%2Fvendors%2Fv1")},
-      {"/sale/s1/detail?from=/udhari/c1?from=/vendors/v1", "SaleDetailScreen", false, QString("/udhari/c1?from=/vendors/v1")},
-      {"/raw-items", "VendorsHubScreen", true, std::nullopt},
-      {"/raw-items/receive", "ReceiveRawScreen", false, QString("/vendors")},
-      {"/settings/categories", "CategoriesScreen", true, QString("/settings")},
-  };
-  for (const C& c : cases) {
-    const RouteMatch m = matchRoute(c.loc);
-    ASSERT_TRUE(m) << c.loc;
-    EXPECT_EQ(m.route->screen, QString(c.screen)) << c.loc;
-    EXPECT_EQ(m.route->inShell, c.shell) << c.loc;
-    EXPECT_EQ(backTargetFor(m), c.back) << c.loc;
-  }
-  EXPECT_EQ(matchRoute("/vendors").route->initialTab, 0);
-  EXPECT_EQ(matchRoute("/raw-items").route->initialTab, 1);
-  EXPECT_FALSE(matchRoute("/stock/p1/view"));
-  EXPECT_FALSE(matchRoute("/homework"));
-}
-
 TEST(Breakpoints, Edges) {
   EXPECT_EQ(breakpointForWidth(599.9), Breakpoint::phone);
   EXPECT_EQ(breakpointForWidth(600), Breakpoint::tabletPortrait);
