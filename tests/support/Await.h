@@ -5,29 +5,41 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace zanvo::test {
 
 namespace detail {
+// What the coroutine hands back. It is shared with the coroutine, so one that ends after its
+// waiter gave up writes into live memory, not into the waiter's finished stack frame.
 template <class T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* err, bool* done) {
+struct Outcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+template <class T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
   try {
-    *out = co_await std::move(task);
+    out->value = co_await std::move(task);
   } catch (...) {
-    *err = std::current_exception();
+    out->error = std::current_exception();
   }
-  *done = true;
+  out->done = true;
 }
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr* err, bool* done) {
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::shared_ptr<Outcome<bool>> out) {
   try {
     co_await std::move(task);
   } catch (...) {
-    *err = std::current_exception();
+    out->error = std::current_exception();
   }
-  *done = true;
+  out->done = true;
 }
+// The limit is a safety net for a coroutine that never ends, not a measure of speed: it ends
+// at the coroutine's end however slow the machine is.
 inline void spin(const bool& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();
@@ -39,22 +51,19 @@ inline void spin(const bool& done, int timeoutMs) {
 }  // namespace detail
 
 template <class T>
-T await(QCoro::Task<T>&& task, int timeoutMs = 20000) {
-  std::optional<T> out;
-  std::exception_ptr err;
-  bool done = false;
-  auto runner = detail::capture<T>(std::move(task), &out, &err, &done);
-  detail::spin(done, timeoutMs);
-  if (err) std::rethrow_exception(err);
-  return std::move(*out);
+T await(QCoro::Task<T>&& task, int timeoutMs = 180000) {
+  auto out = std::make_shared<detail::Outcome<T>>();
+  auto runner = detail::capture<T>(std::move(task), out);
+  detail::spin(out->done, timeoutMs);
+  if (out->error) std::rethrow_exception(out->error);
+  return std::move(*out->value);
 }
 
-inline void await(QCoro::Task<void>&& task, int timeoutMs = 20000) {
-  std::exception_ptr err;
-  bool done = false;
-  auto runner = detail::captureVoid(std::move(task), &err, &done);
-  detail::spin(done, timeoutMs);
-  if (err) std::rethrow_exception(err);
+inline void await(QCoro::Task<void>&& task, int timeoutMs = 180000) {
+  auto out = std::make_shared<detail::Outcome<bool>>();
+  auto runner = detail::captureVoid(std::move(task), out);
+  detail::spin(out->done, timeoutMs);
+  if (out->error) std::rethrow_exception(out->error);
 }
 
 }  // namespace zanvo::test

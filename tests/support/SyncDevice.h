@@ -59,7 +59,7 @@ struct SyncDevice {
     deps.setSyncConnected = [](bool) {};
     deps.signOutBackend = [this] { return backend->signOut(); };
     auto action = [this, who, password]() -> QCoro::Task<void> { co_await backend->signInWithPassword(who, password); };
-    return await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 60000);
+    return await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 180000);
   }
   QString userId() const { return backend->currentSession()->user.id; }
   QString token() const { return backend->currentSession()->accessToken; }
