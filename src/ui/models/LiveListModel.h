@@ -253,21 +253,34 @@ void LiveListModel<T>::applyMiddle(const std::vector<T>& next, int a, int oldEnd
     return;
   }
   if (oldEnd - a == newEnd - a && oldEnd - a >= 2 && applySingleMove(next, a, oldEnd)) return;
-  // Keys computed once; the map looks at them without copying.
-  std::vector<QString> newKeys;
-  newKeys.reserve(size_t(newEnd - a));
-  for (int j = a; j < newEnd; ++j) newKeys.push_back(key_(next[size_t(j)]));
-  QHash<QStringView, int> newAt;
-  newAt.reserve(newEnd - a);
-  for (int j = newEnd - 1; j >= a; --j) newAt.insert(QStringView(newKeys[size_t(j - a)]), j);  // the first occurrence wins
   std::vector<char> claimed(static_cast<size_t>(newEnd - a), 0);
   std::vector<int> target(static_cast<size_t>(oldEnd - a), -1);  // old middle row -> its index in `next`, or -1
-  for (int i = a; i < oldEnd; ++i) {
-    const QString k = key_(rows_[size_t(i)]);
-    auto it = newAt.constFind(QStringView(k));
-    if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
-    claimed[size_t(*it - a)] = 1;
-    target[size_t(i - a)] = *it;
+  constexpr int kPairwise = 8;
+  if (oldEnd - a <= kPairwise && newEnd - a <= kPairwise) {
+    // A few rows (a changed row): keys compared pairwise, with no map to allocate.
+    for (int i = a; i < oldEnd; ++i) {
+      const QString k = key_(rows_[size_t(i)]);
+      int j = a;
+      while (j < newEnd && key_(next[size_t(j)]) != k) ++j;  // the first occurrence wins
+      if (j == newEnd || claimed[size_t(j - a)]) continue;
+      claimed[size_t(j - a)] = 1;
+      target[size_t(i - a)] = j;
+    }
+  } else {
+    // Keys computed once; the map looks at them without copying.
+    std::vector<QString> newKeys;
+    newKeys.reserve(size_t(newEnd - a));
+    for (int j = a; j < newEnd; ++j) newKeys.push_back(key_(next[size_t(j)]));
+    QHash<QStringView, int> newAt;
+    newAt.reserve(newEnd - a);
+    for (int j = newEnd - 1; j >= a; --j) newAt.insert(QStringView(newKeys[size_t(j - a)]), j);  // the first occurrence wins
+    for (int i = a; i < oldEnd; ++i) {
+      const QString k = key_(rows_[size_t(i)]);
+      auto it = newAt.constFind(QStringView(k));
+      if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
+      claimed[size_t(*it - a)] = 1;
+      target[size_t(i - a)] = *it;
+    }
   }
 
   // 1. Removed rows, in runs, from the end so earlier indexes stay valid.
