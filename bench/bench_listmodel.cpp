@@ -174,7 +174,8 @@ void BM_Read_DigestsOnly(benchmark::State& state) {
 BENCHMARK(BM_Read_DigestsOnly)->Unit(benchmark::kMillisecond);
 
 // A live query's delivery end to end: the container takes the new list (comparing it with
-// the old one), tells the model, the model sends the row's signal.
+// the old one through the digest arrays of both), tells the model, the model finds the row
+// through the same arrays and sends the row's signal.
 const state::StreamProvider<std::vector<Product>> listProvider{"listProvider",
                                                                 [](state::Ref&, state::StreamSink<std::vector<Product>>) {}};
 

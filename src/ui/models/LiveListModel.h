@@ -26,6 +26,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -135,14 +136,16 @@ public:
   }
 
   // Brings the rows to `next` with row signals (exposed for the benchmarks and tests).
-  void apply(const std::vector<T>& next);
+  // `digests`, when given, holds one digest per row of `next` (state::RowDigests): rows at
+  // both ends are then compared through it and the digests of the rows held.
+  void apply(const std::vector<T>& next, std::shared_ptr<const state::RowDigests> digests = nullptr);
 
 private:
   void refresh() {
     if (!source_) return;
     const auto& value = container_->read(*source_);
     if (value.hasValue()) {
-      apply(value.value());
+      apply(value.value(), value.rowDigests());
       setStatus(ListStatus::ready);
     } else if (value.hasError()) {
       apply({});
@@ -172,6 +175,8 @@ private:
   std::function<QString(const T&)> text_;
   std::optional<Source> source_;
   std::vector<T> rows_;
+  // The digests of rows_ in their order, when the last list applied came with them.
+  std::shared_ptr<const state::RowDigests> digests_;
   state::Subscription sub_;  // last: released first
 };
 
@@ -188,24 +193,36 @@ void LiveListModelBase::setPageLimit(const state::NotifierProvider<N>& limit, in
 }
 
 template <class T>
-void LiveListModel<T>::apply(const std::vector<T>& next) {
+void LiveListModel<T>::apply(const std::vector<T>& next, std::shared_ptr<const state::RowDigests> digests) {
   applying_ = true;
   const int oldCount = int(rows_.size());
   const int newCount = int(next.size());
+  if (digests && digests->size() != next.size()) digests.reset();
+  // Equal known digests make equal rows: the scans below then read two compact arrays, not
+  // a row of each list per step (which, for a long list cold in the cache, cost milliseconds).
+  const quint64* was = digests_ && digests ? digests_->data() : nullptr;
+  const quint64* now = was ? digests->data() : nullptr;
+  auto equalAt = [&](int i, int j) {
+    if (was && was[i] != 0 && was[i] == now[j]) return true;
+    return same(rows_[size_t(i)], next[size_t(j)]);
+  };
   // Rows that are equal at both ends are left alone; only the middle is compared by key.
   const int common = std::min(oldCount, newCount);
   const int a = firstDifference(common, [&](int begin, int end) {
     for (int i = begin; i < end; ++i)
-      if (!same(rows_[size_t(i)], next[size_t(i)])) return i;
+      if (!equalAt(i, i)) return i;
     return end;
   });
   const int tail = firstDifference(common - a, [&](int begin, int end) {
     for (int k = begin; k < end; ++k)
-      if (!same(rows_[size_t(oldCount - 1 - k)], next[size_t(newCount - 1 - k)])) return k;
+      if (!equalAt(oldCount - 1 - k, newCount - 1 - k)) return k;
     return end;
   });
   const int oldEnd = oldCount - tail, newEnd = newCount - tail;
+  digests_.reset();  // rows_ moves towards `next` now
   if (a < oldEnd || a < newEnd) applyMiddle(next, a, oldEnd, newEnd);
+  // A row kept because its values equal the new one's has the new one's digest too.
+  digests_ = std::move(digests);
   applying_ = false;
 }
 
@@ -236,21 +253,34 @@ void LiveListModel<T>::applyMiddle(const std::vector<T>& next, int a, int oldEnd
     return;
   }
   if (oldEnd - a == newEnd - a && oldEnd - a >= 2 && applySingleMove(next, a, oldEnd)) return;
-  // Keys computed once; the map looks at them without copying.
-  std::vector<QString> newKeys;
-  newKeys.reserve(size_t(newEnd - a));
-  for (int j = a; j < newEnd; ++j) newKeys.push_back(key_(next[size_t(j)]));
-  QHash<QStringView, int> newAt;
-  newAt.reserve(newEnd - a);
-  for (int j = newEnd - 1; j >= a; --j) newAt.insert(QStringView(newKeys[size_t(j - a)]), j);  // the first occurrence wins
   std::vector<char> claimed(static_cast<size_t>(newEnd - a), 0);
   std::vector<int> target(static_cast<size_t>(oldEnd - a), -1);  // old middle row -> its index in `next`, or -1
-  for (int i = a; i < oldEnd; ++i) {
-    const QString k = key_(rows_[size_t(i)]);
-    auto it = newAt.constFind(QStringView(k));
-    if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
-    claimed[size_t(*it - a)] = 1;
-    target[size_t(i - a)] = *it;
+  constexpr int kPairwise = 8;
+  if (oldEnd - a <= kPairwise && newEnd - a <= kPairwise) {
+    // A few rows (a changed row): keys compared pairwise, with no map to allocate.
+    for (int i = a; i < oldEnd; ++i) {
+      const QString k = key_(rows_[size_t(i)]);
+      int j = a;
+      while (j < newEnd && key_(next[size_t(j)]) != k) ++j;  // the first occurrence wins
+      if (j == newEnd || claimed[size_t(j - a)]) continue;
+      claimed[size_t(j - a)] = 1;
+      target[size_t(i - a)] = j;
+    }
+  } else {
+    // Keys computed once; the map looks at them without copying.
+    std::vector<QString> newKeys;
+    newKeys.reserve(size_t(newEnd - a));
+    for (int j = a; j < newEnd; ++j) newKeys.push_back(key_(next[size_t(j)]));
+    QHash<QStringView, int> newAt;
+    newAt.reserve(newEnd - a);
+    for (int j = newEnd - 1; j >= a; --j) newAt.insert(QStringView(newKeys[size_t(j - a)]), j);  // the first occurrence wins
+    for (int i = a; i < oldEnd; ++i) {
+      const QString k = key_(rows_[size_t(i)]);
+      auto it = newAt.constFind(QStringView(k));
+      if (it == newAt.cend() || claimed[size_t(*it - a)]) continue;
+      claimed[size_t(*it - a)] = 1;
+      target[size_t(i - a)] = *it;
+    }
   }
 
   // 1. Removed rows, in runs, from the end so earlier indexes stay valid.

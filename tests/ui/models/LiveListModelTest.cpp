@@ -356,3 +356,126 @@ TEST(LiveListModel, RowsWithDigestsGiveTheSameSignals) {
     }
   }
 }
+
+namespace {
+
+// A row read with a digest of its values, like a product; counts every comparison of two rows
+// (each one reads a row of both lists, which for a long list is what a delivery costs).
+struct Digested {
+  QString id;
+  QString name;
+  quint64 rowDigest = 0;
+  static inline int compared = 0;
+  bool operator==(const Digested& o) const {
+    ++compared;
+    if (rowDigest != 0 && rowDigest == o.rowDigest) return true;
+    return id == o.id && name == o.name;
+  }
+};
+
+Digested digested(const QString& id, const QString& name) {
+  return {id, name, (quint64(qHash(id, 1)) << 32 ^ quint64(qHash(name, 2))) | 1};
+}
+
+const state::StreamProvider<std::vector<Digested>> digestedProvider{
+    "digestedProvider", [](state::Ref&, state::StreamSink<std::vector<Digested>>) {}};
+
+struct DigestedFixture {
+  state::ProviderContainer container;
+  state::StreamSink<std::vector<Digested>> sink;
+  std::unique_ptr<LiveListModel<Digested>> model;
+  std::unique_ptr<SignalLog> log;
+  int notified = 0;
+  state::Subscription sub;
+
+  DigestedFixture() {
+    container.overrideWith(digestedProvider,
+                           std::function<void(state::Ref&, state::StreamSink<std::vector<Digested>>)>(
+                               [this](state::Ref&, state::StreamSink<std::vector<Digested>> s) { sink = s; }));
+    model = std::make_unique<LiveListModel<Digested>>(container, [](const Digested& d) { return d.id; });
+    log = std::make_unique<SignalLog>(model.get());
+    model->setSource(digestedProvider);
+    sub = container.listen(digestedProvider, [this] { ++notified; });
+  }
+};
+
+QString rowsOf(const std::vector<Digested>& rows) {
+  QStringList parts;
+  for (const auto& r : rows) parts << r.id + "=" + r.name;
+  return parts.join(' ');
+}
+
+}  // namespace
+
+// A long list of rows read with digests, delivered again with one difference: the container
+// and the model find it through the lists' digests, comparing the values of the changed row
+// only, and send the same row signals as for any list; a row given by hand (no digest) is
+// compared by its values.
+TEST(LiveListModel, ALongDigestedListIsComparedThroughItsDigests) {
+  constexpr int n = 5'000;
+  std::vector<Digested> base;
+  for (int i = 0; i < n; ++i) base.push_back(digested(QString("k%1").arg(i), QString("n%1").arg(i)));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Digested>&)> edit;
+    QStringList expected;
+    bool changed = true;  // whether the container tells its listeners
+  };
+  const std::vector<Case> cases = {
+      {"the same rows read again", [](auto&) {}, {}, false},
+      {"one row read again changed", [](auto& r) { r[2'500] = digested("k2500", "x"); }, {"change 2500..2500"}},
+      {"one row changed by hand, no digest",
+       [](auto& r) {
+         r[1'200].name = "y";
+         r[1'200].rowDigest = 0;
+       },
+       {"change 1200..1200"}},
+      {"one row the same but without its digest",
+       [](auto& r) { r[3'000].rowDigest = 0; },
+       {},
+       false},
+      {"one row inserted", [](auto& r) { r.insert(r.begin() + 4'000, digested("new", "new")); }, {"insert 4000..4000"}},
+      {"one row removed", [](auto& r) { r.erase(r.begin() + 10); }, {"remove 10..10"}},
+  };
+  for (const Case& c : cases) {
+    DigestedFixture f;
+    f.sink.data(base);
+    const int notifiedBefore = f.notified;
+    f.log->take();
+    std::vector<Digested> next = base;
+    c.edit(next);
+    Digested::compared = 0;
+    f.sink.data(next);
+    EXPECT_EQ(f.log->take(), c.expected) << c.what;
+    EXPECT_LE(Digested::compared, 8) << c.what;
+    EXPECT_EQ(f.notified - notifiedBefore, c.changed ? 1 : 0) << c.what;
+    ASSERT_EQ(rowsOf(f.model->rows()), rowsOf(next)) << c.what;
+  }
+}
+
+// Random deliveries of digested rows (some given by hand without a digest) always end at the
+// delivered rows: the digests the model holds follow its rows through moves, inserts and
+// removals.
+TEST(LiveListModel, RandomDigestedDeliveriesAlwaysEndAtTheDeliveredRows) {
+  DigestedFixture f;
+  QAbstractItemModelTester tester(f.model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QRandomGenerator rnd(11);
+  std::vector<Digested> rows;
+  for (int step = 0; step < 300; ++step) {
+    std::vector<Digested> next = rows;
+    const int edits = 1 + int(rnd.bounded(4));
+    for (int e = 0; e < edits; ++e) {
+      const int n = int(next.size());
+      switch (rnd.bounded(5)) {
+        case 0: next.insert(next.begin() + (n ? rnd.bounded(n + 1) : 0), digested(QString("k%1").arg(rnd.bounded(60)), "v")); break;
+        case 1: if (n) next.erase(next.begin() + rnd.bounded(n)); break;
+        case 2: if (n > 1) { auto it = next.begin() + rnd.bounded(n); Digested x = *it; next.erase(it); next.insert(next.begin() + rnd.bounded(n), x); } break;
+        case 3: if (n) { auto& r = next[size_t(rnd.bounded(n))]; r = digested(r.id, QString("v%1").arg(step)); } break;
+        case 4: if (n) { auto& r = next[size_t(rnd.bounded(n))]; r.name = QString("h%1").arg(step); r.rowDigest = 0; } break;
+      }
+    }
+    f.sink.data(next);
+    ASSERT_EQ(rowsOf(f.model->rows()), rowsOf(next)) << "step " << step;
+    rows = next;
+  }
+}
