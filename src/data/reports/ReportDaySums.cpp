@@ -130,25 +130,29 @@ void ReportDaySums::fill(SqlExecutor& db, const QString& shopId, std::map<QDate,
   }
 }
 
+template <class Day>
+Day ReportDaySums::keptSum(SqlExecutor& db, const QString& shopId, std::map<QDate, Day>& cache, const QDate& first,
+                           const QDate& last, const std::optional<QDate>& tail, const QString& sql,
+                           void (*add)(Day&, const Row&)) {
+  dropMoved(db, shopId);
+  fill(db, shopId, cache, first, last, sql, add);
+  Day sum{};
+  for (auto it = cache.lower_bound(first); it != cache.end() && it->first <= last; ++it) addTo(sum, it->second);
+  if (tail) addTo(sum, tailOf(db, shopId, *tail, sql, add));
+  return sum;
+}
+
 ReportSummary ReportDaySums::summary(SqlExecutor& db, const QString& shopId, const ReportDays& days, const QDate& today) {
   const Split s = split(days, today);
   if (!keepable(s)) return computeReportSummary(db, shopId, days);
-  dropMoved(db, shopId);
-  fill(db, shopId, summaries_, s.first, s.last, reportsql::summaryByDay(), &addSummary);
-  Summary sum;
-  for (auto it = summaries_.lower_bound(s.first); it != summaries_.end() && it->first <= s.last; ++it) addTo(sum, it->second);
-  if (s.tail) addTo(sum, tailOf(db, shopId, *s.tail, reportsql::summaryByDay(), &addSummary));
+  const Summary sum = keptSum(db, shopId, summaries_, s.first, s.last, s.tail, reportsql::summaryByDay(), &addSummary);
   return ReportSummary{sum.total, sum.udhari, sum.cash, sum.card, sum.other};
 }
 
 ReportProfit ReportDaySums::profit(SqlExecutor& db, const QString& shopId, const ReportDays& days, const QDate& today) {
   const Split s = split(days, today);
   if (!keepable(s)) return computeReportProfit(db, shopId, days);
-  dropMoved(db, shopId);
-  fill(db, shopId, profits_, s.first, s.last, reportsql::profitByDay(), &addProfit);
-  Profit sum;
-  for (auto it = profits_.lower_bound(s.first); it != profits_.end() && it->first <= s.last; ++it) addTo(sum, it->second);
-  if (s.tail) addTo(sum, tailOf(db, shopId, *s.tail, reportsql::profitByDay(), &addProfit));
+  const Profit sum = keptSum(db, shopId, profits_, s.first, s.last, s.tail, reportsql::profitByDay(), &addProfit);
   return reportProfitOf(sum.revenue, sum.grossRevenue, sum.cost, sum.uncosted, sum.units, sum.grams, sum.count);
 }
 
@@ -156,12 +160,7 @@ double ReportDaySums::revenue(SqlExecutor& db, const QString& shopId, const std:
   if (!days) return 0;
   const Split s = split(*days, today);
   if (!keepable(s)) return computeReportRevenue(db, shopId, days);
-  dropMoved(db, shopId);
-  fill(db, shopId, revenues_, s.first, s.last, reportsql::dayTrend(), &addRevenue);
-  double sum = 0;
-  for (auto it = revenues_.lower_bound(s.first); it != revenues_.end() && it->first <= s.last; ++it) sum += it->second;
-  if (s.tail) addTo(sum, tailOf(db, shopId, *s.tail, reportsql::dayTrend(), &addRevenue));
-  return sum;
+  return keptSum(db, shopId, revenues_, s.first, s.last, s.tail, reportsql::dayTrend(), &addRevenue);
 }
 
 std::vector<TrendBucket> ReportDaySums::trend(SqlExecutor& db, const QString& shopId, ReportPeriod period, const ReportDays& days,

@@ -40,6 +40,11 @@ private:
   template <class Day>
   void fill(SqlExecutor& db, const QString& shopId, std::map<QDate, Day>& cache, const QDate& first, const QDate& last,
             const QString& sql, void (*add)(Day&, const Row&));
+  // The kept days first..last summed after the moved ones are dropped and the missing filled,
+  // plus the days from `tail` on, read afresh.
+  template <class Day>
+  Day keptSum(SqlExecutor& db, const QString& shopId, std::map<QDate, Day>& cache, const QDate& first, const QDate& last,
+              const std::optional<QDate>& tail, const QString& sql, void (*add)(Day&, const Row&));
 
   DayChangeReader log_;
   std::map<QDate, Summary> summaries_;
