@@ -329,18 +329,23 @@ void setUpContainer(state::ProviderContainer& c) {
   c.read(customReportRangeProvider).set(rangeOf(year));
 }
 
+// The six members of one period, as its page follows them.
+void followPage(state::ProviderContainer& c, ReportPeriod p, std::vector<state::Subscription>& subs) {
+  auto follow = [&](const auto& member) { subs.push_back(c.listen(member, [] {})); };
+  follow(reportSummaryProvider(p));
+  follow(reportProfitProvider(p));
+  follow(reportComparisonProvider(p));
+  follow(reportTrendProvider(p));
+  follow(reportTopProductsProvider(p));
+  follow(reportTopDealsProvider(p));
+}
+
 // The six members for today, the week and the month, and for the custom range when `withYear`.
 std::vector<state::Subscription> followMembers(state::ProviderContainer& c, bool withYear) {
   std::vector<state::Subscription> subs;
-  auto follow = [&](const auto& p) { subs.push_back(c.listen(p, [] {})); };
   for (ReportPeriod p : {ReportPeriod::today, ReportPeriod::week, ReportPeriod::month, ReportPeriod::custom}) {
     if (!withYear && p == ReportPeriod::custom) continue;
-    follow(reportSummaryProvider(p));
-    follow(reportProfitProvider(p));
-    follow(reportComparisonProvider(p));
-    follow(reportTrendProvider(p));
-    follow(reportTopProductsProvider(p));
-    follow(reportTopDealsProvider(p));
+    followPage(c, p, subs);
   }
   return subs;
 }
@@ -557,13 +562,7 @@ void BM_Page_AfterSale(benchmark::State& state) {
   state::ProviderContainer c;
   setUpContainer(c);
   std::vector<state::Subscription> subs;
-  auto follow = [&](const auto& member) { subs.push_back(c.listen(member, [] {})); };
-  follow(reportSummaryProvider(p));
-  follow(reportProfitProvider(p));
-  follow(reportComparisonProvider(p));
-  follow(reportTrendProvider(p));
-  follow(reportTopProductsProvider(p));
-  follow(reportTopDealsProvider(p));
+  followPage(c, p, subs);
   QCoreApplication::processEvents();
   waitForStoreWorkers();  // the first values
   qint64 n = 0;
