@@ -72,10 +72,11 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   app.resize(1280, 800);
   test::drainEvents();
   // No status yet: not silent at first, silent after the delay. "At first" is only seen when
-  // the start took less than the delay: a loaded or instrumented machine may take longer.
+  // the start took less than the delay: a loaded or instrumented machine may take longer, and
+  // the delay's timer, a coarse one, may end up to 5 % early.
   EXPECT_FALSE(app.feed().status());
   const bool silentAtFirst = app.feed().silent();
-  if (since.elapsed() < syncSilenceDelayMs()) {
+  if (since.elapsed() < syncSilenceDelayMs() * 19 / 20) {
     EXPECT_FALSE(silentAtFirst);
   }
   ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 120000));
