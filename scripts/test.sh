@@ -19,7 +19,10 @@ werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 start=$SECONDS
 ZANVOPOS_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DZANVO_WERROR="$werror"
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+# The timeout is a net for a test that hangs, not a speed limit: the heaviest test (200 child
+# processes killed at random moments) takes about 100 s on a quiet machine and went over 300 s
+# beside a CPU hog and other builds.
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 1800)
 echo "tests: $((SECONDS - start)) s"
 
 if [[ "${CI:-}" != true && "${ZANVOPOS_SANITIZE:-0}" != 1 ]]; then
