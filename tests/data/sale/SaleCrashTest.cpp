@@ -141,6 +141,9 @@ TEST(SaleCrash, EverySaleIsWholeOrAbsentAfterAKillAtAnyMoment) {
     seed(*db);
   }
   std::mt19937 rng(7);
+  // The waits below are nets for a child that hangs, not speed limits: on a loaded machine a
+  // child's start and first sale can take many seconds.
+  constexpr int kNetMs = 120000;
   qint64 lastSales = 0;
   int roundsThatSold = 0;
   for (int round = 0; round < 200; ++round) {
@@ -150,19 +153,19 @@ TEST(SaleCrash, EverySaleIsWholeOrAbsentAfterAKillAtAnyMoment) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaleCrashChild.RecordsSalesUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(kNetMs));
     // Most kills come after the first sale, at a random point of a later one; every tenth
     // may come during start-up.
     if (round % 10 != 0) {
       QByteArray said;
       while (!said.contains("sold\n")) {
-        ASSERT_TRUE(child.waitForReadyRead(20000)) << "the child never sold";
+        ASSERT_TRUE(child.waitForReadyRead(kNetMs)) << "the child never sold";
         said += child.readAllStandardOutput();
       }
     }
     QThread::usleep(std::uniform_int_distribution<int>(0, 8000)(rng));
     child.kill();  // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(kNetMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child stopped by itself in round " << round;
 
     auto db = LocalStore::open(path, appSchema());
