@@ -4,12 +4,15 @@
 #include "core/navigation/Redirect.h"
 #include "core/navigation/RouteTable.h"
 #include "core/navigation/Routes.h"
+#include "ui/screens/ScreenRegistry.h"
 
 #include <QSet>
 #include <QStringList>
-#include <gtest/gtest.h>
+#include <QWidget>
 #include <array>
+#include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 
 using namespace zanvo;
 using namespace zanvo::nav;
@@ -32,8 +35,7 @@ std::optional<QString> redirectOf(User user, const QString& path) {
   RedirectInput in;
   in.path = path;
   in.signedIn = user != signedOut;
-  if (user != signedOut && user != pending)
-    in.userRow = GuardUserRow{roleName(static_cast<AppRole>(user)), 1, false};
+  if (user != signedOut && user != pending) in.userRow = GuardUserRow{roleName(static_cast<AppRole>(user)), 1, false};
   in.hasPermission = roleHasPermission;
   return redirectFor(in);
 }
@@ -110,4 +112,22 @@ TEST(Access, EveryDeclaredRouteForEveryUser) {
   }
   for (const auto& [pattern, row] : table)
     EXPECT_TRUE(declared.contains(pattern)) << pattern.toStdString() << " has a row but no route";
+}
+
+// A route that states no access rule would open to every role by omission: it is refused when
+// its screen registers, and nothing of that screen is kept.
+TEST(Access, ARouteWithoutAnAccessRuleIsRefusedAtRegistration) {
+  ui::ScreenRegistry registry;
+  const auto make = [](ui::ScreenContext&) -> QWidget* { return nullptr; };
+  EXPECT_THROW(registry.addScreen("UnguardedScreen", {{.pattern = "/unguarded"}}, make), std::logic_error);
+  EXPECT_THROW(
+      registry.addScreen(
+          "HalfGuardedScreen",
+          {{.pattern = "/half-guarded", .access = access::signedIn()}, {.pattern = "/half-guarded/more"}}, make),
+      std::logic_error);
+  EXPECT_FALSE(registry.hasScreen("UnguardedScreen"));
+  EXPECT_FALSE(registry.hasScreen("HalfGuardedScreen"));
+  EXPECT_FALSE(matchRoute("/unguarded"));
+  EXPECT_FALSE(matchRoute("/half-guarded"));
+  EXPECT_FALSE(matchRoute("/half-guarded/more"));
 }
