@@ -109,8 +109,12 @@ TEST(Router, ThreeChangesInOneTurnRunRedirectOnce) {
 
 TEST(Router, GoPushPopAndRedirectChain) {
   bool signedIn = false;
+  // The two places on this walk whose rules matter: the sign-in page and home.
+  const nav::RouteList routes = {{.pattern = "/login", .access = nav::access::beforeSignIn()},
+                                 {.pattern = "/home", .access = nav::access::notSalesperson()}};
   Router router([&](const QString& loc) {
     nav::RedirectInput in;
+    in.routes = &routes;
     in.path = nav::Location::parse(loc).path;
     in.signedIn = signedIn;
     if (signedIn) in.userRow = nav::GuardUserRow{QString("salesperson"), 1, false};

@@ -24,10 +24,15 @@ bool moreSpecific(const QString& a, const QString& b) {
 }
 }  // namespace
 
-void declareRoute(RouteDef route) {
+void checkRoute(const RouteDef& route) {
   if (route.screen.isEmpty()) throw std::logic_error("route without a screen: " + route.pattern.toStdString());
+  if (!route.access) throw std::logic_error("route without an access rule: " + route.pattern.toStdString());
   for (const RouteDef& r : routeStore())
     if (r.pattern == route.pattern) throw std::logic_error("route declared twice: " + route.pattern.toStdString());
+}
+
+void declareRoute(RouteDef route) {
+  checkRoute(route);
   routeStore().push_back(std::move(route));
 }
 
@@ -65,6 +70,25 @@ RouteMatch matchRouteIn(const RouteList& routes, const QString& location) {
 }
 
 RouteMatch matchRoute(const QString& location) { return matchRouteIn(declaredRoutes(), location); }
+
+std::optional<Access> accessFor(const RouteList& routes, const QString& path) {
+  const QStringList xs = path.split('/');
+  const RouteDef* best = nullptr;
+  qsizetype bestDepth = 0;
+  for (const RouteDef& r : routes) {
+    const QStringList ps = r.pattern.split('/');
+    if (ps.size() > xs.size() || !matchPattern(r.pattern, xs.mid(0, ps.size()).join('/'))) continue;
+    const bool deeper = ps.size() > bestDepth;
+    if (!best || deeper || (ps.size() == bestDepth && moreSpecific(r.pattern, best->pattern))) {
+      best = &r;
+      bestDepth = ps.size();
+    }
+  }
+  if (!best || !best->access) return std::nullopt;
+  Access rule = *best->access;
+  if (bestDepth != xs.size()) rule.isPublic = false;
+  return rule;
+}
 
 std::optional<QString> backTargetFor(const RouteMatch& match) {
   if (!match.route) return std::nullopt;

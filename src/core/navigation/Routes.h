@@ -2,7 +2,7 @@
 // Every screen's path pattern and a typed builder for each, so a screen is opened by name
 // (`routes::saleDetail(id, routes::sales())`) and never by a hand-made string. Features may
 // not include one another; this header is where a feature finds the way into another one.
-// The screen's other facts (back rule, menu entry, factory) sit in its feature's
+// The screen's other facts (access rule, back rule, menu entry, factory) sit in its feature's
 // registration, which names its pattern from here.
 #include <QString>
 #include <initializer_list>

@@ -9,6 +9,7 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(customers) {
   registry.addScreen("CustomersScreen",
                      {{.pattern = routes::pattern::customers,
+                       .access = nav::access::notSalesperson(perm::customersManage),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::salesManagement,
                                               .order = 20,

@@ -9,6 +9,7 @@ ZANVO_REGISTER_SCREENS(dashboard) {
   registry.addScreen(
       "DashboardScreen",
       {{.pattern = routes::pattern::home,
+        .access = nav::access::notSalesperson(),
         .inShell = true,
         .menu =
             nav::MenuEntry{.section = nav::NavSection::primary, .order = 10, .icon = "home", .labelKey = "nav.home"}}},

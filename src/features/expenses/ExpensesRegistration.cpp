@@ -11,6 +11,7 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(expenses) {
   registry.addScreen("ExpensesScreen",
                      {{.pattern = routes::pattern::expenses,
+                       .access = nav::access::notSalesperson(perm::expensesManage),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::addOns,
                                               .order = 10,
@@ -20,12 +21,14 @@ ZANVO_REGISTER_SCREENS(expenses) {
                      [](ui::ScreenContext& ctx) -> QWidget* { return new ExpensesScreen(ctx); });
   registry.addScreen("RecurringExpensesScreen",
                      {{.pattern = routes::pattern::recurringExpenses,
+                       .access = nav::access::notSalesperson(perm::expensesManage),
                        .inShell = true,
                        .back = nav::BackRule::fixed,
                        .backFixed = routes::expenses()}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new RecurringExpensesScreen(ctx); });
   registry.addScreen("ExpenseReportsScreen",
                      {{.pattern = routes::pattern::expenseReports,
+                       .access = nav::access::notSalesperson(perm::expensesManage),
                        .inShell = true,
                        .back = nav::BackRule::fixed,
                        .backFixed = routes::expenses()}},

@@ -23,26 +23,28 @@ std::optional<QString> optionalText(const QVariant& v) {
 }  // namespace
 
 ZANVO_REGISTER_SCREENS(onboarding) {
-  registry.addScreen("SignupWizard", {{.pattern = routes::pattern::signup}}, [](ui::ScreenContext& ctx) -> QWidget* {
-    state::ProviderContainer* container = ctx.container;
-    QPointer<ui::Router> router(ctx.router);
-    auto* w = new SignupWizard(container, {});
-    w->onLeave = [router] {
-      if (router) router->go(routes::login());
-    };
-    w->onCreated = [container, router](const QVariantMap& setup) {
-      // The new owner's row decides the shop and the role; read them afresh.
-      if (container) {
-        container->invalidate(currentShopIdProvider);
-        container->invalidate(currentUserRowProvider);
-      }
-      if (router) router->push(routes::onboardingSetup(), setup);
-    };
-    return w;
-  });
+  registry.addScreen("SignupWizard", {{.pattern = routes::pattern::signup, .access = nav::access::beforeSignIn()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* {
+                       state::ProviderContainer* container = ctx.container;
+                       QPointer<ui::Router> router(ctx.router);
+                       auto* w = new SignupWizard(container, {});
+                       w->onLeave = [router] {
+                         if (router) router->go(routes::login());
+                       };
+                       w->onCreated = [container, router](const QVariantMap& setup) {
+                         // The new owner's row decides the shop and the role; read them afresh.
+                         if (container) {
+                           container->invalidate(currentShopIdProvider);
+                           container->invalidate(currentUserRowProvider);
+                         }
+                         if (router) router->push(routes::onboardingSetup(), setup);
+                       };
+                       return w;
+                     });
 
   registry.addScreen(
-      "PostSignupSetupScreen", {{.pattern = routes::pattern::onboardingSetup}}, [](ui::ScreenContext& ctx) -> QWidget* {
+      "PostSignupSetupScreen", {{.pattern = routes::pattern::onboardingSetup, .access = nav::access::beforeSignIn()}},
+      [](ui::ScreenContext& ctx) -> QWidget* {
         state::ProviderContainer* container = ctx.container;
         QPointer<ui::Router> router(ctx.router);
         // The page is made from the route's payload only, so a rebuilt page starts afresh.
@@ -67,7 +69,8 @@ ZANVO_REGISTER_SCREENS(onboarding) {
       });
 
   registry.addScreen(
-      "StarterProductsScreen", {{.pattern = routes::pattern::starterProducts}}, [](ui::ScreenContext& ctx) -> QWidget* {
+      "StarterProductsScreen", {{.pattern = routes::pattern::starterProducts, .access = nav::access::beforeSignIn()}},
+      [](ui::ScreenContext& ctx) -> QWidget* {
         QPointer<ui::Router> router(ctx.router);
         const QVariantMap extra = ctx.router ? ctx.router->payload() : QVariantMap();
         auto* w = new StarterProductsScreen(ctx.container, extra.value("businessType", "other").toString());

@@ -5,10 +5,12 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(receipts) {
-  registry.addScreen(
-      "ReceiptScreen",
-      {{.pattern = routes::pattern::receipt, .back = nav::BackRule::fixed, .backFixed = routes::sales()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptScreen(ctx); });
+  registry.addScreen("ReceiptScreen",
+                     {{.pattern = routes::pattern::receipt,
+                       .access = nav::access::signedIn(),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::sales()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -9,6 +9,7 @@ namespace zanvo::features::reports {
 ZANVO_REGISTER_SCREENS(reports) {
   registry.addScreen("ReportsScreen",
                      {{.pattern = routes::pattern::reports,
+                       .access = nav::access::notSalesperson(perm::reportsViewAll),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::primary,
                                               .order = 40,

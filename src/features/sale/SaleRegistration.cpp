@@ -1,4 +1,5 @@
 // The counter's screens.
+#include "core/auth/Roles.h"
 #include "core/navigation/Routes.h"
 #include "features/sale/NewSaleScreen.h"
 #include "ui/screens/ScreenRegistry.h"
@@ -6,7 +7,8 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(sale) {
-  registry.addScreen("NewSaleScreen", {{.pattern = routes::pattern::newSale}},
+  registry.addScreen("NewSaleScreen",
+                     {{.pattern = routes::pattern::newSale, .access = nav::access::signedIn(perm::salesCreate)}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new NewSaleScreen(ctx); });
 }
 

@@ -8,16 +8,19 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(sales) {
   registry.addScreen("SalesHistoryScreen",
                      {{.pattern = routes::pattern::sales,
+                       .access = nav::access::notSalesperson(),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::salesManagement,
                                               .order = 10,
                                               .icon = "receipt_long",
                                               .labelKey = "nav.salesHistory"}}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new SalesHistoryScreen(ctx); });
-  registry.addScreen(
-      "SaleDetailScreen",
-      {{.pattern = routes::pattern::saleDetail, .back = nav::BackRule::originOrFixed, .backFixed = routes::sales()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new SaleDetailScreen(ctx); });
+  registry.addScreen("SaleDetailScreen",
+                     {{.pattern = routes::pattern::saleDetail,
+                       .access = nav::access::signedIn(),
+                       .back = nav::BackRule::originOrFixed,
+                       .backFixed = routes::sales()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new SaleDetailScreen(ctx); });
 }
 
 }  // namespace zanvo::features

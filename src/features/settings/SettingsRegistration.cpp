@@ -13,6 +13,7 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(settings) {
   registry.addScreen("SettingsScreen",
                      {{.pattern = routes::pattern::settings,
+                       .access = nav::access::notSalesperson(perm::settingsManage),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::settings,
                                               .order = 10,
@@ -22,6 +23,7 @@ ZANVO_REGISTER_SCREENS(settings) {
                      [](ui::ScreenContext& ctx) -> QWidget* { return new SettingsScreen(ctx); });
   registry.addScreen("PrinterScreen",
                      {{.pattern = routes::pattern::printer,
+                       .access = nav::access::notSalesperson(perm::settingsManage),
                        .inShell = true,
                        .back = nav::BackRule::fixed,
                        .backFixed = routes::settings()}},
@@ -29,6 +31,7 @@ ZANVO_REGISTER_SCREENS(settings) {
   registry.addScreen(
       "LanguageScreen",
       {{.pattern = routes::pattern::language,
+        .access = nav::access::signedIn(),
         .inShell = true,
         .menu =
             nav::MenuEntry{
@@ -37,6 +40,7 @@ ZANVO_REGISTER_SCREENS(settings) {
   registry.addScreen(
       "AboutScreen",
       {{.pattern = routes::pattern::about,
+        .access = nav::access::notSalesperson(),
         .inShell = true,
         .menu =
             nav::MenuEntry{
@@ -44,6 +48,7 @@ ZANVO_REGISTER_SCREENS(settings) {
       [](ui::ScreenContext& ctx) -> QWidget* { return new AboutScreen(ctx); });
   registry.addScreen("CategoriesScreen",
                      {{.pattern = routes::pattern::categories,
+                       .access = nav::access::notSalesperson(perm::settingsManage),
                        .inShell = true,
                        .back = nav::BackRule::fixed,
                        .backFixed = routes::settings(),

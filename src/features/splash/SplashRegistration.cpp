@@ -8,14 +8,15 @@
 namespace zanvo::features {
 
 ZANVO_REGISTER_SCREENS(splash) {
-  registry.addScreen(ui::screen::splash, {{.pattern = routes::pattern::splash}},
+  registry.addScreen(ui::screen::splash, {{.pattern = routes::pattern::splash, .access = nav::access::beforeSignIn()}},
                      [](ui::ScreenContext&) -> QWidget* { return new SplashScreen; });
   registry.addScreen(ui::screen::firstSync, [](ui::ScreenContext&) -> QWidget* { return new FirstSyncScreen; });
   registry.addScreen(ui::screen::localDbError, [](ui::ScreenContext& ctx) -> QWidget* {
     const QString kind = ctx.args.value("variant").toString();
-    const auto variant = ctx.args.value("readOnly").toBool() || kind == "readOnly" ? LocalDbErrorScreen::Variant::readOnly
-                         : kind == "failed"                                      ? LocalDbErrorScreen::Variant::failed
-                                                                                 : LocalDbErrorScreen::Variant::damaged;
+    const auto variant = ctx.args.value("readOnly").toBool() || kind == "readOnly"
+                             ? LocalDbErrorScreen::Variant::readOnly
+                         : kind == "failed" ? LocalDbErrorScreen::Variant::failed
+                                            : LocalDbErrorScreen::Variant::damaged;
     LocalDbErrorScreen::Details details;
     details.dbPath = ctx.args.value("dbPath").toString();
     details.asideName = ctx.args.value("asideName").toString();

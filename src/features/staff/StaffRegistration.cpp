@@ -10,6 +10,7 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(staff) {
   registry.addScreen("SalespersonsScreen",
                      {{.pattern = routes::pattern::salespersons,
+                       .access = nav::access::notSalesperson(perm::usersManage),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::settings,
                                               .order = 30,
@@ -17,8 +18,10 @@ ZANVO_REGISTER_SCREENS(staff) {
                                               .labelKey = "nav.salespersons",
                                               .permission = QString(perm::usersManage)}}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new SalespersonsScreen(ctx); });
-  registry.addScreen("ProfileScreen", {{.pattern = routes::pattern::profile, .inShell = true}},
-                     [](ui::ScreenContext& ctx) -> QWidget* { return new ProfileScreen(ctx); });
+  registry.addScreen(
+      "ProfileScreen",
+      {{.pattern = routes::pattern::profile, .access = nav::access::signedIn(perm::salesViewOwn), .inShell = true}},
+      [](ui::ScreenContext& ctx) -> QWidget* { return new ProfileScreen(ctx); });
 }
 
 }  // namespace zanvo::features

@@ -13,13 +13,19 @@
 namespace zanvo::features::stock {
 
 ZANVO_REGISTER_SCREENS(stock) {
-  registry.addScreen(
-      "ProductFormScreen",
-      {{.pattern = routes::pattern::productNew, .back = nav::BackRule::fixed, .backFixed = routes::stock()},
-       {.pattern = routes::pattern::productEdit, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new ProductFormScreen(ctx); });
+  registry.addScreen("ProductFormScreen",
+                     {{.pattern = routes::pattern::productNew,
+                       .access = nav::access::notSalesperson(perm::productsManage),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::stock()},
+                      {.pattern = routes::pattern::productEdit,
+                       .access = nav::access::notSalesperson(perm::productsManage),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::stock()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ProductFormScreen(ctx); });
   registry.addScreen("StockOverviewScreen",
                      {{.pattern = routes::pattern::stock,
+                       .access = nav::access::notSalesperson(perm::productsManage),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::primary,
                                               .order = 20,
@@ -31,6 +37,7 @@ ZANVO_REGISTER_SCREENS(stock) {
   registry.addScreen(
       "DealsScreen",
       {{.pattern = routes::pattern::deals,
+        .access = nav::access::notSalesperson(perm::productsManage),
         .inShell = true,
         .menu = nav::MenuEntry{.section = nav::NavSection::salesManagement,
                                .order = 30,
@@ -42,6 +49,7 @@ ZANVO_REGISTER_SCREENS(stock) {
   registry.addScreen(
       "MorningRatesScreen",
       {{.pattern = routes::pattern::morningRates,
+        .access = nav::access::notSalesperson(perm::productsManage),
         .inShell = true,
         .menu = nav::MenuEntry{.section = nav::NavSection::settings,
                                .order = 50,
@@ -50,18 +58,24 @@ ZANVO_REGISTER_SCREENS(stock) {
                                .permission = QString(perm::productsManage),
                                .predicate = [](nav::NavVertical v, bool) { return v == nav::NavVertical::retail; }}}},
       [](ui::ScreenContext& ctx) -> QWidget* { return new MorningRatesScreen(ctx); });
-  registry.addScreen(
-      "ArchiveScreen",
-      {{.pattern = routes::pattern::stockArchive, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new ArchiveScreen(ctx); });
-  registry.addScreen(
-      "ReceiptsHistoryScreen",
-      {{.pattern = routes::pattern::stockReceipts, .back = nav::BackRule::fixed, .backFixed = routes::vendors()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptsHistoryScreen(ctx); });
-  registry.addScreen(
-      "StockAdjustScreen",
-      {{.pattern = routes::pattern::stockAdjust, .back = nav::BackRule::fixed, .backFixed = routes::stock()}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new StockAdjustScreen(ctx); });
+  registry.addScreen("ArchiveScreen",
+                     {{.pattern = routes::pattern::stockArchive,
+                       .access = nav::access::notSalesperson(perm::productsManage),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::stock()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ArchiveScreen(ctx); });
+  registry.addScreen("ReceiptsHistoryScreen",
+                     {{.pattern = routes::pattern::stockReceipts,
+                       .access = nav::access::notSalesperson(perm::stockReceive),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::vendors()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new ReceiptsHistoryScreen(ctx); });
+  registry.addScreen("StockAdjustScreen",
+                     {{.pattern = routes::pattern::stockAdjust,
+                       .access = nav::access::notSalesperson(perm::stockReceive),
+                       .back = nav::BackRule::fixed,
+                       .backFixed = routes::stock()}},
+                     [](ui::ScreenContext& ctx) -> QWidget* { return new StockAdjustScreen(ctx); });
 }
 
 }  // namespace zanvo::features::stock

@@ -10,14 +10,18 @@ namespace zanvo::features {
 ZANVO_REGISTER_SCREENS(udhari) {
   registry.addScreen("CustomerLedgerScreen",
                      {{.pattern = routes::pattern::customerLedger,
+                       .access = nav::access::notSalesperson(),
                        .back = nav::BackRule::originOrFixed,
                        .backFixed = routes::udhari()}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new CustomerLedgerScreen(ctx); });
   registry.addScreen("RecordPaymentScreen",
-                     {{.pattern = routes::pattern::recordPayment, .back = nav::BackRule::ledgerWithOrigin}},
+                     {{.pattern = routes::pattern::recordPayment,
+                       .access = nav::access::notSalesperson(),
+                       .back = nav::BackRule::ledgerWithOrigin}},
                      [](ui::ScreenContext& ctx) -> QWidget* { return new RecordPaymentScreen(ctx); });
   registry.addScreen("UdhariOverviewScreen",
                      {{.pattern = routes::pattern::udhari,
+                       .access = nav::access::notSalesperson(),
                        .inShell = true,
                        .menu = nav::MenuEntry{.section = nav::NavSection::primary,
                                               .order = 30,

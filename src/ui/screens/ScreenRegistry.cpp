@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <stdexcept>
+#include <vector>
 
 namespace zanvo::ui {
 
@@ -16,11 +17,14 @@ void ScreenRegistry::addScreen(const QString& name, ScreenFactory make) {
 }
 
 void ScreenRegistry::addScreen(const QString& name, std::initializer_list<nav::RouteDef> routes, ScreenFactory make) {
-  addScreen(name, std::move(make));
-  for (nav::RouteDef route : routes) {
+  // Every route is checked before anything is kept, so a refused one leaves no half-made screen.
+  std::vector<nav::RouteDef> named(routes);
+  for (nav::RouteDef& route : named) {
     route.screen = name;
-    nav::declareRoute(std::move(route));
+    nav::checkRoute(route);
   }
+  addScreen(name, std::move(make));
+  for (nav::RouteDef& route : named) nav::declareRoute(std::move(route));
 }
 
 void ScreenRegistry::addAction(const QString& name, ScreenAction run) { actions_[name] = std::move(run); }

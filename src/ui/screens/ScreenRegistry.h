@@ -41,7 +41,8 @@ public:
   // A second registration of one name is a programming error and throws.
   void addScreen(const QString& name, ScreenFactory make);
   // A page with its routes: each route is declared for the router and the sidebar
-  // (core/navigation/RouteTable.h) under this screen's name.
+  // (core/navigation/RouteTable.h) under this screen's name. A route without an access rule,
+  // or one whose pattern is taken, throws before the screen or any of its routes is kept.
   void addScreen(const QString& name, std::initializer_list<nav::RouteDef> routes, ScreenFactory make);
   void addAction(const QString& name, ScreenAction run);
 

@@ -127,8 +127,11 @@ TEST(RouteTable, EveryScreenIsReachedThroughItsBuilder) {
 
 TEST(RouteTable, ASecondDeclarationOfAPatternIsRefused) {
   const size_t before = declaredRoutes().size();
-  EXPECT_THROW(declareRoute(RouteDef{.pattern = routes::pattern::home, .screen = "Other"}), std::logic_error);
-  EXPECT_THROW(declareRoute(RouteDef{.pattern = "/nowhere"}), std::logic_error);  // no screen
+  EXPECT_THROW(
+      declareRoute(RouteDef{.pattern = routes::pattern::home, .access = access::signedIn(), .screen = "Other"}),
+      std::logic_error);
+  EXPECT_THROW(declareRoute(RouteDef{.pattern = "/nowhere", .access = access::signedIn()}),
+               std::logic_error);  // no screen
   EXPECT_EQ(declaredRoutes().size(), before);
   EXPECT_EQ(matchRoute(routes::home()).route->screen, "DashboardScreen");
 }

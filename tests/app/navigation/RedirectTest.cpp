@@ -1,4 +1,7 @@
+// The guards over the program's declared routes.
+#include "core/auth/Roles.h"
 #include "core/navigation/Redirect.h"
+#include "core/navigation/RouteTable.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +9,6 @@ using namespace zanvo;
 using namespace zanvo::nav;
 
 namespace {
-
-// The program's role table, reduced to the keys the guards ask about.
-bool testPermission(AppRole role, const QString& perm) {
-  if (role == AppRole::owner) return true;
-  if (role == AppRole::admin) return perm != "users.manage";
-  if (role == AppRole::accountant)
-    return perm == "sales.view_own" || perm == "reports.view_all" || perm == "expenses.manage";
-  return perm == "sales.create" || perm == "sales.view_own" || perm == "customers.manage";
-}
 
 GuardUserRow row(std::optional<QString> role, std::optional<qint64> active = 1, bool deleted = false) {
   return GuardUserRow{std::move(role), active, deleted};
@@ -35,7 +29,7 @@ std::optional<QString> run(const Case& c) {
   in.signedIn = c.signedIn;
   in.userRow = c.user;
   in.dealsAvailable = c.deals;
-  in.hasPermission = testPermission;
+  in.hasPermission = roleHasPermission;
   return redirectFor(in);
 }
 
@@ -118,13 +112,16 @@ TEST(Redirect, Table) {
   }
 }
 
-TEST(Redirect, LongestPrefixWins) {
-  EXPECT_EQ(permissionForPath("/settings/profile"), QString("sales.view_own"));
-  EXPECT_EQ(permissionForPath("/settings/printer"), QString("settings.manage"));
-  EXPECT_EQ(permissionForPath("/stock/receipts"), QString("stock.receive"));
-  EXPECT_EQ(permissionForPath("/stock/adjust/x"), QString("stock.receive"));
-  EXPECT_EQ(permissionForPath("/stock/new"), QString("products.manage"));
-  EXPECT_FALSE(permissionForPath("/udhari").has_value());
+TEST(Redirect, TheMostSpecificDeclaredRouteGivesThePermission) {
+  const auto permissionFor = [](const char* path) {
+    return accessFor(declaredRoutes(), path).value_or(Access{}).permission;
+  };
+  EXPECT_EQ(permissionFor("/settings/profile"), QString("sales.view_own"));
+  EXPECT_EQ(permissionFor("/settings/printer"), QString("settings.manage"));
+  EXPECT_EQ(permissionFor("/stock/receipts"), QString("stock.receive"));
+  EXPECT_EQ(permissionFor("/stock/adjust/x"), QString("stock.receive"));
+  EXPECT_EQ(permissionFor("/stock/new"), QString("products.manage"));
+  EXPECT_EQ(permissionFor("/udhari"), QString());
 }
 
 TEST(Redirect, SignedInLoginGoesOnTwiceForSalesperson) {
@@ -132,7 +129,7 @@ TEST(Redirect, SignedInLoginGoesOnTwiceForSalesperson) {
   RedirectInput in;
   in.signedIn = true;
   in.userRow = GuardUserRow{QString("salesperson"), 1, false};
-  in.hasPermission = testPermission;
+  in.hasPermission = roleHasPermission;
   in.path = "/login";
   auto first = redirectFor(in);
   ASSERT_EQ(first, QString("/home"));
