@@ -129,6 +129,7 @@ void removeBenchSales(LocalStore& db);
 // One re-run through the read worker: queued, computed there in a read transaction, and
 // its completion back on this thread.
 double threadCpuMs();
+double processCpuMs();
 
 // The worker thread's CPU time for the last job run through throughWorker.
 double lastWorkerCpuMs = 0;
@@ -149,7 +150,7 @@ void throughWorker(Member m, Span s) {
 }
 
 // Refuses to time a member whose plan lost its index: the period's sales by their time, and
-// their lines by sale id.
+// their lines by sale id from the index alone.
 bool planHolds(benchmark::State& state, Member m, Span s) {
   QString sql;
   switch (m) {
@@ -161,7 +162,8 @@ bool planHolds(benchmark::State& state, Member m, Span s) {
     case topDeals: sql = reportsql::topDeals(); break;
   }
   QStringList needed{QStringLiteral("SEARCH s USING INDEX sales_shop_id_sold_at")};
-  if (m == profit || m == topProducts) needed << QStringLiteral("SEARCH si USING INDEX sale_items_sale_id (sale_id=?)");
+  if (m == profit || m == topProducts)
+    needed << QStringLiteral("SEARCH si USING COVERING INDEX sale_items_sale_id_figures (sale_id=? AND shop_id=?)");
   QStringList steps;
   const SqlArgs args = reportsql::reportArgs(kShop, reportDays(periodOf(s), zanvo::clock().now(), rangeOf(s)));
   for (const Row& r : shop().store->getAll(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, args))
@@ -273,6 +275,12 @@ BENCHMARK(BM_MemberKept)
 double threadCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -516,8 +524,9 @@ void BM_Page_Open(benchmark::State& state) {
   const Span s = Span(state.range(0));
   const ReportPeriod p = periodOf(s);
   removeBenchSales(*shop().store);
-  std::vector<double> last, each[6];
+  std::vector<double> last, each[6], cpu;
   for (auto _ : state) {
+    const double c0 = processCpuMs();
     state::ProviderContainer c;
     setUpContainer(c);
     std::vector<state::Subscription> subs;
@@ -540,6 +549,7 @@ void BM_Page_Open(benchmark::State& state) {
     follow(5, reportTopDealsProvider(p));
     while (arrived < 6) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double page = *std::max_element(at, at + 6);
+    cpu.push_back(processCpuMs() - c0);
     last.push_back(page);
     for (int k = 0; k < 6; ++k) each[k].push_back(at[k]);
     state.SetIterationTime(page / 1e3);
@@ -547,6 +557,9 @@ void BM_Page_Open(benchmark::State& state) {
     waitForStoreWorkers();
   }
   state.counters["page_ms"] = median(last);
+  // The CPU time of all threads until the last figure: the work the page cost, which a loaded
+  // machine stretches less than the wall time.
+  state.counters["page_cpu_ms"] = median(cpu);
   for (int k = 0; k < 6; ++k) state.counters[std::string(kMemberNames[k]) + "_ms"] = median(each[k]);
   state.SetLabel(kSpanNames[s]);
 }

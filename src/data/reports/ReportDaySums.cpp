@@ -156,10 +156,18 @@ ReportProfit ReportDaySums::profit(SqlExecutor& db, const QString& shopId, const
   return reportProfitOf(sum.revenue, sum.grossRevenue, sum.cost, sum.uncosted, sum.units, sum.grams, sum.count);
 }
 
+void ReportDaySums::borrowRevenues(const QDate& first, const QDate& last) {
+  // The profit's revenue of a day is the same sum over the same sales as the day trend's.
+  for (auto it = profits_.lower_bound(first); it != profits_.end() && it->first <= last; ++it)
+    revenues_.try_emplace(it->first, it->second.revenue);
+}
+
 double ReportDaySums::revenue(SqlExecutor& db, const QString& shopId, const std::optional<ReportDays>& days, const QDate& today) {
   if (!days) return 0;
   const Split s = split(*days, today);
   if (!keepable(s)) return computeReportRevenue(db, shopId, days);
+  dropMoved(db, shopId);
+  borrowRevenues(s.first, s.last);
   return keptSum(db, shopId, revenues_, s.first, s.last, s.tail, reportsql::dayTrend(), &addRevenue);
 }
 
@@ -169,6 +177,7 @@ std::vector<TrendBucket> ReportDaySums::trend(SqlExecutor& db, const QString& sh
   const Split s = split(days, today);
   if (period == ReportPeriod::today || !keepable(s)) return computeReportTrend(db, shopId, period, days, now);
   dropMoved(db, shopId);
+  borrowRevenues(s.first, s.last);
   // Days after today have no bucket: nothing to read for them.
   fill(db, shopId, revenues_, s.first, s.last, reportsql::dayTrend(), &addRevenue);
   return reportDayBuckets(period, days, now, [&](const QDate& d) {

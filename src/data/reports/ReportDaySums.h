@@ -4,7 +4,9 @@
 // store's day change log (data/store/DayChangeLog.h) says moved; the dashboard keeps its own
 // figures the same way (data/dashboard/DaySums.h). Days missing from the cache are computed
 // together, a run of consecutive days by one statement grouped by day. An open-ended period
-// (the week, the month) keeps the days up to today and reads the days after it afresh.
+// (the week, the month) keeps the days up to today and reads the days after it afresh. One
+// keeper serves all four figures of a period: a day's revenue read for the profit is not read
+// again for the comparison or the trend.
 #include "data/reports/ReportQueries.h"
 #include "data/store/DayChangeLog.h"
 
@@ -37,6 +39,8 @@ public:
 
 private:
   void dropMoved(SqlExecutor& db, const QString& shopId);
+  // Days first..last whose profit is kept take their revenue from it instead of a statement.
+  void borrowRevenues(const QDate& first, const QDate& last);
   template <class Day>
   void fill(SqlExecutor& db, const QString& shopId, std::map<QDate, Day>& cache, const QDate& first, const QDate& last,
             const QString& sql, void (*add)(Day&, const Row&));

@@ -7,6 +7,10 @@
 #include "data/store/Store.h"
 
 #include <QHash>
+#include <QPointer>
+
+#include <map>
+#include <mutex>
 
 namespace zanvo {
 
@@ -186,14 +190,14 @@ struct ReportAsk {
 };
 
 // One member: without a shop its empty value and nothing runs; with one, the computation
-// `make` gives (one per build, so what it keeps between runs goes with the build) runs on the
-// read worker after every committed change to `tables`. Only custom depends on the held range,
+// `make` gives for its period (one per build; what it keeps lives while a build holds it) runs on
+// the read worker after every committed change to `tables`. Only custom depends on the held range,
 // so only custom members are rebuilt when it changes.
 template <class T>
 using ReportCompute = std::function<T(SqlExecutor&, const ReportAsk&)>;
 
 template <class T>
-Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables, std::function<ReportCompute<T>()> make,
+Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringList tables, std::function<ReportCompute<T>(ReportPeriod)> make,
                                                      QString lane = {}) {
   const QString familyName = QString::fromLatin1(name);
   return {familyName, [familyName, tables, make, lane](const ReportPeriod& period) {
@@ -208,7 +212,7 @@ Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringLi
                   std::optional<DateRange> range;
                   if (period == ReportPeriod::custom) range = ref.watch(customReportRangeProvider).state();
                   const QString shopId = *shop;
-                  liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute = make()]() {
+                  liveWorkerQuery<T>(ref, sink, tables, [shopId, period, range, compute = make(period)]() {
                     ReportAsk ask{shopId, period, range, clock().now()};
                     return std::function<T(SqlExecutor&)>([ask, compute](SqlExecutor& db) { return compute(db, ask); });
                   }, lane);
@@ -219,17 +223,49 @@ Family<ReportPeriod, StreamProvider<T>> reportFamily(const char* name, QStringLi
 
 // A computation that keeps nothing between runs.
 template <class T>
-std::function<ReportCompute<T>()> fresh(ReportCompute<T> compute) {
-  return [compute] { return compute; };
+std::function<ReportCompute<T>(ReportPeriod)> fresh(ReportCompute<T> compute) {
+  return [compute](ReportPeriod) { return compute; };
 }
 
-// A computation over day sums kept between the runs of one build (runs never overlap, so one
-// thread at a time touches them).
+// The day sums of one store's period, one keeper for the summary, the profit, the comparison
+// and the trend while any of them is alive: a page opening reads each day's sales for the first
+// figure that needs them, not once per figure. Their runs may come from several members at
+// once, so each holds the lock.
+struct SharedDaySums {
+  std::mutex lock;
+  ReportDaySums sums;
+};
+
+std::shared_ptr<SharedDaySums> sharedDaySums(ReportPeriod period) {
+  struct Kept {
+    QPointer<LocalStore> store;
+    std::weak_ptr<SharedDaySums> sums;
+  };
+  static std::mutex lock;
+  static std::map<std::pair<const LocalStore*, ReportPeriod>, Kept> kept;
+  LocalStore* store = &localStore();
+  const std::lock_guard<std::mutex> hold(lock);
+  // Drop what no member holds any more (and what a closed store left).
+  for (auto it = kept.begin(); it != kept.end();)
+    it = it->second.sums.expired() || !it->second.store ? kept.erase(it) : std::next(it);
+  Kept& k = kept[{store, period}];
+  auto sums = k.sums.lock();
+  if (!sums) {
+    sums = std::make_shared<SharedDaySums>();
+    k = Kept{store, sums};
+  }
+  return sums;
+}
+
+// A computation over the period's shared day sums.
 template <class T>
-std::function<ReportCompute<T>()> fromDaySums(T (*compute)(ReportDaySums&, SqlExecutor&, const ReportAsk&)) {
-  return [compute] {
-    auto sums = std::make_shared<ReportDaySums>();
-    return ReportCompute<T>([sums, compute](SqlExecutor& db, const ReportAsk& a) { return compute(*sums, db, a); });
+std::function<ReportCompute<T>(ReportPeriod)> fromDaySums(T (*compute)(ReportDaySums&, SqlExecutor&, const ReportAsk&)) {
+  return [compute](ReportPeriod period) {
+    auto shared = sharedDaySums(period);
+    return ReportCompute<T>([shared, compute](SqlExecutor& db, const ReportAsk& a) {
+      const std::lock_guard<std::mutex> hold(shared->lock);
+      return compute(shared->sums, db, a);
+    });
   };
 }
 

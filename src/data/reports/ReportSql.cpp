@@ -50,7 +50,7 @@ const char* const kPeriodSales =
 // else none). A weighed line never takes the size's cost: that is a price per piece.
 const char* const kPeriodLines =
     ", lines AS ("
-    " SELECT " LINE_COLS " FROM ps JOIN sale_items si INDEXED BY sale_items_sale_id ON si.sale_id = ps.id"
+    " SELECT " LINE_COLS " FROM ps JOIN sale_items si INDEXED BY sale_items_sale_id_figures ON si.sale_id = ps.id"
     "  WHERE si.shop_id = ?1"
     " UNION ALL"
     " SELECT " LINE_COLS " FROM ps JOIN archived_sale_items si INDEXED BY archived_sale_items_sale_id"

@@ -132,6 +132,11 @@ Schema buildSchema() {
     false});
   // The top sellers read a week of sale lines; without this they scan every line ever sold.
   s.localIndexes.push_back({"sale_items", Index{"sale_items_shop_id_created_at", {"shop_id", "created_at"}}});
+  // The reports read a period's lines by sale: holding the columns they sum, this index answers
+  // them from its own pages in sale order instead of one table row lookup per line.
+  s.localIndexes.push_back({"sale_items", Index{"sale_items_sale_id_figures",
+                                                {"sale_id", "shop_id", "product_name_snapshot", "variant_label_snapshot", "quantity",
+                                                 "quantity_grams", "line_total", "cost_price_snapshot", "product_variant_id"}}});
   // Each sale takes the next receipt number: the highest of the shop's sales and archived
   // sales. Without these every sale reads all of the shop's sales.
   s.localIndexes.push_back({"sales", Index{"sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});

@@ -202,6 +202,27 @@ TEST_F(ReportDaySumsTest, EveryPeriodKeptEqualsTheStatementsAfterEachChange) {
   }
 }
 
+// A day the profit has read gives the comparison and the trend its revenue: they read no day
+// of their own, and still agree with the statements after a change.
+TEST_F(ReportDaySumsTest, TheRevenueOfADayIsReadOnceForTheProfitTheComparisonAndTheTrend) {
+  for (int d = 1; d <= 12; ++d) {
+    const QString id = QString("s%1").arg(d);
+    sale({id, QString("2025-03-%1T10:00").arg(d, 2, 10, QLatin1Char('0')), 10.5 * d});
+    line({id + "l", id, "Tea", QVariant(), 1, QVariant(), 10.5 * d, 4});
+  }
+  sale({"r", "2025-03-11T18:00", 5.25, "cash", 1, "s3"});
+  sale({"feb", "2025-02-20T10:00", 64});
+  const Period month{"month", ReportPeriod::month, std::nullopt};
+  ReportDaySums sums;
+  // As a page asks: the summary and the profit first (1 to 12 March each), then the
+  // comparison (this month's revenue, and the 28 days of February) and the trend.
+  expectSame(kept(sums, month), afresh(month));
+  EXPECT_EQ(sums.daysComputed(), 12 + 12 + 28);
+  localStore().execute("UPDATE sales SET total_amount = 99.75 WHERE id = 's5'");
+  expectSame(kept(sums, month), afresh(month));
+  EXPECT_EQ(sums.daysComputed(), 12 + 12 + 28 + 2);
+}
+
 // The kept sums follow the file they read: another shop's figures or a file whose log started
 // again are computed afresh, not mixed with the days kept.
 TEST_F(ReportDaySumsTest, AnotherShopOrAFreshLogStartsAgain) {

@@ -248,6 +248,76 @@ TEST_F(ReportQueries, NoShopGivesEmptyValues) {
   EXPECT_TRUE(none.read(reportTopDealsProvider(ReportPeriod::today)).value().empty());
 }
 
+struct Page {
+  ReportSummary summary;
+  ReportProfit profit;
+  ReportComparison comparison;
+  std::vector<TrendBucket> trend;
+  std::vector<ReportTopProduct> top;
+  bool operator==(const Page&) const = default;
+};
+
+// A page's figures, followed together as the screen follows them, against the statements run
+// over the rows after each change inside the period: a sale changed, refunded, deleted, and a
+// change the day log lost.
+TEST_F(ReportQueries, APagesFiguresFollowEachChangeInsideItsPeriod) {
+  size("v1", 30);
+  for (int d = 1; d <= 11; ++d) {
+    const QString id = QString("s%1").arg(d);
+    sale({id, QString("2025-03-%1T11:00").arg(d, 2, 10, QLatin1Char('0')), 50.0 * d, d % 2 ? "cash" : "card"});
+    line({id + "a", id, "Tea", QVariant(), d, QVariant(), 30.0 * d, QVariant(), "v1"});
+    line({id + "b", id, "Rice", "5 kg", QVariant(), 500, 20.0 * d, 12});
+  }
+  sale({"feb", "2025-02-25T10:00", 75});
+  setRange(QDate(2025, 3, 3), QDate(2025, 3, 9));
+  const QDateTime now = zanvo::clock().now();
+  auto direct = [&](ReportPeriod p) {
+    const auto range = cc().read(customReportRangeProvider).state();
+    return localStore().readTransaction([&](SqlExecutor& db) {
+      const ReportDays days = reportDays(p, now, range);
+      return Page{computeReportSummary(db, "shop1", days), computeReportProfit(db, "shop1", days),
+                  {computeReportRevenue(db, "shop1", days), computeReportRevenue(db, "shop1", previousReportDays(p, now, range))},
+                  computeReportTrend(db, "shop1", p, days, now), computeReportTopProducts(db, "shop1", days)};
+    });
+  };
+  auto shown = [&](ReportPeriod p) -> std::optional<Page> {
+    const auto& a = cc().read(reportSummaryProvider(p));
+    const auto& b = cc().read(reportProfitProvider(p));
+    const auto& c = cc().read(reportComparisonProvider(p));
+    const auto& d = cc().read(reportTrendProvider(p));
+    const auto& e = cc().read(reportTopProductsProvider(p));
+    if (!a.hasValue() || !b.hasValue() || !c.hasValue() || !d.hasValue() || !e.hasValue()) return std::nullopt;
+    return Page{a.value(), b.value(), c.value(), d.value(), e.value()};
+  };
+  auto showsTheRows = [&](const char* what) {
+    for (ReportPeriod p : {ReportPeriod::month, ReportPeriod::custom, ReportPeriod::week}) {
+      const Page expected = direct(p);
+      EXPECT_TRUE(waitUntil([&] { return shown(p) == expected; })) << what << ", period " << int(p);
+    }
+  };
+  showsTheRows("first values");
+  const Page opened = direct(ReportPeriod::month);
+  localStore().execute("UPDATE sales SET total_amount = 333, payment_method = 'card' WHERE id = 's4'");
+  localStore().execute("UPDATE sale_items SET line_total = 210, quantity = 6 WHERE id = 's4a'");
+  showsTheRows("a sale changed");
+  localStore().writeTransaction([](SqlExecutor&) {
+    sale({"r6", "2025-03-12T09:00", 120, "cash", 1, "s6"});
+    line({"r6l", "r6", "Tea", QVariant(), 2, QVariant(), 120, QVariant(), "v1"});
+  });
+  showsTheRows("a sale refunded");
+  localStore().writeTransaction([](SqlExecutor& db) {
+    db.execute("DELETE FROM sale_items WHERE sale_id = 's8'");
+    db.execute("DELETE FROM sales WHERE id = 's8'");
+  });
+  showsTheRows("a sale deleted");
+  // The log lost what it would have said about the change: the figures read every day again.
+  localStore().execute("DELETE FROM day_changes");
+  localStore().execute("UPDATE sales SET total_amount = 7.5 WHERE id = 's5'");
+  localStore().execute("DELETE FROM day_changes");
+  showsTheRows("a change the log lost");
+  EXPECT_NE(direct(ReportPeriod::month), opened);
+}
+
 TEST_F(ReportQueries, NewSaleShowsAfterItsCommit) {
   EXPECT_EQ(first(reportProfitProvider(ReportPeriod::today)).revenue, 0);
   localStore().writeTransaction([](SqlExecutor&) {

@@ -2,6 +2,7 @@
 // statistics (a device never runs ANALYZE, but a file may carry statistics): the period's sales
 // by (shop_id, sold_at), refunds by their original, lines and deal rows by sale id. A full
 // scan of sales or lines would read two years of the shop for one day's figures.
+#include "data/reports/ReportQueries.h"
 #include "data/reports/ReportSql.h"
 #include "data/store/AppSchema.h"
 #include "data/store/Store.h"
@@ -19,6 +20,7 @@ void addStatistics(LocalStore& db) {
   const char* rows[][3] = {
       {"sale_items", "sale_items_shop_id_created_at", "1000000 1000000 4"},
       {"sale_items", "sale_items_sale_id", "1000000 4"},
+      {"sale_items", "sale_items_sale_id_figures", "1000000 4 4 1 1 1 1 1 1 1"},
       {"sale_items", "sale_items_product_variant_id", "1000000 15"},
       {"sales", "sales_shop_id_sold_at", "250000 250000 1"},
       {"sales", "sales_shop_id_receipt_number", "250000 250000 1"},
@@ -65,8 +67,42 @@ TEST(ReportQueryPlan, EveryStoredTableIsReachedThroughAnIndex) {
       EXPECT_TRUE(plan.contains(QStringLiteral("sales_shop_id_sold_at (shop_id=? AND sold_at>? AND sold_at<?)")))
           << plan.toStdString();
       if (c.sql.contains(QStringLiteral("sale_items si"))) {
-        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX sale_items_sale_id (sale_id=?)"))) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX sale_items_sale_id_figures (sale_id=? AND shop_id=?)"))) << plan.toStdString();
+        // As a device's file is (no statistics), the lines come from the index's own pages.
+        if (!statistics) {
+          EXPECT_TRUE(plan.contains(QStringLiteral("USING COVERING INDEX sale_items_sale_id_figures (sale_id=? AND shop_id=?)")))
+              << plan.toStdString();
+        }
       }
     }
   }
+}
+
+// A file written before the lines' covering index existed gets it when it is opened, built
+// from the lines it already holds: the figures read from it count every line.
+TEST(ReportQueryPlan, AnOlderFileGetsTheLinesIndexWithItsLines) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("old.db"));
+  {
+    auto db = LocalStore::open(path, appSchema());
+    db->execute(QStringLiteral("DROP INDEX sale_items_sale_id_figures"));
+    db->execute(QStringLiteral("INSERT INTO sales (id, shop_id, total_amount, payment_method, is_return, sold_at) "
+                               "VALUES ('a', 's1', 90, 'cash', 0, '2025-03-10T05:00:00.000Z')"));
+    db->execute(QStringLiteral("INSERT INTO sale_items (id, shop_id, sale_id, product_name_snapshot, quantity, line_total, "
+                               "cost_price_snapshot) VALUES ('l1', 's1', 'a', 'Tea', 2, 60, 20), ('l2', 's1', 'a', 'Rice', 1, 30, 0)"));
+  }
+  auto db = LocalStore::open(path, appSchema());
+  EXPECT_TRUE(db->getOptional(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'sale_items_sale_id_figures'"))
+                  .has_value());
+  const ReportDays days{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+  const ReportProfit p = db->readTransaction([&](SqlExecutor& ex) { return computeReportProfit(ex, QStringLiteral("s1"), days); });
+  EXPECT_EQ(p.grossRevenue, 90);
+  EXPECT_EQ(p.cost, 40);
+  EXPECT_EQ(p.uncosted, 30);
+  EXPECT_EQ(p.units, 3);
+  const auto top = db->readTransaction([&](SqlExecutor& ex) { return computeReportTopProducts(ex, QStringLiteral("s1"), days); });
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].name, QStringLiteral("Tea"));
+  EXPECT_EQ(top[0].revenue, 60);
+  EXPECT_EQ(top[1].revenue, 30);
 }
