@@ -173,9 +173,9 @@ void BM_Read_DigestsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Read_DigestsOnly)->Unit(benchmark::kMillisecond);
 
-// A live query's delivery end to end: the container takes the new list (comparing it with
-// the old one through the digest arrays of both), tells the model, the model finds the row
-// through the same arrays and sends the row's signal.
+// A live query's delivery end to end: the container takes the new list with the digest array
+// made where it was read (comparing it with the old one through the arrays of both), tells
+// the model, the model finds the row through the same arrays and sends the row's signal.
 const state::StreamProvider<std::vector<Product>> listProvider{"listProvider",
                                                                 [](state::Ref&, state::StreamSink<std::vector<Product>>) {}};
 
@@ -201,9 +201,11 @@ void BM_Container_OneRowChanged(benchmark::State& state) {
   bool toB = true;
   for (auto _ : state) {
     state.PauseTiming();
+    // Read as a live query reads it: the values and their digest array, off the UI thread.
     std::vector<Product> next = read(toB ? rowsB : rowsA);
+    std::shared_ptr<const state::RowDigests> digests = state::rowDigestsOf(next);
     state.ResumeTiming();
-    sink.data(std::move(next));
+    sink.data(std::move(next), std::move(digests));
     toB = !toB;
     ++deliveries;
   }

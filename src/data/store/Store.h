@@ -116,6 +116,7 @@ void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringLi
   // Runs of one query never overlap, so only one thread touches `last` at a time.
   struct Result {
     std::optional<T> value;
+    std::shared_ptr<const state::RowDigests> digests;  // a list's row digests, made on the worker
     bool first = false;
   };
   auto last = std::make_shared<std::optional<T>>();
@@ -133,13 +134,14 @@ void liveWorkerQuery(state::Ref& ref, state::StreamSink<T> sink, const QStringLi
                            } else {
                              slot->first = true;
                            }
+                           slot->digests = state::rowDigestsOf(value);
                            slot->value.emplace(std::move(value));
                          },
                          [sink, slot]() {
                            if (!slot->value) return;
                            // The first value of a new build still meets the one kept from the last.
-                           if (slot->first) sink.data(std::move(*slot->value));
-                           else sink.replace(std::move(*slot->value));
+                           if (slot->first) sink.data(std::move(*slot->value), std::move(slot->digests));
+                           else sink.replace(std::move(*slot->value), std::move(slot->digests));
                          }};
       },
       [sink](std::exception_ptr e, const QString& text) { sink.error(e, text); }, lane);

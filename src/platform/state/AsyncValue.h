@@ -27,13 +27,33 @@ struct DigestedRows<std::vector<E, A>> : std::bool_constant<requires(const E& e)
 template <class T>
 inline constexpr bool kDigestedRows = detail::DigestedRows<T>::value;
 
+// The digest array of a list of digested rows (none for other values). Made where the list is
+// read, off the UI thread, and handed over with it: the array of a long list is a large block,
+// and allocating it while delivering cost the UI thread the allocator's tidying of what the
+// dropping thread had just freed.
+template <class T>
+std::shared_ptr<const RowDigests> rowDigestsOf(const T& rows) {
+  if constexpr (kDigestedRows<T>) {
+    auto d = std::make_shared<RowDigests>(rows.size());
+    quint64* out = d->data();
+    for (const auto& r : rows) *out++ = r.rowDigest;
+    return d;
+  } else {
+    return nullptr;
+  }
+}
+
 template <class T>
 class AsyncValue {
 public:
   static AsyncValue loading() { return AsyncValue(); }
-  static AsyncValue data(T value) {
+  static AsyncValue data(T value) { return data(std::move(value), nullptr); }
+  // With the digests of the value's rows made already (rowDigestsOf), one per row; made here
+  // when missing or of another length.
+  static AsyncValue data(T value, std::shared_ptr<const RowDigests> digests) {
     AsyncValue a;
-    if constexpr (kDigestedRows<T>) a.digests_ = digestsOf(value);
+    if constexpr (kDigestedRows<T>)
+      a.digests_ = digests && digests->size() == value.size() ? std::move(digests) : rowDigestsOf(value);
     a.v_ = std::move(value);
     return a;
   }
@@ -68,12 +88,6 @@ public:
 private:
   struct Failure { std::exception_ptr error; QString text; };
 
-  static std::shared_ptr<const RowDigests> digestsOf(const T& rows) {
-    auto d = std::make_shared<RowDigests>(rows.size());
-    quint64* out = d->data();
-    for (const auto& r : rows) *out++ = r.rowDigest;
-    return d;
-  }
   // Rows whose known digests are equal are equal; the others are compared by value.
   static bool sameRows(const T& a, const RowDigests& da, const T& b, const RowDigests& db) {
     const std::size_t n = a.size();

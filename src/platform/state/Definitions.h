@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace zanvo::state {
 
@@ -50,10 +51,12 @@ template <class T>
 class StreamSink {
 public:
   StreamSink() = default;
-  void data(T value) const;
+  // `digests`: those of the value's rows, made where the list was read (rowDigestsOf in
+  // AsyncValue.h), so the UI thread does not make them; made here when not given.
+  void data(T value, std::shared_ptr<const std::vector<quint64>> digests = nullptr) const;
   // For a source that already knows `value` differs from the last one it gave: the value is
   // taken without the equality test `data` makes (a long list compared on this thread).
-  void replace(T value) const;
+  void replace(T value, std::shared_ptr<const std::vector<quint64>> digests = nullptr) const;
   void error(std::exception_ptr e, QString text) const;
   void loading() const;
   bool alive() const;

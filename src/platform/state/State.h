@@ -166,6 +166,13 @@ template <class T>
 struct IsRowList : std::false_type {};
 template <class E, class A>
 struct IsRowList<std::vector<E, A>> : std::bool_constant<std::is_class_v<E>> {};
+// The digest array of a long list, when the last holder lets it go: freeing the large block
+// on the UI thread had the allocator tidy what the dropping thread freed meanwhile.
+inline void retire(std::shared_ptr<const RowDigests>&& d) {
+  if (d && d->size() >= dropElsewhereRows())
+    dropElsewhere(std::make_unique<RetiredValue<std::shared_ptr<const RowDigests>>>(std::move(d)));
+  d.reset();
+}
 template <class T>
 void retire(AsyncValue<T>&& v) {
   if constexpr (IsRowList<T>::value) {
@@ -425,13 +432,14 @@ void NotifierNode<N>::build(Ref& ref) {
 }
 
 template <class T>
-void StreamSink<T>::data(T value) const {
-  if (auto n = std::static_pointer_cast<StreamNode<T>>(node_.lock())) n->set(generation_, AsyncValue<T>::data(std::move(value)));
+void StreamSink<T>::data(T value, std::shared_ptr<const RowDigests> digests) const {
+  if (auto n = std::static_pointer_cast<StreamNode<T>>(node_.lock()))
+    n->set(generation_, AsyncValue<T>::data(std::move(value), std::move(digests)));
 }
 template <class T>
-void StreamSink<T>::replace(T value) const {
+void StreamSink<T>::replace(T value, std::shared_ptr<const RowDigests> digests) const {
   if (auto n = std::static_pointer_cast<StreamNode<T>>(node_.lock()))
-    n->set(generation_, AsyncValue<T>::data(std::move(value)), false);
+    n->set(generation_, AsyncValue<T>::data(std::move(value), std::move(digests)), false);
 }
 template <class T>
 void StreamSink<T>::error(std::exception_ptr e, QString text) const {

@@ -219,10 +219,11 @@ void LiveListModel<T>::apply(const std::vector<T>& next, std::shared_ptr<const s
     return end;
   });
   const int oldEnd = oldCount - tail, newEnd = newCount - tail;
-  digests_.reset();  // rows_ moves towards `next` now
+  std::shared_ptr<const state::RowDigests> previous = std::move(digests_);  // rows_ moves towards `next` now
   if (a < oldEnd || a < newEnd) applyMiddle(next, a, oldEnd, newEnd);
   // A row kept because its values equal the new one's has the new one's digest too.
   digests_ = std::move(digests);
+  state::detail::retire(std::move(previous));
   applying_ = false;
 }
 

@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 using namespace zanvo;
@@ -478,4 +483,38 @@ TEST(LiveListModel, RandomDigestedDeliveriesAlwaysEndAtTheDeliveredRows) {
     ASSERT_EQ(rowsOf(f.model->rows()), rowsOf(next)) << "step " << step;
     rows = next;
   }
+}
+
+// A long list's digest array, made where the list was read, is the one the model compares
+// through; once the container and the model have both let it go it is freed on another thread
+// than the one that delivers (freeing the large block there had the allocator tidy what the
+// dropping thread had just freed).
+TEST(LiveListModel, ALongListsDigestArrayIsFreedOffTheDeliveringThread) {
+  const int n = int(state::detail::dropElsewhereRows()) + 10;
+  std::vector<Digested> first;
+  for (int i = 0; i < n; ++i) first.push_back(digested(QString("k%1").arg(i), QString("n%1").arg(i)));
+  std::mutex mutex;
+  std::condition_variable freed;
+  std::optional<std::thread::id> freedOn;
+  auto madeOnRead = [&](const std::vector<Digested>& rows, bool watched) {
+    auto* d = new state::RowDigests(*state::rowDigestsOf(rows));
+    if (!watched) return std::shared_ptr<const state::RowDigests>(d);
+    return std::shared_ptr<const state::RowDigests>(d, [&](const state::RowDigests* p) {
+      delete p;
+      std::lock_guard lock(mutex);
+      freedOn = std::this_thread::get_id();
+      freed.notify_all();
+    });
+  };
+  DigestedFixture f;
+  f.sink.data(first, madeOnRead(first, true));
+  std::vector<Digested> second = first;
+  second[size_t(n / 2)] = digested(QString("k%1").arg(n / 2), "x");
+  Digested::compared = 0;
+  f.sink.data(second, madeOnRead(second, false));
+  EXPECT_LE(Digested::compared, 8);
+  EXPECT_EQ(rowsOf(f.model->rows()), rowsOf(second));
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(freed.wait_for(lock, std::chrono::seconds(60), [&] { return freedOn.has_value(); }));
+  EXPECT_NE(*freedOn, std::this_thread::get_id());
 }
