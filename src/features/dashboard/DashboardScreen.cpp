@@ -95,8 +95,30 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  lay->addWidget(buildAppBar());
+  auto* line = new QFrame(this);
+  line->setFixedHeight(1);
+  setSurface(line, Surface::divider);
+  lay->addWidget(line);
+  lay->addWidget(buildColumn(nav), 1);
 
-  // ----- the pinned header -----
+  fab_ = new IconTextButton("add", ColorRole::onPrimary, this);
+  fab_->setObjectName("dashNewSaleFab");
+  fab_->setContent(t().nav.newSale);
+  setVariant(fab_, "filled");
+  fab_->setMinimumHeight(52);
+  fab_->setCursor(Qt::PointingHandCursor);
+  connect(fab_, &QPushButton::clicked, this, [go = nav.go] { go(routes::newSale()); });
+
+  midnight_ = new QTimer(this);
+  midnight_->setSingleShot(true);
+  connect(midnight_, &QTimer::timeout, this, [this] { dayMayHaveChanged(); });
+  scheduleMidnight();
+  listenToSources();
+}
+
+// The pinned header: greeting and sync chip, and the search button.
+QWidget* DashboardScreen::buildAppBar() {
   auto* bar = new QWidget(this);
   bar->setObjectName("appBar");
   bar->setMinimumHeight(64);
@@ -106,6 +128,24 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   startSpacer_ = new QWidget(bar);
   startSpacer_->setFixedWidth(44);
   bl->addWidget(startSpacer_);
+  bl->addWidget(buildTitleBox(bar), 1);
+  auto* search = new QToolButton(bar);
+  search->setObjectName("dashSearch");
+  search->setIcon(materialIcon("search", ColorRole::primary, 22));
+  search->setIconSize(QSize(22, 22));
+  search->setFixedSize(40, 40);
+  search->setToolTip(t().common.search.hint);
+  search->setAccessibleName(t().common.search.hint);
+  search->setCursor(Qt::PointingHandCursor);
+  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run(ui::action::globalSearch, ctx_); });
+  bl->addWidget(search);
+  endSpacer_ = new QWidget(bar);
+  endSpacer_->setFixedWidth(44);
+  bl->addWidget(endSpacer_);
+  return bar;
+}
+
+QWidget* DashboardScreen::buildTitleBox(QWidget* bar) {
   titleBox_ = new QWidget(bar);
   titleBox_->setObjectName("dashTitle");
   auto* tl = new QVBoxLayout(titleBox_);
@@ -131,27 +171,11 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   chipRow->addWidget(new SyncChip(SyncFeed::instance(), titleBox_));
   chipRow->addStretch(1);
   tl->addLayout(chipRow);
-  bl->addWidget(titleBox_, 1);
-  auto* search = new QToolButton(bar);
-  search->setObjectName("dashSearch");
-  search->setIcon(materialIcon("search", ColorRole::primary, 22));
-  search->setIconSize(QSize(22, 22));
-  search->setFixedSize(40, 40);
-  search->setToolTip(t().common.search.hint);
-  search->setAccessibleName(t().common.search.hint);
-  search->setCursor(Qt::PointingHandCursor);
-  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run(ui::action::globalSearch, ctx_); });
-  bl->addWidget(search);
-  endSpacer_ = new QWidget(bar);
-  endSpacer_->setFixedWidth(44);
-  bl->addWidget(endSpacer_);
-  lay->addWidget(bar);
-  auto* line = new QFrame(this);
-  line->setFixedHeight(1);
-  setSurface(line, Surface::divider);
-  lay->addWidget(line);
+  return titleBox_;
+}
 
-  // ----- the scrolling column -----
+// The scrolling column of cards.
+QScrollArea* DashboardScreen::buildColumn(const DashNav& nav) {
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName("dashScroll");
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -182,7 +206,15 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   column->addWidget(noticeHolder_);
   expenses_ = new ExpensesSummaryCard(container_, nav, columnBox);
   column->addWidget(expenses_);
+  column->addWidget(buildTopSellers(nav, columnBox));
+  buildSaleBlocks(nav, columnBox);
+  column->addLayout(blocks_);
+  column->addStretch(1);
+  scroll_->setWidget(body);
+  return scroll_;
+}
 
+QWidget* DashboardScreen::buildTopSellers(const DashNav& nav, QWidget* columnBox) {
   auto* topHeader = new SectionHeader(t().dashboard.topSellers, routes::stock(), nav, columnBox);
   topHeader->setObjectName("topSellersHeader");
   topSellers_ = stackOf(new TopSellersStrip(container_, nav), new TopSellersStripSkeleton, "dashTopSellersStack", columnBox);
@@ -194,8 +226,11 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   topHeader->setParent(topBlock);
   topSellers_->setParent(topBlock);
   topl->addWidget(topSellers_);
-  column->addWidget(topBlock);
+  return topBlock;
+}
 
+// Recent sales and the running-out list: side by side on wide windows, stacked otherwise.
+void DashboardScreen::buildSaleBlocks(const DashNav& nav, QWidget* columnBox) {
   recent_ = stackOf(new RecentSalesList(container_, nav), new RecentSalesListSkeleton, "dashRecentStack", columnBox);
   lowStock_ = stackOf(new LowStockPanel(container_, nav), new RecentSalesListSkeleton, "dashLowStockStack", columnBox);
   auto* recentHeader = new SectionHeader(t().dashboard.recentSales, routes::sales(), nav);
@@ -206,24 +241,9 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   blocks_->setSpacing(space::lg);
   blocks_->addWidget(block(recentHeader, recent_, "dashRecentBlock", columnBox), 1);
   blocks_->addWidget(block(lowHeader, lowStock_, "dashLowStockBlock", columnBox), 1);
-  column->addLayout(blocks_);
-  column->addStretch(1);
-  scroll_->setWidget(body);
-  lay->addWidget(scroll_, 1);
+}
 
-  fab_ = new IconTextButton("add", ColorRole::onPrimary, this);
-  fab_->setObjectName("dashNewSaleFab");
-  fab_->setContent(t().nav.newSale);
-  setVariant(fab_, "filled");
-  fab_->setMinimumHeight(52);
-  fab_->setCursor(Qt::PointingHandCursor);
-  connect(fab_, &QPushButton::clicked, this, [go = nav.go] { go(routes::newSale()); });
-
-  midnight_ = new QTimer(this);
-  midnight_->setSingleShot(true);
-  connect(midnight_, &QTimer::timeout, this, [this] { dayMayHaveChanged(); });
-  scheduleMidnight();
-
+void DashboardScreen::listenToSources() {
   auto redraw = [this] { refresh(); };
   subs_.push_back(container_.listen(currentUserRowProvider, redraw));
   subs_.push_back(container_.listen(todayMetricsProvider, redraw));

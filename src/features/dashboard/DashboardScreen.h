@@ -29,6 +29,7 @@ class MetricsGrid;
 class NewSaleHeroCard;
 class TopSellersStrip;
 class ExpensesSummaryCard;
+struct DashNav;
 
 class DashboardScreen : public QWidget {
   Q_OBJECT
@@ -47,6 +48,12 @@ protected:
   void showEvent(QShowEvent* e) override;
 
 private:
+  QWidget* buildAppBar();
+  QWidget* buildTitleBox(QWidget* bar);
+  QScrollArea* buildColumn(const DashNav& nav);
+  QWidget* buildTopSellers(const DashNav& nav, QWidget* columnBox);
+  void buildSaleBlocks(const DashNav& nav, QWidget* columnBox);
+  void listenToSources();
   void refresh();
   void placeFloatingButton();
   void scheduleMidnight();

@@ -5,12 +5,11 @@
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Roles.h"
+#include "ui/widgets/CardPaint.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace zanvo::features {
 
@@ -25,27 +24,6 @@ constexpr int kPadX = space::lg, kPadY = space::md, kGap = space::sm;
 QFont titleFont(const QFont& base) { return rowfont::sized(base, 16, QFont::Bold); }
 QFont subtitleFont(const QFont& base) { return rowfont::sized(base, 12); }
 QFont amountFont(const QFont& base) { return rowfont::sized(base, 16, QFont::Bold); }
-
-// `text` in at most two lines of `width`; the second holds the rest, elided when painted.
-QStringList twoLines(const QString& text, const QFont& font, int width) {
-  if (width <= 0 || text.isEmpty()) return {text};
-  QTextLayout tl(text, font);
-  QTextOption opt;
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  tl.setTextOption(opt);
-  tl.beginLayout();
-  QStringList out;
-  QTextLine line = tl.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(width);
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-    const QString rest = text.mid(line.textStart() + line.textLength()).trimmed();
-    if (!rest.isEmpty()) out << rest;
-  }
-  tl.endLayout();
-  if (out.isEmpty()) out << text;
-  return out;
-}
 
 void paintSwitch(QPainter& p, const QRect& r, bool on, Qt::LayoutDirection dir) {
   const QRectF track(QPointF(r.left() + (r.width() - kTrackW) / 2.0, r.top() + (r.height() - kTrackH) / 2.0),
@@ -81,8 +59,8 @@ RecurringRowDelegate::Layout RecurringRowDelegate::layout(const QRect& rect, con
   const int textLeft = x + kIcon + space::md;
   const int textRight = right - kSwitchW - space::md - amountW - space::md;
   const int textW = std::max(0, textRight - textLeft);
-  l.titleLines = twoLines(recurringTitle(row.description, row.categoryName), titleFont(font), textW);
-  l.subtitleLines = twoLines(recurringSubtitle(row.dayOfMonth, row.categoryName), subtitleFont(font), textW);
+  l.titleLines = cardpaint::twoLines(recurringTitle(row.description, row.categoryName), titleFont(font), textW);
+  l.subtitleLines = cardpaint::twoLines(recurringSubtitle(row.dayOfMonth, row.categoryName), subtitleFont(font), textW);
   const int textsH = int(l.titleLines.size()) * ft.height() + space::xxs + int(l.subtitleLines.size()) * fs.height();
   const int content = std::max({kIcon, textsH, fa.height(), kSwitchH});
   l.height = content + 2 * kPadY;
@@ -147,20 +125,12 @@ bool RecurringRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     if (onSwitch_) onSwitch_(row, !row.isActive);
     return true;
   }
-  if (event->type() == QEvent::MouseButtonPress) {
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = index;
-    return false;
-  }
-  if (event->type() != QEvent::MouseButtonRelease) return false;
-  auto* me = static_cast<QMouseEvent*>(event);
-  const bool same = me->button() == Qt::LeftButton && pressed_.isValid() && pressed_ == index;
-  pressed_ = QPersistentModelIndex();
-  if (!same) return false;
+  const std::optional<QPoint> at = cardpaint::tapAt(event, index, pressed_);
+  if (!at) return false;
   const RecurringExpense row = model_->at(index.row());
   const Layout l = layout(option.rect, row, option.font, option.direction);
-  const QPoint at = me->position().toPoint();
-  if (!l.card.contains(at)) return true;  // beside a narrow card: nothing
-  if (l.toggle.contains(at)) {
+  if (!l.card.contains(*at)) return true;  // beside a narrow card: nothing
+  if (l.toggle.contains(*at)) {
     if (onSwitch_) onSwitch_(row, !row.isActive);
   } else if (onOpen_) {
     onOpen_(row);

@@ -116,8 +116,30 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  lay->addWidget(buildTitleBar());
+  auto* line = new QFrame(this);
+  setSurface(line, Surface::divider);
+  line->setFixedHeight(1);
+  lay->addWidget(line);
+  lay->addWidget(new DroppedWritesBanner(SyncFeed::instance(), this));
+  lay->addWidget(buildExchangeBanner());
+  lay->addWidget(buildBody(), 1);
+  wireShortcuts();
+  qApp->installEventFilter(this);
+  // The scan capture follows the focus itself: focus landing outside a text field, and a menu
+  // or sheet closing, give it back to the capture.
+  listenToSources();
+  if (stash().valid) {
+    browser_->setCategory(stash().category);
+    browser_->setQuery(stash().query);
+    stash().valid = false;
+  }
+  refreshCart();
+  refreshUser();
+  applyLayout();
+}
 
-  // Title bar.
+QWidget* NewSaleScreen::buildTitleBar() {
   titleBar_ = new QWidget(this);
   titleBar_->setObjectName("saleTitleBar");
   setSurface(titleBar_, Surface::raised);
@@ -130,21 +152,7 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   tb->addWidget(back_);
   title_ = makeLabel(t().nav.newSale, TextRole::titleLarge, titleBar_);
   tb->addWidget(title_);
-  helloBox_ = new QWidget(titleBar_);
-  auto* hb = new QVBoxLayout(helloBox_);
-  hb->setContentsMargins(space::sm, 0, 0, 0);
-  hb->setSpacing(space::xxs);
-  auto* helloRow = new QHBoxLayout;
-  helloRow->setSpacing(space::xs);
-  hello_ = makeLabel(QString(), TextRole::titleMedium, helloBox_);
-  hello_->setObjectName("saleHello");
-  helloRow->addWidget(hello_);
-  // The greeting's wave as an icon: the program's fonts have no colour emoji.
-  helloRow->addWidget(new IconLabel("waving_hand", ColorRole::warning, 20, helloBox_));
-  helloRow->addStretch(1);
-  hb->addLayout(helloRow);
-  hb->addWidget(new SyncChip(SyncFeed::instance(), helloBox_), 0, Qt::AlignLeading);
-  tb->addWidget(helloBox_);
+  tb->addWidget(buildHello());
   tb->addStretch(1);
   clear_ = barButton("remove_shopping_cart", t().sale.clearCart, "saleClearCart", titleBar_);
   connect(clear_, &QToolButton::clicked, this, [this] { askClearCart(); });
@@ -162,15 +170,28 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   menu->addAction(t().nav.signOut, this, [this] { signOut(); });
   more_->setMenu(menu);
   tb->addWidget(more_);
-  lay->addWidget(titleBar_);
-  auto* line = new QFrame(this);
-  setSurface(line, Surface::divider);
-  line->setFixedHeight(1);
-  lay->addWidget(line);
+  return titleBar_;
+}
 
-  lay->addWidget(new DroppedWritesBanner(SyncFeed::instance(), this));
+QWidget* NewSaleScreen::buildHello() {
+  helloBox_ = new QWidget(titleBar_);
+  auto* hb = new QVBoxLayout(helloBox_);
+  hb->setContentsMargins(space::sm, 0, 0, 0);
+  hb->setSpacing(space::xxs);
+  auto* helloRow = new QHBoxLayout;
+  helloRow->setSpacing(space::xs);
+  hello_ = makeLabel(QString(), TextRole::titleMedium, helloBox_);
+  hello_->setObjectName("saleHello");
+  helloRow->addWidget(hello_);
+  // The greeting's wave as an icon: the program's fonts have no colour emoji.
+  helloRow->addWidget(new IconLabel("waving_hand", ColorRole::warning, 20, helloBox_));
+  helloRow->addStretch(1);
+  hb->addLayout(helloRow);
+  hb->addWidget(new SyncChip(SyncFeed::instance(), helloBox_), 0, Qt::AlignLeading);
+  return helloBox_;
+}
 
-  // Exchange banner.
+QWidget* NewSaleScreen::buildExchangeBanner() {
   exchange_ = new QFrame(this);
   exchange_->setObjectName("exchangeBanner");
   setSurface(exchange_, Surface::strip, ColorRole::primary);
@@ -196,10 +217,12 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
       h->showMessage(t().checkout.exchangeCancelled({.amount = formatPkr(credit->amount)}), SnackKind::success, o);
   });
   eb->addWidget(cancelExchange);
-  lay->addWidget(exchange_);
+  return exchange_;
+}
 
-  // Body: the browser and the cart (or the footer), all inside the scan capture so a scan
-  // is caught wherever the focus is, text fields aside.
+// The browser and the cart (or the footer), all inside the scan capture so a scan is caught
+// wherever the focus is, text fields aside.
+QWidget* NewSaleScreen::buildBody() {
   auto* body = new QWidget;
   auto* bl = new QVBoxLayout(body);
   bl->setContentsMargins(0, 0, 0, 0);
@@ -225,9 +248,10 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
       [this] { openCartSheet(container_, [this] { openCheckout(); }); }, body);
   bl->addWidget(footer_);
   scan_ = new ScanCapture([this](const QString& code) { addScannedBarcode(code); }, body, true, this);
-  lay->addWidget(scan_, 1);
+  return scan_;
+}
 
-  // Keyboard.
+void NewSaleScreen::wireShortcuts() {
   auto shortcut = [this](const QKeySequence& keys, std::function<void()> fn) {
     auto* s = new QShortcut(keys, this);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -238,11 +262,10 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { openCheckout(); });
   shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { openCheckout(); });
   shortcut(QKeySequence(Qt::Key_F4), [this] { cartPane_->promptLast(); });
-  qApp->installEventFilter(this);
-  // The scan capture follows the focus itself: focus landing outside a text field, and a menu
-  // or sheet closing, give it back to the capture.
+}
 
-  // Data.
+// Feeds the browser and the cart from the store, and fills them once now.
+void NewSaleScreen::listenToSources() {
   subs_.push_back(container_.listen(productsProvider, [this] { scheduleCatalogue(); }));
   subs_.push_back(container_.listen(variantsByProductProvider, [this] { scheduleCatalogue(); }));
   // The rank is read when the grid is filtered; a change of it alone re-sorts nothing.
@@ -267,14 +290,6 @@ NewSaleScreen::NewSaleScreen(ScreenContext context, QWidget* parent)
   browser_->setCategories(container_.read(categoriesProvider).valueOr({}));
   deals();
   rebuildCatalogue();
-  if (stash().valid) {
-    browser_->setCategory(stash().category);
-    browser_->setQuery(stash().query);
-    stash().valid = false;
-  }
-  refreshCart();
-  refreshUser();
-  applyLayout();
 }
 
 NewSaleScreen::~NewSaleScreen() {

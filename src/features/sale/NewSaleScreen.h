@@ -62,6 +62,12 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
 
 private:
+  QWidget* buildTitleBar();
+  QWidget* buildHello();
+  QWidget* buildExchangeBanner();
+  QWidget* buildBody();
+  void wireShortcuts();
+  void listenToSources();
   void rebuildCatalogue();
   // Runs the scan capture's focus rule on the next turn, unless a sheet or dialog is open.
   void scheduleFocusRule();

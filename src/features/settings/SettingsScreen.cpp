@@ -116,8 +116,20 @@ void SettingsScreen::build() {
 
   c->addWidget(navRow("person", t().settings.myProfile, t().settings.yourDetails,
                       [this] { ctx_.router->push(routes::profile()); }, content_, "settingsProfile"));
+  buildBusinessInfo(c);
+  buildAppearance(c);
+  c->addWidget(sectionTitle(t().settings.hardware, content_));
+  c->addWidget(navRow(
+      "print", t().ui.printer, t().settings.printerSubtitle, [this] { ctx_.router->push(routes::printer()); },
+      content_, "settingsPrinter"));
+  buildFeatures(c);
+  buildRefundLimit(c);
+  buildStorage(c);
+  buildAccount(c);
+  buildBottomBar();
+}
 
-  // Business info
+void SettingsScreen::buildBusinessInfo(QVBoxLayout* c) {
   c->addWidget(sectionTitle(t().settings.businessInfo, content_));
   auto* info = new QFrame(content_);
   setSurface(info, Surface::card);
@@ -141,8 +153,9 @@ void SettingsScreen::build() {
   typeRow->addWidget(businessType_);
   il->addLayout(typeRow);
   c->addWidget(info);
+}
 
-  // Appearance
+void SettingsScreen::buildAppearance(QVBoxLayout* c) {
   c->addWidget(sectionTitle(t().settings.appearance, content_));
   auto* look = new QFrame(content_);
   setSurface(look, Surface::card);
@@ -171,14 +184,10 @@ void SettingsScreen::build() {
   setTextColor(hint, ColorRole::muted);
   lk->addWidget(hint);
   c->addWidget(look);
+}
 
-  // Hardware
-  c->addWidget(sectionTitle(t().settings.hardware, content_));
-  c->addWidget(navRow(
-      "print", t().ui.printer, t().settings.printerSubtitle, [this] { ctx_.router->push(routes::printer()); },
-      content_, "settingsPrinter"));
-
-  // Features (not for pharmacies)
+// The features section; not for pharmacies.
+void SettingsScreen::buildFeatures(QVBoxLayout* c) {
   featuresSection_ = new QWidget(content_);
   auto* fl = new QVBoxLayout(featuresSection_);
   fl->setContentsMargins(0, 0, 0, 0);
@@ -197,8 +206,9 @@ void SettingsScreen::build() {
   dealsSubtitle_ = dealsRow->findChild<QLabel*>("rowSubtitle");
   fl->addWidget(dealsRow);
   c->addWidget(featuresSection_);
+}
 
-  // Refund limit
+void SettingsScreen::buildRefundLimit(QVBoxLayout* c) {
   c->addWidget(sectionTitle(t().sales.refundWindow, content_));
   refund_ = new QComboBox(content_);
   refund_->setObjectName("refundLimit");
@@ -206,8 +216,10 @@ void SettingsScreen::build() {
   connect(refund_, &QComboBox::activated, this, [this](int i) { chooseRefund(i); });
   c->addWidget(navRow("assignment_return", t().sales.refundWindowHint, QString(), {}, content_, "settingsRefund",
                       ColorRole::primary, refund_));
+}
 
-  // Storage (only while archive rows are kept)
+// Shown only while archive rows are kept.
+void SettingsScreen::buildStorage(QVBoxLayout* c) {
   storageSection_ = new QWidget(content_);
   auto* sl = new QVBoxLayout(storageSection_);
   sl->setContentsMargins(0, 0, 0, 0);
@@ -223,8 +235,9 @@ void SettingsScreen::build() {
   sl->addWidget(storageRow);
   storageSection_->hide();
   c->addWidget(storageSection_);
+}
 
-  // Account
+void SettingsScreen::buildAccount(QVBoxLayout* c) {
   c->addWidget(sectionTitle(t().settings.account, content_));
   auto* pinRow = navRow(
       "pin", t().settings.setLockPin, t().settings.lockPinSubtitle, [this] { setPin(); }, content_, "settingsPin");
@@ -240,8 +253,10 @@ void SettingsScreen::build() {
   statusBox_->setContentsMargins(space::lg, space::md, space::lg, space::md);
   statusBox_->hide();
   c->addWidget(statusBox_);
+}
 
-  // Bottom bar while dirty
+// The save bar shown while there are unsaved changes.
+void SettingsScreen::buildBottomBar() {
   bottomBar_ = new QWidget(this);
   bottomBar_->setObjectName("settingsBottomBar");
   setSurface(bottomBar_, Surface::raised);

@@ -46,6 +46,13 @@ protected:
 private:
   enum Field { name, address, city, phone };
   void build();
+  void buildBusinessInfo(QVBoxLayout* c);
+  void buildAppearance(QVBoxLayout* c);
+  void buildFeatures(QVBoxLayout* c);
+  void buildRefundLimit(QVBoxLayout* c);
+  void buildStorage(QVBoxLayout* c);
+  void buildAccount(QVBoxLayout* c);
+  void buildBottomBar();
   void onShop();
   void hydrate(const ShopSettings& s);
   void markDirty();

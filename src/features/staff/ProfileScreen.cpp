@@ -145,7 +145,40 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   parts.column->addWidget(content_);
   parts.column->addStretch(1);
 
-  // Identity card.
+  col->addWidget(buildIdentityCard());
+  col->addWidget(buildReadOnlyNotice());
+  col->addWidget(sectionTitle(s.yourDetails.toUpper(), content_));
+  col->addWidget(buildDetailFields());
+
+  readOnly_ = new QWidget(content_);
+  auto* rl = new QVBoxLayout(readOnly_);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->setSpacing(space::md);
+  col->addWidget(readOnly_);
+
+  auto* tilesHost = new QWidget(content_);
+  tiles_ = new QVBoxLayout(tilesHost);
+  tiles_->setContentsMargins(0, 0, 0, 0);
+  tiles_->setSpacing(space::md);
+  col->addWidget(tilesHost);
+
+  errorBox_ = new staff::ErrorBox(content_);
+  errorBox_->setObjectName("profileError");
+  col->addWidget(errorBox_);
+
+  col->addWidget(buildSecurity());
+  col->addWidget(actionTile("logout", t().ui.logOut, t().staff.logOutSubtitle, ColorRole::error, "logoutTile", content_,
+                            [this] { signOutSafely(this); }));
+
+  state::ProviderContainer& c = *ctx_.container;
+  subs_.push_back(c.listen(myProfileProvider, [this] { refresh(); }));
+  subs_.push_back(c.listen(shopSettingsProvider, [this] { refresh(); }));
+  subs_.push_back(c.listen(currentUserRoleProvider, [this] { refresh(); }));
+  refresh();
+}
+
+QFrame* ProfileScreen::buildIdentityCard() {
+  const auto& s = t().settings;
   auto* card = new QFrame(content_);
   card->setObjectName("identityCard");
   setSurface(card, Surface::card);
@@ -199,9 +232,11 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   figures->addLayout(since, 1);
   figures->addLayout(last, 1);
   cl->addLayout(figures);
-  col->addWidget(card);
+  return card;
+}
 
-  // The owner notice for those who may not edit.
+// The owner notice for those who may not edit.
+QWidget* ProfileScreen::buildReadOnlyNotice() {
   notice_ = new QFrame(content_);
   notice_->setObjectName("readOnlyNotice");
   setSurface(notice_, Surface::banner, ColorRole::info);
@@ -209,13 +244,14 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   nl->setContentsMargins(space::md, space::sm, space::md, space::sm);
   nl->setSpacing(space::sm);
   nl->addWidget(new IconLabel("lock", ColorRole::info, 20, notice_), 0, Qt::AlignTop);
-  auto* nt = makeLabel(s.readOnlyNotice, TextRole::bodyMedium, notice_);
+  auto* nt = makeLabel(t().settings.readOnlyNotice, TextRole::bodyMedium, notice_);
   nt->setWordWrap(true);
   nl->addWidget(nt, 1);
-  col->addWidget(notice_);
+  return notice_;
+}
 
-  col->addWidget(sectionTitle(s.yourDetails.toUpper(), content_));
-
+QWidget* ProfileScreen::buildDetailFields() {
+  const auto& s = t().settings;
   fields_ = new QWidget(content_);
   auto* fl = new QVBoxLayout(fields_);
   fl->setContentsMargins(0, 0, 0, 0);
@@ -244,41 +280,18 @@ ProfileScreen::ProfileScreen(ScreenContext ctx, QWidget* parent) : QWidget(paren
   phoneEdit_ = field(s.phoneNumber, "profilePhoneField");
   phoneEdit_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   attachPhoneInput(phoneEdit_);
-  col->addWidget(fields_);
+  return fields_;
+}
 
-  readOnly_ = new QWidget(content_);
-  auto* rl = new QVBoxLayout(readOnly_);
-  rl->setContentsMargins(0, 0, 0, 0);
-  rl->setSpacing(space::md);
-  col->addWidget(readOnly_);
-
-  auto* tilesHost = new QWidget(content_);
-  tiles_ = new QVBoxLayout(tilesHost);
-  tiles_->setContentsMargins(0, 0, 0, 0);
-  tiles_->setSpacing(space::md);
-  col->addWidget(tilesHost);
-
-  errorBox_ = new staff::ErrorBox(content_);
-  errorBox_->setObjectName("profileError");
-  col->addWidget(errorBox_);
-
+QWidget* ProfileScreen::buildSecurity() {
   security_ = new QWidget(content_);
   auto* sl = new QVBoxLayout(security_);
   sl->setContentsMargins(0, 0, 0, 0);
   sl->setSpacing(space::md);
-  sl->addWidget(sectionTitle(s.security, security_));
-  sl->addWidget(actionTile("lock", s.changePassword, QString(), ColorRole::primary, "changePasswordTile", security_,
-                           [this] { openChangePassword(); }));
-  col->addWidget(security_);
-
-  col->addWidget(actionTile("logout", t().ui.logOut, t().staff.logOutSubtitle, ColorRole::error, "logoutTile", content_,
-                            [this] { signOutSafely(this); }));
-
-  state::ProviderContainer& c = *ctx_.container;
-  subs_.push_back(c.listen(myProfileProvider, [this] { refresh(); }));
-  subs_.push_back(c.listen(shopSettingsProvider, [this] { refresh(); }));
-  subs_.push_back(c.listen(currentUserRoleProvider, [this] { refresh(); }));
-  refresh();
+  sl->addWidget(sectionTitle(t().settings.security, security_));
+  sl->addWidget(actionTile("lock", t().settings.changePassword, QString(), ColorRole::primary, "changePasswordTile",
+                           security_, [this] { openChangePassword(); }));
+  return security_;
 }
 
 void ProfileScreen::goBack() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +38,10 @@ public:
   void openChangePassword();
 
 private:
+  QFrame* buildIdentityCard();
+  QWidget* buildReadOnlyNotice();
+  QWidget* buildDetailFields();
+  QWidget* buildSecurity();
   void refresh();
   void refreshTexts();
   void setError(std::optional<UserFacingError> error);

@@ -6,13 +6,13 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
+#include "ui/widgets/CardPaint.h"
 
 #include <QAbstractItemView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace zanvo::features::stock {
 
@@ -25,27 +25,6 @@ constexpr int kActionIcon = 16;
 QFont nameFont(const QFont& base) { return rowfont::sized(base, 14, QFont::Bold); }
 QFont smallFont(const QFont& base) { return rowfont::sized(base, 12); }
 QFont actionFont(const QFont& base) { return rowfont::sized(base, 14, QFont::Bold); }
-
-// `text` in at most two lines of `width`; the second holds the rest, elided when painted.
-QStringList twoLines(const QString& text, const QFont& font, int width) {
-  if (width <= 0 || text.isEmpty()) return {text};
-  QTextLayout tl(text, font);
-  QTextOption opt;
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  tl.setTextOption(opt);
-  tl.beginLayout();
-  QStringList out;
-  QTextLine line = tl.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(width);
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-    const QString rest = text.mid(line.textStart() + line.textLength()).trimmed();
-    if (!rest.isEmpty()) out << rest;
-  }
-  tl.endLayout();
-  if (out.isEmpty()) out << text;
-  return out;
-}
 
 QString whenText(const ArchivedRow& row) {
   return row.deletedAt ? t().stock.archivedOn({.date = formatDayMonth(*row.deletedAt)}) : QString();
@@ -98,7 +77,7 @@ ArchiveCardDelegate::Layout ArchiveCardDelegate::layout(const QRect& cell, int v
   l.icon = QRect(inner.left(), inner.top(), kIconBox, kIconBox);
   const int textX = l.icon.right() + 1 + space::sm;
   const int textW = std::max(0, inner.right() + 1 - textX);
-  l.nameLines = twoLines(c.row.name, nameFont(font), textW);
+  l.nameLines = cardpaint::twoLines(c.row.name, nameFont(font), textW);
   l.name = QRect(textX, inner.top(), textW, int(l.nameLines.size()) * big.lineSpacing());
   if (c.row.detail && !c.row.detail->isEmpty())
     l.brand = QRect(textX, l.name.bottom() + 1 + space::xxs, textW, small.lineSpacing());

@@ -150,6 +150,25 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   restaurant_ = container_.read(isRestaurantProvider);
   const PageParts page =
       buildPage(this, restaurant_ ? t().stock.menuTitle : t().stock.title, "stockOverviewScreen");
+  buildHeaderActions(page);
+
+  auto* content = new QWidget;
+  auto* lay = new QVBoxLayout(content);
+  // The strip under the grid holds the floating buttons, so they never hide a card.
+  lay->setContentsMargins(space::page, space::lg, space::page, kFloatingRoom);
+  lay->setSpacing(space::md);
+  auto* capture = new ScanCapture([this](const QString& code) { handleBarcode(code); }, content, true, this);
+  page.body->addWidget(capture, 1);
+
+  buildSearchBox(content, lay);
+  buildFilterChips(content, lay);
+  buildSummary(content, lay);
+  buildBody(content, lay);
+  buildFloatingButtons();
+  listenToCatalogue();
+}
+
+void StockOverviewScreen::buildHeaderActions(const PageParts& page) {
   if (!restaurant_)
     page.actions->addWidget(headerTextAction("history", t().stock.history, "stockHistory", page.bar, [this] {
       if (ctx_.router) ctx_.router->push(routes::stockReceipts());
@@ -160,15 +179,9 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   page.actions->addWidget(headerAction("tune", t().stock.adjustStock, "stockAdjust", page.bar, [this] {
     if (ctx_.router) ctx_.router->push(routes::stockAdjust());
   }));
+}
 
-  auto* content = new QWidget;
-  auto* lay = new QVBoxLayout(content);
-  // The strip under the grid holds the floating buttons, so they never hide a card.
-  lay->setContentsMargins(space::page, space::lg, space::page, kFloatingRoom);
-  lay->setSpacing(space::md);
-  auto* capture = new ScanCapture([this](const QString& code) { handleBarcode(code); }, content, true, this);
-  page.body->addWidget(capture, 1);
-
+void StockOverviewScreen::buildSearchBox(QWidget* content, QVBoxLayout* lay) {
   searchBox_ = new QLineEdit(content);
   searchBox_->setObjectName("stockSearch");
   searchBox_->setPlaceholderText(t().stock.searchHint);
@@ -181,7 +194,9 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     if (!code.isEmpty()) handleBarcode(code);
   });
   lay->addWidget(searchBox_);
+}
 
+void StockOverviewScreen::buildFilterChips(QWidget* content, QVBoxLayout* lay) {
   auto* chipRow = new QHBoxLayout;
   chipRow->setSpacing(space::sm);
   const char* names[] = {"filterAll", "filterLow", "filterOut"};
@@ -198,7 +213,9 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     chipRow->addWidget(chips_[i], 1);
   }
   lay->addLayout(chipRow);
+}
 
+void StockOverviewScreen::buildSummary(QWidget* content, QVBoxLayout* lay) {
   summaryBox_ = new QFrame(content);
   summaryBox_->setObjectName("stockSummary");
   summaryBox_->setAttribute(Qt::WA_StyledBackground);
@@ -240,9 +257,19 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   profitValue_ = cell("trending_up", t().stock.summaryExpectedProfit, ColorRole::success, "summaryProfit");
   sl->addWidget(summaryDetails_);
   lay->addWidget(summaryBox_);
+}
 
+// The pages of body_, in the order of Page: skeleton, grid, empty catalogue, no matches.
+void StockOverviewScreen::buildBody(QWidget* content, QVBoxLayout* lay) {
   body_ = new QStackedWidget(content);
   body_->addWidget(new SkeletonGrid(4, 128, body_));
+  buildGrid();
+  buildEmptyPage();
+  buildNoMatchesPage();
+  lay->addWidget(body_, 1);
+}
+
+void StockOverviewScreen::buildGrid() {
   model_ = new StockGridModel(this);
   grid_ = new QListView(body_);
   grid_->setObjectName("stockGrid");
@@ -265,6 +292,9 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   grid_->setItemDelegate(delegate_);
   grid_->installEventFilter(this);
   body_->addWidget(grid_);
+}
+
+void StockOverviewScreen::buildEmptyPage() {
   auto* empty = new QWidget(body_);
   auto* el = new QVBoxLayout(empty);
   el->addStretch(1);
@@ -283,6 +313,9 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   el->addWidget(emptyAdd, 0, Qt::AlignHCenter);
   el->addStretch(2);
   body_->addWidget(empty);
+}
+
+void StockOverviewScreen::buildNoMatchesPage() {
   auto* none = new QWidget(body_);
   auto* nl = new QVBoxLayout(none);
   nl->addStretch(1);
@@ -300,23 +333,11 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
   nl->addWidget(showAll_, 0, Qt::AlignHCenter);
   nl->addStretch(2);
   body_->addWidget(none);
-  lay->addWidget(body_, 1);
+}
 
-  auto again = [this] {
-    readSources();
-    // The counts and the summary follow the catalogue only; the search never changes them, so
-    // they are worked out here, once per change, and never on a keystroke.
-    ordered_ = sizesInOrder(products_, sizes_);
-    index_ = StockSearchIndex(products_, ordered_, ranks_);
-    lowCount_ = index_.count(StockFilter::low);
-    outCount_ = index_.count(StockFilter::out);
-    summary_ = stockSummary(products_, ordered_);
-    refreshChips();
-    refreshSummary();
-    showRows(false);
-  };
-  // Floating at the bottom end: the add button, and above it the jump back to the top once
-  // the grid has been scrolled a long way.
+// Floating at the bottom end: the add button, and above it the jump back to the top once
+// the grid has been scrolled a long way.
+void StockOverviewScreen::buildFloatingButtons() {
   addButton_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 20),
                                restaurant_ ? t().stock.addDish : t().stock.addProduct, this);
   addButton_->setObjectName("stockAdd");
@@ -340,7 +361,22 @@ StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
       placeFloating({addButton_, jumpButton_}, this);
     }
   });
+}
 
+void StockOverviewScreen::listenToCatalogue() {
+  auto again = [this] {
+    readSources();
+    // The counts and the summary follow the catalogue only; the search never changes them, so
+    // they are worked out here, once per change, and never on a keystroke.
+    ordered_ = sizesInOrder(products_, sizes_);
+    index_ = StockSearchIndex(products_, ordered_, ranks_);
+    lowCount_ = index_.count(StockFilter::low);
+    outCount_ = index_.count(StockFilter::out);
+    summary_ = stockSummary(products_, ordered_);
+    refreshChips();
+    refreshSummary();
+    showRows(false);
+  };
   subs_.push_back(container_.listen(productsProvider, again));
   subs_.push_back(container_.listen(variantsByProductProvider, again));
   subs_.push_back(container_.listen(productSalesRankProvider, again));

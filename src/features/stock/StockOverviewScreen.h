@@ -16,9 +16,11 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace zanvo::ui {
 class IconLabel;
+struct PageParts;
 class ProductCardDelegate;
 }
 
@@ -77,6 +79,16 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+  void buildHeaderActions(const ui::PageParts& page);
+  void buildSearchBox(QWidget* content, QVBoxLayout* lay);
+  void buildFilterChips(QWidget* content, QVBoxLayout* lay);
+  void buildSummary(QWidget* content, QVBoxLayout* lay);
+  void buildBody(QWidget* content, QVBoxLayout* lay);
+  void buildGrid();
+  void buildEmptyPage();
+  void buildNoMatchesPage();
+  void buildFloatingButtons();
+  void listenToCatalogue();
   void readSources();
   void recompute();
   void showRows(bool sameCatalogue);

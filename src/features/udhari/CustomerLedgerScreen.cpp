@@ -91,7 +91,12 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   pages_->addWidget(loadingPage(pages_, [router, back] {
     if (router) router->go(back);
   }));
+  pages_->addWidget(buildLedgerPage(back));
+  listenToSources();
+}
 
+QWidget* CustomerLedgerScreen::buildLedgerPage(const QString& back) {
+  Router* router = ctx_.router;
   auto* page = new QWidget(pages_);
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +121,26 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   auto* tl = new QVBoxLayout(top);
   tl->setContentsMargins(space::lg, space::lg, space::lg, space::sm);
   tl->setSpacing(space::md);
-  // Balance header.
+  tl->addWidget(buildBalanceHeader(top));
+  tl->addWidget(makeLabel(t().udhari.ledger, TextRole::titleMedium, top));
+  tl->addWidget(buildFilterBar(top));
+  columnLay->addWidget(top);
+  columnLay->addWidget(buildRows(column));
+  columnLay->addStretch(1);
+  scroll->setWidget(column);
+  lay->addWidget(scroll, 1);
+
+  // Payment bar: always enabled, also at a zero balance.
+  auto* pay = footButton(page, lay, QStringLiteral("payments"), QStringLiteral("recordPayment"));
+  pay->setContent(t().udhari.recordPayment);
+  const QString payRoute = routes::recordPayment(customerId_, back != routes::udhari() ? back : QString());
+  connect(pay, &QPushButton::clicked, this, [router, payRoute] {
+    if (router) router->go(payRoute);
+  });
+  return page;
+}
+
+QFrame* CustomerLedgerScreen::buildBalanceHeader(QWidget* top) {
   header_ = new QFrame(top);
   header_->setObjectName("balanceHeader");
   auto* hl = new QVBoxLayout(header_);
@@ -144,11 +168,10 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   alignReadingStart(limit_);
   limit_->setWordWrap(true);
   hl->addWidget(limit_);
-  tl->addWidget(header_);
+  return header_;
+}
 
-  tl->addWidget(makeLabel(t().udhari.ledger, TextRole::titleMedium, top));
-
-  // Filter bar.
+QWidget* CustomerLedgerScreen::buildFilterBar(QWidget* top) {
   filterBar_ = new QWidget(top);
   filterBar_->setObjectName("ledgerFilterBar");
   auto* fl = new QVBoxLayout(filterBar_);
@@ -160,7 +183,13 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
     if (!syncingField_) update(query().copyWith(text));
   });
   fl->addWidget(search_);
-  auto* chipScroll = new QScrollArea(filterBar_);
+  fl->addWidget(buildFilterChips(filterBar_));
+  fl->addWidget(buildCountLine(filterBar_));
+  return filterBar_;
+}
+
+QScrollArea* CustomerLedgerScreen::buildFilterChips(QWidget* bar) {
+  auto* chipScroll = new QScrollArea(bar);
   chipScroll->setFrameShape(QFrame::NoFrame);
   chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,8 +226,11 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   cl->addStretch(1);
   chipScroll->setWidget(chips);
   chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
-  fl->addWidget(chipScroll);
-  countLine_ = new QWidget(filterBar_);
+  return chipScroll;
+}
+
+QWidget* CustomerLedgerScreen::buildCountLine(QWidget* bar) {
+  countLine_ = new QWidget(bar);
   auto* cnt = new QHBoxLayout(countLine_);
   cnt->setContentsMargins(0, 0, 0, 0);
   cnt->addWidget(new IconLabel("filter_list", ColorRole::secondary, 16, countLine_));
@@ -206,16 +238,17 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   count_->setObjectName("ledgerCount");
   setTextColor(count_, ColorRole::secondary);
   cnt->addWidget(count_, 1);
-  auto* clear = new QPushButton(u.clearFilters, countLine_);
+  auto* clear = new QPushButton(t().udhari.clearFilters, countLine_);
   clear->setObjectName("ledgerClearFilters");
   setVariant(clear, "text");
   connect(clear, &QPushButton::clicked, this, [this] { clearFilters(); });
   cnt->addWidget(clear);
-  fl->addWidget(countLine_);
-  tl->addWidget(filterBar_);
-  columnLay->addWidget(top);
+  return countLine_;
+}
 
-  // Rows, the no-match block or the empty block.
+// The rows, the no-match block or the empty block.
+QWidget* CustomerLedgerScreen::buildRows(QWidget* column) {
+  const auto& u = t().udhari;
   body_ = new FitStack(column);
   model_ = new LiveListModel<CreditLedgerEntry>([](const CreditLedgerEntry& e) { return e.id; }, this);
   delegate_ = new RowDelegate(
@@ -238,20 +271,10 @@ CustomerLedgerScreen::CustomerLedgerScreen(ScreenContext ctx, QWidget* parent)
   body_->addWidget(block(body_, "search_off", u.noLedgerMatches, QStringLiteral("ledgerNoMatches"), &noMatchClear));
   connect(noMatchClear, &QPushButton::clicked, this, [this] { clearFilters(); });
   body_->addWidget(block(body_, "receipt_long", u.noLedgerActivity, QStringLiteral("ledgerEmpty"), nullptr));
-  columnLay->addWidget(body_);
-  columnLay->addStretch(1);
-  scroll->setWidget(column);
-  lay->addWidget(scroll, 1);
+  return body_;
+}
 
-  // Payment bar: always enabled, also at a zero balance.
-  auto* pay = footButton(page, lay, QStringLiteral("payments"), QStringLiteral("recordPayment"));
-  pay->setContent(u.recordPayment);
-  const QString payRoute = routes::recordPayment(customerId_, back != routes::udhari() ? back : QString());
-  connect(pay, &QPushButton::clicked, this, [router, payRoute] {
-    if (router) router->go(payRoute);
-  });
-  pages_->addWidget(page);
-
+void CustomerLedgerScreen::listenToSources() {
   customerSub_ = container_.listen(customerByIdProvider(customerId_), [this] { refresh(); });
   accountSub_ = container_.listen(creditAccountForCustomerProvider(customerId_), [this] {
     watchAccount();

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QFrame;
+class QScrollArea;
 
 namespace zanvo::ui {
 class LiveListView;
@@ -44,6 +45,13 @@ public:
   void openRow(int row);
 
 private:
+  QWidget* buildLedgerPage(const QString& back);
+  QFrame* buildBalanceHeader(QWidget* top);
+  QWidget* buildFilterBar(QWidget* top);
+  QScrollArea* buildFilterChips(QWidget* bar);
+  QWidget* buildCountLine(QWidget* bar);
+  QWidget* buildRows(QWidget* column);
+  void listenToSources();
   void watchAccount();
   void refresh();
   void refreshHeader();

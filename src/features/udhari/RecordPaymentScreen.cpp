@@ -53,13 +53,19 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   };
 
   pages_->addWidget(loadingPage(pages_, goBack));
+  pages_->addWidget(buildFormPage(goBack));
 
-  const auto& u = t().udhari;
+  customerSub_ = container_.listen(customerByIdProvider(customerId_), [this] { refresh(); });
+  accountSub_ = container_.listen(creditAccountForCustomerProvider(customerId_), [this] { refresh(); });
+  refresh();
+}
+
+QWidget* RecordPaymentScreen::buildFormPage(const std::function<void()>& goBack) {
   auto* page = new QWidget(pages_);
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(pageBar(page, u.recordPayment, goBack, nullptr, QStringLiteral("paymentBack")));
+  lay->addWidget(pageBar(page, t().udhari.recordPayment, goBack, nullptr, QStringLiteral("paymentBack")));
   lay->addWidget(divider(page));
   auto* scroll = new QScrollArea(page);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -75,7 +81,22 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   bl->setContentsMargins(space::lg, space::lg, space::lg, space::xxl);
   bl->setSpacing(space::md);
 
-  // Customer card.
+  bl->addWidget(buildCustomerCard(body));
+  buildAmountField(body, bl);
+  bl->addWidget(buildAmountChips(body));
+  buildNotesField(body, bl);
+  buildMethodTiles(body, bl);
+  bl->addWidget(buildErrorBox(body));
+  bl->addStretch(1);
+  scroll->setWidget(bodyHolder);
+  lay->addWidget(scroll, 1);
+
+  saveButton_ = footButton(page, lay, QStringLiteral("check"), QStringLiteral("savePayment"));
+  connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+  return page;
+}
+
+QFrame* RecordPaymentScreen::buildCustomerCard(QWidget* body) {
   auto* card = new QFrame(body);
   setSurface(card, Surface::card);
   auto* cl = new QHBoxLayout(card);
@@ -95,7 +116,7 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   cl->addLayout(who, 1);
   auto* owesBox = new QVBoxLayout;
   owesBox->setSpacing(space::xxs);
-  auto* owesLabel = makeLabel(u.owes, TextRole::labelSmall, card);
+  auto* owesLabel = makeLabel(t().udhari.owes, TextRole::labelSmall, card);
   setTextColor(owesLabel, ColorRole::secondary);
   alignReadingEnd(owesLabel);
   owesBox->addWidget(owesLabel);
@@ -106,10 +127,12 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   alignReadingEnd(owes_);
   owesBox->addWidget(owes_);
   cl->addLayout(owesBox);
-  bl->addWidget(card);
+  return card;
+}
 
-  bl->addWidget(makeLabel(u.amount, TextRole::titleSmall, body));
-  auto* amountLabel = makeLabel(u.paymentAmount, TextRole::labelMedium, body);
+void RecordPaymentScreen::buildAmountField(QWidget* body, QVBoxLayout* bl) {
+  bl->addWidget(makeLabel(t().udhari.amount, TextRole::titleSmall, body));
+  auto* amountLabel = makeLabel(t().udhari.paymentAmount, TextRole::labelMedium, body);
   setTextColor(amountLabel, ColorRole::secondary);
   bl->addWidget(amountLabel);
   amount_ = new QLineEdit(body);
@@ -124,13 +147,15 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
     refreshForm();
   });
   bl->addWidget(amount_);
+}
 
+QWidget* RecordPaymentScreen::buildAmountChips(QWidget* body) {
   chips_ = new QWidget(body);
   auto* chipLay = new FlowLayout(chips_, 0, space::sm, space::sm);
   fullChip_ = chip(chips_, QString(), QStringLiteral("chipFull"));
   connect(fullChip_, &QPushButton::clicked, this, [this] { setAmount(PaymentFormRules::amountText(outstanding_)); });
   chipLay->addWidget(fullChip_);
-  auto* half = chip(chips_, u.half, QStringLiteral("chipHalf"));
+  auto* half = chip(chips_, t().udhari.half, QStringLiteral("chipHalf"));
   connect(half, &QPushButton::clicked, this, [this] {
     PaymentFormRules f;
     f.fillHalf(outstanding_);
@@ -144,9 +169,11 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   auto* c1000 = chip(chips_, QStringLiteral("Rs 1000"), QStringLiteral("chip1000"));
   connect(c1000, &QPushButton::clicked, this, [this] { setAmount(QStringLiteral("1000")); });
   chipLay->addWidget(c1000);
-  bl->addWidget(chips_);
+  return chips_;
+}
 
-  auto* notesLabel = makeLabel(u.notesOptional, TextRole::labelMedium, body);
+void RecordPaymentScreen::buildNotesField(QWidget* body, QVBoxLayout* bl) {
+  auto* notesLabel = makeLabel(t().udhari.notesOptional, TextRole::labelMedium, body);
   setTextColor(notesLabel, ColorRole::secondary);
   bl->addWidget(notesLabel);
   notes_ = new QPlainTextEdit(body);
@@ -156,8 +183,10 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   notes_->setFixedHeight(2 * line + 2 * space::md);
   connect(notes_, &QPlainTextEdit::textChanged, this, [this] { form_.notes = notes_->toPlainText(); });
   bl->addWidget(notes_);
+}
 
-  bl->addWidget(makeLabel(u.paymentMethod, TextRole::titleSmall, body));
+void RecordPaymentScreen::buildMethodTiles(QWidget* body, QVBoxLayout* bl) {
+  bl->addWidget(makeLabel(t().udhari.paymentMethod, TextRole::titleSmall, body));
   auto* methods = new QHBoxLayout;
   methods->setSpacing(space::sm);
   for (const auto& m : PaymentFormRules::methods()) {
@@ -186,7 +215,9 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
     methods->addWidget(tile, 1);
   }
   bl->addLayout(methods);
+}
 
+QFrame* RecordPaymentScreen::buildErrorBox(QWidget* body) {
   errorBox_ = new QFrame(body);
   errorBox_->setObjectName("paymentError");
   setSurface(errorBox_, Surface::banner, ColorRole::error);
@@ -198,18 +229,7 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   errorText_->setWordWrap(true);
   setTextColor(errorText_, ColorRole::error);
   el->addWidget(errorText_, 1);
-  bl->addWidget(errorBox_);
-  bl->addStretch(1);
-  scroll->setWidget(bodyHolder);
-  lay->addWidget(scroll, 1);
-
-  saveButton_ = footButton(page, lay, QStringLiteral("check"), QStringLiteral("savePayment"));
-  connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-  pages_->addWidget(page);
-
-  customerSub_ = container_.listen(customerByIdProvider(customerId_), [this] { refresh(); });
-  accountSub_ = container_.listen(creditAccountForCustomerProvider(customerId_), [this] { refresh(); });
-  refresh();
+  return errorBox_;
 }
 
 QString RecordPaymentScreen::ledgerRoute() const {

@@ -7,6 +7,7 @@
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace zanvo::ui {
@@ -36,6 +38,13 @@ public:
   void save();
 
 private:
+  QWidget* buildFormPage(const std::function<void()>& goBack);
+  QFrame* buildCustomerCard(QWidget* body);
+  void buildAmountField(QWidget* body, QVBoxLayout* bl);
+  QWidget* buildAmountChips(QWidget* body);
+  void buildNotesField(QWidget* body, QVBoxLayout* bl);
+  void buildMethodTiles(QWidget* body, QVBoxLayout* bl);
+  QFrame* buildErrorBox(QWidget* body);
   void refresh();
   void refreshForm();
   void setAmount(const QString& text);

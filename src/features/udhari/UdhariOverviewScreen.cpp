@@ -140,11 +140,10 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   setObjectName("udhariOverviewScreen");
   setAttribute(Qt::WA_StyledBackground);
   setSurface(this, Surface::page);
-  const auto& u = t().udhari;
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(shellBar(this, u.title, new SyncChip(SyncFeed::instance(), this)));
+  lay->addWidget(shellBar(this, t().udhari.title, new SyncChip(SyncFeed::instance(), this)));
 
   // One scrolling column: the totals card scrolls away with the cards, the filter bar sticks
   // under the app bar once it reaches it (it floats over the column, over a slot of its height).
@@ -157,8 +156,26 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   auto* cl = new QVBoxLayout(column);
   cl->setContentsMargins(space::page, 0, space::page, space::page);
   cl->setSpacing(space::md);
+  cl->addWidget(buildTotals(column));
+  buildFilterBar();
+  barSlot_ = new QWidget(column);
+  barSlot_->setObjectName("udhariFilterSlot");
+  cl->addWidget(barSlot_);
+  cl->addWidget(buildList(column), 1);
+  scroll_->setWidget(column);
+  lay->addWidget(scroll_, 1);
+  wireStickyBar(column);
 
-  // Totals card, or its placeholder while the list loads.
+  querySub_ = container_.listen(udhariQueryProvider, [this] { refresh(); });
+  totalsSub_ = container_.listen(udhariTotalsProvider, [this] { refreshTotals(); });
+  connect(model_, &LiveListModelBase::statusChanged, this, [this] { refreshTotals(); });
+  refresh();
+  refreshTotals();
+  fitList();
+}
+
+// The totals card, or its placeholder while the list loads.
+QWidget* UdhariOverviewScreen::buildTotals(QWidget* column) {
   totalsStack_ = new FitStack(column);
   auto* skeleton = new SkeletonBox(std::nullopt, 96, 12, totalsStack_);
   totalsStack_->addWidget(skeleton);
@@ -176,7 +193,7 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   tl->addWidget(wallet);
   auto* tv = new QVBoxLayout;
   tv->setSpacing(space::xxs);
-  auto* caption = makeLabel(u.totalOutstanding, TextRole::labelMedium, totals);
+  auto* caption = makeLabel(t().udhari.totalOutstanding, TextRole::labelMedium, totals);
   setTextColor(caption, ColorRole::secondary);
   tv->addWidget(caption);
   total_ = makeLabel(QString(), TextRole::displayMedium, totals);
@@ -191,9 +208,12 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   tv->addWidget(count_);
   tl->addLayout(tv, 1);
   totalsStack_->addWidget(totals);
-  cl->addWidget(totalsStack_);
+  return totalsStack_;
+}
 
-  // Filter bar: search and sort, then the chips.
+// The filter bar: search and sort, then the chips.
+void UdhariOverviewScreen::buildFilterBar() {
+  const auto& u = t().udhari;
   bar_ = new QWidget(scroll_);
   bar_->setObjectName("udhariFilterBar");
   setSurface(bar_, Surface::page);
@@ -208,6 +228,24 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
     if (!syncingField_) update(query().copyWith(text));
   });
   row->addWidget(search_, 1);
+  row->addWidget(buildSortButton());
+  bl->addLayout(row);
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(space::sm);
+  const QString chipTexts[] = {u.filterAll, u.filterOverdue, u.filterOverLimit};
+  const char* chipNames[] = {"filterAll", "filterOverdue", "filterOverLimit"};
+  for (int i = 0; i < 3; ++i) {
+    auto* c = chip(bar_, chipTexts[i], chipNames[i]);
+    connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
+    chips_.push_back(c);
+    chipRow->addWidget(c);
+  }
+  chipRow->addStretch(1);
+  bl->addLayout(chipRow);
+}
+
+QToolButton* UdhariOverviewScreen::buildSortButton() {
+  const auto& u = t().udhari;
   sort_ = new QToolButton(bar_);
   sort_->setObjectName("udhariSort");
   sort_->setToolTip(u.sortLabel);
@@ -230,25 +268,11 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
     connect(a, &QAction::triggered, this, [this, sort] { chooseSort(sort); });
   }
   sort_->setMenu(menu);
-  row->addWidget(sort_);
-  bl->addLayout(row);
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setSpacing(space::sm);
-  const QString chipTexts[] = {u.filterAll, u.filterOverdue, u.filterOverLimit};
-  const char* chipNames[] = {"filterAll", "filterOverdue", "filterOverLimit"};
-  for (int i = 0; i < 3; ++i) {
-    auto* c = chip(bar_, chipTexts[i], chipNames[i]);
-    connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
-    chips_.push_back(c);
-    chipRow->addWidget(c);
-  }
-  chipRow->addStretch(1);
-  bl->addLayout(chipRow);
-  barSlot_ = new QWidget(column);
-  barSlot_->setObjectName("udhariFilterSlot");
-  cl->addWidget(barSlot_);
+  return sort_;
+}
 
-  // Cards, the placeholder or the empty state.
+// The cards, the placeholder or the empty state.
+QWidget* UdhariOverviewScreen::buildList(QWidget* column) {
   model_ = new LiveListModel<UdhariCustomer>(container_, [](const UdhariCustomer& c) { return c.customerId; }, this);
   model_->setSource(udhariCustomersProvider);
   auto* delegate = new UdhariCardDelegate(model_, this);
@@ -256,6 +280,14 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   list_->setObjectName("udhariList");
   list_->setPlaceholder(new SkeletonList(5, true));
   connect(list_, &LiveListView::rowTapped, this, [this](int r) { openRow(r); });
+  list_->setEmptyWidget(buildEmptyState());
+  // The cards take their full height; the column scrolls them.
+  list_->list()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->list()->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));  // the page shows between cards
+  return list_;
+}
+
+QWidget* UdhariOverviewScreen::buildEmptyState() {
   empty_ = new QWidget;
   empty_->setObjectName("udhariEmpty");
   auto* el = new QVBoxLayout(empty_);
@@ -275,19 +307,18 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   emptyHint_->setWordWrap(true);
   setTextColor(emptyHint_, ColorRole::secondary);
   el->addWidget(emptyHint_);
-  emptyClear_ = new QPushButton(materialIcon("clear_all", ColorRole::primary, 18), u.clearFilters, empty_);
+  emptyClear_ = new QPushButton(materialIcon("clear_all", ColorRole::primary, 18), t().udhari.clearFilters, empty_);
   emptyClear_->setObjectName("udhariClearFilters");
   setVariant(emptyClear_, "outlined");
   connect(emptyClear_, &QPushButton::clicked, this, [this] { clearFilters(); });
   el->addWidget(emptyClear_, 0, Qt::AlignHCenter);
   el->addStretch(2);
-  list_->setEmptyWidget(empty_);
-  // The cards take their full height; the column scrolls them.
-  list_->list()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->list()->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));  // the page shows between cards
-  cl->addWidget(list_, 1);
-  scroll_->setWidget(column);
-  lay->addWidget(scroll_, 1);
+  return empty_;
+}
+
+// Keeps the floating filter bar over its slot (or stuck at the top) and the list as tall as
+// its cards.
+void UdhariOverviewScreen::wireStickyBar(QWidget* column) {
   for (QObject* o : {static_cast<QObject*>(column), static_cast<QObject*>(barSlot_), static_cast<QObject*>(bar_),
                      static_cast<QObject*>(scroll_->viewport())})
     o->installEventFilter(this);
@@ -297,13 +328,6 @@ UdhariOverviewScreen::UdhariOverviewScreen(ScreenContext ctx, QWidget* parent)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitList(); });
   connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { fitList(); });
   bar_->raise();
-
-  querySub_ = container_.listen(udhariQueryProvider, [this] { refresh(); });
-  totalsSub_ = container_.listen(udhariTotalsProvider, [this] { refreshTotals(); });
-  connect(model_, &LiveListModelBase::statusChanged, this, [this] { refreshTotals(); });
-  refresh();
-  refreshTotals();
-  fitList();
 }
 
 bool UdhariOverviewScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  QWidget* buildTotals(QWidget* column);
+  void buildFilterBar();
+  QToolButton* buildSortButton();
+  QWidget* buildList(QWidget* column);
+  QWidget* buildEmptyState();
+  void wireStickyBar(QWidget* column);
   void placeBar();
   void fitList();
   void refresh();

@@ -87,11 +87,45 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   picker_ = new RawVendorPicker(*ctx_.container, [this](const QString& id, const QString& name) { chooseVendor(id, name); },
                                 stack_);
   stack_->addWidget(picker_);
+  stack_->addWidget(buildReceivingPage());
 
+  state::ProviderContainer& c = *ctx_.container;
+  subs_.push_back(c.listen(variantsByProductProvider, [this] { refreshItems(); }));
+  setPaid(true);
+  chooseVendor(vendorId_, vendorName_);
+}
+
+// The vendor strip over the item grid and, beside it, the lines received (the side pane) or,
+// under it, the footer that opens them in a sheet (see applyWidth).
+QWidget* ReceiveRawScreen::buildReceivingPage() {
   auto* receiving = new QWidget(stack_);
   auto* rl = new QVBoxLayout(receiving);
   rl->setContentsMargins(0, 0, 0, 0);
   rl->setSpacing(0);
+  rl->addWidget(buildVendorStrip(receiving));
+
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  rl->addLayout(row, 1);
+  auto* browser = new QWidget(receiving);
+  auto* bl = new QVBoxLayout(browser);
+  bl->setContentsMargins(space::lg, space::sm, space::lg, 0);
+  bl->setSpacing(0);
+  bl->addWidget(buildItemGrid(browser), 1);
+  bl->addWidget(buildFooter(browser));
+  row->addWidget(browser, 3);
+
+  divider_ = new QFrame(receiving);
+  setSurface(divider_, Surface::divider);
+  divider_->setFixedWidth(1);
+  row->addWidget(divider_);
+  row->addWidget(buildLinesPane(receiving), 2);
+  paneTotalsSlot_->addWidget(buildTotals(receiving));
+  return receiving;
+}
+
+QFrame* ReceiveRawScreen::buildVendorStrip(QWidget* receiving) {
   auto* strip = new QFrame(receiving);
   strip->setObjectName("receiveRawVendorStrip");
   setSurface(strip, Surface::raised);
@@ -107,16 +141,10 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   sl->addWidget(vendorLabel_, 1);
   change_ = headerTextAction("swap_horiz", t().rawItems.change, "receiveRawChange", strip, [this] { changeVendor(); });
   sl->addWidget(change_);
-  rl->addWidget(strip);
+  return strip;
+}
 
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  rl->addLayout(row, 1);
-  auto* browser = new QWidget(receiving);
-  auto* bl = new QVBoxLayout(browser);
-  bl->setContentsMargins(space::lg, space::sm, space::lg, 0);
-  bl->setSpacing(0);
+QWidget* ReceiveRawScreen::buildItemGrid(QWidget* browser) {
   model_ = new LiveListModel<Receivable>([](const Receivable& r) { return (r.isRaw ? "r:" : "s:") + r.id; }, this);
   model_->setText([](const Receivable& r) { return r.name; });
   auto* delegate = new ReceivingCardDelegate(
@@ -136,7 +164,10 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   grid_->setObjectName("receiveRawItems");
   grid_->setEmptyText(t().rawItems.noItemsLinked);
   grid_->list()->installEventFilter(this);
-  bl->addWidget(grid_, 1);
+  return grid_;
+}
+
+QFrame* ReceiveRawScreen::buildFooter(QWidget* browser) {
   footer_ = new QFrame(browser);
   footer_->setObjectName("receiveRawFooter");
   setSurface(footer_, Surface::raised);
@@ -160,13 +191,10 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   footerTotalsSlot_ = new QVBoxLayout;
   footerTotalsSlot_->setContentsMargins(0, 0, 0, 0);
   fl->addLayout(footerTotalsSlot_);
-  bl->addWidget(footer_);
-  row->addWidget(browser, 3);
+  return footer_;
+}
 
-  divider_ = new QFrame(receiving);
-  setSurface(divider_, Surface::divider);
-  divider_->setFixedWidth(1);
-  row->addWidget(divider_);
+QWidget* ReceiveRawScreen::buildLinesPane(QWidget* receiving) {
   pane_ = new QWidget(receiving);
   pane_->setObjectName("receiveRawPane");
   auto* pl = new QVBoxLayout(pane_);
@@ -192,8 +220,10 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   paneTotalsSlot_ = new QVBoxLayout(paneFooter);
   paneTotalsSlot_->setContentsMargins(space::lg, space::md, space::lg, space::lg);
   pl->addWidget(paneFooter);
-  row->addWidget(pane_, 2);
+  return pane_;
+}
 
+QWidget* ReceiveRawScreen::buildTotals(QWidget* receiving) {
   totals_ = new QWidget(receiving);
   totals_->setObjectName("receiveRawTotals");
   auto* tot = new QVBoxLayout(totals_);
@@ -237,13 +267,7 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   connect(complete_, &QPushButton::clicked, this, [this] { complete(); });
   totalsActions_->addWidget(complete_, 1);
   tot->addLayout(totalsActions_);
-  paneTotalsSlot_->addWidget(totals_);
-  stack_->addWidget(receiving);
-
-  state::ProviderContainer& c = *ctx_.container;
-  subs_.push_back(c.listen(variantsByProductProvider, [this] { refreshItems(); }));
-  setPaid(true);
-  chooseVendor(vendorId_, vendorName_);
+  return totals_;
 }
 
 ReceiveRawScreen::~ReceiveRawScreen() = default;

@@ -71,6 +71,12 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+  QWidget* buildReceivingPage();
+  QFrame* buildVendorStrip(QWidget* receiving);
+  QWidget* buildItemGrid(QWidget* browser);
+  QFrame* buildFooter(QWidget* browser);
+  QWidget* buildLinesPane(QWidget* receiving);
+  QWidget* buildTotals(QWidget* receiving);
   void setLine(const Receivable& item, double qty, double cost);
   void refreshItems();
   void refreshLines();

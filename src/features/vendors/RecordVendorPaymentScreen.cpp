@@ -41,7 +41,18 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   });
   stack_ = new QStackedWidget(this);
   stack_->addWidget(waitingPage(stack_));
+  stack_->addWidget(buildForm());
+  parts.body->addWidget(stack_, 1);
+  parts.body->addWidget(buildSaveBar());
 
+  state::ProviderContainer& c = *ctx_.container;
+  subs_.push_back(c.listen(vendorByIdProvider(vendorId_), [this] { refresh(); }));
+  subs_.push_back(c.listen(vendorPayableProvider(vendorId_), [this] { refresh(); }));
+  chooseMethod(form_.method);
+  refresh();
+}
+
+QScrollArea* RecordVendorPaymentScreen::buildForm() {
   auto* scroll = new QScrollArea(stack_);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -49,7 +60,27 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(space::lg, space::lg, space::lg, space::lg);
   col->setSpacing(space::md);
+  col->addWidget(buildVendorCard(page));
+  buildAmountField(page, col);
+  col->addWidget(buildAmountChips(page));
 
+  notes_ = new QLineEdit(page);
+  notes_->setObjectName("paymentNotes");
+  notes_->setPlaceholderText(t().vendors.notesOptional);
+  notes_->setAccessibleName(t().vendors.notesOptional);
+  notes_->addAction(materialIcon("notes", ColorRole::muted, 20), QLineEdit::LeadingPosition);
+  notes_->setMinimumHeight(44);
+  connect(notes_, &QLineEdit::textChanged, this, [this](const QString& text) { form_.notes = text; });
+  col->addWidget(notes_);
+
+  buildMethodButtons(page, col);
+  col->addWidget(buildErrorBox(page));
+  col->addStretch(1);
+  scroll->setWidget(page);
+  return scroll;
+}
+
+QFrame* RecordVendorPaymentScreen::buildVendorCard(QWidget* page) {
   auto* card = new QFrame(page);
   card->setObjectName("paymentVendorCard");
   setSurface(card, Surface::card);
@@ -73,8 +104,10 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   owes->addWidget(youOwe);
   owes->addWidget(owedLabel_);
   cl->addLayout(owes);
-  col->addWidget(card);
+  return card;
+}
 
+void RecordVendorPaymentScreen::buildAmountField(QWidget* page, QVBoxLayout* col) {
   auto* amountTitle = makeLabel(t().vendors.amount, TextRole::titleSmall, page);
   setTextWeight(amountTitle, 700);
   col->addWidget(amountTitle);
@@ -94,7 +127,9 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   });
   connect(amount_, &QLineEdit::returnPressed, this, [this] { save(); });
   col->addWidget(amount_);
+}
 
+QWidget* RecordVendorPaymentScreen::buildAmountChips(QWidget* page) {
   chips_ = new QWidget(page);
   chips_->setObjectName("paymentChips");
   auto* flow = new FlowLayout(chips_);
@@ -113,17 +148,10 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   chip(t().vendors.half, "paymentHalf", [this] { form_.fillHalf(owed()); });
   chip(QStringLiteral("Rs 500"), "payment500", [this] { form_.fill500(); });
   chip(QStringLiteral("Rs 1000"), "payment1000", [this] { form_.fill1000(); });
-  col->addWidget(chips_);
+  return chips_;
+}
 
-  notes_ = new QLineEdit(page);
-  notes_->setObjectName("paymentNotes");
-  notes_->setPlaceholderText(t().vendors.notesOptional);
-  notes_->setAccessibleName(t().vendors.notesOptional);
-  notes_->addAction(materialIcon("notes", ColorRole::muted, 20), QLineEdit::LeadingPosition);
-  notes_->setMinimumHeight(44);
-  connect(notes_, &QLineEdit::textChanged, this, [this](const QString& text) { form_.notes = text; });
-  col->addWidget(notes_);
-
+void RecordVendorPaymentScreen::buildMethodButtons(QWidget* page, QVBoxLayout* col) {
   auto* methodTitle = makeLabel(t().vendors.paymentMethod, TextRole::titleSmall, page);
   setTextWeight(methodTitle, 700);
   col->addWidget(methodTitle);
@@ -151,7 +179,9 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   }
   methods->addStretch(1);
   col->addLayout(methods);
+}
 
+QFrame* RecordVendorPaymentScreen::buildErrorBox(QWidget* page) {
   errorBox_ = new QFrame(page);
   errorBox_->setObjectName("paymentErrorBox");
   setSurface(errorBox_, Surface::banner, ColorRole::error);
@@ -164,12 +194,10 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   setTextColor(error_, ColorRole::error);
   el->addWidget(error_, 1);
   errorBox_->hide();
-  col->addWidget(errorBox_);
-  col->addStretch(1);
-  scroll->setWidget(page);
-  stack_->addWidget(scroll);
-  parts.body->addWidget(stack_, 1);
+  return errorBox_;
+}
 
+QFrame* RecordVendorPaymentScreen::buildSaveBar() {
   bar_ = new QFrame(this);
   setSurface(bar_, Surface::raised);
   auto* bl = new QVBoxLayout(bar_);
@@ -180,13 +208,7 @@ RecordVendorPaymentScreen::RecordVendorPaymentScreen(ScreenContext ctx, QWidget*
   save_->setMinimumHeight(48);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   bl->addWidget(save_);
-  parts.body->addWidget(bar_);
-
-  state::ProviderContainer& c = *ctx_.container;
-  subs_.push_back(c.listen(vendorByIdProvider(vendorId_), [this] { refresh(); }));
-  subs_.push_back(c.listen(vendorPayableProvider(vendorId_), [this] { refresh(); }));
-  chooseMethod(form_.method);
-  refresh();
+  return bar_;
 }
 
 RecordVendorPaymentScreen::~RecordVendorPaymentScreen() = default;

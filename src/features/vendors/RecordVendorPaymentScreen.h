@@ -10,7 +10,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace zanvo::features {
 
@@ -28,6 +30,13 @@ public:
   void save();
 
 private:
+  QScrollArea* buildForm();
+  QFrame* buildVendorCard(QWidget* page);
+  void buildAmountField(QWidget* page, QVBoxLayout* col);
+  QWidget* buildAmountChips(QWidget* page);
+  void buildMethodButtons(QWidget* page, QVBoxLayout* col);
+  QFrame* buildErrorBox(QWidget* page);
+  QFrame* buildSaveBar();
   void refresh();
   double owed() const;
   ui::ScreenContext ctx_;

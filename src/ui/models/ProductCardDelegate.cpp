@@ -6,8 +6,8 @@
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
+#include "ui/widgets/CardPaint.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -176,20 +176,12 @@ void ProductCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 bool ProductCardDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = index;
-    return false;
-  }
-  if (event->type() != QEvent::MouseButtonRelease) return false;
-  auto* me = static_cast<QMouseEvent*>(event);
-  const bool same = me->button() == Qt::LeftButton && pressed_.isValid() && pressed_ == index;
-  pressed_ = QPersistentModelIndex();
-  if (!same) return false;
+  const std::optional<QPoint> at = cardpaint::tapAt(event, index, pressed_);
+  if (!at) return false;
   const ProductCardView v = view_(index);
   const Layout l = layout(option.rect, v, option.font, option.direction);
-  const QPoint at = me->position().toPoint();
-  if (!l.card.contains(at)) return false;
-  if (!l.addStock.isNull() && l.addStock.contains(at)) {
+  if (!l.card.contains(*at)) return false;
+  if (!l.addStock.isNull() && l.addStock.contains(*at)) {
     if (onAddStock_) onAddStock_(index);
   } else if (onTap_) {
     onTap_(index);

@@ -159,18 +159,28 @@ void AppShell::go(const QString& path, bool fromDrawer) {
 
 QWidget* AppShell::buildNav(bool inDrawer) {
   const bool collapsed = container_.read(sidebarCollapsedProvider).state();
-  const bool rail = collapsed;  // the rail form follows the flag wherever the list stands
   const bool showCollapsedHeader = collapsed && !inDrawer;
-  const auto collapsedSections = container_.read(collapsedNavSectionsProvider).state();
   const nav::NavContext ctx = navContext();
-  const nav::NavItem* current = nav::currentNavItem(path_);
 
   auto* panel = new QWidget;
   auto* lay = new QVBoxLayout(panel);
   lay->setContentsMargins(showCollapsedHeader ? 8 : 12, 12, showCollapsedHeader ? 8 : 12, 12);
   lay->setSpacing(8);
 
-  // Header.
+  buildNavHeader(panel, lay, collapsed, inDrawer);
+  if (!showCollapsedHeader) buildIdentityBadge(panel, lay, ctx.roleLoaded, inDrawer);
+  buildNewSaleButton(panel, lay, showCollapsedHeader, inDrawer);
+  if (!inDrawer) buildSearchEntry(panel, lay, showCollapsedHeader);
+  if (inDrawer) lay->addWidget(divider(panel));
+  // The rail form follows the flag wherever the list stands.
+  lay->addWidget(buildNavList(panel, ctx, collapsed, inDrawer), 1);
+  lay->addWidget(divider(panel));
+  buildLockEntry(panel, lay, showCollapsedHeader, inDrawer);
+  return panel;
+}
+
+void AppShell::buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, bool inDrawer) {
+  const bool showCollapsedHeader = collapsed && !inDrawer;
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   auto* toggle = new QToolButton(panel);
@@ -202,83 +212,84 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   }
   lay->addLayout(header);
   lay->addSpacing(4);
+}
 
-  // Identity badge.
-  if (!showCollapsedHeader) {
-    const auto [first, second] = badgeTexts(ctx.roleLoaded);
-    auto* badge = new Tappable(panel, 12);
-    badge->setObjectName("identityBadge");
-    setSurface(badge, Surface::field);
-    setRadius(badge, 12);
-    badge->setOnTap([this, inDrawer] { go(routes::profile(), inDrawer); });
-    auto* bl = new QHBoxLayout(badge);
-    bl->setContentsMargins(10, 8, 8, 8);
-    bl->setSpacing(10);
-    bl->addWidget(new IconTile("person", ColorRole::primary, {.side = 32, .icon = 18, .radius = 16}, badge));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
-    auto* l1 = new ElidedLabel(first, badge);
-    l1->setObjectName("badgeName");
-    setTextRole(l1, TextRole::titleSmall);
-    // The role and shop line is elided to the width the layout actually gives it.
-    auto* l2 = new ElidedLabel(second, badge);
-    setTextRole(l2, TextRole::labelSmall);
-    setTextWeight(l2, 400);
-    l2->setToolTip(plainToolTip(second));
-    l2->setObjectName("badgeRole");
-    texts->addWidget(l1);
-    texts->addWidget(l2);
-    bl->addLayout(texts, 1);
-    bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right",
-                                ColorRole::muted, 18, badge));
-    lay->addWidget(badge);
+void AppShell::buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoaded, bool inDrawer) {
+  const auto [first, second] = badgeTexts(roleLoaded);
+  auto* badge = new Tappable(panel, 12);
+  badge->setObjectName("identityBadge");
+  setSurface(badge, Surface::field);
+  setRadius(badge, 12);
+  badge->setOnTap([this, inDrawer] { go(routes::profile(), inDrawer); });
+  auto* bl = new QHBoxLayout(badge);
+  bl->setContentsMargins(10, 8, 8, 8);
+  bl->setSpacing(10);
+  bl->addWidget(new IconTile("person", ColorRole::primary, {.side = 32, .icon = 18, .radius = 16}, badge));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
+  auto* l1 = new ElidedLabel(first, badge);
+  l1->setObjectName("badgeName");
+  setTextRole(l1, TextRole::titleSmall);
+  // The role and shop line is elided to the width the layout actually gives it.
+  auto* l2 = new ElidedLabel(second, badge);
+  setTextRole(l2, TextRole::labelSmall);
+  setTextWeight(l2, 400);
+  l2->setToolTip(plainToolTip(second));
+  l2->setObjectName("badgeRole");
+  texts->addWidget(l1);
+  texts->addWidget(l2);
+  bl->addLayout(texts, 1);
+  bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right",
+                              ColorRole::muted, 18, badge));
+  lay->addWidget(badge);
+}
+
+void AppShell::buildNewSaleButton(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer) {
+  if (!roleHasPermission(container_.read(currentUserRoleProvider), "sales.create")) return;
+  auto* btn = new QPushButton(panel);
+  btn->setObjectName("newSaleButton");
+  setVariant(btn, "filled");
+  if (showCollapsedHeader) {
+    btn->setIcon(materialIcon("add", ColorRole::onPrimary, 20));
+    btn->setIconSize(QSize(20, 20));
+    btn->setToolTip(t().nav.newSale);
+    btn->setStyleSheet("padding: 0; min-height: 44px;");
+  } else {
+    btn->setText("+  " + t().nav.newSale);
+    btn->setStyleSheet("min-height: 44px; font-size: 15px;");
   }
+  connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go(routes::newSale(), inDrawer); });
+  lay->addWidget(btn);
+}
 
-  // New sale.
-  if (roleHasPermission(container_.read(currentUserRoleProvider), "sales.create")) {
-    auto* btn = new QPushButton(panel);
-    btn->setObjectName("newSaleButton");
-    setVariant(btn, "filled");
-    if (showCollapsedHeader) {
-      btn->setIcon(materialIcon("add", ColorRole::onPrimary, 20));
-      btn->setIconSize(QSize(20, 20));
-      btn->setToolTip(t().nav.newSale);
-      btn->setStyleSheet("padding: 0; min-height: 44px;");
-    } else {
-      btn->setText("+  " + t().nav.newSale);
-      btn->setStyleSheet("min-height: 44px; font-size: 15px;");
-    }
-    connect(btn, &QPushButton::clicked, this, [this, inDrawer] { go(routes::newSale(), inDrawer); });
-    lay->addWidget(btn);
+void AppShell::buildSearchEntry(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader) {
+  auto* search = new Tappable(panel, 10);
+  search->setObjectName("sidebarSearch");
+  search->setOnTap([this] {
+    if (actions_.search) actions_.search();
+  });
+  auto* sl = new QHBoxLayout(search);
+  sl->setSpacing(8);
+  sl->addWidget(new IconLabel("search", ColorRole::secondary, 18, search));
+  if (showCollapsedHeader) {
+    search->setToolTip(t().common.search.sidebar);
+    sl->setContentsMargins(0, 8, 0, 8);
+    sl->setAlignment(Qt::AlignCenter);
+  } else {
+    setSurface(search, Surface::field);
+    sl->setContentsMargins(10, 8, 10, 8);
+    auto* st = makeLabel(t().common.search.sidebar, TextRole::bodyMedium, search);
+    setTextColor(st, ColorRole::muted);
+    sl->addWidget(st, 1);
   }
+  lay->addWidget(search);
+}
 
-  // Search entry (sidebar only).
-  if (!inDrawer) {
-    auto* search = new Tappable(panel, 10);
-    search->setObjectName("sidebarSearch");
-    search->setOnTap([this] {
-      if (actions_.search) actions_.search();
-    });
-    auto* sl = new QHBoxLayout(search);
-    sl->setSpacing(8);
-    sl->addWidget(new IconLabel("search", ColorRole::secondary, 18, search));
-    if (showCollapsedHeader) {
-      search->setToolTip(t().common.search.sidebar);
-      sl->setContentsMargins(0, 8, 0, 8);
-      sl->setAlignment(Qt::AlignCenter);
-    } else {
-      setSurface(search, Surface::field);
-      sl->setContentsMargins(10, 8, 10, 8);
-      auto* st = makeLabel(t().common.search.sidebar, TextRole::bodyMedium, search);
-      setTextColor(st, ColorRole::muted);
-      sl->addWidget(st, 1);
-    }
-    lay->addWidget(search);
-  }
-  if (inDrawer) lay->addWidget(divider(panel));
+QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, bool rail, bool inDrawer) {
+  const auto collapsedSections = container_.read(collapsedNavSectionsProvider).state();
+  const nav::NavItem* current = nav::currentNavItem(path_);
 
-  // Navigation list.
   auto* scroll = new QScrollArea(panel);
   scroll->setObjectName("navScroll");
   scroll->setWidgetResizable(true);
@@ -294,79 +305,12 @@ QWidget* AppShell::buildNav(bool inDrawer) {
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
     if (rail) {
-      if (collapsible) {
-        bool anyCurrent = false;
-        for (auto* item : g.items) anyCurrent = anyCurrent || item == current;
-        auto* b = new QToolButton(list);
-        b->setObjectName("railGroup");
-        b->setIcon(
-            materialIcon(nav::navSectionIcon(g.section), anyCurrent ? ColorRole::primary : ColorRole::secondary, 22));
-        b->setIconSize(QSize(22, 22));
-        b->setToolTip(tk(nav::navSectionLabelKey(g.section)));
-        b->setFixedHeight(40);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setCursor(Qt::PointingHandCursor);
-        if (anyCurrent) setSurface(b, Surface::tint, ColorRole::primary);
-        std::vector<std::pair<QString, QString>> entries;
-        for (auto* item : g.items) entries.push_back({item->path, tk(item->labelKeyFor(ctx.vertical))});
-        connect(b, &QToolButton::clicked, this, [this, b, g, ctx, current, inDrawer] {
-          QMenu menu(b);
-          for (auto* item : g.items) {
-            const bool cur = item == current;
-            auto* a = menu.addAction(materialIcon(item->icon, ColorRole::primary, 20),
-                                     tk(item->labelKeyFor(ctx.vertical)));
-            QFont f = a->font();
-            f.setBold(cur);
-            a->setFont(f);
-            const QString path = item->path;
-            connect(a, &QAction::triggered, this, [this, path, inDrawer] { go(path, inDrawer); });
-          }
-          menu.exec(b->mapToGlobal(QPoint(0, b->height())));
-        });
-        ll->addWidget(b);
-      } else {
-        for (auto* item : g.items) {
-          const bool cur = item == current;
-          auto* b = new QToolButton(list);
-          b->setObjectName("railTile");
-          b->setProperty("navLabel", tk(item->labelKeyFor(ctx.vertical)));
-          b->setIcon(materialIcon(item->icon, cur ? ColorRole::primary : ColorRole::secondary, 22));
-          b->setIconSize(QSize(22, 22));
-          b->setToolTip(tk(item->labelKeyFor(ctx.vertical)));
-          b->setFixedHeight(40);
-          b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-          b->setCursor(Qt::PointingHandCursor);
-          if (cur) setSurface(b, Surface::tint, ColorRole::primary);
-          const QString path = item->path;
-          connect(b, &QToolButton::clicked, this, [this, path, inDrawer] { go(path, inDrawer); });
-          ll->addWidget(b);
-        }
-      }
+      if (collapsible) addRailGroup(list, ll, g, ctx, current, inDrawer);
+      else addRailTiles(list, ll, g, ctx, current, inDrawer);
       continue;
     }
     const bool expanded = !collapsible || !collapsedSections.contains(g.section);
-    if (collapsible) {
-      ll->addSpacing(6);
-      auto* head = new Tappable(list, 8);
-      head->setObjectName("sectionHeader");
-      head->setProperty("section", nav::navSectionName(g.section));
-      const auto section = g.section;
-      head->setOnTap([this, section] { container_.read(collapsedNavSectionsProvider).toggle(section); });
-      auto* hl = new QHBoxLayout(head);
-      hl->setContentsMargins(10, 6, 8, 6);
-      hl->setSpacing(10);
-      hl->addWidget(new IconLabel(nav::navSectionIcon(g.section), ColorRole::secondary, 18, head));
-      auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(g.section)).toUpper(), TextRole::overline, head);
-      hlabel->ensurePolished();
-      const QFontMetrics hfm(hlabel->font());
-      hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
-      hl->addWidget(hlabel, 1);
-      hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down" : (layoutDirection() == Qt::RightToLeft
-                                                                          ? "keyboard_arrow_left"
-                                                                          : "keyboard_arrow_right"),
-                                  ColorRole::muted, 18, head));
-      ll->addWidget(head);
-    }
+    if (collapsible) addSectionHeader(list, ll, g.section, expanded);
     if (!expanded) continue;
     for (auto* item : g.items) {
       const QString path = item->path;
@@ -386,10 +330,81 @@ QWidget* AppShell::buildNav(bool inDrawer) {
       }
     }
   });
-  lay->addWidget(scroll, 1);
+  return scroll;
+}
 
-  lay->addWidget(divider(panel));
-  // Lock entry.
+void AppShell::addRailGroup(QWidget* list, QVBoxLayout* ll, const nav::NavGroup& g, const nav::NavContext& ctx,
+                            const nav::NavItem* current, bool inDrawer) {
+  bool anyCurrent = false;
+  for (auto* item : g.items) anyCurrent = anyCurrent || item == current;
+  auto* b = new QToolButton(list);
+  b->setObjectName("railGroup");
+  b->setIcon(materialIcon(nav::navSectionIcon(g.section), anyCurrent ? ColorRole::primary : ColorRole::secondary, 22));
+  b->setIconSize(QSize(22, 22));
+  b->setToolTip(tk(nav::navSectionLabelKey(g.section)));
+  b->setFixedHeight(40);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  b->setCursor(Qt::PointingHandCursor);
+  if (anyCurrent) setSurface(b, Surface::tint, ColorRole::primary);
+  connect(b, &QToolButton::clicked, this, [this, b, g, ctx, current, inDrawer] {
+    QMenu menu(b);
+    for (auto* item : g.items) {
+      const bool cur = item == current;
+      auto* a = menu.addAction(materialIcon(item->icon, ColorRole::primary, 20), tk(item->labelKeyFor(ctx.vertical)));
+      QFont f = a->font();
+      f.setBold(cur);
+      a->setFont(f);
+      const QString path = item->path;
+      connect(a, &QAction::triggered, this, [this, path, inDrawer] { go(path, inDrawer); });
+    }
+    menu.exec(b->mapToGlobal(QPoint(0, b->height())));
+  });
+  ll->addWidget(b);
+}
+
+void AppShell::addRailTiles(QWidget* list, QVBoxLayout* ll, const nav::NavGroup& g, const nav::NavContext& ctx,
+                            const nav::NavItem* current, bool inDrawer) {
+  for (auto* item : g.items) {
+    const bool cur = item == current;
+    auto* b = new QToolButton(list);
+    b->setObjectName("railTile");
+    b->setProperty("navLabel", tk(item->labelKeyFor(ctx.vertical)));
+    b->setIcon(materialIcon(item->icon, cur ? ColorRole::primary : ColorRole::secondary, 22));
+    b->setIconSize(QSize(22, 22));
+    b->setToolTip(tk(item->labelKeyFor(ctx.vertical)));
+    b->setFixedHeight(40);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setCursor(Qt::PointingHandCursor);
+    if (cur) setSurface(b, Surface::tint, ColorRole::primary);
+    const QString path = item->path;
+    connect(b, &QToolButton::clicked, this, [this, path, inDrawer] { go(path, inDrawer); });
+    ll->addWidget(b);
+  }
+}
+
+void AppShell::addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection section, bool expanded) {
+  ll->addSpacing(6);
+  auto* head = new Tappable(list, 8);
+  head->setObjectName("sectionHeader");
+  head->setProperty("section", nav::navSectionName(section));
+  head->setOnTap([this, section] { container_.read(collapsedNavSectionsProvider).toggle(section); });
+  auto* hl = new QHBoxLayout(head);
+  hl->setContentsMargins(10, 6, 8, 6);
+  hl->setSpacing(10);
+  hl->addWidget(new IconLabel(nav::navSectionIcon(section), ColorRole::secondary, 18, head));
+  auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(section)).toUpper(), TextRole::overline, head);
+  hlabel->ensurePolished();
+  const QFontMetrics hfm(hlabel->font());
+  hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
+  hl->addWidget(hlabel, 1);
+  hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down"
+                                       : (layoutDirection() == Qt::RightToLeft ? "keyboard_arrow_left"
+                                                                               : "keyboard_arrow_right"),
+                              ColorRole::muted, 18, head));
+  ll->addWidget(head);
+}
+
+void AppShell::buildLockEntry(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer) {
   if (showCollapsedHeader) {
     auto* b = new QToolButton(panel);
     b->setObjectName("lockTile");
@@ -403,17 +418,16 @@ QWidget* AppShell::buildNav(bool inDrawer) {
       if (actions_.lock) actions_.lock();
     });
     lay->addWidget(b);
-  } else {
-    auto* lockRow = navRow("lock_outline", t().ui.lock, false, false, false,
-                           [this, inDrawer] {
-                             if (inDrawer) closeDrawer();
-                             if (actions_.lock) actions_.lock();
-                           },
-                           panel);
-    lockRow->setObjectName("lockTile");
-    lay->addWidget(lockRow);
+    return;
   }
-  return panel;
+  auto* lockRow = navRow("lock_outline", t().ui.lock, false, false, false,
+                         [this, inDrawer] {
+                           if (inDrawer) closeDrawer();
+                           if (actions_.lock) actions_.lock();
+                         },
+                         panel);
+  lockRow->setObjectName("lockTile");
+  lay->addWidget(lockRow);
 }
 
 std::pair<QString, QString> AppShell::badgeTexts(bool roleLoaded) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QVBoxLayout;
+class QScrollArea;
 class QToolButton;
 class QStackedLayout;
 
@@ -64,6 +65,17 @@ private:
   void refreshSoon();
   void refresh();
   QWidget* buildNav(bool inDrawer);
+  void buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, bool inDrawer);
+  void buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoaded, bool inDrawer);
+  void buildNewSaleButton(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer);
+  void buildSearchEntry(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader);
+  QScrollArea* buildNavList(QWidget* panel, const nav::NavContext& ctx, bool rail, bool inDrawer);
+  void addRailGroup(QWidget* list, QVBoxLayout* ll, const nav::NavGroup& g, const nav::NavContext& ctx,
+                    const nav::NavItem* current, bool inDrawer);
+  void addRailTiles(QWidget* list, QVBoxLayout* ll, const nav::NavGroup& g, const nav::NavContext& ctx,
+                    const nav::NavItem* current, bool inDrawer);
+  void addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection section, bool expanded);
+  void buildLockEntry(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer);
   void go(const QString& path, bool fromDrawer);
   void placeFloating();
 
