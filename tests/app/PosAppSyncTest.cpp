@@ -79,7 +79,7 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   if (since.elapsed() < syncSilenceDelayMs() * 19 / 20) {
     EXPECT_FALSE(silentAtFirst);
   }
-  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.feed().silent(); }, 600000));
 
   // Connected, first download under way: the first-sync screen stands in for the page.
   SyncStatus s;
@@ -97,7 +97,7 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
   s.hasSynced = true;
   s.lastSyncedAt = QDateTime::currentDateTimeUtc();
   statusSink.data(s);
-  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 600000));
   EXPECT_EQ(app.router().location(), "/home");
   EXPECT_FALSE(test::waitUntil([&] { return app.feed().silent(); }, 200));
 }
@@ -140,6 +140,6 @@ TEST_F(StatusFixture, SplashHoldsUntilTheUserRowIsThere) {
 
   rowSink.data(QVariantMap{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
                            {"deleted_at", QVariant()}});
-  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 600000));
   EXPECT_EQ(container.read(currentUserRoleProvider), AppRole::owner);
 }

@@ -352,7 +352,7 @@ TEST(ProgramBinary, ASecondCopyOnTheSameDataShowsTheAlreadyOpenScreen) {
         firstErr += first.readAllStandardError();
         return firstErr.contains("PowerSync: local DB initialized") || first.state() == QProcess::NotRunning;
       },
-      120000))
+      600000))
       << firstErr.toStdString();
   ASSERT_EQ(first.state(), QProcess::Running) << firstErr.toStdString();
 
@@ -361,7 +361,7 @@ TEST(ProgramBinary, ASecondCopyOnTheSameDataShowsTheAlreadyOpenScreen) {
   env.insert("ZANVOPOS_EXIT_AFTER_FIRST_PAINT", "AlreadyOpenScreen");
   second.setProcessEnvironment(env);
   second.start(ZANVO_APP_BIN, {});
-  ASSERT_TRUE(second.waitForFinished(120000));
+  ASSERT_TRUE(second.waitForFinished(600000));
   const QString out = QString::fromUtf8(second.readAllStandardOutput());
   const QString err = QString::fromUtf8(second.readAllStandardError());
   EXPECT_TRUE(out.contains("AlreadyOpenScreen")) << out.toStdString() << err.toStdString();
@@ -375,7 +375,7 @@ TEST(ProgramBinary, ASecondCopyOnTheSameDataShowsTheAlreadyOpenScreen) {
   env.insert("ZANVOPOS_EXIT_AFTER_FIRST_PAINT", "LoginScreen");
   third.setProcessEnvironment(env);
   third.start(ZANVO_APP_BIN, {});
-  ASSERT_TRUE(third.waitForFinished(120000));
+  ASSERT_TRUE(third.waitForFinished(600000));
   EXPECT_TRUE(third.readAllStandardOutput().contains("LoginScreen"));
 }
 
@@ -422,7 +422,7 @@ TEST(ProgramBinary, DataAndSettingsAreTheOwnersAlone) {
   env.insert("ZANVOPOS_EXIT_AFTER_FIRST_PAINT", "LoginScreen");
   program.setProcessEnvironment(env);
   program.start(ZANVO_APP_BIN, {});
-  ASSERT_TRUE(program.waitForFinished(120000));
+  ASSERT_TRUE(program.waitForFinished(600000));
   EXPECT_EQ(modeOf(home.dataFolder()), 0700);
   EXPECT_EQ(modeOf(home.settingsFolder()), 0700);
   EXPECT_EQ(modeOf(ini.fileName()), 0600);

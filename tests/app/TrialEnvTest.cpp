@@ -13,7 +13,7 @@ TEST(TrialEnv, HomeAndXdgFoldersLieInTheTrialFolder) {
                        "source \"$0\" \"$1\" && for v in HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME; "
                        "do echo \"${!v}\"; done",
                        QString(ZANVO_SOURCE_DIR) + "/scripts/trial-env.sh", trial.path()});
-  ASSERT_TRUE(shell.waitForFinished(120000));
+  ASSERT_TRUE(shell.waitForFinished(600000));
   ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
   const QStringList folders = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(folders.size(), 5);

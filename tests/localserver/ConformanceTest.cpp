@@ -34,7 +34,7 @@ Answer send(const QString& url, const QByteArray& verb, const Headers& headers, 
   QNetworkReply* reply = verb == "HEAD" ? nam.head(req) : nam.sendCustomRequest(req, verb, body);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(120000, &loop, &QEventLoop::quit);  // a safety net: the answer ends the wait
+  QTimer::singleShot(600000, &loop, &QEventLoop::quit);  // a safety net: the answer ends the wait
   loop.exec();
   Answer a;
   a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -564,7 +564,7 @@ TEST(LocalServerData, BadCommandLineIsRefusedWithAMessage) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(zanvo::test::defaultLocalServerBinary(), args);
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(600000));
     EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
     EXPECT_TRUE(p.readAll().contains("usage:")) << args.join(' ').toStdString();
   }

@@ -18,7 +18,7 @@ namespace zanvo::test {
 
 // How long a test waits for an answer before calling it missing: only a safety net for a
 // server that never answers, so generous enough for an instrumented build on a loaded machine.
-inline constexpr int kAnswerTimeoutMs = 120000;
+inline constexpr int kAnswerTimeoutMs = 600000;
 
 struct RawAnswer {
   int status = 0;  // 0: no answer

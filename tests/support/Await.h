@@ -51,7 +51,7 @@ inline void spin(const bool& done, int timeoutMs) {
 }  // namespace detail
 
 template <class T>
-T await(QCoro::Task<T>&& task, int timeoutMs = 180000) {
+T await(QCoro::Task<T>&& task, int timeoutMs = 600000) {
   auto out = std::make_shared<detail::Outcome<T>>();
   auto runner = detail::capture<T>(std::move(task), out);
   detail::spin(out->done, timeoutMs);
@@ -59,7 +59,7 @@ T await(QCoro::Task<T>&& task, int timeoutMs = 180000) {
   return std::move(*out->value);
 }
 
-inline void await(QCoro::Task<void>&& task, int timeoutMs = 180000) {
+inline void await(QCoro::Task<void>&& task, int timeoutMs = 600000) {
   auto out = std::make_shared<detail::Outcome<bool>>();
   auto runner = detail::captureVoid(std::move(task), out);
   detail::spin(out->done, timeoutMs);

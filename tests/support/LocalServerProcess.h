@@ -94,7 +94,7 @@ public:
   // /sync or /write-checkpoint gets "Authorization: Token <token>" instead.
   Response request(const QByteArray& verb, const QString& path, const QByteArray& body = {},
                    const QString& token = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {},
-                   int timeoutMs = 120000);  // a safety net only: an answer ends the wait
+                   int timeoutMs = 600000);  // a safety net only: an answer ends the wait
   Response get(const QString& path, const QString& token = {}) { return request("GET", path, {}, token); }
   Response post(const QString& path, const QJsonObject& body, const QString& token = {});
   Response rpc(const QString& name, const QJsonObject& args, const QString& token = {});

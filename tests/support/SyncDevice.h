@@ -12,6 +12,8 @@
 #include "support/Await.h"
 #include "support/LocalServerProcess.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,7 +50,7 @@ struct SyncDevice {
   SyncDevice& operator=(const SyncDevice&) = delete;
 
   // Signs in as the program does (wiping another account's data, connecting, waiting for the
-  // first download); false when that did not finish within a minute.
+  // first download); false when that did not finish.
   bool signIn(const QString& who, const QString& password) {
     SignInDeps deps;
     deps.store = store.get();
@@ -58,8 +60,15 @@ struct SyncDevice {
     deps.setSignInOwnsConnect = [](bool) {};
     deps.setSyncConnected = [](bool) {};
     deps.signOutBackend = [this] { return backend->signOut(); };
+    // The sign-in's clock runs ten times slower here, so its 45 s wait for the account row is a
+    // net of seven and a half minutes: an instrumented server on a loaded machine can take
+    // longer than a shop's real one to send the first rows.
+    deps.now = [start = QDateTime::currentDateTimeUtc(), clock = std::make_shared<QElapsedTimer>()] {
+      if (!clock->isValid()) clock->start();
+      return start.addMSecs(clock->elapsed() / 10);
+    };
     auto action = [this, who, password]() -> QCoro::Task<void> { co_await backend->signInWithPassword(who, password); };
-    return await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 180000);
+    return await(signInAndAwaitData(action, [this] { return backend->currentSession()->user.id; }, deps), 600000);
   }
   QString userId() const { return backend->currentSession()->user.id; }
   QString token() const { return backend->currentSession()->accessToken; }

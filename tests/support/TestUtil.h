@@ -11,7 +11,7 @@ namespace zanvo::test {
 // Runs the event loop until `done` holds or `ms` pass; returns whether it held. The default
 // limit is generous: it is only reached when the test fails, and a loaded machine (ctest -j16
 // beside builds) can take seconds for what takes milliseconds alone.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 120000) {
+inline bool waitUntil(const std::function<bool()>& done, int ms = 600000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {

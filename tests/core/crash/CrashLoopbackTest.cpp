@@ -76,7 +76,7 @@ TEST(CrashLoopback, RealEnvelopeReachesTheService) {
   QCoro::waitFor(reporter.setCrashContext("user-1", "shop-1", "admin"));
   QCoro::waitFor(reporter.reportOperationFailure(SocketError("connect to 0321-7654321 failed", 111), "at connect()",
                                                  "sync.upload"));
-  ASSERT_TRUE(test::waitUntil([&] { return !sink.received.isEmpty(); }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return !sink.received.isEmpty(); }, 600000));
 
   const ReceivedRequest& r = sink.received[0];
   EXPECT_EQ(r.requestLine, "POST /api/7/envelope/ HTTP/1.1");

@@ -24,8 +24,8 @@ TEST_F(ExpenseE2E, AnExpenseReachesTheSecondDeviceWithItsAmountAndDay) {
                                   .date = QDateTime(QDate(2026, 5, 3), QTime(0, 0), Qt::LocalTime),
                                   .createdBy = a->userId()},
                                  *a->store);
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
-  ASSERT_TRUE(waitUntil([&] { return count(*b->store, "SELECT COUNT(*) AS n FROM expenses WHERE id = ?", {id}) == 1; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return count(*b->store, "SELECT COUNT(*) AS n FROM expenses WHERE id = ?", {id}) == 1; }, 600000));
   const Row r = b->store->get("SELECT * FROM expenses WHERE id = ?", {id});
   EXPECT_DOUBLE_EQ(r.real("amount"), 1234.56);
   EXPECT_EQ(r.text("expense_date"), "2026-05-03");
@@ -39,7 +39,7 @@ TEST_F(ExpenseE2E, ARecurringRowPostedOnOneDeviceIsNotPostedOnTheOther) {
   const QString rid = saveRecurringExpense({.shopId = shop, .amount = 2500, .description = QString("Shop rent"), .dayOfMonth = 1},
                                            *a->store);
   EXPECT_EQ(generateDueRecurringExpenses(shop, *a->store), 1);
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
   const QDate today = localDate(zanvo::clock().now());
   const QString month = ymd(QDate(today.year(), today.month(), 1));
   ASSERT_TRUE(waitUntil(

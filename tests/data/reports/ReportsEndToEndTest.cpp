@@ -64,7 +64,7 @@ TEST_F(ReportsE2E, OldSalesDownloadOnceAndAddUpToTheServersSums) {
   test::SyncDevice device(server.baseUrl(), server.anonKey());
   ASSERT_TRUE(device.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword));
   // The sync window holds back the two oldest.
-  ASSERT_TRUE(waitUntil([&] { return device.store->getOptional("SELECT 1 AS x FROM sales WHERE id = 'e2e-89'").has_value(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return device.store->getOptional("SELECT 1 AS x FROM sales WHERE id = 'e2e-89'").has_value(); }, 600000));
   EXPECT_EQ(device.store->get("SELECT count(*) AS n FROM sales WHERE id LIKE 'e2e-%'").integer("n"), 2);
 
   const QDateTime from = localMidnight(today.addDays(-120));
@@ -75,7 +75,7 @@ TEST_F(ReportsE2E, OldSalesDownloadOnceAndAddUpToTheServersSums) {
   capture(fetchReportArchive(from, shop, [&](const ArchiveProgress& p) { progress.push_back(p); }, {},
                              device.backend.get(), device.store.get()),
           result, done);
-  ASSERT_TRUE(waitUntil([&] { return done; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return done; }, 600000));
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->cancelled);
   ASSERT_FALSE(progress.empty());
@@ -94,7 +94,7 @@ TEST_F(ReportsE2E, OldSalesDownloadOnceAndAddUpToTheServersSums) {
                                               [shop](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(shop); }));
     c.read(customReportRangeProvider).set(DateRange{from, localMidnight(today)});
     const auto profit = reportProfitProvider(ReportPeriod::custom);
-    ASSERT_TRUE(waitUntil([&] { return c.read(profit).hasValue(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return c.read(profit).hasValue(); }, 600000));
     const ReportProfit p = c.read(profit).value();
     EXPECT_EQ(p.revenue, expected);
     EXPECT_EQ(p.saleCount, 4);

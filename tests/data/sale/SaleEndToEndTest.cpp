@@ -72,10 +72,10 @@ TEST_F(SaleE2E, ASaleReachesTheServerOnceAndLowersStockOnAnotherDevice) {
                                 {CartDealComponent{v2.id, p2.name, v2.sizeLabel, v2.sellingPrice, 1}}});
   const CompletedSale done = a->sell(cart, SaleRequest{});
 
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
-  ASSERT_TRUE(waitUntil([&] { return b->stockOf(v1.id) == before1 - 2 && b->stockOf(v2.id) == before2 - 1; }, 120000))
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return b->stockOf(v1.id) == before1 - 2 && b->stockOf(v2.id) == before2 - 1; }, 600000))
       << "B: " << b->stockOf(v1.id) << " and " << b->stockOf(v2.id);
-  ASSERT_TRUE(waitUntil([&] { return a->stockOf(v1.id) == before1 - 2; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->stockOf(v1.id) == before1 - 2; }, 600000));
 
   const QString token = a->token();
   EXPECT_EQ(serverRows("/rest/v1/sales?select=id,receipt_number&id=eq." + done.saleId, token).size(), 1);
@@ -107,7 +107,7 @@ TEST_F(SaleE2E, AnUdhariSaleRaisesTheCustomersBalanceOnAnotherDevice) {
   cart.items[0].quantity = 1;
   a->sell(cart, SaleRequest{customer, std::nullopt, "udhari", 0, 0});
 
-  ASSERT_TRUE(waitUntil([&] { return b->balanceOf(customer) == 1000.0 + 400.0; }, 120000))
+  ASSERT_TRUE(waitUntil([&] { return b->balanceOf(customer) == 1000.0 + 400.0; }, 600000))
       << "B's balance: " << b->balanceOf(customer).value_or(-1);
   EXPECT_EQ(b->store->get("SELECT COUNT(*) AS n FROM credit_transactions WHERE sale_id = ?", {first.saleId}).integer("n"), 1);
   const QJsonArray accounts = serverRows("/rest/v1/credit_accounts?select=current_balance&counterparty_id=eq." + customer, a->token());

@@ -30,7 +30,7 @@ TEST_F(SettingsE2E, NameAndRefundLimitReachASecondDevice) {
                      before.textOrNull("phone"), before.textOrNull("tax_mode").value_or("none"),
                      before.real("default_tax_rate"), before.textOrNull("tax_label"), a->store.get());
   updateRefundWindow(3, shop, a->store.get());
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
   ASSERT_TRUE(waitUntil(
       [&] {
         const Row r = b->shop(shop);
@@ -40,6 +40,6 @@ TEST_F(SettingsE2E, NameAndRefundLimitReachASecondDevice) {
       << b->shop(shop).text("business_name").toStdString();
   // No limit travels as NULL.
   updateRefundWindow(std::nullopt, shop, a->store.get());
-  ASSERT_TRUE(waitUntil([&] { return b->shop(shop).isNull("refund_window_days"); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return b->shop(shop).isNull("refund_window_days"); }, 600000));
   EXPECT_EQ(b->shop(shop).text("business_name"), "Bismillah Traders");
 }

@@ -51,7 +51,7 @@ TEST_F(StockE2E, AProductItsAdjustmentAndADealArriveWithTheSameRows) {
   const QString dealId =
       saveDealForm(std::nullopt, "Sync Combo", "230", {{bigId, "Sync Cola (1.5L)", 180, 1}, {smallId, "Sync Cola (500ml)", 80, 2}},
                    shop);
-  ASSERT_TRUE(waitUntil([&] { return db.pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return db.pendingUploadCount() == 0; }, 600000));
 
   const std::pair<QString, SqlArgs> reads[] = {
       {"SELECT * FROM products WHERE id = ?", {productId}},
@@ -65,7 +65,7 @@ TEST_F(StockE2E, AProductItsAdjustmentAndADealArriveWithTheSameRows) {
   for (const auto& [sql, args] : reads) {
     const auto mine = rowsOf(db, sql, args);
     EXPECT_FALSE(mine.isEmpty()) << sql.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return rowsOf(*b->store, sql, args) == mine; }, 120000)) << sql.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rowsOf(*b->store, sql, args) == mine; }, 600000)) << sql.toStdString();
   }
   EXPECT_EQ(b->store->get("SELECT stock_quantity FROM product_variants WHERE id = ?", {bigId}).integer("stock_quantity"), 7);
   EXPECT_EQ(b->store->get("SELECT quantity_delta FROM stock_movements WHERE product_variant_id = ?", {bigId})

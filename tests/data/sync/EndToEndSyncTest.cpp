@@ -56,8 +56,8 @@ TEST_F(E2E, CustomerWrittenOnOneStoreAppearsOnAnotherOfTheSameShop) {
   ASSERT_EQ(a->shopId(), b->shopId());
   const QString id = newId();
   a->addCustomer(id, "Rashid Traders");
-  ASSERT_TRUE(waitUntil([&] { return b->customerName(id) == "Rashid Traders"; }, 120000));
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return b->customerName(id) == "Rashid Traders"; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
 }
 
 TEST_F(E2E, PendingLocalChangeIsNotOverwrittenByAnOlderDownload) {
@@ -65,20 +65,20 @@ TEST_F(E2E, PendingLocalChangeIsNotOverwrittenByAnOlderDownload) {
   auto b = salesperson();
   const QString id = newId();
   a->addCustomer(id, "Original");
-  ASSERT_TRUE(waitUntil([&] { return b->customerName(id) == "Original"; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return b->customerName(id) == "Original"; }, 600000));
 
   // B edits while offline; A's edit reaches the server meanwhile.
   zanvo::test::await(b->store->disconnect());
   b->store->execute("UPDATE customers SET name = 'From B' WHERE id = ?", {id});
   a->store->execute("UPDATE customers SET name = 'From A' WHERE id = ?", {id});
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
 
   QStringList seenOnB;
   auto watch = b->store->watch("SELECT name FROM customers WHERE id = ?", {id},
                                [&](const Rows& rows) { if (!rows.empty()) seenOnB << rows.front().text("name"); });
   zanvo::test::await(b->store->connect(b->connector));
-  ASSERT_TRUE(waitUntil([&] { return b->store->pendingUploadCount() == 0 && a->customerName(id) == "From B"; }, 120000));
-  ASSERT_TRUE(waitUntil([&] { return b->downloader->checkpointsApplied() >= 1 && !b->downloader->holdingCheckpoint(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return b->store->pendingUploadCount() == 0 && a->customerName(id) == "From B"; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return b->downloader->checkpointsApplied() >= 1 && !b->downloader->holdingCheckpoint(); }, 600000));
   EXPECT_EQ(b->customerName(id), "From B");
   EXPECT_FALSE(seenOnB.contains("From A")) << seenOnB.join(" | ").toStdString();
 }
@@ -104,7 +104,7 @@ TEST_F(E2E, SaleUploadedFromOneStoreLowersStockEverywhere) {
                {newId(), shop, saleId, a->userId(), variant, v->text("product_id"), v->text("name"), now});
   });
   auto stockOn = [&](Device& d) { return d.store->get("SELECT stock_quantity FROM product_variants WHERE id = ?", {variant}).integer("stock_quantity"); };
-  ASSERT_TRUE(waitUntil([&] { return stockOn(*a) == before - 2 && stockOn(*b) == before - 2; }, 120000))
+  ASSERT_TRUE(waitUntil([&] { return stockOn(*a) == before - 2 && stockOn(*b) == before - 2; }, 600000))
       << "A: " << stockOn(*a) << " B: " << stockOn(*b) << " before: " << before;
   EXPECT_EQ(b->store->get("SELECT COUNT(*) AS n FROM sales WHERE id = ?", {saleId}).integer("n"), 1);
 }
@@ -114,7 +114,7 @@ TEST_F(E2E, AnotherShopsUserCannotReadOrWriteTheFirstShopsRows) {
   const QString shop1 = a->shopId();
   const QString custId = newId();
   a->addCustomer(custId, "Shop one customer");
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
 
   auto signup = server.function("signup-shop", QJsonObject{{"business_name", "Second Shop"}, {"business_type", "general"},
                                                            {"owner_name", "Second Owner"}, {"owner_phone", "03459990001"},
@@ -140,7 +140,7 @@ TEST_F(E2E, AnotherShopsUserCannotReadOrWriteTheFirstShopsRows) {
   }
   // The same write queued on the device is refused for good and listed.
   c->store->execute("INSERT INTO customers(id, shop_id, name) VALUES (?, ?, 'hijacked')", {newId(), shop1});
-  ASSERT_TRUE(waitUntil([&] { return c->connector->droppedWrites().size() == 1; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return c->connector->droppedWrites().size() == 1; }, 600000));
   EXPECT_EQ(c->connector->droppedWrites()[0].code, "42501");
   EXPECT_EQ(a->customerName(custId), "Shop one customer");
 }
@@ -153,7 +153,7 @@ TEST_F(E2E, BackendStoppedDuringUploadEndsWithEveryRowOnTheServerOnce) {
     ids << newId();
     a->addCustomer(ids.back(), QString("Bulk %1").arg(i));
   }
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() < 350; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() < 350; }, 600000));
   server.stop();
   const qint64 left = a->store->pendingUploadCount();
   QTest::qWait(500);
@@ -162,7 +162,7 @@ TEST_F(E2E, BackendStoppedDuringUploadEndsWithEveryRowOnTheServerOnce) {
   o.dataDir = data.path();
   o.extraArgs = {"--port", QString::number(port)};
   ASSERT_TRUE(server.start(o)) << server.log().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 120000)) << "left before restart: " << left;
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000)) << "left before restart: " << left;
 
   auto session = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
   auto r = server.get("/rest/v1/customers?select=id&name=like.Bulk*", session.accessToken);

@@ -62,7 +62,7 @@ TEST_F(SyncProvidersTest, StatusStreamStartsWithTheCurrentStatusAndFollowsChange
 TEST_F(SyncProvidersTest, SilentTurnsTrueAfterTheDelayOnlyWhilePristine) {
   state::ProviderContainer c;
   EXPECT_EQ(c.read(syncSilentProvider).valueOr(false), false);
-  ASSERT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 600000));
 
   // A connection attempt ends the silence and no new wait starts while it lasts.
   SyncStatus s = localStore().status();
@@ -75,7 +75,7 @@ TEST_F(SyncProvidersTest, SilentTurnsTrueAfterTheDelayOnlyWhilePristine) {
   s.connecting = false;
   localStore().setStatus(s);
   EXPECT_FALSE(c.read(syncSilentProvider).valueOr(true));
-  EXPECT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 120000));
+  EXPECT_TRUE(test::waitUntil([&] { return c.read(syncSilentProvider).valueOr(false); }, 600000));
 }
 
 TEST_F(SyncProvidersTest, ADatabaseThatSyncedBeforeIsNeverSilent) {

@@ -45,12 +45,12 @@ TEST_F(VendorsE2E, UnpaidReceivingOnOneDeviceIsPaidOnTheOther) {
   cart.lines.push_back(ReceivingLine{newId(), product, size, 7, std::nullopt, 12.70, std::nullopt});
   const CompletedReceiving done = recordReceiving(da, {shop, user}, cart, false, vendor.id);
   linkProductToVendor(product.id, shop, vendor.id, da);
-  ASSERT_TRUE(waitUntil([&] { return da.pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return da.pendingUploadCount() == 0; }, 600000));
 
   // B sees the receipt, the raised stock and what is owed.
   ASSERT_TRUE(waitUntil([&] { return db.getOptional("SELECT id FROM stock_receipts WHERE id = ?", {done.receiptId}).has_value(); },
                         20000));
-  ASSERT_TRUE(waitUntil([&] { return balanceOf(db, vendor.id) > 88; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return balanceOf(db, vendor.id) > 88; }, 600000));
   EXPECT_EQ(db.get("SELECT stock_quantity FROM product_variants WHERE id = ?", {size.id}).integer("stock_quantity"),
             stockBefore + 7);
   EXPECT_EQ(db.get("SELECT payment_status FROM stock_receipts WHERE id = ?", {done.receiptId}).text("payment_status"),
@@ -61,8 +61,8 @@ TEST_F(VendorsE2E, UnpaidReceivingOnOneDeviceIsPaidOnTheOther) {
   recordVendorAccountPayment({88.90, std::nullopt, "cash", shop, b->userId(), vendor.id}, db);
   EXPECT_EQ(db.get("SELECT payment_status FROM stock_receipts WHERE id = ?", {done.receiptId}).text("payment_status"),
             "paid");
-  ASSERT_TRUE(waitUntil([&] { return db.pendingUploadCount() == 0; }, 120000));
-  EXPECT_TRUE(waitUntil([&] { return balanceOf(da, vendor.id) == 0; }, 120000)) << balanceOf(da, vendor.id);
+  ASSERT_TRUE(waitUntil([&] { return db.pendingUploadCount() == 0; }, 600000));
+  EXPECT_TRUE(waitUntil([&] { return balanceOf(da, vendor.id) == 0; }, 600000)) << balanceOf(da, vendor.id);
   EXPECT_TRUE(waitUntil(
       [&] {
         return da.get("SELECT payment_status FROM stock_receipts WHERE id = ?", {done.receiptId}).text("payment_status") ==

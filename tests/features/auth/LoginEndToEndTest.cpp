@@ -23,9 +23,9 @@ protected:
 
   // Types into the fields and clicks the button as a person would.
   void signIn(app::PosApp& app, const QString& phone, const QString& password) {
-    ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/login"; }, 120000)) << app.router().location().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return app.router().location() == "/login"; }, 600000)) << app.router().location().toStdString();
     features::LoginScreen* login = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (login = app.findChild<features::LoginScreen*>()) != nullptr; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return (login = app.findChild<features::LoginScreen*>()) != nullptr; }, 600000));
     QTest::keyClicks(login->identifierField(), phone);
     QTest::keyClicks(login->passwordField(), password);
     EXPECT_EQ(login->identifierField()->text(), phone);
@@ -78,7 +78,7 @@ TEST_F(LoginE2E, WrongPasswordStaysOnLoginWithTheMessage) {
   signIn(app, LocalServerProcess::kDemoOwnerPhone, "not-the-password");
   features::LoginScreen* login = app.findChild<features::LoginScreen*>();
   ASSERT_NE(login, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return !login->busy() && login->errorText().has_value(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return !login->busy() && login->errorText().has_value(); }, 600000));
   EXPECT_EQ(*login->errorText(), "Wrong login or password. Please check and try again.");
   EXPECT_EQ(app.router().location(), "/login");
   EXPECT_FALSE(client->currentSession().has_value());

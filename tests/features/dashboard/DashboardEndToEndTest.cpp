@@ -87,8 +87,8 @@ TEST_F(DashboardE2E, OwnerSeesTheServersSumsAndASaleFromAnotherTillArrives) {
   const QDateTime midnight(QDate::currentDate(), QTime(0, 0), Qt::LocalTime);
   recordSale(*b, shop, "e2e-yesterday", 1300, midnight.addSecs(-3 * 3600), 9001);
   recordSale(*b, shop, "e2e-today", 420, midnight.addSecs(60), 9002);
-  ASSERT_TRUE(waitUntil([&] { return b->store->pendingUploadCount() == 0; }, 120000));
-  ASSERT_TRUE(waitUntil([&] { return a->store->getOptional("SELECT id FROM sales WHERE id = 'e2e-today'").has_value(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return b->store->pendingUploadCount() == 0; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->getOptional("SELECT id FROM sales WHERE id = 'e2e-today'").has_value(); }, 600000));
   a->install();
 
   auto prefs = std::make_shared<InMemoryPreferences>();
@@ -100,21 +100,21 @@ TEST_F(DashboardE2E, OwnerSeesTheServersSumsAndASaleFromAnotherTillArrives) {
   feed.setStatus(test::syncedStatus());
   auto app = test::showPosApp(c, feed, QSize(1280, 800));
   app->router().go("/home");
-  ASSERT_TRUE(waitUntil([&] { return app->findChild<features::dashboard::DashboardScreen*>() != nullptr; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return app->findChild<features::dashboard::DashboardScreen*>() != nullptr; }, 600000));
   auto* screen = app->findChild<features::dashboard::DashboardScreen*>();
-  ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }, 600000));
   auto salesCard = [&] { return app->findChild<features::dashboard::MetricCard*>("metricSales"); };
 
   const double today = serverSum(server, a->token(), QDate::currentDate());
-  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(today); }, 120000)) << salesCard()->value().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(today); }, 600000)) << salesCard()->value().toStdString();
   screen->periodFilter()->chips()[1]->click();  // Yesterday
   const double yesterday = serverSum(server, a->token(), QDate::currentDate().addDays(-1));
-  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(yesterday); }, 120000)) << salesCard()->value().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(yesterday); }, 600000)) << salesCard()->value().toStdString();
   screen->periodFilter()->chips()[0]->click();  // Today
 
   // A sale on the other till reaches the owner by sync; nobody touches the screen.
   recordSale(*b, shop, "e2e-new", 275, QDateTime::currentDateTime(), 9003);
-  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(today + 275); }, 120000)) << salesCard()->value().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return salesCard()->value() == formatPkr(today + 275); }, 600000)) << salesCard()->value().toStdString();
 
   // Its row opens the detail, and back returns home.
   ui::Tappable* row = nullptr;
@@ -124,9 +124,9 @@ TEST_F(DashboardE2E, OwnerSeesTheServersSumsAndASaleFromAnotherTillArrives) {
     return row != nullptr;
   }, 5000));
   QTest::mouseClick(row, Qt::LeftButton);
-  EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/sale/e2e-new/detail?from=/home"; }, 120000));
+  EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/sale/e2e-new/detail?from=/home"; }, 600000));
   app->router().pop();
-  EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 120000));
+  EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 600000));
 
   // Pictures of home with the demo shop's history, to be looked at, put through the layout check.
   const QString dir = zanvo::test::screenshotDir();

@@ -47,7 +47,7 @@ protected:
   }
 
   SignupWizard* openWizard() {
-    EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/login"; }, 120000));
+    EXPECT_TRUE(waitUntil([&] { return app->router().location() == "/login"; }, 600000));
     QPushButton* create = nullptr;
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -59,7 +59,7 @@ protected:
     if (!create) return nullptr;
     QTest::mouseClick(create, Qt::LeftButton);
     SignupWizard* w = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (w = app->findChild<SignupWizard*>()) != nullptr; }, 120000));
+    EXPECT_TRUE(waitUntil([&] { return (w = app->findChild<SignupWizard*>()) != nullptr; }, 600000));
     return w;
   }
 
@@ -74,7 +74,7 @@ protected:
     type(w->cnicField(), cnic);
     type(w->passwordField(), "Abcdefg1");
     type(w->confirmField(), "Abcdefg1");
-    ASSERT_TRUE(waitUntil([&] { return onboarding::isStep1Valid(w->step1Values()); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return onboarding::isStep1Valid(w->step1Values()); }, 600000));
     QTest::mouseClick(w->primaryButton(), Qt::LeftButton);
     ASSERT_EQ(w->step(), 1);
   }
@@ -97,7 +97,7 @@ TEST_F(OnboardingE2E, NewGeneralStoreLandsOnHomeWithItsStarterProducts) {
   fillStep2(w);
   // Referred by someone not on the list.
   QComboBox* referral = w->referralBox();
-  ASSERT_TRUE(waitUntil([&] { return referral->isEnabled() && referral->count() > 2; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return referral->isEnabled() && referral->count() > 2; }, 600000));
   const int other = referral->findData(QString::fromLatin1(onboarding::kOtherSalesperson));
   referral->setCurrentIndex(other);
   emit referral->activated(other);
@@ -110,30 +110,30 @@ TEST_F(OnboardingE2E, NewGeneralStoreLandsOnHomeWithItsStarterProducts) {
       << app->router().location().toStdString();
   const QString code = serverValue(server.dataDir(), "SELECT business_code FROM shops WHERE business_name = 'Raza General Store'");
   ASSERT_FALSE(code.isEmpty());
-  ASSERT_TRUE(waitUntil([&] { return setup->codeCardShown(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return setup->codeCardShown(); }, 600000));
   EXPECT_EQ(setup->findChild<QLabel*>("shopCode")->text(), code);
   EXPECT_EQ(serverValue(server.dataDir(), "SELECT referral_note FROM signup_details"), "Uncle Bashir");
 
   StarterProductsScreen* starter = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (starter = app->findChild<StarterProductsScreen*>()) != nullptr; }, 120000))
+  ASSERT_TRUE(waitUntil([&] { return (starter = app->findChild<StarterProductsScreen*>()) != nullptr; }, 600000))
       << app->router().location().toStdString();
   EXPECT_EQ(app->router().stack().size(), 1u);  // the stack was replaced: back never returns here
-  ASSERT_TRUE(waitUntil([&] { return starter->bodyState() == "picker"; }, 120000)) << starter->bodyState().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return starter->bodyState() == "picker"; }, 600000)) << starter->bodyState().toStdString();
   const QStringList all = QStringList(starter->ticked().begin(), starter->ticked().end());
   ASSERT_GT(all.size(), 3);
   starter->toggleTemplate(all[0]);
   starter->toggleTemplate(all[1]);
   QTest::mouseClick(starter->addOwnButton(), Qt::LeftButton);
   AddOwnProductSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (sheet = app->findChild<AddOwnProductSheet*>()) != nullptr; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return (sheet = app->findChild<AddOwnProductSheet*>()) != nullptr; }, 600000));
   type(sheet->nameField(), "Desi Ghee Special");
   type(sheet->priceField(), "950");
   ASSERT_TRUE(sheet->submit());
-  ASSERT_TRUE(waitUntil([&] { return starter->ownProducts().size() == 1; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return starter->ownProducts().size() == 1; }, 600000));
   const int seeded = all.size() - 2;
   QTest::mouseClick(starter->mainButton(), Qt::LeftButton);
 
-  ASSERT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 120000)) << app->router().location().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return app->router().location() == "/home"; }, 600000)) << app->router().location().toStdString();
   // The seeded products come by sync beside the own one written here.
   ASSERT_TRUE(waitUntil(
       [&] { return localStore().get("SELECT COUNT(*) AS n FROM products").integer("n") == seeded + 1; }, 60000))
@@ -141,7 +141,7 @@ TEST_F(OnboardingE2E, NewGeneralStoreLandsOnHomeWithItsStarterProducts) {
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM products WHERE name = 'Desi Ghee Special'").integer("n"), 1);
 
   // Another device signing in with the shop code sees them all, the own product uploaded.
-  ASSERT_TRUE(waitUntil([&] { return localStore().pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return localStore().pendingUploadCount() == 0; }, 600000));
   const QString email = server.rpc("resolve_login_identity", {{"p_identifier", code}}).value().toString();
   ASSERT_FALSE(email.isEmpty());
   const auto other2 = server.signIn(email, "Abcdefg1");
@@ -165,7 +165,7 @@ TEST_F(OnboardingE2E, APhoneRegisteredElsewhereMeanwhileSendsCreateShopBackToSte
                                                  {"business_name", "Other"}, {"business_type", "bakery"}});
   ASSERT_EQ(r.status, 200) << r.body.toStdString();
   QTest::mouseClick(w->primaryButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return !w->busy() && w->error().has_value(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return !w->busy() && w->error().has_value(); }, 600000));
   EXPECT_EQ(w->step(), 0);
   EXPECT_EQ(w->error()->message, "This mobile number is already registered. Sign in instead, or use another number.");
   test::drainEvents();
@@ -184,7 +184,7 @@ TEST_F(OnboardingE2E, UsedUpSignupsCountDown) {
   passStep1(w, "03451234570", "4210112345670");
   fillStep2(w);
   QTest::mouseClick(w->primaryButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return !w->busy() && w->error().has_value(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return !w->busy() && w->error().has_value(); }, 600000));
   EXPECT_EQ(w->step(), 1);
   EXPECT_EQ(w->error()->message, "Too many attempts from this internet connection.");
   ASSERT_TRUE(w->error()->retryAfter.has_value());

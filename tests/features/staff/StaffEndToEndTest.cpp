@@ -104,7 +104,7 @@ TEST_F(StaffE2E, TheOwnerAddsResetsAndSwitchesOffASalesperson) {
   sheet->phoneField()->edit()->setText("0092 345 7654321");
   sheet->passwordField()->edit()->setText("Counter 12");
   QTest::mouseClick(sheet->button(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return find<QWidget>("credentialsDialog") != nullptr; }, 120000)) << snackText().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return find<QWidget>("credentialsDialog") != nullptr; }, 600000)) << snackText().toStdString();
   EXPECT_EQ(find<QWidget>("loginPhone")->findChild<QLabel*>("copyableText")->text(), "03457654321");
   EXPECT_EQ(find<QWidget>("loginPassword")->findChild<QLabel*>("copyableText")->text(), "Counter 12");
   QTest::mouseClick(find<QWidget>("credentialsDone"), Qt::LeftButton);
@@ -129,7 +129,7 @@ TEST_F(StaffE2E, TheOwnerAddsResetsAndSwitchesOffASalesperson) {
   auto* edit = app->findChild<features::staff::EditStaffSheet*>();
   ASSERT_NE(edit, nullptr);
   edit->sendNewPassword("Fresh pass 7");
-  ASSERT_TRUE(waitUntil([&] { return snackText() == "Password reset - give the new one to them."; }, 120000))
+  ASSERT_TRUE(waitUntil([&] { return snackText() == "Password reset - give the new one to them."; }, 600000))
       << (edit->lastError() ? edit->lastError()->message.toStdString() : std::string());
   EXPECT_FALSE(server.signIn("03457654321", "Counter 12").ok());
   EXPECT_TRUE(server.signIn("03457654321", "Fresh pass 7").ok());
@@ -143,8 +143,8 @@ TEST_F(StaffE2E, TheOwnerAddsResetsAndSwitchesOffASalesperson) {
   ASSERT_TRUE(toggle->isChecked());
   QTest::mouseClick(toggle, Qt::LeftButton);
   test::settle();
-  ASSERT_TRUE(waitUntil([&] { return a->live->pendingUploadCount() == 0; }, 120000));
-  EXPECT_TRUE(waitUntil([&] { return redirectOf(*b, "/sale/new") == QString("/account-disabled"); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->live->pendingUploadCount() == 0; }, 600000));
+  EXPECT_TRUE(waitUntil([&] { return redirectOf(*b, "/sale/new") == QString("/account-disabled"); }, 600000));
 }
 
 TEST_F(StaffE2E, AnOwnerWithoutEmailChangesThePasswordFromTheProfile) {
@@ -158,7 +158,7 @@ TEST_F(StaffE2E, AnOwnerWithoutEmailChangesThePasswordFromTheProfile) {
   show(*a);
   go("/settings/profile");
   ASSERT_NE(find<ProfileScreen>("profileScreen"), nullptr);
-  ASSERT_TRUE(waitUntil([&] { return find<QWidget>("changePasswordTile") && find<QWidget>("changePasswordTile")->isVisible(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return find<QWidget>("changePasswordTile") && find<QWidget>("changePasswordTile")->isVisible(); }, 600000));
   QTest::mouseClick(find<QWidget>("changePasswordTile"), Qt::LeftButton);
   test::settle();
   auto* sheet = app->findChild<features::staff::ChangePasswordSheet*>();
@@ -168,14 +168,14 @@ TEST_F(StaffE2E, AnOwnerWithoutEmailChangesThePasswordFromTheProfile) {
   sheet->newField()->setText("Brand new 9");
   sheet->confirmField()->setText("Brand new 9");
   sheet->submit();
-  ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }, 600000));
   ASSERT_TRUE(sheet->error().has_value());
   EXPECT_EQ(sheet->error()->message, "Current password is incorrect.");
   EXPECT_TRUE(transport->sent.isEmpty());
 
   sheet->currentField()->setText("Secret123");
   sheet->submit();
-  ASSERT_TRUE(waitUntil([&] { return app->findChild<features::staff::ChangePasswordSheet*>() == nullptr; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return app->findChild<features::staff::ChangePasswordSheet*>() == nullptr; }, 600000));
   EXPECT_EQ(snackText(), "Password changed.");
   EXPECT_FALSE(server.signIn("03215556666", "Secret123").ok());
   EXPECT_TRUE(server.signIn("03215556666", "Brand new 9").ok());

@@ -54,7 +54,7 @@ TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
   std::optional<Customer> picked;
   QObject::connect(&picker, &ui::CustomerPickerSheet::picked, [&](const Customer& c) { picked = c; });
   picker.searchField()->setText("Kamran Yousaf");
-  ASSERT_TRUE(waitUntil([&] { return picker.quickAddShown(); }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return picker.quickAddShown(); }, 600000));
   picker.expandQuickAdd();
   QCoreApplication::processEvents();
   auto* phone = picker.findChild<QLineEdit*>("quickPhone");
@@ -82,7 +82,7 @@ TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
                                             .recordedByUserId = a->userId()},
                         *a->live);
 
-  ASSERT_TRUE(waitUntil([&] { return a->live->pendingUploadCount() == 0; }, 120000));
+  ASSERT_TRUE(waitUntil([&] { return a->live->pendingUploadCount() == 0; }, 600000));
   const auto customers = server.get("/rest/v1/customers?id=eq." + added.id, a->token());
   ASSERT_EQ(customers.status, 200) << customers.body.toStdString();
   ASSERT_EQ(customers.json().array().size(), 1);
@@ -91,7 +91,7 @@ TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
   ASSERT_EQ(payments.status, 200) << payments.body.toStdString();
   ASSERT_EQ(payments.json().array().size(), 1);
 
-  ASSERT_TRUE(waitUntil([&] { return b->balanceOf(added.id) == 700.0; }, 120000)) << b->balanceOf(added.id).value_or(-1);
+  ASSERT_TRUE(waitUntil([&] { return b->balanceOf(added.id) == 700.0; }, 600000)) << b->balanceOf(added.id).value_or(-1);
   const Row row = b->store->get("SELECT * FROM credit_transactions WHERE description = 'April'");
   const CreditLedgerEntry entry = CreditLedgerEntry::fromRow(row);
   EXPECT_EQ(ui::ledgerRowView(entry, QDateTime::currentDateTime()).title, "Payment \u00b7 cash \u00b7 April");

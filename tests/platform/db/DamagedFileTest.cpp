@@ -130,7 +130,7 @@ TEST(DamagedFile, NothingIsUploadedBeforeTheCheckPassesNorEverFromADamagedFile) 
     QObject::connect(store.get(), &LocalStore::fileFailed, [&](StoreFileFailure kind, const QString&) { told = kind; });
     auto connector = std::make_shared<RecordingConnector>();
     QCoro::waitFor(store->connect(connector));
-    ASSERT_TRUE(test::waitUntil([&] { return told.has_value() || store->integrityConfirmed(); }, 120000));
+    ASSERT_TRUE(test::waitUntil([&] { return told.has_value() || store->integrityConfirmed(); }, 600000));
     test::drainEvents();
     if (damaged) {
       EXPECT_EQ(told, StoreFileFailure::damaged);

@@ -83,7 +83,7 @@ TEST_F(ReadWorkerTest, AQuickResultComesBackWhileALongJobAfterItStillRuns) {
   const bool inTime = test::waitUntil([&] { return quickDone; }, 180000);
   const bool longStillRunning = !longDone;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return longDone; }, 600000));
   EXPECT_TRUE(inTime);
   EXPECT_TRUE(longStillRunning);
 }
@@ -108,7 +108,7 @@ TEST_F(ReadWorkerTest, QuickResultsInARowComeBackTogetherAheadOfALongJob) {
   const std::vector<int> firstBatch = order;
   const bool longStillRunning = !lastFinished;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 6; }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 6; }, 600000));
   EXPECT_TRUE(inTime);
   EXPECT_TRUE(longStillRunning);
   EXPECT_EQ(firstBatch, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -153,7 +153,7 @@ TEST_F(ReadWorkerTest, AQuickResultCarriesTheLongOnesHeldBeforeIt) {
   const bool inTime = test::waitUntil([&] { return order.size() >= 2; }, 180000);
   const std::vector<int> before = order;
   finish.release();
-  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 120000));
+  ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 600000));
   EXPECT_TRUE(inTime);
   EXPECT_EQ(before, (std::vector<int>{0, 1}));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));

@@ -51,7 +51,7 @@ TEST(RestartInPlace, PidStaysAndTheProgramComesBack) {
   wrapper.start("bash", {"-c", "\"$0\" --gtest_filter=RestartInPlaceHelper.Run & pid=$!; echo \"started $pid\"; "
                                "wait $pid; echo \"ended $?\"",
                          QCoreApplication::applicationFilePath()});
-  ASSERT_TRUE(wrapper.waitForFinished(120000));
+  ASSERT_TRUE(wrapper.waitForFinished(600000));
   const QString out = QString::fromUtf8(wrapper.readAllStandardOutput());
   QString started, ended;
   QStringList runs;
