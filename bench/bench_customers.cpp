@@ -2,11 +2,11 @@
 // shop's count), and recording a customer's payment, each through the store and models and
 // as the same statements on a bare sqlite3 handle. The *_OverBare benchmarks run the two in
 // turn within one loop, so a busy machine slows both alike; read the "ratio" counter.
-#include "data/models/Customer.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/repositories/CustomersRepository.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/customers/Customer.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/customers/CustomerQueries.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "support/BareRun.h"
 #include "support/Statement.h"
 #include "support/StoreOverBare.h"

@@ -5,9 +5,9 @@
 // the same statements on a bare handle.
 #include "data/expenses/ExpenseQueries.h"
 #include "data/expenses/ExpenseWrites.h"
-#include "data/session/Clock.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "support/ProgramAllocator.h"
 
 #include <QCoreApplication>

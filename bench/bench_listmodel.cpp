@@ -3,7 +3,7 @@
 // the same through the provider container as a live query delivers it. Each delivery is a
 // fresh list read from a fresh result, as a re-run query gives: new texts, each value
 // carrying the digest of its row.
-#include "data/models/Product.h"
+#include "data/stock/Product.h"
 #include "platform/db/Row.h"
 #include "platform/state/State.h"
 #include "ui/models/LiveListModel.h"

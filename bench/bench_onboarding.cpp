@@ -10,8 +10,8 @@
 // less, without any entry the 400 inserts are a third. Below 2x of the queue-less inserts
 // needs a smaller queue entry, which the upload format does not allow (a PUT is the whole row).
 #include "core/onboarding/StarterRules.h"
-#include "data/onboarding/StarterProductsStore.h"
-#include "data/store/AppSchema.h"
+#include "data/onboarding/StarterProductWrites.h"
+#include "data/shared/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
 #include <QTemporaryDir>

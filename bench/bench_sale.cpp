@@ -8,12 +8,12 @@
 //
 // The shop is generated once into the build folder (ZANVO_BENCH_SALE_DB chooses the file;
 // ZANVO_BENCH_REGENERATE=1 builds it again) and copied to a working file for each run.
-#include "data/cart/CartController.h"
-#include "data/sale/SaleService.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/DayChangeLog.h"
-#include "data/store/Store.h"
+#include "data/counter/CartController.h"
+#include "data/counter/SaleService.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/DayChangeLog.h"
+#include "data/shared/Store.h"
 #include "support/GeneratedFile.h"
 
 #include <QCoreApplication>

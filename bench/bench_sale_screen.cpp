@@ -8,12 +8,12 @@
 //
 // The shop is generated once into the temporary folder (ZANVO_BENCH_SALE_SCREEN_DB chooses the
 // file; ZANVO_BENCH_REGENERATE=1 builds it again).
-#include "data/cart/CartController.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
-#include "features/sale/NewSaleScreen.h"
-#include "features/sale/ProductBrowser.h"
+#include "data/counter/CartController.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
+#include "features/counter/NewSaleScreen.h"
+#include "features/counter/ProductBrowser.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"

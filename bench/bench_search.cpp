@@ -18,9 +18,9 @@
 #include "core/search/FuzzySearch.h"
 #include "core/search/SearchMatch.h"
 #include "data/search/GlobalSearch.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "support/ProgramAllocator.h"
 
 using namespace zanvo;

@@ -4,9 +4,9 @@
 // providers alive. The container lets go of a search the sheet no longer shows, so all four
 // come back to where the first search left them.
 #include "data/search/GlobalSearch.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "features/search/GlobalSearchSheet.h"
 #include "ui/common/UiClock.h"
 #include "support/ProgramAllocator.h"

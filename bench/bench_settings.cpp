@@ -9,10 +9,10 @@
 // bare_trigger the same as bare, ratio 1.12-1.19. The old 2.9x compared the save with an
 // UPDATE that queued nothing: the queue entry (a second table and its AUTOINCREMENT counter
 // written in the same commit) is most of a save; the store's own side is 6-8 us.
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "data/settings/ShopSettings.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

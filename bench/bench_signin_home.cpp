@@ -11,7 +11,7 @@
 #include "app/PosApp.h"
 #include "app/Startup.h"
 #include "app/ZanvoApplication.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
 #include "features/auth/LoginScreen.h"
 #include "i18n/LocaleSettings.h"

@@ -2,11 +2,11 @@
 // store, until the staff list's live query has delivered the re-read list as `Salesperson`
 // values, against the same UPDATE and the same SELECT (every column copied out) on a bare
 // sqlite3 handle.
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/staff/Staff.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/staff/StaffQueries.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

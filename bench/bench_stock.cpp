@@ -6,11 +6,11 @@
 // per key), and what it does now (the search index made once per catalogue change; per key the
 // index walked and the grid's rows changed by difference), from the first letter over every
 // product.
-#include "data/session/Clock.h"
-#include "data/stock/ProductSave.h"
+#include "data/shared/Clock.h"
+#include "data/stock/ProductWrites.h"
 #include "data/stock/StockOverview.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "features/stock/StockOverviewScreen.h"
 
 #include <QTemporaryDir>

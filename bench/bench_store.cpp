@@ -1,7 +1,7 @@
 // The local store against a bare sqlite3 handle: a 10-row write transaction (the store also
 // records each row in the upload queue), a batch of the queue taken by the backend, and a live
 // query's re-run after a commit.
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // HTTP from a local stream on 127.0.0.1) and uploading 10,000 queued changes to the local
 // backend (zanvopos-localserver, started here on a free port). Reported as rows per second.
 #include "../tests/support/FakeHttpServer.h"
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 #include "data/sync/LocalDataReset.h"
 #include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"

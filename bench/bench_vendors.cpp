@@ -9,12 +9,12 @@
 //   totals through their providers until all three have delivered, against the same three
 //   statements stepped on a bare handle with every column read;
 // - one keystroke of the receiving browser's search over 5,000 linked products.
-#include "data/models/Vendor.h"
-#include "data/repositories/VendorPayablesRepository.h"
-#include "data/repositories/VendorsRepository.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/vendors/Vendor.h"
+#include "data/vendors/VendorPayableQueries.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/vendors/ReceiptPosting.h"
 #include "data/vendors/ReceiveService.h"
 #include "features/vendors/ReceiveBrowserRules.h"

@@ -5,8 +5,8 @@
 // Before each commit this thread's caches are made cold by walking a buffer larger than the
 // processor's caches, as a till's are after a wait between sales; the case with no figure alive
 // is the same commit.
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "platform/state/State.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "WriteRules.h"
 
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "support/LargeShop.h"
 
 #include "core/periods/ReportPeriods.h"
-#include "data/session/Clock.h"
-#include "data/store/AppSchema.h"
+#include "data/shared/Clock.h"
+#include "data/shared/AppSchema.h"
 #include "platform/db/LocalStore.h"
 #include "support/GeneratedFile.h"
 #include "support/Statement.h"

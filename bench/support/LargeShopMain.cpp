@@ -1,7 +1,7 @@
 // The main of the benchmarks that read the large shop: the shop's time zone, then the program's
 // clock fixed at the evening its data ends, before anything reads the time.
-#include "data/session/Clock.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Store.h"
 #include "support/LargeShop.h"
 #include "support/ProgramAllocator.h"
 

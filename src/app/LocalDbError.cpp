@@ -1,6 +1,6 @@
 #include "app/LocalDbError.h"
 
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 #include "data/sync/LocalDataReset.h"
 #include "platform/db/UnsentChanges.h"
 #include "platform/host/HostBridge.h"

@@ -2,8 +2,8 @@
 // check itself on small fixtures that show each fault.
 #include "app/PosApp.h"
 #include "data/auth/AppLock.h"
-#include "data/locale/LanguageController.h"
-#include "data/session/Session.h"
+#include "data/settings/LanguageController.h"
+#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/BackendClient.h"

@@ -5,8 +5,8 @@
 // program binary.
 #include "app/LocalDbError.h"
 #include "app/Startup.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
 #include "features/auth/LoginScreen.h"
 #include "features/splash/StartupScreens.h"

@@ -3,8 +3,8 @@
 // sizes that track stock, a kg product, a deal's sizes, a customer, and in-memory
 // preferences for the cart draft.
 #include "support/RepoFixture.h"
-#include "data/cart/CartController.h"
-#include "data/models/CartItem.h"
+#include "data/counter/CartController.h"
+#include "data/counter/CartItem.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 //
 //   auto a = owner<test::AppDevice<>>();
 //   a->install();
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "platform/backend/BackendClient.h"
 #include "support/SyncDevice.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a program database whose `table` has its root page overwritten with garbage, as a
 // failing disk leaves it: opening works, reading that table fails with SQLITE_CORRUPT.
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 #include "platform/db/LocalStore.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 // database, a fixed write clock, an unconfigured fake backend whose session the test sets, and
 // provider containers: `c`, whose shop comes from the signed-in user's row (signInToShop), or
 // container(shop), whose current shop id the test chooses.
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "platform/state/State.h"
 #include "support/FakeBackend.h"
 #include "support/TestUtil.h"

@@ -4,7 +4,7 @@
 // its demo shop and hands out devices, signed in as the demo owner or salesperson or not at
 // all. Tests add what they read of a device in a subclass of SyncDevice.
 #include "data/auth/SignIn.h"
-#include "data/store/AppSchema.h"
+#include "data/shared/AppSchema.h"
 #include "data/sync/SupabaseConnector.h"
 #include "platform/backend/HttpBackendClient.h"
 #include "platform/db/LocalStore.h"

@@ -3,7 +3,7 @@
 #include "data/auth/AppLock.h"
 #include "data/auth/SignIn.h"
 #include "data/auth/SignOut.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/host/HostBridge.h"

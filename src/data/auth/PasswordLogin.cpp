@@ -1,6 +1,6 @@
 #include "data/auth/PasswordLogin.h"
 
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "platform/backend/BackendClient.h"
 
 #include <QJsonObject>

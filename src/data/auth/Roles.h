@@ -2,7 +2,7 @@
 // The signed-in user's role, and the rule that decides whether the current user may refund
 // a sale. The roles and their permission table are in core/auth/Roles.h.
 #include "core/auth/Roles.h"
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "platform/state/State.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "data/auth/SignIn.h"
 #include "core/crash/CrashReporting.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "data/sync/LocalDataReset.h"
 #include "data/sync/SupabaseConnector.h"
 #include "data/sync/SyncLifecycle.h"

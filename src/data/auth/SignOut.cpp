@@ -1,6 +1,6 @@
 #include "data/auth/SignOut.h"
 #include "data/auth/SignIn.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
 #include "platform/backend/BackendClient.h"
 

@@ -3,7 +3,7 @@
 #include "core/periods/ReportPeriods.h"
 #include "data/dashboard/DashboardQueries.h"
 #include "data/expenses/ExpenseQueries.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 
 namespace zanvo {
 

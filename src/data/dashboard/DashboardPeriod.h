@@ -4,7 +4,7 @@
 // left running overnight never shows yesterday as "Today".
 #include "core/dashboard/DashboardRules.h"
 #include "core/expenses/ExpenseRange.h"
-#include "data/models/DayRange.h"
+#include "data/shared/DayRange.h"
 #include "platform/state/State.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "core/periods/ReportPeriods.h"
 #include "data/dashboard/DaySums.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 
 namespace zanvo {
 

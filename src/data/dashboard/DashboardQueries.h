@@ -6,9 +6,9 @@
 // after every sale, so they stay off the UI thread); the two short lists run where they are
 // watched. The metrics keep one partial sum per day (DaySums.h): a re-run computes again only
 // the days the store's day change log marked since the last one.
-#include "data/dashboard/DashboardModels.h"
-#include "data/models/DayRange.h"
-#include "data/store/Store.h"
+#include "data/dashboard/DashboardRows.h"
+#include "data/shared/DayRange.h"
+#include "data/shared/Store.h"
 #include "platform/state/State.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "data/dashboard/DaySums.h"
 
 #include "data/dashboard/DashboardQueries.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 
 
 namespace zanvo {

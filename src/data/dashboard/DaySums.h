@@ -1,9 +1,9 @@
 #pragma once
 // The dashboard's figures of a span of days kept as one partial sum per local day, so a re-run
 // after a sale recomputes the days the sale touched rather than the whole span. Which days
-// moved comes from the store's day change log (data/store/DayChangeLog.h).
-#include "data/dashboard/DashboardModels.h"
-#include "data/store/DayChangeLog.h"
+// moved comes from the store's day change log (data/shared/DayChangeLog.h).
+#include "data/dashboard/DashboardRows.h"
+#include "data/shared/DayChangeLog.h"
 #include "platform/db/LocalStore.h"
 
 #include <QDate>

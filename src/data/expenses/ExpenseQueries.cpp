@@ -1,7 +1,7 @@
 #include "data/expenses/ExpenseQueries.h"
 
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 // once read (a family keeps one live query per key), and the expense range of a report
 // period. Without a shop every live provider gives its empty value and runs no query.
 #include "core/periods/ReportPeriods.h"
-#include "data/expenses/ExpenseModels.h"
-#include "data/store/Store.h"
+#include "data/expenses/ExpenseRows.h"
+#include "data/shared/Store.h"
 #include "platform/state/State.h"
 
 #include <vector>

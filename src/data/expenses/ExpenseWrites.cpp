@@ -1,7 +1,7 @@
 #include "data/expenses/ExpenseWrites.h"
 
 #include "core/periods/ReportPeriods.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 
 namespace zanvo {
 

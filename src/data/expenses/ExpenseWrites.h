@@ -3,8 +3,8 @@
 // one statement stamped with one clock reading; rows are never removed, only marked deleted.
 // Day columns hold the local calendar date as YYYY-MM-DD. The live queries pick every change
 // up by themselves.
-#include "data/expenses/ExpenseModels.h"
-#include "data/store/Store.h"
+#include "data/expenses/ExpenseRows.h"
+#include "data/shared/Store.h"
 
 #include <QDate>
 #include <optional>

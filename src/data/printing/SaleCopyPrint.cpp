@@ -1,7 +1,7 @@
 #include "data/printing/SaleCopyPrint.h"
 
 #include "core/errors/UserFacingError.h"
-#include "data/repositories/SaleDetailRepository.h"
+#include "data/saleshistory/SaleDetailQueries.h"
 
 namespace zanvo {
 

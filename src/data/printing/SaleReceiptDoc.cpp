@@ -3,7 +3,7 @@
 #include "core/format/Format.h"
 #include "core/printing/QuantityText.h"
 #include "core/sale/RefundSplit.h"
-#include "data/repositories/RefundsRepository.h"
+#include "data/saleshistory/RefundWrites.h"
 
 #include <cmath>
 

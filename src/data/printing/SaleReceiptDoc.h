@@ -1,7 +1,7 @@
 #pragma once
 // The printed receipt of a sale or a refund, built from what the database holds for it.
 #include "core/printing/ReceiptDoc.h"
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "data/settings/ShopSettings.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 #include "core/printing/QuantityText.h"
 #include "core/sale/RefundSplit.h"
 #include "data/printing/SaleReceiptDoc.h"
-#include "data/repositories/RefundsRepository.h"
+#include "data/saleshistory/RefundWrites.h"
 
 namespace zanvo {
 

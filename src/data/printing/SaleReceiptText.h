@@ -2,7 +2,7 @@
 // The other two faces of a sale's receipt: the paper drawn on screen and the plain text
 // the cashier shares.
 #include "core/printing/ReceiptDoc.h"
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "data/settings/ShopSettings.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "data/reports/ReportArchive.h"
 
 #include "core/periods/ReportPeriods.h"
-#include "data/session/Clock.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Store.h"
 #include "platform/backend/BackendClient.h"
 
 namespace zanvo {

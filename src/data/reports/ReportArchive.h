@@ -3,9 +3,9 @@
 // it is stored, and downloading it from the backend in pages of 1,000 rows into the local-only
 // tables `archived_sales` and `archived_sale_items`, with the stored day spans in
 // `archive_coverage`. Its size and clearing live with the settings
-// (data/settings/ReportArchiveStore.h: archiveSizeProvider, clearReportArchive).
-#include "data/repositories/ArchiveFetchRepository.h"
-#include "data/settings/ReportArchiveStore.h"
+// (data/reports/ReportArchiveSizeQueries.h: archiveSizeProvider, clearReportArchive).
+#include "data/saleshistory/ArchiveFetchWrites.h"
+#include "data/reports/ReportArchiveSizeQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -38,7 +38,7 @@ private:
   bool requested_ = false;
 };
 
-// (syncWindowStart() lives in ArchiveFetchRepository.h: local midnight 88 days before today.)
+// (syncWindowStart() lives in ArchiveFetchWrites.h: local midnight 88 days before today.)
 
 // Whether a day before the synced window is asked for.
 bool needsArchive(const QDateTime& date);

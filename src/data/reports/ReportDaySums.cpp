@@ -1,7 +1,7 @@
 #include "data/reports/ReportDaySums.h"
 
-#include "data/reports/ReportSql.h"
-#include "data/store/Store.h"
+#include "data/reports/ReportStatements.h"
+#include "data/shared/Store.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #pragma once
 // The report figures that are sums over days (summary, profit, revenue, the day trend) kept as
 // one partial sum per local day, so a re-run after a change computes again only the days the
-// store's day change log (data/store/DayChangeLog.h) says moved; the dashboard keeps its own
+// store's day change log (data/shared/DayChangeLog.h) says moved; the dashboard keeps its own
 // figures the same way (data/dashboard/DaySums.h). Days missing from the cache are computed
 // together, a run of consecutive days by one statement grouped by day. An open-ended period
 // (the week, the month) keeps the days up to today and reads the days after it afresh. One
 // keeper serves all four figures of a period: a day's revenue read for the profit is not read
 // again for the comparison or the trend.
 #include "data/reports/ReportQueries.h"
-#include "data/store/DayChangeLog.h"
+#include "data/shared/DayChangeLog.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
 #include "data/reports/ReportQueries.h"
 
 #include "data/reports/ReportDaySums.h"
-#include "data/reports/ReportSql.h"
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/store/Store.h"
+#include "data/reports/ReportStatements.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "core/sale/Money.h"
 #include "core/search/SearchMatch.h"
-#include "data/store/Store.h"
-#include "data/session/Session.h"
+#include "data/shared/Store.h"
+#include "data/shared/Session.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "data/settings/ShopSettings.h"
 
 #include "core/input/PkIdentity.h"
-#include "data/store/Store.h"
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
+#include "data/shared/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
 #include "platform/prefs/Preferences.h"
 
 namespace zanvo {

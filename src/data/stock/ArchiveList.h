@@ -1,7 +1,7 @@
 #pragma once
 // What the archive screen shows of the removed products: the rows a search keeps and the
 // number of card columns a width holds.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 
 #include <vector>
 

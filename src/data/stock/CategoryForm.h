@@ -1,6 +1,6 @@
 #pragma once
 // The category sheet's rules: its icon choices and the duplicate-name check.
-#include "data/models/Category.h"
+#include "data/stock/Category.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "data/stock/DealForm.h"
 
 #include "core/stock/StockNumbers.h"
-#include "data/repositories/DealsRepository.h"
+#include "data/stock/DealQueries.h"
 #include "data/stock/StockRefusal.h"
 #include "i18n/Strings.h"
 

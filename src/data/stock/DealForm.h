@@ -1,8 +1,8 @@
 #pragma once
 // The deal form's lines and its save: one line per size, a size picked again adds to its
 // line, and a price that does not read as a number is refused rather than saved as 0.
-#include "data/models/Deal.h"
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/Deal.h"
+#include "data/stock/CatalogueQueries.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "data/stock/MorningRates.h"
 
 #include "core/stock/StockNumbers.h"
-#include "data/session/Clock.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Store.h"
 
 namespace zanvo {
 

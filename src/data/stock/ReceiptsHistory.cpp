@@ -1,8 +1,8 @@
 #include "data/stock/ReceiptsHistory.h"
 
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 #include "i18n/Strings.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 // the visible products, the counts of the two stock filters, the stock summary, and the
 // product an exact barcode belongs to.
 #include "core/stock/StockLevels.h"
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
+#include "data/stock/CatalogueQueries.h"
 
 #include <QHash>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "data/sync/LocalDataReset.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 #include "platform/db/LocalStore.h"
 #include "platform/errors/Errors.h"
 

@@ -1,8 +1,8 @@
 #include "data/sync/SyncLifecycle.h"
 
 #include "core/crash/CrashReporting.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/sync/SupabaseConnector.h"
 #include "platform/log/Console.h"
 #include "platform/paths/AppPaths.h"

@@ -1,6 +1,6 @@
 #include "data/sync/SyncStatusProviders.h"
 
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 
 #include <QMetaObject>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "data/vendors/ProductSuppliers.h"
 
-#include "data/session/Session.h"
-#include "data/store/Store.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 
 namespace zanvo {
 

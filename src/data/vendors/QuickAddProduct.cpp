@@ -1,8 +1,8 @@
 #include "data/vendors/QuickAddProduct.h"
 
 #include "core/vendors/ReceivingEntry.h"
-#include "data/repositories/VendorsRepository.h"
-#include "data/session/Clock.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/Clock.h"
 #include "platform/errors/Errors.h"
 
 namespace zanvo {

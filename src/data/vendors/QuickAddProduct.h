@@ -2,7 +2,7 @@
 // Creating a product while receiving: the product (with its one size, or sold by weight) in
 // one write transaction, then its link to the vendor whose receiving is open.
 #include "core/vendors/QuickAddProduct.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 
 namespace zanvo {
 

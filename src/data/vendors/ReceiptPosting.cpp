@@ -1,8 +1,8 @@
 #include "data/vendors/ReceiptPosting.h"
 
 #include "core/vendors/ReceivingRefusal.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/store/Store.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/shared/Store.h"
 #include "i18n/Strings.h"
 
 namespace zanvo {

@@ -1,9 +1,9 @@
 #include "data/vendors/ReceiveService.h"
 
 #include "core/vendors/ReceivingRefusal.h"
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 #include "data/vendors/ReceiptPosting.h"
 #include "i18n/Strings.h"
 #include "platform/errors/Errors.h"

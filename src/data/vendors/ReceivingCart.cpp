@@ -1,7 +1,7 @@
 #include "data/vendors/ReceivingCart.h"
 
 #include "core/vendors/ReceivingEntry.h"
-#include "data/store/Store.h"
+#include "data/shared/Store.h"
 
 namespace zanvo {
 

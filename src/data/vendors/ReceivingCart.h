@@ -2,8 +2,8 @@
 // The one receiving cart of the program: goods arriving from a vendor, held in memory until
 // they are written as one stock receipt. It holds no vendor, so lines left on one vendor's
 // receive screen show on the next one opened. Never saved.
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "platform/state/State.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "data/vendors/RestaurantReceiveService.h"
 
 #include "core/vendors/ReceivingRefusal.h"
-#include "data/session/Clock.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Store.h"
 #include "data/vendors/ReceiptPosting.h"
 #include "i18n/Strings.h"
 #include "platform/errors/Errors.h"

@@ -10,8 +10,8 @@
 //   before any SQL;
 // - ReceivingRefusedError when a raw item or size row is gone;
 // - any error of the local database.
-#include "data/models/ProductVariant.h"
-#include "data/models/RawItem.h"
+#include "data/stock/ProductVariant.h"
+#include "data/vendors/RawItem.h"
 #include "data/vendors/ReceiveService.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 // The sign-in screens of the router's top level.
 #include "core/navigation/Routes.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "features/auth/LoginScreen.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"

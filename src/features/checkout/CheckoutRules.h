@@ -2,7 +2,7 @@
 // The checkout's decisions on plain values, beside the screen: the discount a typed entry
 // gives, the udhari keypad, the amount paid now, what the credit panel says, how an exchange
 // settles and the text a completed sale shares.
-#include "data/models/CustomerWithCredit.h"
+#include "data/customers/CustomerWithCredit.h"
 
 #include <QString>
 #include <QStringList>

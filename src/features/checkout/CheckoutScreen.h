@@ -8,7 +8,7 @@
 // Keyboard: 1 to 5 choose the payment method, F3 the customer, F6 the discount, F7 the
 // round-down; F12 or Ctrl+Enter completes the sale; Esc goes back to the new-sale screen.
 #include "core/errors/UserFacingError.h"
-#include "data/models/Customer.h"
+#include "data/customers/Customer.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
 

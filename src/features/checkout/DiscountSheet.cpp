@@ -1,7 +1,7 @@
 #include "features/checkout/DiscountSheet.h"
 
 #include "core/format/Format.h"
-#include "data/cart/CartController.h"
+#include "data/counter/CartController.h"
 #include "features/checkout/CheckoutRules.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Theme.h"

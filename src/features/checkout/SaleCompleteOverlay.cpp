@@ -4,7 +4,7 @@
 #include "core/navigation/Routes.h"
 #include "data/printing/PrintDispatch.h"
 #include "data/printing/SaleReceiptDoc.h"
-#include "data/repositories/SaleDetailRepository.h"
+#include "data/saleshistory/SaleDetailQueries.h"
 #include "data/settings/ShopSettings.h"
 #include "features/checkout/CheckoutRules.h"
 #include "i18n/Strings.h"

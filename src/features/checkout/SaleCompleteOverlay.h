@@ -4,7 +4,7 @@
 // sheet) and says so; Print prints the receipt on the saved printer and says how it went (no
 // printer: a snack bar whose "Set up" leads to the printer settings); Done (Enter) finishes.
 // It closes with the route to go to, or none (Esc), which the checkout takes as home.
-#include "data/sale/SaleService.h"
+#include "data/counter/SaleService.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

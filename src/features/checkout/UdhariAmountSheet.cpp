@@ -1,7 +1,7 @@
 #include "features/checkout/UdhariAmountSheet.h"
 
 #include "core/format/Format.h"
-#include "data/repositories/CreditRepository.h"
+#include "data/udhari/UdhariLedgerQueries.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"

@@ -4,7 +4,7 @@
 // summary bar on the checkout's payment form, and the credit standing panel that warns when
 // the customer nears or passes the credit limit. The panel only advises; nothing here blocks
 // the sale.
-#include "data/models/CustomerWithCredit.h"
+#include "data/customers/CustomerWithCredit.h"
 #include "features/checkout/CheckoutRules.h"
 #include "platform/state/State.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/repositories/CustomersRepository.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/customers/CustomerQueries.h"
 #include "features/customers/AddCustomerSheet.h"
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"

@@ -3,7 +3,7 @@
 // keystroke, pages of 50 that grow as the list nears its end, each customer's udhari
 // balance (watched per visible row), and the add-customer sheet. A tap opens the customer's
 // ledger with this screen as the way back.
-#include "data/models/Customer.h"
+#include "data/customers/Customer.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -3,7 +3,7 @@
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
 #include "data/dashboard/DashboardQueries.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "features/dashboard/PanelParts.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The dashboard's two lists: the newest sales and refunds, and the stock running out.
-#include "data/dashboard/DashboardModels.h"
+#include "data/dashboard/DashboardRows.h"
 #include "features/dashboard/DashboardPanels.h"
 #include "platform/state/State.h"
 

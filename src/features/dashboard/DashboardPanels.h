@@ -2,8 +2,8 @@
 // The panels of the home dashboard. Each reads its own providers and redraws itself when they
 // change; the screen decides where and when each one stands. Taps leave through `DashNav`.
 #include "core/dashboard/DashboardRules.h"
-#include "data/dashboard/DashboardModels.h"
-#include "data/models/TopSeller.h"
+#include "data/dashboard/DashboardRows.h"
+#include "data/dashboard/TopSeller.h"
 #include "platform/state/State.h"
 #include "ui/widgets/Tappable.h"
 

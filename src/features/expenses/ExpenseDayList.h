@@ -1,7 +1,7 @@
 #pragma once
 // The expenses of a period as one painted list: a header row per day (its label and total),
 // newest day first, each followed by that day's expenses in the order they came.
-#include "data/expenses/ExpenseModels.h"
+#include "data/expenses/ExpenseRows.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/models/RowDelegate.h"
 

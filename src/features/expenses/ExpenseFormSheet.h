@@ -1,7 +1,7 @@
 #pragma once
 // The sheet in which one expense is added, edited or deleted, and the small sheet that makes a
 // new expense category on the spot and hands its id back to the form.
-#include "data/expenses/ExpenseModels.h"
+#include "data/expenses/ExpenseRows.h"
 #include "platform/state/State.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces the expense screens and sheets repeat (placeholder cards, the amount field,
 // the category drop-down, labelled fields) over the shared page frame.
-#include "data/expenses/ExpenseModels.h"
+#include "data/expenses/ExpenseRows.h"
 #include "ui/theme/Roles.h"
 #include "ui/widgets/PageFrame.h"
 

@@ -4,7 +4,7 @@
 #include "core/format/Format.h"
 #include "core/icons/ExpenseIcons.h"
 #include "core/navigation/Routes.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "features/expenses/ExpensePage.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"

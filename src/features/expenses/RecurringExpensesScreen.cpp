@@ -7,7 +7,7 @@
 #include "core/navigation/Routes.h"
 #include "data/expenses/ExpenseQueries.h"
 #include "data/expenses/ExpenseWrites.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "features/expenses/ExpensePage.h"
 #include "features/expenses/RecurringRowDelegate.h"
 #include "i18n/Strings.h"

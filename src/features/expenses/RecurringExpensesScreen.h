@@ -2,7 +2,7 @@
 // The shop's monthly recurring expenses at "/expenses/recurring": each with its switch (a
 // paused one faded), and the sheet that adds, edits and deletes them. Posting them as
 // expenses happens when the expenses screen opens.
-#include "data/expenses/ExpenseModels.h"
+#include "data/expenses/ExpenseRows.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -4,7 +4,7 @@
 // wrapping onto two lines), the amount and an on/off switch at the reading end. A paused row is faded. The delegate
 // takes the taps itself: the switch flips the row (Space does too on the current row), the
 // rest of the card opens it.
-#include "data/expenses/ExpenseModels.h"
+#include "data/expenses/ExpenseRows.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QStyledItemDelegate>

@@ -1,7 +1,7 @@
 // The lock screen the root view shows while the app lock is on, and "lock now".
 #include "data/auth/AppLock.h"
 #include "data/auth/AuthActions.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "features/lock/LockScreen.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -1,8 +1,8 @@
 // The onboarding pages: sign-up, the setup after it and the starter products.
 #include "core/crash/CrashReporting.h"
 #include "core/navigation/Routes.h"
-#include "data/onboarding/StarterProductsStore.h"
-#include "data/session/Session.h"
+#include "data/onboarding/StarterProductWrites.h"
+#include "data/shared/Session.h"
 #include "features/onboarding/PostSignupSetupScreen.h"
 #include "features/onboarding/SignupWizard.h"
 #include "features/onboarding/StarterProductsScreen.h"

@@ -3,7 +3,7 @@
 // the text), Print (counted, so later copies print DUPLICATE) and the way on: New Sale after a
 // sale, Done after a refund. Everything shown follows the live sale, settings, role and print
 // count.
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "data/settings/ShopSettings.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/icons/CategoryIcons.h"
-#include "data/repositories/CatalogueRepository.h"
-#include "data/settings/CategoryCounts.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/settings/CategoryCountQueries.h"
 #include "features/settings/SettingsPage.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "/settings/categories": the shop's product categories with their active product counts,
 // created and renamed through the category sheet, archived when no product uses them.
-#include "data/models/Category.h"
+#include "data/stock/Category.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "features/settings/LanguageScreen.h"
 
-#include "data/locale/LanguageController.h"
+#include "data/settings/LanguageController.h"
 #include "features/settings/SettingsPage.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Fonts.h"

@@ -4,7 +4,7 @@
 #include "core/errors/UserFacingError.h"
 #include "core/navigation/Routes.h"
 #include "data/auth/AppLock.h"
-#include "data/settings/ReportArchiveStore.h"
+#include "data/reports/ReportArchiveSizeQueries.h"
 #include "features/settings/SettingsPage.h"
 #include "features/settings/SettingsRules.h"
 #include "i18n/Strings.h"

@@ -2,7 +2,7 @@
 // Changing one's own password: three fields checked in order, then a sign-in with the current
 // password (the profile's e-mail, else the session's own login) and the update of the password.
 #include "core/errors/UserFacingError.h"
-#include "data/staff/Staff.h"
+#include "data/staff/StaffQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

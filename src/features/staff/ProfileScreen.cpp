@@ -6,7 +6,7 @@
 #include "core/navigation/Routes.h"
 #include "core/payments/PaymentFormRules.h"
 #include "data/auth/Roles.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "data/settings/ShopSettings.h"
 #include "features/staff/ChangePasswordSheet.h"
 #include "features/staff/StaffForm.h"

@@ -3,7 +3,7 @@
 // then the name and phone (editable with "profile.edit", else read-only with the owner
 // notice), the shop code, e-mail and CNIC, the password change and log-out.
 #include "core/errors/UserFacingError.h"
-#include "data/staff/Staff.h"
+#include "data/staff/StaffQueries.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>

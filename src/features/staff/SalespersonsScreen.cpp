@@ -2,7 +2,7 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/staff/StaffRules.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "features/staff/StaffForm.h"
 #include "features/staff/StaffSheets.h"
 #include "i18n/Strings.h"

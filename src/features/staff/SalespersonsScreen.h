@@ -2,7 +2,7 @@
 // "/salespersons": every user of the shop, the owner included, for the owner to switch staff
 // off and on, delete them for good, add new ones and edit them. Who may open it is the
 // router's matter. Rows are kept by user id and rebuilt only when their user changed.
-#include "data/staff/Staff.h"
+#include "data/staff/StaffQueries.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QHash>

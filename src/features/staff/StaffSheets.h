@@ -4,7 +4,7 @@
 // arrives by sync. Editing writes the users row locally (uploaded like any change) and can
 // reset the password on the backend.
 #include "core/errors/UserFacingError.h"
-#include "data/staff/Staff.h"
+#include "data/staff/StaffQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

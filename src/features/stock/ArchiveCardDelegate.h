@@ -4,7 +4,7 @@
 // start and "Restore" with its icon at the end ("Saving..." in grey while the product comes
 // back). The grid's cells share the view's width between the screen's columns; the cards keep
 // one gap between them and none at the outer edges.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QStyledItemDelegate>

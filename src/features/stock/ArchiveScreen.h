@@ -1,7 +1,7 @@
 #pragma once
 // The archive of removed products ("/stock/archive"): newest removal first, a search by name
 // or brand, and "Bring back" on each card after a confirmation.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "features/stock/ArchiveCardDelegate.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"

@@ -2,9 +2,9 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/repositories/CatalogueRepository.h"
-#include "data/repositories/DealsRepository.h"
-#include "data/session/Session.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/stock/DealQueries.h"
+#include "data/shared/Session.h"
 #include "data/stock/StockRefusal.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"

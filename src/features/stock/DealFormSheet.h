@@ -2,7 +2,7 @@
 // The deal form in a bottom sheet: name, price, the items (one line per size, picked from the
 // size picker) with their worth, and Create / Save / Delete. An existing deal's stored items
 // are read once when the form opens.
-#include "data/models/Deal.h"
+#include "data/stock/Deal.h"
 #include "data/stock/DealForm.h"
 #include "platform/state/State.h"
 

@@ -1,7 +1,7 @@
 #include "features/stock/DealsScreen.h"
 
 #include "core/format/Format.h"
-#include "data/repositories/DealsRepository.h"
+#include "data/stock/DealQueries.h"
 #include "features/stock/DealFormSheet.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The shop's deals ("/deals"): a live list of combos with their item count and price, and the
 // floating "New deal" button; a tap opens the deal form sheet.
-#include "data/models/Deal.h"
+#include "data/stock/Deal.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -4,7 +4,7 @@
 #include "core/format/Format.h"
 #include "core/format/WeighedStock.h"
 #include "core/input/InputRules.h"
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "data/stock/MorningRates.h"
 #include "features/stock/StockWidgets.h"
 #include "i18n/Strings.h"

@@ -2,7 +2,7 @@
 // The day's rates of loose goods ("/morning-rates"): one rate field per weighed product and
 // one "Save all" that writes only the rates that changed. A field keeps what was typed: it
 // is filled once, from the stored rate, and never refreshed while the screen is open.
-#include "data/models/Product.h"
+#include "data/stock/Product.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/widgets/IconTextButton.h"

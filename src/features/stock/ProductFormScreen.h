@@ -2,8 +2,8 @@
 // The product form ("/stock/new", "/stock/:id/edit"): basics, category, type, inventory,
 // weighed details or size cards, and Save, which writes everything in one transaction.
 // Only "Bring back" of a size and the category sheet write before Save.
-#include "data/models/Category.h"
-#include "data/stock/ProductSave.h"
+#include "data/stock/Category.h"
+#include "data/stock/ProductWrites.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"
 

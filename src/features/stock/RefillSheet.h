@@ -1,8 +1,8 @@
 #pragma once
 // The quick refill of a product sold in sizes: pick the size, type how many came in, see
 // the stock before and after, save as a stock adjustment "Stock received".
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // One size card of the product form: label, prices, stock, low-stock alert and barcode,
 // with its remove or bring-back badge. An archived card is faded and its label locked.
-#include "data/stock/ProductSave.h"
+#include "data/stock/ProductWrites.h"
 
 #include <QFrame>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 // A manual stock correction ("/stock/adjust"): pick a product (and its size), write off or
 // add a quantity with a reason; saved as one stock movement.
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "platform/state/State.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/screens/ScreenRegistry.h"

@@ -2,7 +2,7 @@
 // The stock overview ("/stock"): search, the three stock filters with their counts, the
 // stock summary, and a grid of product cards that paints only the rows in view. A scanned
 // code, or Enter in the search box, opens the product it belongs to or offers to add one.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "data/stock/StockOverview.h"
 #include "platform/state/State.h"
 #include "ui/screens/ScreenRegistry.h"

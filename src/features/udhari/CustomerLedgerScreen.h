@@ -3,10 +3,10 @@
 // with running balances under the program-wide ledger filter, each sale's bill, and the way
 // to record a payment. The filter outlives the screen: only the app-bar back (once loaded)
 // and "Clear filters" reset it.
-#include "data/models/CreditAccount.h"
-#include "data/models/CreditLedgerEntry.h"
-#include "data/models/Customer.h"
-#include "data/repositories/CreditRepository.h"
+#include "data/udhari/CreditAccount.h"
+#include "data/udhari/CreditLedgerEntry.h"
+#include "data/customers/Customer.h"
+#include "data/udhari/UdhariLedgerQueries.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/repositories/CustomersRepository.h"
-#include "data/session/Session.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/customers/CustomerQueries.h"
+#include "data/shared/Session.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"

@@ -3,7 +3,7 @@
 // amounts), optional notes and a method; a save writes the payment and returns to the
 // customer's ledger. The rules are PaymentFormRules; this is their look.
 #include "core/payments/PaymentFormRules.h"
-#include "data/models/Customer.h"
+#include "data/customers/Customer.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>

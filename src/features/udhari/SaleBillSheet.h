@@ -2,7 +2,7 @@
 // The bill of one sale (or refund) opened from a customer's ledger: number and time, deals
 // and items with their amounts, the total and, for udhari sales, what was paid and what went
 // on credit; Share, Print (the copy counts whatever the print did) and Full details.
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "data/settings/ShopSettings.h"
 #include "ui/screens/ScreenRegistry.h"
 

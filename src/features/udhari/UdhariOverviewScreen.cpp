@@ -3,7 +3,7 @@
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
 #include "core/sale/Money.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"

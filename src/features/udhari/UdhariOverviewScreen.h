@@ -2,7 +2,7 @@
 // Who owes the shop: the total outstanding over every open account, a pinned bar with the
 // search, the sort menu and the filter chips, and one card per debtor. The query is
 // app-wide and outlives the screen; "Clear filters" resets the sort too.
-#include "data/repositories/UdhariRepository.h"
+#include "data/udhari/UdhariOverviewQueries.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/screens/ScreenRegistry.h"

@@ -1,9 +1,9 @@
 #include "features/vendors/ManageLinksSheet.h"
 
 #include "core/search/SearchMatch.h"
-#include "data/repositories/CatalogueRepository.h"
-#include "data/repositories/VendorsRepository.h"
-#include "data/session/Session.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "data/vendors/ProductSuppliers.h"
 #include "i18n/Strings.h"

@@ -2,7 +2,7 @@
 // Which products this vendor supplies: every product of the shop with a tick box, a search
 // (name, brand or barcode, a size's barcode too) that a barcode scan fills. Each tick links
 // or unlinks at once.
-#include "data/models/Product.h"
+#include "data/stock/Product.h"
 #include "platform/state/State.h"
 #include "ui/models/LiveListModel.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
-#include "data/repositories/CatalogueRepository.h"
-#include "data/session/Session.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/shared/Session.h"
 #include "data/vendors/QuickAddProduct.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"

@@ -3,7 +3,7 @@
 // sold in sizes (one size) or by weight (a unit), cost and selling price. Saving writes the
 // product and links it to the vendor; the new product then shows in the receiving grid.
 #include "core/vendors/QuickAddProduct.h"
-#include "data/models/Category.h"
+#include "data/stock/Category.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

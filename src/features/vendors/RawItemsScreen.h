@@ -3,7 +3,7 @@
 // edits), the form that adds, edits or archives one, and the picker that adds common items
 // of the shop's type in one go.
 #include "core/vendors/RawItemPresets.h"
-#include "data/models/RawItem.h"
+#include "data/vendors/RawItem.h"
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QSet>

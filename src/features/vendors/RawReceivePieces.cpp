@@ -2,8 +2,8 @@
 
 #include "core/vendors/RawReceiving.h"
 #include "core/vendors/ReceivingEntry.h"
-#include "data/repositories/VendorsRepository.h"
-#include "data/session/Session.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/Session.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"

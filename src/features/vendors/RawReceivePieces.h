@@ -2,7 +2,7 @@
 // Two small views of the restaurant receiving: the vendor picker that fills the screen while
 // no vendor is chosen (most recent suppliers first, and a quick add by name), and the dialog
 // that asks for one item's quantity and unit cost.
-#include "data/models/Vendor.h"
+#include "data/vendors/Vendor.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

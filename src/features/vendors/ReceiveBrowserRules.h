@@ -1,8 +1,8 @@
 #pragma once
 // The receiving browser's rules: which linked products a search keeps (a piece of the name or
 // the brand, any letter case) and the stock line of a card.
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 
 #include <vector>
 

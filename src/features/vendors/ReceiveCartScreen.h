@@ -3,7 +3,7 @@
 // the entry sheet) and the receiving cart pane beside it from 840 px; narrower, a footer with
 // the line count and total opens the pane in a sheet. The app-bar back arrow empties the
 // cart; the system back keeps it.
-#include "data/models/Product.h"
+#include "data/stock/Product.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -3,8 +3,8 @@
 // weight) packs or a typed amount, with the cost and an optional new selling price. The
 // derived lines (total, cost per kg, margin) follow the typing. Enter adds, Esc closes.
 #include "core/vendors/ReceivingEntry.h"
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

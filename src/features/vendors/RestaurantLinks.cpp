@@ -1,9 +1,9 @@
 #include "features/vendors/RestaurantLinks.h"
 
-#include "data/repositories/CatalogueRepository.h"
-#include "data/repositories/RawItemsRepository.h"
-#include "data/repositories/VendorsRepository.h"
-#include "data/session/Session.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/vendors/RawItemQueries.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/Session.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"

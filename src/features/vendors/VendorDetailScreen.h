@@ -2,8 +2,8 @@
 // One vendor, as one scrolling column: the way into a new receiving (restaurants: the "Receive
 // stock" banner and the linked items), the customer who is the same party, what the shop owes
 // with the way to pay it, the ledger newest first, and the products bought here.
-#include "data/models/CreditLedgerEntry.h"
-#include "data/models/Product.h"
+#include "data/udhari/CreditLedgerEntry.h"
+#include "data/stock/Product.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/screens/ScreenRegistry.h"
 

@@ -1,7 +1,7 @@
 #include "features/vendors/VendorListRules.h"
 
 #include "core/search/SearchMatch.h"
-#include "data/repositories/VendorsRepository.h"
+#include "data/vendors/VendorQueries.h"
 
 namespace zanvo::features::vendors {
 

@@ -2,7 +2,7 @@
 // What the vendor list shows, on plain values: which vendors are listed for the typed search
 // (the "Cash / Bazaar" vendor has its own fixed entry), their second line, and the payables
 // card's count line.
-#include "data/models/Vendor.h"
+#include "data/vendors/Vendor.h"
 
 #include <QString>
 #include <vector>

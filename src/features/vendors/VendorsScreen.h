@@ -2,7 +2,7 @@
 // The vendor list: what the shop owes its vendors (the payables card), a search, the fixed
 // "Cash / Bazaar" entry for one-off market buys, the vendors with a "You owe" badge, and the
 // button that adds a vendor. The hub shows it as its first tab (embedded: no header).
-#include "data/models/Vendor.h"
+#include "data/vendors/Vendor.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/screens/ScreenRegistry.h"

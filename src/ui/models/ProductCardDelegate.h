@@ -4,9 +4,9 @@
 // finished sizes line, the footer with the stock summary, an optional price line and the
 // "Add stock" action) for lists and grids of any length. Every card of one font has the
 // same size, so a view can lay out 50,000 of them without measuring each.
-#include "data/models/Category.h"
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Category.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "ui/widgets/StockProductCard.h"
 
 #include <QStyledItemDelegate>

@@ -1,8 +1,8 @@
 #pragma once
 // The row shapes of the ledgers and the sales history as painted rows (RowDelegate): which
 // icon, texts, pills and amount each row shows.
-#include "data/models/CreditLedgerEntry.h"
-#include "data/models/SaleHistoryEntry.h"
+#include "data/udhari/CreditLedgerEntry.h"
+#include "data/saleshistory/SaleHistoryEntry.h"
 #include "ui/models/RowDelegate.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "i18n/Strings.h"
 #include "ui/common/CatalogueTexts.h"

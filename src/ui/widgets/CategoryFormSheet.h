@@ -1,7 +1,7 @@
 #pragma once
 // The sheet that creates a product category, or renames one and changes its icon. It
 // closes with the saved category's id; dismissing it gives none.
-#include "data/models/Category.h"
+#include "data/stock/Category.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The category field of a product form: a searchable picker over the shop's categories by name.
 // The picker takes its options once, so the form builds it again when the list or the choice
 // changes, in the same place.
-#include "data/models/Category.h"
+#include "data/stock/Category.h"
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 // when the search names nobody offers to add the customer on the spot ("quick add"), then
 // picks the new customer. Reads and the write go through data/ (customersWithCreditProvider,
 // createCustomer). The rows are widgets: the list holds at most 50.
-#include "data/models/CustomerWithCredit.h"
+#include "data/customers/CustomerWithCredit.h"
 #include "platform/state/State.h"
 
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
 #include "ui/theme/AppColors.h"

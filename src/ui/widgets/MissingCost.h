@@ -2,7 +2,7 @@
 // The warning shown under profit figures when part of the period's sales was of sizes without
 // a cost price, and the sheet in which the people who may edit products fill those prices in.
 #include "data/auth/Roles.h"
-#include "data/repositories/MissingCostRepository.h"
+#include "data/stock/MissingCostQueries.h"
 #include "platform/state/State.h"
 
 #include <QFrame>
@@ -28,7 +28,7 @@ QString missingCostNoticeText(double amount);
 // Only roles that may manage products get the "Add cost prices" button.
 bool missingCostCanAddCosts(AppRole role);
 
-// The rows and the write live in data/repositories/MissingCostRepository.h.
+// The rows and the write live in data/stock/MissingCostQueries.h.
 
 // What the entered boxes amount to: the (size id, cost) pairs to write, or the error naming
 // the first row whose text is not a cost above 0 and at most 10,000,000. Empty boxes are skipped.

@@ -3,9 +3,9 @@
 // brand, the stock state (finished, low or neither) in its border and status row, a stock
 // summary in its footer and, in the stock overview, the "Add stock" action. Everything is
 // worked out from the product and its sizes on each build; the card keeps no state.
-#include "data/models/Category.h"
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "data/stock/Category.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "ui/widgets/Tappable.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // the days the change log marked.
 #include "data/dashboard/DashboardQueries.h"
 #include "data/dashboard/DaySums.h"
-#include "data/store/DayChangeLog.h"
+#include "data/shared/DayChangeLog.h"
 #include "support/Await.h"
 #include "support/RepoFixture.h"
 

@@ -2,7 +2,7 @@
 // backend, and a recurring expense posted on one device is not posted again on the other.
 #include "core/periods/ReportPeriods.h"
 #include "data/expenses/ExpenseWrites.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Sales and shops shared by the receipt tests.
-#include "data/models/SaleDetail.h"
+#include "data/saleshistory/SaleDetail.h"
 #include "data/settings/ShopSettings.h"
 
 namespace zanvo::test {

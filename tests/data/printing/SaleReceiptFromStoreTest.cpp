@@ -2,7 +2,7 @@
 #include "support/RepoFixture.h"
 
 #include "data/printing/SaleReceiptDoc.h"
-#include "data/repositories/SaleDetailRepository.h"
+#include "data/saleshistory/SaleDetailQueries.h"
 
 namespace zanvo {
 namespace {

@@ -1,5 +1,5 @@
 #include "ReportFixture.h"
-#include "data/settings/ReportArchiveStore.h"
+#include "data/reports/ReportArchiveSizeQueries.h"
 
 using namespace zanvo;
 using namespace zanvo::test;

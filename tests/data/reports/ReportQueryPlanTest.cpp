@@ -3,9 +3,9 @@
 // by (shop_id, sold_at), refunds by their original, lines and deal rows by sale id. A full
 // scan of sales or lines would read two years of the shop for one day's figures.
 #include "data/reports/ReportQueries.h"
-#include "data/reports/ReportSql.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/reports/ReportStatements.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 // its archive, and then reports the server's sums, each sale once.
 #include "data/reports/ReportArchive.h"
 #include "data/reports/ReportQueries.h"
-#include "data/session/Clock.h"
-#include "data/session/Session.h"
-#include "data/store/Store.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 

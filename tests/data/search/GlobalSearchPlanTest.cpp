@@ -3,8 +3,8 @@
 // products' rows, no sort of every match); the one through the words reads a range of words.
 #include "core/search/SearchMatch.h"
 #include "data/search/GlobalSearch.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // made them; and the table kept right across writes, downloads, upgrades and clears.
 #include "core/search/SearchMatch.h"
 #include "data/search/GlobalSearch.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The shop's settings writes as the settings screen makes them, the local report archive's size
 // and clearing, and the per-category product counts, on a real store.
-#include "data/repositories/CatalogueRepository.h"
-#include "data/settings/CategoryCounts.h"
-#include "data/settings/ReportArchiveStore.h"
+#include "data/stock/CatalogueQueries.h"
+#include "data/settings/CategoryCountQueries.h"
+#include "data/reports/ReportArchiveSizeQueries.h"
 #include "data/settings/ShopSettings.h"
 #include "support/RepoFixture.h"
 

@@ -1,7 +1,7 @@
 // The staff writes and checks on a real store: what a switch, a deletion and an edit change on
 // the users row and hand to the upload queue, the list the staff screen reads, and the phone
 // check that keeps one live user per number in a shop.
-#include "data/staff/Staff.h"
+#include "data/staff/StaffQueries.h"
 #include "data/staff/StaffAccounts.h"
 #include "support/Await.h"
 #include "support/RepoFixture.h"

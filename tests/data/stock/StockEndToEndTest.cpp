@@ -1,9 +1,9 @@
 // Stock work done on one device of a shop reaches a second device through the local backend
 // with the same rows: a product with two sizes, a stock adjustment of one of them and a deal.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "data/stock/DealForm.h"
-#include "data/stock/ProductSave.h"
-#include "data/store/Store.h"
+#include "data/stock/ProductWrites.h"
+#include "data/shared/Store.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 

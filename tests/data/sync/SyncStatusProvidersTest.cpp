@@ -1,5 +1,5 @@
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncStatusProviders.h"
 #include "support/TestUtil.h"
 

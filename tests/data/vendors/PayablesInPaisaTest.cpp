@@ -1,7 +1,7 @@
 // Unrounded receiving totals paid in full leave nothing owed: the payable balance, every
 // receipt's status and the payables card all settle in whole paisa.
 #include "data/SaleFixture.h"
-#include "data/repositories/VendorPayablesRepository.h"
+#include "data/vendors/VendorPayableQueries.h"
 #include "data/vendors/ReceiveService.h"
 #include "core/payments/PaymentFormRules.h"
 #include "core/vendors/VendorPaymentRules.h"

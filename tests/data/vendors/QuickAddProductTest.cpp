@@ -2,7 +2,7 @@
 // of one sold by weight, the link to the vendor written once, and nothing written on refusal.
 #include "data/SaleFixture.h"
 #include "data/vendors/QuickAddProduct.h"
-#include "data/repositories/VendorsRepository.h"
+#include "data/vendors/VendorQueries.h"
 
 namespace zanvo::test {
 namespace {

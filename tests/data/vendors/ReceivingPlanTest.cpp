@@ -1,9 +1,9 @@
 // The two reads a large shop's receiving side repeats: the next slip number and each vendor's
 // latest receipt for the vendor list. Both come from a device-only index of stock_receipts
 // alone; without them every receiving and every list delivery read all of the shop's receipts.
-#include "data/repositories/VendorsRepository.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/vendors/VendorQueries.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/vendors/ReceiptPosting.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // unpaid receiving made on A reaches B (raised stock, the receipt, the vendor's balance); B
 // pays it in full and A's balance comes back to 0; the same product linked to the same vendor
 // on both devices is one row on the server.
-#include "data/repositories/VendorPayablesRepository.h"
-#include "data/repositories/VendorsRepository.h"
+#include "data/vendors/VendorPayableQueries.h"
+#include "data/vendors/VendorQueries.h"
 #include "data/vendors/ReceiveService.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"

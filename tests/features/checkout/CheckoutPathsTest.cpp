@@ -7,7 +7,7 @@
 #include "data/printing/PrinterPreferences.h"
 #include "data/settings/ShopSettings.h"
 #include "features/checkout/UdhariAmountSheet.h"
-#include "features/sales/SalesFixture.h"
+#include "features/saleshistory/SalesFixture.h"
 #include "features/stock/ProductDetailSheet.h"
 #include "support/TestUtil.h"
 #include "ui/widgets/CustomerPickerSheet.h"

@@ -3,8 +3,8 @@
 // with the keyboard alone, and refusals that write nothing and keep the cart.
 #include "features/checkout/SaleCompleteOverlay.h"
 #include "features/checkout/UdhariAmountSheet.h"
-#include "features/sale/CounterFixture.h"
-#include "features/sale/ProductBrowser.h"
+#include "features/counter/CounterFixture.h"
+#include "features/counter/ProductBrowser.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ElidedLabel.h"

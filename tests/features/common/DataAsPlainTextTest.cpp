@@ -2,7 +2,7 @@
 // HTML is shown as its characters, never as a red heading with a local image. Each main list
 // screen is painted into a recorder that keeps the texts drawn, and its labels and tooltips are
 // checked for how Qt would read them.
-#include "features/sales/SalesFixture.h"
+#include "features/saleshistory/SalesFixture.h"
 #include "support/TestUtil.h"
 #include "support/gui/TextRecorder.h"
 #include "ui/theme/Theme.h"

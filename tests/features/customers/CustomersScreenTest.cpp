@@ -1,9 +1,9 @@
 // The customers list through the real root view: the debounced search on a fake clock, the
 // add sheet's checks in order and its writes, the balances per row, and where a tap leads.
-#include "data/repositories/CustomersRepository.h"
+#include "data/customers/CustomerQueries.h"
 #include "features/customers/AddCustomerSheet.h"
 #include "features/customers/CustomersScreen.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/CustomerTypeFields.h"
 

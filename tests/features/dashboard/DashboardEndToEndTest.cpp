@@ -4,7 +4,7 @@
 // touch, and a recent-sale row opens its detail with back returning home.
 #include "data/dashboard/DashboardPeriod.h"
 #include "core/format/Format.h"
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "features/dashboard/DashboardPanels.h"
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/PeriodFilter.h"

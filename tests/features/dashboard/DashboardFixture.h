@@ -4,7 +4,7 @@
 // finished its first sync, and helpers that place sales relative to the real clock (the day
 // conditions ask SQLite for 'now').
 #include "features/dashboard/DashboardScreen.h"
-#include "features/sale/SalesHistoryFixture.h"
+#include "features/counter/SalesHistoryFixture.h"
 #include "support/TestUtil.h"
 
 namespace zanvo::test {

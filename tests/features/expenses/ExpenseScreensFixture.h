@@ -7,7 +7,7 @@
 #include "features/expenses/ExpenseReportsScreen.h"
 #include "features/expenses/ExpensesScreen.h"
 #include "features/expenses/RecurringExpensesScreen.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "support/TimeZoneGuard.h"
 #include "ui/widgets/Switch.h"
 

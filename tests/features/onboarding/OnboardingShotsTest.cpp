@@ -1,7 +1,7 @@
 // The onboarding pages rendered offscreen in the three languages and two window sizes, written
 // as PNG files into the build folder's screenshots/ to be looked at, and put through the layout
 // check (cut lines, cut labels and buttons, children outside their parent).
-#include "data/locale/LanguageController.h"
+#include "data/settings/LanguageController.h"
 #include "features/onboarding/AddOwnProductSheet.h"
 #include "features/onboarding/FormField.h"
 #include "features/onboarding/OnboardingTestSupport.h"

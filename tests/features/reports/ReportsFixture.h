@@ -6,7 +6,7 @@
 #include "data/reports/ReportQueries.h"
 #include "data/sync/SyncStatusProviders.h"
 #include "features/reports/ReportsScreen.h"
-#include "features/sale/SalesHistoryFixture.h"
+#include "features/counter/SalesHistoryFixture.h"
 #include "support/TimeZoneGuard.h"
 
 #include <QLabel>

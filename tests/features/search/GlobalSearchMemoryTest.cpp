@@ -1,9 +1,9 @@
 // Typing many different searches into the global search keeps one search alive, not one per
 // text typed: what the sheet no longer shows is let go with its provider.
 #include "data/search/GlobalSearch.h"
-#include "data/session/Session.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "features/search/GlobalSearchSheet.h"
 #include "support/TestUtil.h"
 #include "ui/common/UiClock.h"

@@ -1,9 +1,9 @@
 // The global search query against a real local database with the program's schema, and the
 // search sheet's debounce, hints and tap action.
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
 #include "data/search/GlobalSearch.h"
-#include "data/session/Session.h"
+#include "data/shared/Session.h"
 #include "ui/common/UiClock.h"
 #include "features/search/GlobalSearchSheet.h"
 #include "ui/theme/Theme.h"

@@ -3,7 +3,7 @@
 // feed: up to date, offered, failed, Retry keeping the failure until the new answer, and a
 // download address the policy refuses doing nothing visible.
 #include "data/update/Update.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/AboutScreen.h"
 #include "features/settings/HelpGuide.h"
 #include "features/settings/UpdateCard.h"

@@ -1,8 +1,8 @@
 // The categories screen: placeholders on the first load, counts of active products, the
 // in-use refusal decided by the store's own count, archiving with its question, and the
 // buttons a system category gets.
-#include "data/repositories/CatalogueRepository.h"
-#include "features/sale/CounterFixture.h"
+#include "data/stock/CatalogueQueries.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/CategoriesScreen.h"
 #include "ui/widgets/CategoryFormSheet.h"
 

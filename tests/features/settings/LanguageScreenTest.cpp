@@ -1,6 +1,6 @@
 // The language screen turns the whole window at once and stays open; the current language's
 // tile writes nothing.
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/LanguageScreen.h"
 #include "i18n/Strings.h"
 

@@ -3,7 +3,7 @@
 // closed in the middle of a test.
 #include "data/printing/PrintTransports.h"
 #include "data/printing/PrinterPreferences.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/PrinterScreen.h"
 #include "ui/widgets/IconTextButton.h"
 

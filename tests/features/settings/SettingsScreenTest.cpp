@@ -1,8 +1,8 @@
 // The general settings screen in the real root view over a real database: filling once, dirty
 // tracking, the leave guard and its dialog (Save leaves only after a stored save), the deals
 // switch, the refund limit, clearing old report data, and who reaches the screen.
-#include "data/settings/ReportArchiveStore.h"
-#include "features/sale/CounterFixture.h"
+#include "data/reports/ReportArchiveSizeQueries.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/SettingsScreen.h"
 #include "i18n/Strings.h"
 #include "ui/shell/ShellPrefs.h"

@@ -4,7 +4,7 @@
 // language, categories, and about with an open topic and an update offered.
 #include "data/printing/PrintTransports.h"
 #include "data/update/Update.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/settings/AboutScreen.h"
 #include "features/settings/PrinterScreen.h"
 #include "features/settings/UpdateCard.h"

@@ -3,9 +3,9 @@
 // folder's screenshots/ and put through the layout check (cut texts, overlapping widgets, icons
 // apart from their text, widgets out of place). The forms among them are also held to their
 // fields' own height and a Save that can be reached.
-#include "features/sales/SalesFixture.h"
-#include "data/models/Product.h"
-#include "data/models/ProductVariant.h"
+#include "features/saleshistory/SalesFixture.h"
+#include "data/stock/Product.h"
+#include "data/stock/ProductVariant.h"
 #include "features/update/UpdateDialog.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"

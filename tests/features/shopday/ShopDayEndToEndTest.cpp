@@ -5,7 +5,7 @@
 // of the rows it stands for, read back from the database.
 #include "core/format/Format.h"
 #include "features/dashboard/DashboardPanels.h"
-#include "features/sales/SalesFixture.h"
+#include "features/saleshistory/SalesFixture.h"
 #include "support/TestUtil.h"
 #include "ui/models/LiveListModel.h"
 #include "ui/models/LiveListView.h"

@@ -1,7 +1,7 @@
 // The profile page and the password sheet in the real root view: what each role may change,
 // the save's checks in order, back by role, and the password change's re-authentication with
 // the session's own login when the profile has no e-mail.
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/staff/ChangePasswordSheet.h"
 #include "features/staff/ProfileScreen.h"
 #include "features/staff/StaffForm.h"

@@ -2,7 +2,7 @@
 // row, the switch and the deletion, seats in both sheets, the hand-over of a new login (and
 // the clipboard after it), the phone check of the edit, the password reset, and a failed add
 // that keeps what was typed.
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/staff/SalespersonsScreen.h"
 #include "features/staff/StaffDialogs.h"
 #include "features/staff/StaffForm.h"

@@ -1,7 +1,7 @@
 // The staff and profile screens with their sheets and dialogs as a shop sees them, written as
 // PNG files into the build folder's screenshots/ to be looked at, and put through the layout
 // check in each language at 1280x800 and 800x600.
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/staff/ChangePasswordSheet.h"
 #include "features/staff/ProfileScreen.h"
 #include "features/staff/SalespersonsScreen.h"

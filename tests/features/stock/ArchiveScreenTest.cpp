@@ -1,5 +1,5 @@
 // The archive of removed products in the running program.
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "features/stock/ArchiveScreen.h"
 #include "features/stock/StockScreenFixture.h"
 #include "i18n/Strings.h"

@@ -2,7 +2,7 @@
 // The stock screens in the running program: answering the confirmation dialog, screenshots into
 // the build folder with the layout check on each, and a sweep that opens one screen in every
 // language at both window sizes.
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "support/gui/CheckedShot.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // A customer added on one device through the customer picker and a payment with notes
 // recorded there reach the local backend; a second device of the shop sees the lowered balance and
 // the payment's ledger row as the ledger words it.
-#include "data/models/CreditLedgerEntry.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/repositories/CustomersRepository.h"
-#include "data/session/Clock.h"
-#include "data/store/Store.h"
+#include "data/udhari/CreditLedgerEntry.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/customers/CustomerQueries.h"
+#include "data/shared/Clock.h"
+#include "data/shared/Store.h"
 #include "i18n/LocaleSettings.h"
 #include "support/AppDevice.h"
 #include "support/TestUtil.h"

@@ -1,14 +1,14 @@
 // The udhari screens through the real root view over a real database: the ledger with its
 // program-wide filter and its two backs, the bill sheet, recording a payment, and the
 // overview's totals and empty states.
-#include "data/session/Clock.h"
+#include "data/shared/Clock.h"
 #include "core/format/Format.h"
 #include "data/printing/PrintTransports.h"
 #include "data/printing/PrinterPreferences.h"
-#include "data/repositories/CreditRepository.h"
-#include "data/repositories/SaleDetailRepository.h"
-#include "data/repositories/UdhariRepository.h"
-#include "features/sale/CounterFixture.h"
+#include "data/udhari/UdhariLedgerQueries.h"
+#include "data/saleshistory/SaleDetailQueries.h"
+#include "data/udhari/UdhariOverviewQueries.h"
+#include "features/counter/CounterFixture.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "features/udhari/RecordPaymentScreen.h"
 #include "features/udhari/SaleBillSheet.h"

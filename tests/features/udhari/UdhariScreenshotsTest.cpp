@@ -2,7 +2,7 @@
 // files into the build folder's screenshots/ to be looked at, and put through the layout
 // check in English, Urdu and Roman Urdu at 1280x800 and 800x600.
 #include "features/customers/CustomersScreen.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "support/gui/LayoutCheck.h"
 #include "support/gui/ScreenshotDir.h"

@@ -2,7 +2,7 @@
 // The vendors area over the real root view: a shop with two vendors, a small catalogue linked
 // to the first, and helpers that receive lines, read the slip and take checked screenshots.
 #include "data/vendors/ReceivingCart.h"
-#include "features/sale/CounterFixture.h"
+#include "features/counter/CounterFixture.h"
 #include "features/vendors/ReceiveCartScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/ReceivingSlipScreen.h"

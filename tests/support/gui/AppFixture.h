@@ -5,11 +5,11 @@
 //   a feed that is synced and online, and the root view shown at a size;
 // - Fixture: a signed-in (or signed-out) owner "Muhammad Usman Chaudhry" of "Ali Kiryana Store"
 //   on overridden providers, no database, in a chosen language, role and theme.
-// Tests over a real database (tests/features/sale/CounterFixture.h) use the pieces alone.
+// Tests over a real database (tests/features/counter/CounterFixture.h) use the pieces alone.
 #include "app/PosApp.h"
 #include "data/auth/AppLock.h"
-#include "data/locale/LanguageController.h"
-#include "data/session/Session.h"
+#include "data/settings/LanguageController.h"
+#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/BackendClient.h"
@@ -47,7 +47,7 @@ inline void overrideUnlockedAppLock(state::ProviderContainer& c, std::shared_ptr
                  }));
 }
 
-// overrideLanguage: data/locale/LanguageController.h
+// overrideLanguage: data/settings/LanguageController.h
 
 // Connected, first sync done, synced just now.
 inline SyncStatus syncedStatus() {

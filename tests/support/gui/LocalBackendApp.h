@@ -11,8 +11,8 @@
 //     ASSERT_NO_FATAL_FAILURE(startBackend({.demo = true}));
 //     auto& app = showApp();
 #include "app/PosApp.h"
-#include "data/locale/LanguageController.h"
-#include "data/store/Store.h"
+#include "data/settings/LanguageController.h"
+#include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/HttpBackendClient.h"

@@ -1,6 +1,6 @@
 // The live list model: each delivery becomes the row signals that take the old rows to the
 // new ones (checked by QAbstractItemModelTester on every step), status and paging.
-#include "data/models/Product.h"
+#include "data/stock/Product.h"
 #include "ui/models/LiveListModel.h"
 
 #include <QAbstractItemModelTester>

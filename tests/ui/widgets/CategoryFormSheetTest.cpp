@@ -1,5 +1,5 @@
 #include "support/RepoFixture.h"
-#include "data/repositories/CatalogueRepository.h"
+#include "data/stock/CatalogueQueries.h"
 #include "i18n/Strings.h"
 #include "ui/widgets/CategoryFormSheet.h"
 #include "ui/widgets/Overlay.h"

@@ -2,9 +2,9 @@
 // missing-cost rules, infinite scroll) as plain tables, plus the few widget behaviours that
 // matter: what a tap runs, what a dismissed sheet leaves, what the cost sheet writes.
 #include "data/auth/Roles.h"
-#include "data/store/AppSchema.h"
-#include "data/store/Store.h"
-#include "data/session/Session.h"
+#include "data/shared/AppSchema.h"
+#include "data/shared/Store.h"
+#include "data/shared/Session.h"
 #include "i18n/LocaleSettings.h"
 #include "support/TestUtil.h"
 #include "ui/common/CatalogueTexts.h"
