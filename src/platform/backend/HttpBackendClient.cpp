@@ -79,7 +79,14 @@ HttpBackendClient::HttpBackendClient(Options options, QObject* parent) : options
   restoreSession();
 }
 
-HttpBackendClient::~HttpBackendClient() = default;
+HttpBackendClient::~HttpBackendClient() {
+  // Requests still out end now, with an error: the coroutines awaiting them (an upload, a
+  // refresh) finish instead of waiting forever on replies that go with this client. Whatever
+  // they try next is refused at once (`closing_`).
+  closing_ = true;
+  refreshTimer_.stop();
+  for (QNetworkReply* reply : nam_->findChildren<QNetworkReply*>()) reply->abort();
+}
 
 QString HttpBackendClient::defaultSessionFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/auth_session.json";
@@ -205,6 +212,11 @@ void HttpBackendClient::onRefreshTimer() {
 
 QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service, QByteArray verb, QUrl url,
                                                                   QByteArray body, Headers headers) {
+  if (closing_) {
+    const QString what = QStringLiteral("The connection to the server was closed");
+    if (service == Service::Auth) throw AuthConnectionError(what);
+    throw SocketError(what);
+  }
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   req.setRawHeader("Authorization", "Bearer " + bearer().toUtf8());

@@ -95,6 +95,7 @@ private:
   QTimer refreshTimer_;
   bool refreshing_ = false;
   bool refusedLogged_ = false;
+  bool closing_ = false;  // being destroyed: no new request goes out
   std::optional<AuthSession> lastRefreshResult_;
   std::exception_ptr lastRefreshError_;
 };

@@ -982,7 +982,8 @@ QCoro::Task<void> LocalStore::uploadLoop() {
         const qint64 wakes = uploadWakes_;
         QElapsedTimer waited;
         waited.start();
-        while (*alive && uploadWakes_ == wakes && waited.elapsed() < delay)
+        // Disconnected: nothing to wait for, and the loop ends below.
+        while (*alive && connector_ && uploadWakes_ == wakes && waited.elapsed() < delay)
           co_await QCoro::sleepFor(std::chrono::milliseconds(std::clamp<qint64>(delay - waited.elapsed(), 1, 200)));
       }
       if (!*alive) co_return;
