@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -308,6 +309,49 @@ TEST_F(UdhariTest, LongBillGrowsWrappedRowsAndScrollsTheTotalsWithTheLines) {
   ASSERT_NE(scroll, nullptr);
   ASSERT_TRUE(scroll->widget()->isAncestorOf(total));
   EXPECT_GT(total->mapTo(scroll->widget(), QPoint()).y(), view->mapTo(scroll->widget(), QPoint(0, bottom)).y());
+}
+
+// Whether all of `w` can be seen: inside every scrolling viewport it sits in, and the window.
+static bool wholeOnScreen(QWidget* w) {
+  const QRect inWindow(w->mapTo(w->window(), QPoint()), w->size());
+  if (!w->window()->rect().contains(inWindow)) return false;
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(p);
+    if (!area) continue;
+    const QRect port(area->viewport()->mapTo(w->window(), QPoint()), area->viewport()->size());
+    if (!port.contains(inWindow)) return false;
+  }
+  return true;
+}
+
+// A bill too long for the sheet: the total starts below what is shown, and turning the wheel
+// over the lines brings it into view.
+TEST_F(UdhariTest, ALongBillScrollsWithTheWheelToItsTotal) {
+  addBalance("c1", 4000);
+  sale("s1", 44, 4000);
+  for (int i = 0; i < 40; ++i)
+    insert("sale_items", {{"id", QString("i%1").arg(i, 2, 10, QChar('0'))}, {"shop_id", "shop1"}, {"sale_id", "s1"},
+                          {"product_name_snapshot", QString("Item %1").arg(i)}, {"quantity", 1}, {"unit_price", 100},
+                          {"line_total", 100}, {"created_at", QString("2025-01-01T10:00:%1Z").arg(i, 2, 10, QChar('0'))}});
+  movement("d1", "debit", 4000, 0, "s1");
+  auto* bill = openNewestBill();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  auto* view = bill->findChild<QListView*>("billLines");
+  auto* total = bill->findChild<QLabel*>("billTotal");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text(), "Rs 4,000");
+  ASSERT_FALSE(wholeOnScreen(total)) << "the bill should be longer than the sheet";
+  const QPoint at(view->width() / 2, 10);
+  for (int turn = 0; turn < 200 && !wholeOnScreen(total); ++turn) {
+    QWidget* under = view->viewport();
+    QWheelEvent wheel(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    settle(1);
+  }
+  EXPECT_TRUE(wholeOnScreen(total)) << "the total never came into view";
 }
 
 TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
