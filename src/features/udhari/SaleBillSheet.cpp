@@ -67,38 +67,28 @@ QWidget* kv(QWidget* parent, const QString& label, const QString& value, const Q
   return w;
 }
 
-// A row: the name (and lines under it) at the start, the amount at the end.
-QWidget* lineRow(QWidget* parent, const QString& icon, const QString& name, const QStringList& under,
-                 const QString& amount, const QString& objectName) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(objectName);
-  auto* l = new QHBoxLayout(w);
-  l->setContentsMargins(0, space::xs, 0, space::xs);
-  l->setSpacing(space::sm);
-  if (!icon.isEmpty()) l->addWidget(new IconLabel(icon, ColorRole::warning, 18, w), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  auto* title = makeLabel(name, TextRole::bodyMedium, w);
-  title->setObjectName("billLineName");
-  title->setWordWrap(true);
-  setTextWeight(title, QFont::DemiBold);
-  texts->addWidget(title);
-  for (const QString& u : under) {
-    auto* small = makeLabel(u, TextRole::bodySmall, w);
-    small->setObjectName("billLineDetail");
-    small->setWordWrap(true);
-    setTextColor(small, ColorRole::secondary);
-    texts->addWidget(small);
-  }
-  l->addLayout(texts, 1);
-  auto* a = makeLabel(amount, TextRole::bodyMedium, w);
-  a->setObjectName("billLineAmount");
-  setTextWeight(a, QFont::DemiBold);
-  l->addWidget(a, 0, Qt::AlignTop);
-  return w;
-}
-
 }  // namespace
+
+std::vector<BillLine> billLines(const SaleDetail& d) {
+  std::vector<BillLine> out;
+  out.reserve(d.deals.size() + d.lines.size());
+  int n = 0;
+  for (const auto& deal : d.deals) {
+    BillLine row{.key = QStringLiteral("deal:") + QString::number(n++), .deal = true, .name = deal.dealName};
+    if (deal.quantity >= 2) row.name += QStringLiteral(" \u00d7 ") + QString::number(deal.quantity);
+    for (const QString& label : deal.componentLabels) row.under << QStringLiteral("\u00b7 ") + label;
+    row.amount = formatPkr(deal.lineTotal);
+    out.push_back(std::move(row));
+  }
+  for (const auto& line : d.lines) {
+    BillLine row{.key = QStringLiteral("item:") + line.id, .name = line.productName};
+    if (line.variantLabel && !line.variantLabel->isEmpty()) row.name += QStringLiteral(" (") + *line.variantLabel + ")";
+    row.under << billItemDetail(line);
+    row.amount = formatPkr(line.lineTotal);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
 
 SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRoute, QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), container_(*ctx_.container), saleId_(std::move(saleId)),
@@ -148,9 +138,30 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   itemsBox_ = new QWidget(scroll);
-  items_ = new QVBoxLayout(itemsBox_);
-  items_->setContentsMargins(0, 0, space::xs, 0);
-  items_->setSpacing(0);
+  auto* items = new QVBoxLayout(itemsBox_);
+  items->setContentsMargins(0, 0, space::xs, 0);
+  items->setSpacing(0);
+  auto* caption = makeLabel(t().udhari.billItems, TextRole::labelMedium, itemsBox_);
+  setTextColor(caption, ColorRole::secondary);
+  items->addWidget(caption);
+  noItems_ = makeLabel(t().udhari.billNoItems, TextRole::bodyMedium, itemsBox_);
+  noItems_->setObjectName("billNoItems");
+  noItems_->setWordWrap(true);
+  setTextColor(noItems_, ColorRole::muted);
+  items->addWidget(noItems_);
+  // The lines and the totals under them scroll together, as one bill.
+  lines_ = new BillLineDelegate::Model([](const BillLine& l) { return l.key; }, this);
+  lines_->setText([](const BillLine& l) { return QStringList{l.name, l.under.join(QLatin1Char('\n')), l.amount}.join('\n'); });
+  linesView_ = new BillLinesView(lines_, itemsBox_);
+  linesView_->setObjectName("billLines");
+  linesView_->setItemDelegate(new BillLineDelegate(lines_, linesView_));
+  items->addWidget(linesView_);
+  items->addSpacing(space::md);
+  items->addWidget(divider(itemsBox_));
+  totals_ = new QVBoxLayout;
+  totals_->setSpacing(0);
+  items->addLayout(totals_);
+  items->addStretch(1);
   scroll->setWidget(itemsBox_);
   lay->addWidget(scroll, 1);
   lay->addWidget(divider(page));
@@ -192,7 +203,10 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
 
 QSize SaleBillSheet::sizeHint() const {
   if (!detail_) return {560, 220};
-  return {560, 200 + itemsBox_->sizeHint().height()};
+  // The lines wrap at the sheet's width, not at the width the list has before it shows.
+  const int linesWidth = 560 - 2 * space::xl - space::xs;
+  const int lines = linesView_->contentHeight(linesWidth);
+  return {560, 200 + itemsBox_->sizeHint().height() - linesView_->height() + lines};
 }
 
 void SaleBillSheet::refresh() {
@@ -215,42 +229,22 @@ void SaleBillSheet::rebuild() {
   pill_->setVisible(printCount_ > 0);
   pill_->setText(QStringLiteral("\u00d7") + QString::number(printCount_ + 1));
 
-  while (auto* item = items_->takeAt(0)) {
+  lines_->setRows(billLines(d));
+  const bool none = d.deals.empty() && d.lines.empty();
+  noItems_->setVisible(none);
+  linesView_->setVisible(!none);
+
+  while (auto* item = totals_->takeAt(0)) {
     if (auto* w = item->widget()) w->deleteLater();
     delete item;
   }
-  auto* caption = makeLabel(u.billItems, TextRole::labelMedium, itemsBox_);
-  setTextColor(caption, ColorRole::secondary);
-  items_->addWidget(caption);
-  if (d.deals.empty() && d.lines.empty()) {
-    auto* none = makeLabel(u.billNoItems, TextRole::bodyMedium, itemsBox_);
-    none->setObjectName("billNoItems");
-    none->setWordWrap(true);
-    setTextColor(none, ColorRole::muted);
-    items_->addWidget(none);
-  }
-  for (const auto& deal : d.deals) {
-    QString name = deal.dealName;
-    if (deal.quantity >= 2) name += QStringLiteral(" \u00d7 ") + QString::number(deal.quantity);
-    QStringList under;
-    for (const QString& label : deal.componentLabels) under << QStringLiteral("\u00b7 ") + label;
-    items_->addWidget(lineRow(itemsBox_, "local_offer", name, under, formatPkr(deal.lineTotal), "billDeal"));
-  }
-  for (const auto& line : d.lines) {
-    QString name = line.productName;
-    if (line.variantLabel && !line.variantLabel->isEmpty()) name += QStringLiteral(" (") + *line.variantLabel + ")";
-    items_->addWidget(lineRow(itemsBox_, {}, name, {billItemDetail(line)}, formatPkr(line.lineTotal), "billItem"));
-  }
-  items_->addSpacing(space::md);
-  items_->addWidget(divider(itemsBox_));
-  items_->addWidget(kv(itemsBox_, u.billTotal, (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount),
-                       "billTotal", std::nullopt, true));
+  totals_->addWidget(kv(itemsBox_, u.billTotal, (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount),
+                        "billTotal", std::nullopt, true));
   if (d.paymentMethod == QLatin1String("udhari")) {
     if (d.amountPaid.value_or(0) > 0)
-      items_->addWidget(kv(itemsBox_, u.billPaid, formatPkr(*d.amountPaid), "billPaid", ColorRole::success));
-    items_->addWidget(kv(itemsBox_, u.billOnUdhari, formatPkr(d.udhariAmount()), "billOnUdhari", ColorRole::warning, true));
+      totals_->addWidget(kv(itemsBox_, u.billPaid, formatPkr(*d.amountPaid), "billPaid", ColorRole::success));
+    totals_->addWidget(kv(itemsBox_, u.billOnUdhari, formatPkr(d.udhariAmount()), "billOnUdhari", ColorRole::warning, true));
   }
-  items_->addStretch(1);
 }
 
 void SaleBillSheet::share() {

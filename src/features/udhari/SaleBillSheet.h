@@ -3,6 +3,7 @@
 // and items with their amounts, the total and, for udhari sales, what was paid and what went
 // on credit; Share, Print (the copy counts whatever the print did) and Full details.
 #include "data/saleshistory/SaleDetail.h"
+#include "features/udhari/BillLineDelegate.h"
 #include "data/settings/ShopSettings.h"
 #include "ui/screens/ScreenRegistry.h"
 
@@ -21,6 +22,9 @@ namespace zanvo::features {
 // units; "kg" when the product is gone), " × " and the rate.
 QString billItemDetail(const SaleLineDetail& line);
 
+// The bill's lines in the order they show: the deals, then the items.
+std::vector<BillLine> billLines(const SaleDetail& detail);
+
 class SaleBillSheet : public QWidget {
   Q_OBJECT
 public:
@@ -32,6 +36,9 @@ public:
   void print();
   void fullDetails();
   QSize sizeHint() const override;
+  // The lines shown (deals, then items).
+  const std::vector<BillLine>& lines() const { return lines_->rows(); }
+  BillLinesView* linesView() const { return linesView_; }
 
 signals:
   void printed();  // after the copy was recorded
@@ -53,8 +60,11 @@ private:
   QLabel* title_;
   QLabel* when_;
   QLabel* pill_;
-  QVBoxLayout* items_;
   QWidget* itemsBox_;
+  BillLineDelegate::Model* lines_;
+  BillLinesView* linesView_;
+  QLabel* noItems_;
+  QVBoxLayout* totals_;
   QPushButton* shareButton_;
   QPushButton* printButton_;
 };

@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -237,13 +238,16 @@ TEST_F(UdhariTest, BillShowsDealRowsBeforeItemRowsWithTheirComponents) {
     QStringList under;
     QString amount;
   };
-  std::vector<Row> rows;  // in the order the sheet lays them out (the order they were made)
-  auto* items = bill->findChild<QWidget*>("billDeal")->parentWidget();
-  for (QWidget* w : items->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w->objectName() != "billDeal" && w->objectName() != "billItem") continue;
-    Row r{w->objectName(), w->findChild<QLabel*>("billLineName")->text(), {}, w->findChild<QLabel*>("billLineAmount")->text()};
-    for (auto* l : w->findChildren<QLabel*>("billLineDetail")) r.under << l->text();
-    rows.push_back(r);
+  std::vector<Row> rows;  // in the order the sheet shows them, as painted
+  auto* view = bill->findChild<QListView*>("billLines");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->model()->rowCount(), int(bill->lines().size()));
+  for (int r = 0; r < view->model()->rowCount(); ++r) {
+    const BillLine& line = bill->lines()[size_t(r)];
+    const QRect rect = view->visualRect(view->model()->index(r, 0));
+    const auto l = BillLineDelegate::layout(rect, line, view->font(), view->layoutDirection());
+    EXPECT_EQ(l.height, rect.height());
+    rows.push_back({line.deal ? "billDeal" : "billItem", l.nameLines.join(' '), l.underLines, line.amount});
   }
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].kind, "billDeal");
@@ -258,6 +262,96 @@ TEST_F(UdhariTest, BillShowsDealRowsBeforeItemRowsWithTheirComponents) {
   EXPECT_EQ(rows[2].name, "Eggs (Dozen)");
   EXPECT_EQ(rows[2].under, (QStringList{"1 \u00d7 Rs 210"}));
   EXPECT_EQ(text("billTotal"), "Rs 1,060");
+}
+
+// A long bill: a name too long for one line wraps and its row grows to hold it; the lines
+// never scroll on their own, the totals follow the last line in the one scrolling column.
+TEST_F(UdhariTest, LongBillGrowsWrappedRowsAndScrollsTheTotalsWithTheLines) {
+  addBalance("c1", 3000);
+  sale("s1", 43, 3000);
+  const QString longName = "Imported Extra Virgin Olive Oil Family Size Bottle With A Free Measuring Cup And Recipe Booklet";
+  for (int i = 0; i < 30; ++i)
+    insert("sale_items", {{"id", QString("i%1").arg(i, 2, 10, QChar('0'))}, {"shop_id", "shop1"}, {"sale_id", "s1"},
+                          {"product_name_snapshot", i == 3 ? longName : QString("Item %1").arg(i)}, {"quantity", 1},
+                          {"unit_price", 100}, {"line_total", 100},
+                          {"created_at", QString("2025-01-01T10:00:%1Z").arg(i, 2, 10, QChar('0'))}});
+  movement("d1", "debit", 3000, 0, "s1");
+  auto* bill = openNewestBill();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  auto* view = bill->findChild<QListView*>("billLines");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->model()->rowCount(), 30);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);  // every line laid out at full height
+  int bottom = -1, tallest = 0, plain = 0;
+  for (int r = 0; r < 30; ++r) {
+    const QRect rect = view->visualRect(view->model()->index(r, 0));
+    EXPECT_EQ(rect.top(), bottom + 1) << r;  // one under the other, nothing overlapping or skipped
+    bottom = rect.bottom();
+    const auto l = BillLineDelegate::layout(rect, bill->lines()[size_t(r)], view->font(), view->layoutDirection());
+    EXPECT_LE(l.under.bottom(), rect.bottom()) << r;  // nothing painted past the row
+    EXPECT_EQ(l.nameLines.join(' ').simplified(), bill->lines()[size_t(r)].name.simplified()) << r;
+    if (r == 3) {
+      EXPECT_GE(l.nameLines.size(), 2);
+      tallest = rect.height();
+    } else {
+      plain = rect.height();
+    }
+  }
+  EXPECT_GT(tallest, plain);
+  EXPECT_EQ(view->height(), bottom + 1);
+
+  auto* total = bill->findChild<QLabel*>("billTotal");
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text(), "Rs 3,000");
+  QScrollArea* scroll = nullptr;
+  for (QWidget* w = view->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(scroll->widget()->isAncestorOf(total));
+  EXPECT_GT(total->mapTo(scroll->widget(), QPoint()).y(), view->mapTo(scroll->widget(), QPoint(0, bottom)).y());
+}
+
+// Whether all of `w` can be seen: inside every scrolling viewport it sits in, and the window.
+static bool wholeOnScreen(QWidget* w) {
+  const QRect inWindow(w->mapTo(w->window(), QPoint()), w->size());
+  if (!w->window()->rect().contains(inWindow)) return false;
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(p);
+    if (!area) continue;
+    const QRect port(area->viewport()->mapTo(w->window(), QPoint()), area->viewport()->size());
+    if (!port.contains(inWindow)) return false;
+  }
+  return true;
+}
+
+// A bill too long for the sheet: the total starts below what is shown, and turning the wheel
+// over the lines brings it into view.
+TEST_F(UdhariTest, ALongBillScrollsWithTheWheelToItsTotal) {
+  addBalance("c1", 4000);
+  sale("s1", 44, 4000);
+  for (int i = 0; i < 40; ++i)
+    insert("sale_items", {{"id", QString("i%1").arg(i, 2, 10, QChar('0'))}, {"shop_id", "shop1"}, {"sale_id", "s1"},
+                          {"product_name_snapshot", QString("Item %1").arg(i)}, {"quantity", 1}, {"unit_price", 100},
+                          {"line_total", 100}, {"created_at", QString("2025-01-01T10:00:%1Z").arg(i, 2, 10, QChar('0'))}});
+  movement("d1", "debit", 4000, 0, "s1");
+  auto* bill = openNewestBill();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  auto* view = bill->findChild<QListView*>("billLines");
+  auto* total = bill->findChild<QLabel*>("billTotal");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text(), "Rs 4,000");
+  ASSERT_FALSE(wholeOnScreen(total)) << "the bill should be longer than the sheet";
+  const QPoint at(view->width() / 2, 10);
+  for (int turn = 0; turn < 200 && !wholeOnScreen(total); ++turn) {
+    QWidget* under = view->viewport();
+    QWheelEvent wheel(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    settle(1);
+  }
+  EXPECT_TRUE(wholeOnScreen(total)) << "the total never came into view";
 }
 
 TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
