@@ -343,16 +343,54 @@ TEST_F(UdhariTest, ALongBillScrollsWithTheWheelToItsTotal) {
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(total->text(), "Rs 4,000");
   ASSERT_FALSE(wholeOnScreen(total)) << "the bill should be longer than the sheet";
-  const QPoint at(view->width() / 2, 10);
   for (int turn = 0; turn < 200 && !wholeOnScreen(total); ++turn) {
+    // Over the middle of what shows of the lines, as the window system delivers a turn: to the
+    // widget there, then up through its parents until one takes it (a sent event would stop at
+    // the first).
     QWidget* under = view->viewport();
-    QWheelEvent wheel(QPointF(at), QPointF(under->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(under, &wheel);
+    const QRect shown = under->visibleRegion().boundingRect();
+    ASSERT_FALSE(shown.isEmpty()) << "the lines scrolled out of sight before the total came in";
+    QPoint at = shown.center();
+    for (QWidget* w = under; w; w = w->parentWidget()) {
+      QWheelEvent wheel(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      wheel.ignore();
+      QApplication::sendEvent(w, &wheel);
+      if (wheel.isAccepted() || w->isWindow()) break;
+      at = w->mapToParent(at);
+    }
     settle(1);
   }
   EXPECT_TRUE(wholeOnScreen(total)) << "the total never came into view";
 }
+
+// The bill with a wrapped name, goods by weight and an udhari split lays out cleanly in each
+// language.
+class UdhariBillLanguages : public UdhariTest, public ::testing::WithParamInterface<AppLanguage::Value> {};
+
+TEST_P(UdhariBillLanguages, BillSheetLaysOutCleanly) {
+  const AppLanguage language = GetParam();
+  setLanguage(language);
+  addBalance("c1", 900);
+  sale("s1", 45, 1200, "udhari", 300);
+  insert("sale_items", {{"id", "i1"}, {"shop_id", "shop1"}, {"sale_id", "s1"},
+                        {"product_name_snapshot", "Imported Extra Virgin Olive Oil Family Size Bottle With Cup"},
+                        {"quantity", 2}, {"unit_price", 450}, {"line_total", 900}, {"created_at", "2025-01-01T10:00:00Z"}});
+  insert("sale_items", {{"id", "i2"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Loose Sugar"},
+                        {"quantity_grams", 1500}, {"rate_at_sale", 200}, {"line_total", 300},
+                        {"created_at", "2025-01-01T10:00:01Z"}});
+  movement("d1", "debit", 900, 0, "s1");
+  auto* bill = openNewestBill();
+  ASSERT_NE(bill, nullptr);
+  ASSERT_TRUE(bill->loaded());
+  EXPECT_EQ(bill->findChild<QListView*>("billLines")->model()->rowCount(), 2);
+  const QStringList problems = zanvo::testing::layoutProblems(app.get());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  app->grab().save(zanvo::test::screenshotDir() + "/udhari-bill-" + language.code() + "-1280x800.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UdhariBillLanguages,
+                         ::testing::Values(AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu));
 
 TEST_F(UdhariTest, BillPrintsWithoutAPrinterAndStillCountsTheCopy) {
   addBalance("c1", 650);
