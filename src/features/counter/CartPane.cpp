@@ -12,6 +12,7 @@
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/RowWidgetColumn.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -211,6 +211,8 @@ public:
     update(item);
   }
   bool weighed() const { return weighed_; }
+  // Whether this row's controls suit `item` (a weighed line has a remove button, not a stepper).
+  bool shows(const CartItem& item) const { return item.product.isWeighed == weighed_; }
   void update(const CartItem& item) {
     label_->setFullText(item.displayLabel());
     detail_->setText(item.quantityLabel() + QStringLiteral(" · ") + formatPkr(item.lineTotal()));
@@ -324,12 +326,11 @@ CartPane::CartPane(state::ProviderContainer& container, std::function<void()> ch
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_ = new QWidget;
-  listLayout_ = new QVBoxLayout(list_);
-  listLayout_->setContentsMargins(0, 0, 0, 0);
-  listLayout_->setSpacing(space::sm);
-  listLayout_->addStretch(1);
-  scroll_->setWidget(list_);
+  rows_ = new RowWidgetColumn;
+  rows_->setObjectName("cartRows");
+  rows_->setSpacing(space::sm);
+  rows_->scrollNewRowsInto(scroll_);
+  scroll_->setWidget(rows_);
   body_->addWidget(scroll_);
   lay->addWidget(body_, 1);
 
@@ -357,15 +358,43 @@ CartPane::CartPane(state::ProviderContainer& container, std::function<void()> ch
   tl->addWidget(checkoutButton_);
   lay->addWidget(totals_);
 
+  lines_ = new LiveListModel<CartLine>(cartLineId, this);
+  rows_->follow<CartLine>(
+      lines_,
+      [this](const CartLine& line, QWidget* parent) -> QWidget* {
+        CartController& cart = container_.read(cartProvider);
+        if (const auto* deal = std::get_if<CartDeal>(&line)) return new DealRowWidget(cart, *deal, parent);
+        return new CartRowWidget(cart, std::get<CartItem>(line), parent);
+      },
+      // A widget of the other kind (or a weighed row for a size line) is made again.
+      [](QWidget* w, const CartLine& line) {
+        auto* dealRow = dynamic_cast<DealRowWidget*>(w);
+        auto* itemRow = dynamic_cast<CartRowWidget*>(w);
+        if (const auto* deal = std::get_if<CartDeal>(&line)) return dealRow && (dealRow->update(*deal), true);
+        const auto& item = std::get<CartItem>(line);
+        return itemRow && itemRow->shows(item) && (itemRow->update(item), true);
+      });
+
   sub_ = container_.listen(cartProvider, [this] { refresh(); });
   refresh();
 }
 
 CartPane::~CartPane() { sub_.cancel(); }
 
+QString cartLineId(const CartLine& line) {
+  return std::visit([](const auto& l) { return l.lineId; }, line);
+}
+
+std::vector<CartLine> cartLines(const CartState& state) {
+  std::vector<CartLine> lines;
+  lines.reserve(state.deals.size() + state.items.size());
+  for (const auto& d : state.deals) lines.emplace_back(d);
+  for (const auto& i : state.items) lines.emplace_back(i);
+  return lines;
+}
+
 void CartPane::refresh() {
-  CartController& cart = container_.read(cartProvider);
-  const CartState& s = cart.state();
+  const CartState& s = container_.read(cartProvider).state();
   const bool empty = s.isEmpty();
   count_->setVisible(!empty);
   count_->setText(t().sale.itemCount({.n = s.itemCount()}));
@@ -375,43 +404,10 @@ void CartPane::refresh() {
   total_->setText(formatPkr(total));
   checkoutButton_->setContent(t().sale.checkout({.amount = formatPkr(total)}));
 
-  // Deals first, then the item lines; rows kept by line id and updated in place.
-  QStringList order;
-  for (const auto& d : s.deals) order << d.lineId;
-  for (const auto& i : s.items) order << i.lineId;
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (!order.contains(it.key())) {
-      it.value()->deleteLater();
-      listLayout_->removeWidget(it.value());
-      it = rows_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  QWidget* added = nullptr;
-  for (const auto& d : s.deals) {
-    if (auto* w = rows_.value(d.lineId)) static_cast<DealRowWidget*>(w)->update(d);
-    else rows_.insert(d.lineId, added = new DealRowWidget(cart, d, list_));
-  }
-  for (const auto& i : s.items) {
-    if (auto* w = rows_.value(i.lineId)) static_cast<CartRowWidget*>(w)->update(i);
-    else rows_.insert(i.lineId, added = new CartRowWidget(cart, i, list_));
-  }
-  if (order != order_) {
-    for (const QString& id : order) listLayout_->removeWidget(rows_.value(id));
-    for (int k = 0; k < order.size(); ++k) {
-      listLayout_->insertWidget(k, rows_.value(order[k]));
-      rows_.value(order[k])->show();
-    }
-    order_ = order;
-  }
-  if (added) {
-    QPointer<QWidget> w(added);
-    QTimer::singleShot(0, scroll_, [this, w] {
-      if (w) scroll_->ensureWidgetVisible(w);
-    });
-  }
+  lines_->setRows(cartLines(s));
 }
+
+QWidget* CartPane::rowFor(const QString& lineId) const { return rows_->widgetFor(lineId); }
 
 std::optional<QString> CartPane::lastLineId() const {
   const CartState& s = container_.read(cartProvider).state();

@@ -2,26 +2,29 @@
 // The sale cart on the new-sale screen: the right-hand pane of the wide layout (also inside
 // the cart sheet of the narrow layouts), and the narrow layouts' footer bar with the count,
 // the total and the checkout button. Every change goes through CartController; a refused
-// change leaves the cart as it was and the controller's message shows. Rows are kept by
-// line id and updated in place, so a scan changes one row rather than rebuilding the list.
+// change leaves the cart as it was and the controller's message shows. The lines are the
+// rows of a list model keyed by line id, and each row's widget follows that row, so a scan
+// changes one row in place rather than rebuilding the list.
 #include "data/counter/CartController.h"
 #include "platform/state/State.h"
+#include "ui/models/LiveListModel.h"
 
 #include <QFrame>
-#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <variant>
+#include <vector>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace zanvo::ui {
 class IconTextButton;
-}
+class RowWidgetColumn;
+}  // namespace zanvo::ui
 
 namespace zanvo::features {
 
@@ -34,6 +37,12 @@ struct QuantityAnswer {
   QString error;
 };
 QuantityAnswer readQuantityAnswer(const QString& text);
+
+// One line of the cart as the pane lists it.
+using CartLine = std::variant<CartDeal, CartItem>;
+QString cartLineId(const CartLine& line);
+// The lines in the pane's order: the deal lines, then the item lines, each as added.
+std::vector<CartLine> cartLines(const CartState& state);
 
 // ----- widgets -----
 
@@ -67,7 +76,9 @@ public:
   // Steps or prompts the last line (the keyboard's +, - and *).
   void stepLast(int delta);
   void promptLast();
-  QWidget* rowFor(const QString& lineId) const { return rows_.value(lineId); }
+  // The row widget of a line, or none.
+  QWidget* rowFor(const QString& lineId) const;
+  const ui::LiveListModel<CartLine>& lines() const { return *lines_; }
 
 private:
   void refresh();
@@ -77,13 +88,11 @@ private:
   QLabel* count_;
   QStackedWidget* body_;
   QScrollArea* scroll_;
-  QWidget* list_;
-  QVBoxLayout* listLayout_;
+  ui::LiveListModel<CartLine>* lines_;
+  ui::RowWidgetColumn* rows_;
   QWidget* totals_;
   QLabel* total_;
   ui::IconTextButton* checkoutButton_;
-  QHash<QString, QWidget*> rows_;  // by line id
-  QStringList order_;
   state::Subscription sub_;
 };
 

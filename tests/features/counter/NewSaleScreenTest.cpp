@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -41,6 +44,11 @@ protected:
     for (const auto& i : cartState().items)
       if (i.variant && i.variant->id == sizeId) return i.quantity.value_or(0);
     return 0;
+  }
+  // What a row of `pane` shows: the stepper's number, the quantity and line total, the pane's total.
+  static QString shown(CartPane* pane, QWidget* row) {
+    return row->findChild<QPushButton*>("qtyValue")->text() + " | " + row->findChild<QLabel*>("cartRowDetail")->text() +
+           " | " + pane->findChild<QLabel*>("cartTotal")->text();
   }
 };
 
@@ -322,4 +330,123 @@ TEST_F(NewSaleTest, GridColumnsFollowTheWindow) {
     EXPECT_EQ(xs.size(), k.columns) << k.window.width() << " viewport " << grid->viewport()->width() << " cell "
                                     << grid->gridSize().width();
   }
+}
+
+TEST_F(NewSaleTest, PlusAndASecondScanUpdateTheRowInPlaceAndANewLineGetsARowBelow) {
+  openCounter();
+  auto* pane = saleScreen()->cartPane();
+  scan("8964000999990");
+  settle();
+  ASSERT_EQ(cartState().items.size(), 1u);
+  const QString milk = cartState().items[0].lineId;
+  QPointer<QWidget> row = pane->rowFor(milk);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(shown(pane, row), "1 | 1 · Rs 220 | Rs 220");
+
+  QTest::mouseClick(row->findChild<QToolButton*>("qtyPlus"), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(piecesOf("v-milk"), 2);
+  EXPECT_EQ(cartState().items[0].lineTotal(), 440);
+  EXPECT_EQ(pane->rowFor(milk), row.data());
+  EXPECT_EQ(shown(pane, row), "2 | 2 · Rs 440 | Rs 440");
+
+  scan("8964000999990");
+  settle();
+  ASSERT_EQ(piecesOf("v-milk"), 3);
+  EXPECT_EQ(cartState().items[0].lineTotal(), 660);
+  EXPECT_EQ(pane->rowFor(milk), row.data());
+  EXPECT_EQ(shown(pane, row), "3 | 3 · Rs 660 | Rs 660");
+
+  // Another product: a row of its own below, the first one untouched.
+  scan("8964000123458");
+  settle();
+  ASSERT_EQ(cartState().items.size(), 2u);
+  const QString rice = cartState().items[1].lineId;
+  QPointer<QWidget> riceRow = pane->rowFor(rice);
+  ASSERT_NE(riceRow, nullptr);
+  EXPECT_EQ(pane->rowFor(milk), row.data());
+  EXPECT_LT(row->mapTo(pane, QPoint()).y(), riceRow->mapTo(pane, QPoint()).y());
+  EXPECT_EQ(shown(pane, riceRow), "1 | 1 · Rs 350 | Rs 1,010");
+  EXPECT_EQ(shown(pane, row), "3 | 3 · Rs 660 | Rs 1,010");
+
+  // Minus at one piece removes the line and its row; the other row stays.
+  QTest::mouseClick(riceRow->findChild<QToolButton*>("qtyMinus"), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(cartState().items.size(), 1u);
+  EXPECT_EQ(pane->rowFor(rice), nullptr);
+  EXPECT_TRUE(riceRow.isNull());
+  EXPECT_EQ(pane->rowFor(milk), row.data());
+  EXPECT_EQ(shown(pane, row), "3 | 3 · Rs 660 | Rs 660");
+}
+
+TEST_F(NewSaleTest, ANewLineScrollsIntoViewAndDealsStayOnTop) {
+  openCounter();
+  auto* pane = saleScreen()->cartPane();
+  const auto& cat = *saleScreen()->catalogue();
+  const Product sugar = cat.product(*cat.indexOf("p-sugar"));
+  for (int i = 0; i < 12; ++i) ASSERT_FALSE(cart().addWeighed(sugar, 100));
+  settle();
+  auto* scroll = pane->findChild<QScrollArea*>("cartList");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rows must not fit for this test";
+  auto inView = [&](QWidget* r) {
+    const QRect rect(r->mapTo(scroll->viewport(), QPoint()), r->size());
+    return scroll->viewport()->rect().contains(rect);
+  };
+  scroll->verticalScrollBar()->setValue(0);
+  settle();
+  scan("8964000999990");
+  settle();
+  QWidget* milkRow = pane->rowFor(cartState().items.back().lineId);
+  ASSERT_NE(milkRow, nullptr);
+  EXPECT_TRUE(inView(milkRow));
+  // A deal line goes above every item line, whatever was added first.
+  const Deal deal{"d-x", "Tea deal", 400, 1};
+  ASSERT_FALSE(cart().addDeal(deal, {DealComponent{"v-milk", "Fresh Milk", QString("1 L"), 220, 1}}));
+  settle();
+  QWidget* dealRow = pane->rowFor(cartState().deals[0].lineId);
+  ASSERT_NE(dealRow, nullptr);
+  EXPECT_EQ(dealRow->objectName(), "dealRow");
+  EXPECT_TRUE(inView(dealRow));
+  int lastY = dealRow->mapTo(pane, QPoint()).y();
+  for (const auto& item : cartState().items) {
+    QWidget* r = pane->rowFor(item.lineId);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GT(r->mapTo(pane, QPoint()).y(), lastY);
+    lastY = r->mapTo(pane, QPoint()).y();
+  }
+  EXPECT_EQ(pane->lastLineId(), cartState().items.back().lineId);
+}
+
+TEST_F(NewSaleTest, TheNarrowCartSheetsRowsFollowTheCart) {
+  openCounter("owner", {800, 600});
+  ASSERT_FALSE(saleScreen()->wideLayout());
+  scan("8964000999990");
+  settle();
+  const QString milk = cartState().items[0].lineId;
+  QTest::mouseClick(find<QWidget>("cartSummary"), Qt::LeftButton);
+  settle();
+  auto* sheet = find<QWidget>("cartSheet");
+  ASSERT_NE(sheet, nullptr);
+  auto* pane = sheet->findChild<CartPane*>();
+  ASSERT_NE(pane, nullptr);
+  QPointer<QWidget> row = pane->rowFor(milk);
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
+  QTest::mouseClick(row->findChild<QToolButton*>("qtyPlus"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(piecesOf("v-milk"), 2);
+  EXPECT_EQ(pane->rowFor(milk), row.data());
+  EXPECT_EQ(shown(pane, row), "2 | 2 · Rs 440 | Rs 440");
+  EXPECT_EQ(find<QLabel>("footerTotal")->text(), "Rs 440");
+  // The stepper's number opens the prompt; 0 empties the cart, and the sheet's list with it.
+  QTest::mouseClick(row->findChild<QPushButton*>("qtyValue"), Qt::LeftButton);
+  settle();
+  auto* field = app->findChild<QLineEdit*>("quantityField");
+  ASSERT_NE(field, nullptr);
+  field->setText("0");
+  QTest::keyClick(field, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(cartState().isEmpty());
+  EXPECT_TRUE(row.isNull());
 }

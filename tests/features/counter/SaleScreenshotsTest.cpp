@@ -3,6 +3,7 @@
 // cut labels and buttons, children outside their parent) in each language and size.
 #include "features/checkout/SaleCompleteOverlay.h"
 #include "features/checkout/UdhariAmountSheet.h"
+#include "features/counter/CartPane.h"
 #include "features/counter/CounterFixture.h"
 #include "features/counter/WeightEntrySheet.h"
 #include "ui/widgets/CustomerPickerSheet.h"
@@ -164,3 +165,26 @@ TEST_F(SaleShots, NewSaleAsSalespersonInRomanUrdu) {
   fillCart();
   shot("sale-new-roman-urdu-salesperson");
 }
+
+class CartSheetShots : public SaleShots, public ::testing::WithParamInterface<const char*> {};
+
+// The narrow layouts' cart sheet over a cart of several lines (a deal, sizes, a weighed line).
+TEST_P(CartSheetShots, NarrowCartSheet) {
+  const QString language = GetParam();
+  const AppLanguage lang = language == "urdu"        ? AppLanguage::urdu
+                           : language == "romanUrdu" ? AppLanguage::romanUrdu
+                                                     : AppLanguage::english;
+  openCounter("owner", lang);
+  app->resize(800, 600);
+  fillCart();
+  QTest::mouseClick(app->findChild<QWidget*>("cartSummary"), Qt::LeftButton);
+  settle();
+  auto* sheet = app->findChild<QWidget*>("cartSheet");
+  ASSERT_NE(sheet, nullptr);
+  auto* pane = sheet->findChild<CartPane*>();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->lines().rowCount(), cartState().itemCount());
+  shot("sale-cart-sheet-" + language);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CartSheetShots, ::testing::Values("english", "urdu", "romanUrdu"));
