@@ -15,6 +15,7 @@
 #include "ui/widgets/RowWidgetColumn.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -264,10 +265,7 @@ public:
     stepper_->setQuantity(deal.quantity);
     if (deal.components == components_) return;
     components_ = deal.components;
-    while (auto* item = parts_->layout()->takeAt(0)) {
-      if (auto* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    ui::clearLayout(parts_->layout());
     for (const auto& c : deal.components) {
       QString text = c.productName;
       if (c.variantLabel && !c.variantLabel->isEmpty()) text += QStringLiteral(" (") + *c.variantLabel + QLatin1Char(')');

@@ -23,6 +23,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -216,10 +217,7 @@ void StockAdjustScreen::refresh() {
   productText_->setText(product ? product->name : t().stock.tapToPickProduct);
   setTextColor(productText_, product ? ColorRole::primary : ColorRole::muted);
   auto* flow = sizeChips_->layout();
-  while (auto* item = flow->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(flow);
   const auto sizes = sizesOfChosen();
   for (const auto& s : sizes) {
     // The size's own label is isolated, so "5 kg" keeps its order on an Urdu screen.

@@ -5,6 +5,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
+#include "ui/widgets/CardPaint.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -17,24 +18,6 @@ using namespace zanvo::ui;
 namespace {
 
 QFont amountFont(const QFont& base) { return BillLineDelegate::nameFont(base); }
-
-// `text` broken into the lines it takes at `width`.
-QStringList wrapped(const QString& text, const QFont& font, int width) {
-  if (width <= 0 || text.isEmpty()) return {text};
-  QTextLayout tl(text, font);
-  QTextOption opt;
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  tl.setTextOption(opt);
-  tl.beginLayout();
-  QStringList out;
-  for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
-    line.setLineWidth(width);
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  tl.endLayout();
-  if (out.isEmpty()) out << text;
-  return out;
-}
 
 // A line's height in `font`: Nastaliq needs far more than Latin text.
 int lineHeight(const QFont& font) {
@@ -70,8 +53,8 @@ BillLineDelegate::Layout BillLineDelegate::layout(const QRect& rect, const BillL
   const int amountW = QFontMetrics(af).horizontalAdvance(line.amount) + 2;
   l.amount = QRect(box.right() + 1 - amountW, top, amountW, amountH);
   const int textW = std::max(1, l.amount.left() - space::sm - x);
-  l.nameLines = wrapped(line.name, nf, textW);
-  for (const QString& u : line.under) l.underLines << wrapped(u, uf, textW);
+  l.nameLines = cardpaint::wrappedLines(line.name, nf, textW);
+  for (const QString& u : line.under) l.underLines << cardpaint::wrappedLines(u, uf, textW);
   l.name = QRect(x, top, textW, int(l.nameLines.size()) * nameH);
   l.under = QRect(x, l.name.bottom() + 1, textW, int(l.underLines.size()) * underH);
   const int content = std::max({l.name.height() + l.under.height(), amountH, line.deal ? kIcon : 0});

@@ -18,6 +18,7 @@
 #include "ui/widgets/PrintFeedback.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/TextAlign.h"
+#include "ui/widgets/ClearLayout.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -234,10 +235,7 @@ void SaleBillSheet::rebuild() {
   noItems_->setVisible(none);
   linesView_->setVisible(!none);
 
-  while (auto* item = totals_->takeAt(0)) {
-    if (auto* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(totals_);
   totals_->addWidget(kv(itemsBox_, u.billTotal, (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount),
                         "billTotal", std::nullopt, true));
   if (d.paymentMethod == QLatin1String("udhari")) {

@@ -5,6 +5,23 @@
 
 namespace zanvo::ui::cardpaint {
 
+QStringList wrappedLines(const QString& text, const QFont& font, int width) {
+  if (width <= 0 || text.isEmpty()) return {text};
+  QTextLayout tl(text, font);
+  QTextOption opt;
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  tl.setTextOption(opt);
+  tl.beginLayout();
+  QStringList out;
+  for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+    line.setLineWidth(width);
+    out << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  tl.endLayout();
+  if (out.isEmpty()) out << text;
+  return out;
+}
+
 QStringList twoLines(const QString& text, const QFont& font, int width) {
   if (width <= 0 || text.isEmpty()) return {text};
   QTextLayout tl(text, font);

@@ -11,6 +11,9 @@ class QFont;
 
 namespace zanvo::ui::cardpaint {
 
+// `text` broken into every line it takes at `width`.
+QStringList wrappedLines(const QString& text, const QFont& font, int width);
+
 // `text` in at most two lines of `width`; the second holds the rest, elided when painted.
 QStringList twoLines(const QString& text, const QFont& font, int width);
 
