@@ -44,8 +44,10 @@ TARGETS = [
          names=r"^BM_Overview(Keystroke|FirstLetter|KeystrokeLowFilter)_Index$", metric="time", op="<", limit=16, unit="ms"),
     dict(work="global search, 50k, typed text to hits", bench="bench_search",
          names=r"^BM_GlobalSearchProvider_", metric="time", op="<", limit=16, unit="ms"),
+    # store_ms: the figure through the store alone (the benchmark's time also holds the bare run
+    # it is compared with, turn about)
     dict(work="a month's report, 1M lines: every figure", bench="bench_reports",
-         names=r"^BM_Member/\d+/2(/|$)", metric="time", op="<", limit=200, unit="ms"),
+         names=r"^BM_Member/\d+/2(/|$)", metric="store_ms", op="<", limit=200, unit="ms"),
     dict(work="a month's report: the page's last figure", bench="bench_reports",
          names=r"^BM_Page_Open/2$", metric="time", op="<", limit=300, unit="ms"),
     dict(work="sync download", bench="bench_sync",
