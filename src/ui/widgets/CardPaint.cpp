@@ -5,7 +5,10 @@
 
 namespace zanvo::ui::cardpaint {
 
-QStringList wrappedLines(const QString& text, const QFont& font, int width) {
+namespace {
+// `text` laid out at `width`, one entry a line; with `maxLines`, the last entry holds all the
+// rest unbroken (the painter elides it).
+QStringList laidOut(const QString& text, const QFont& font, int width, int maxLines) {
   if (width <= 0 || text.isEmpty()) return {text};
   QTextLayout tl(text, font);
   QTextOption opt;
@@ -16,31 +19,21 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width) {
   for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
     line.setLineWidth(width);
     out << text.mid(line.textStart(), line.textLength()).trimmed();
+    if (maxLines > 0 && out.size() == maxLines - 1) {
+      const QString rest = text.mid(line.textStart() + line.textLength()).trimmed();
+      if (!rest.isEmpty()) out << rest;
+      break;
+    }
   }
   tl.endLayout();
   if (out.isEmpty()) out << text;
   return out;
 }
+}  // namespace
 
-QStringList twoLines(const QString& text, const QFont& font, int width) {
-  if (width <= 0 || text.isEmpty()) return {text};
-  QTextLayout tl(text, font);
-  QTextOption opt;
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  tl.setTextOption(opt);
-  tl.beginLayout();
-  QStringList out;
-  QTextLine line = tl.createLine();
-  if (line.isValid()) {
-    line.setLineWidth(width);
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-    const QString rest = text.mid(line.textStart() + line.textLength()).trimmed();
-    if (!rest.isEmpty()) out << rest;
-  }
-  tl.endLayout();
-  if (out.isEmpty()) out << text;
-  return out;
-}
+QStringList wrappedLines(const QString& text, const QFont& font, int width) { return laidOut(text, font, width, 0); }
+
+QStringList twoLines(const QString& text, const QFont& font, int width) { return laidOut(text, font, width, 2); }
 
 std::optional<QPoint> tapAt(const QEvent* event, const QModelIndex& index, QPersistentModelIndex& pressed) {
   if (event->type() == QEvent::MouseButtonPress) {

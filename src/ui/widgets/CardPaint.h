@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the painted card delegates share: the two-line wrap of a card's title, and the press
+// Pieces the painted card delegates share: the wrap of a text into its lines or two, and the press
 // and release on one cell that make a tap.
 #include <QPersistentModelIndex>
 #include <QPoint>

@@ -1,5 +1,5 @@
-// The card delegates' shared pieces: a title wrapped into at most two lines, and a tap made of
-// a left press and release on one cell.
+// The card delegates' shared pieces: a text wrapped into its lines or into at most two, and a
+// tap made of a left press and release on one cell.
 #include "ui/widgets/CardPaint.h"
 
 #include <QFont>
@@ -47,6 +47,30 @@ TEST(CardPaintTwoLines, FirstLineFitsTheWidth) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_LE(fm.horizontalAdvance(lines[0]), width);
   EXPECT_EQ(lines.join(' '), "Surf Excel washing powder one kilogram");
+}
+
+// Every line, not two: each fits the width, and together they are the text, word for word.
+TEST(CardPaintWrappedLines, BreaksIntoAsManyLinesAsTheTextTakes) {
+  const QFont f = cardFont();
+  const QFontMetrics fm(f);
+  const QString longText = "Lipton Yellow Label tea family pack with a free mug inside";
+  struct Case {
+    QString text;
+    int width;
+    int minLines;
+  };
+  const Case cases[] = {
+      {"Tea", 200, 1},
+      {longText, fm.horizontalAdvance("Lipton Yellow") + 2, 4},
+      {longText, fm.horizontalAdvance(longText) + 2, 1},
+  };
+  for (const Case& c : cases) {
+    const QStringList lines = cardpaint::wrappedLines(c.text, f, c.width);
+    EXPECT_GE(lines.size(), c.minLines) << c.text.toStdString();
+    for (const QString& l : lines) EXPECT_LE(fm.horizontalAdvance(l), c.width) << l.toStdString();
+    EXPECT_EQ(lines.join(' '), c.text);
+  }
+  EXPECT_EQ(cardpaint::wrappedLines(longText, f, 0), QStringList{longText});  // no room measured yet
 }
 
 class CardPaintTap : public ::testing::Test {
