@@ -50,6 +50,13 @@ QString billItemDetail(const SaleLineDetail& line) {
 
 namespace {
 
+// Large Nastaliq reaches past the start of its text by over half the font's size ("بل", "کل"):
+// a label that starts at the sheet's edge keeps that much room there, or it cuts the letters.
+void roomForNastaliqInk(QLabel* label) {
+  // An indent, not a margin: a style sheet's box model resets the margins when it polishes.
+  label->setIndent(label->layoutDirection() == Qt::RightToLeft ? space::md : -1);
+}
+
 // A label and value line; an emphasised one is larger and bolder.
 QWidget* kv(QWidget* parent, const QString& label, const QString& value, const QString& name,
             std::optional<ColorRole> color = std::nullopt, bool emphasis = false) {
@@ -58,6 +65,7 @@ QWidget* kv(QWidget* parent, const QString& label, const QString& value, const Q
   l->setContentsMargins(0, space::xxs, 0, space::xxs);
   auto* key = makeLabel(label, emphasis ? TextRole::titleMedium : TextRole::bodyMedium, w);
   setTextColor(key, ColorRole::secondary);
+  roomForNastaliqInk(key);  // every key, so their ends line up
   l->addWidget(key, 1);
   auto* v = makeLabel(value, emphasis ? TextRole::titleLarge : TextRole::bodyMedium, w);
   v->setObjectName(name);
@@ -226,6 +234,7 @@ void SaleBillSheet::rebuild() {
   const SaleDetail& d = *detail_;
   const auto& u = t().udhari;
   title_->setText(u.billTitle({.number = QString::number(d.receiptNumber)}));
+  roomForNastaliqInk(title_);  // here: the sheet has its direction by now
   when_->setText(formatDateTime(d.soldAt.toLocalTime()));
   pill_->setVisible(printCount_ > 0);
   pill_->setText(QStringLiteral("\u00d7") + QString::number(printCount_ + 1));

@@ -364,6 +364,16 @@ TEST_F(UdhariTest, ALongBillScrollsWithTheWheelToItsTotal) {
   EXPECT_TRUE(wholeOnScreen(total)) << "the total never came into view";
 }
 
+// Whether any dark pixel (the text's ink; the label paints no background of its own) touches
+// the label's left or right edge: ink that reaches the edge was cut there.
+bool inkAtAnEdge(QLabel* label) {
+  const QImage img = label->grab().toImage();
+  for (int x : {0, img.width() - 1})
+    for (int y = 0; y < img.height(); ++y)
+      if (const QRgb px = img.pixel(x, y); qAlpha(px) > 100 && qGray(px) < 160) return true;
+  return false;
+}
+
 // The bill with a wrapped name, goods by weight and an udhari split lays out cleanly in each
 // language.
 class UdhariBillLanguages : public UdhariTest, public ::testing::WithParamInterface<AppLanguage::Value> {};
@@ -386,6 +396,13 @@ TEST_P(UdhariBillLanguages, BillSheetLaysOutCleanly) {
   EXPECT_EQ(bill->findChild<QListView*>("billLines")->model()->rowCount(), 2);
   const QStringList problems = zanvo::testing::layoutProblems(app.get());
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  // Large Nastaliq ("بل", "کل") reaches past the start of its text: the title and the totals'
+  // keys keep room for it rather than cut the letters.
+  std::vector<QLabel*> edgeLabels{bill->findChild<QLabel*>("billTitle")};
+  for (const char* value : {"billTotal", "billOnUdhari"})
+    for (QLabel* l : bill->findChild<QLabel*>(value)->parentWidget()->findChildren<QLabel*>())
+      if (l->objectName() != value) edgeLabels.push_back(l);
+  for (QLabel* l : edgeLabels) EXPECT_FALSE(inkAtAnEdge(l)) << l->text().toStdString() << " is cut at an edge";
   app->grab().save(zanvo::test::screenshotDir() + "/udhari-bill-" + language.code() + "-1280x800.png");
 }
 
