@@ -9,7 +9,12 @@
 #include "ui/models/LiveListModel.h"
 
 #include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 using namespace zanvo;
 using namespace zanvo::ui;
@@ -179,12 +184,47 @@ BENCHMARK(BM_Read_DigestsOnly)->Unit(benchmark::kMillisecond);
 const state::StreamProvider<std::vector<Product>> listProvider{"listProvider",
                                                                 [](state::Ref&, state::StreamSink<std::vector<Product>>) {}};
 
-// Arg 1: the replaced list is destroyed on the dropping thread (as the program does); arg 0:
-// on this thread, as before, for the comparison on the same machine.
+// A thread that reads lists, as the store's read worker does: their texts are made, and so
+// belong to, that thread's heap, not the delivering thread's.
+class ReadingThread {
+public:
+  template <class F>
+  auto run(F f) -> decltype(f()) {
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto done = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      job_ = [&task] { task(); };
+    }
+    wake_.notify_one();
+    return done.get();
+  }
+
+private:
+  void loop(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (wake_.wait(lock, stop, [this] { return bool(job_); })) {
+      auto job = std::exchange(job_, {});
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::function<void()> job_;
+  std::jthread thread_{[this](std::stop_token stop) { loop(stop); }};  // last: stopped and joined first
+};
+
+// Arg 0: the list is read on this (the UI) thread and the replaced one destroyed here too, for
+// the comparison on the same machine. Arg 1: read here, the replaced list destroyed on the
+// dropping thread (a list read on the UI thread). Arg 2: read on a reading thread and destroyed
+// on the dropping thread, as the product list is.
 void BM_Container_OneRowChanged(benchmark::State& state) {
-  const bool elsewhere = state.range(0) == 1;
+  const bool dropElsewhere = state.range(0) >= 1;
+  const bool readElsewhere = state.range(0) == 2;
   const std::size_t wasRows = state::detail::dropElsewhereRows();
-  state::detail::setDropElsewhereRows(elsewhere ? wasRows : std::numeric_limits<std::size_t>::max());
+  state::detail::setDropElsewhereRows(dropElsewhere ? wasRows : std::numeric_limits<std::size_t>::max());
   state::ProviderContainer container;
   state::StreamSink<std::vector<Product>> sink;
   container.overrideWith(listProvider, std::function<void(state::Ref&, state::StreamSink<std::vector<Product>>)>(
@@ -195,23 +235,37 @@ void BM_Container_OneRowChanged(benchmark::State& state) {
   Table edited = base;
   edited[kRows / 2][3] = edited[kRows / 2][3].toString() + QStringLiteral(" (new)");
   const Rows rowsA = result(base), rowsB = result(edited);
-  sink.data(read(rowsA));
+  ReadingThread reader;
+  // The values and their digest array, made where the list is read.
+  using Read = std::pair<std::vector<Product>, std::shared_ptr<const state::RowDigests>>;
+  auto readList = [&](const Rows& rows) {
+    auto work = [&rows] {
+      std::vector<Product> values = read(rows);
+      auto digests = state::rowDigestsOf(values);
+      return Read{std::move(values), std::move(digests)};
+    };
+    return readElsewhere ? reader.run(work) : work();
+  };
+  {
+    Read first = readList(rowsA);
+    sink.data(std::move(first.first), std::move(first.second));
+  }
   Signals sig(model);
   int deliveries = 0;
   bool toB = true;
   for (auto _ : state) {
     state.PauseTiming();
-    // Read as a live query reads it: the values and their digest array, off the UI thread.
-    std::vector<Product> next = read(toB ? rowsB : rowsA);
-    std::shared_ptr<const state::RowDigests> digests = state::rowDigestsOf(next);
+    Read next = readList(toB ? rowsB : rowsA);
     state.ResumeTiming();
-    sink.data(std::move(next), std::move(digests));
+    sink.data(std::move(next.first), std::move(next.second));
     toB = !toB;
     ++deliveries;
   }
   sig.report(state, deliveries);
   state::detail::setDropElsewhereRows(wasRows);
 }
-BENCHMARK(BM_Container_OneRowChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// A fixed count: the untimed read of 50k values is far longer than the timed delivery, and
+// the time-based count would spend minutes on it.
+BENCHMARK(BM_Container_OneRowChanged)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

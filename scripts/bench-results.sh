@@ -57,7 +57,7 @@ TARGETS = [
     dict(work="cold start to login painted", bench="bench_startup",
          names=r"^BM_StartToFirstPaintOfLogin", metric="time", op="<", limit=500, unit="ms"),
     dict(work="live query, one row changed in 50k, to the model", bench="bench_listmodel",
-         names=r"^BM_Container_OneRowChanged/1$", metric="time", op="<", limit=1, unit="ms"),
+         names=r"^BM_Container_OneRowChanged/2(/|$)", metric="time", op="<", limit=1, unit="ms"),
     dict(work="sale commit, 24 report figures alive, against none", bench="bench_reports",
          names=r"^BM_SaleCommit_AliveAgainstNone/1(/|$)", metric="ratio", op="<=", limit=1.5, unit="x"),
 ]

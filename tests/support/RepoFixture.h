@@ -75,18 +75,23 @@ protected:
     pump();
   }
 
-  // The current value of a stream provider in `c`, after queued notifications ran.
+  // The current value of a stream provider in `c`, after queued notifications and the read
+  // workers' results ran.
   template <class T>
   T valueOf(const state::StreamProvider<T>& p) {
+    // Listened while the events run: a worker query's first value arrives after its build.
+    const auto held = c->listen(p, [] {});
     pump();
     const auto& v = c->read(p);
     EXPECT_TRUE(v.hasValue()) << (v.hasError() ? v.errorText().toStdString() : std::string("loading"));
     return v.hasValue() ? v.value() : T{};
   }
 
-  // Lets queued live-query notifications run.
+  // Lets queued live-query notifications run, the read workers' results among them.
   static void pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (awaitReadWorkers())
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
   static Rows rows(const QString& sql, const SqlArgs& args = {}) { return localStore().getAll(sql, args); }

@@ -66,19 +66,6 @@ std::optional<QString> shopOrEmpty(Ref& ref, StreamSink<T>& sink) {
   return shop;
 }
 
-// Without a shop: the empty value and no query. With one: the statement on the read worker
-// after each commit to the tables it reads, its result applied on the UI thread.
-template <class T>
-void workerShopQuery(Ref& ref, StreamSink<T> sink, const QStringList& tables,
-                     std::function<SqlStatement(const QString&)> build, std::function<T(const Rows&)> map) {
-  const auto shop = shopOrEmpty(ref, sink);
-  if (!shop) return;
-  const SqlStatement statement = build(*shop);
-  liveWorkerQuery<T>(ref, sink, tables, [statement, map]() {
-    return std::function<T(SqlExecutor&)>([statement, map](SqlExecutor& db) { return map(db.getAll(statement.sql, statement.args)); });
-  });
-}
-
 TodayMetrics metricsOf(const Rows& rows) { return rows.empty() ? TodayMetrics{} : TodayMetrics::fromRow(rows.front()); }
 
 // A day key as the range holds it ("2025-03-01"); anything else is no day.
@@ -147,7 +134,7 @@ const Family<DayRange, StreamProvider<TodayMetrics>> metricsForRangeProvider{
             const auto first = dayOfKey(range.fromDay), last = dayOfKey(range.toDay);
             if (!first || !last || first->daysTo(*last) > kMostCachedDays) {
               workerShopQuery<TodayMetrics>(
-                  ref, sink, kMetricTables, [range](const QString& shop) { return metricsForRangeSql(shop, range); }, &metricsOf);
+                  ref, sink, {}, kMetricTables, [range](const QString& shop) { return metricsForRangeSql(shop, range); }, &metricsOf);
               return;
             }
             const auto shop = shopOrEmpty(ref, sink);
@@ -181,7 +168,7 @@ const StreamProvider<std::vector<RecentSale>> recentSalesProvider{
 const StreamProvider<std::vector<LowStockItem>> lowStockItemsProvider{
     "lowStockItemsProvider",
     [](Ref& ref, StreamSink<std::vector<LowStockItem>> sink) {
-      workerShopQuery<std::vector<LowStockItem>>(ref, sink, {QStringLiteral("product_variants"), QStringLiteral("products")},
+      workerShopQuery<std::vector<LowStockItem>>(ref, sink, {}, {QStringLiteral("product_variants"), QStringLiteral("products")},
                                                  &lowStockSql, &rowsAs<LowStockItem>);
     },
     keepAlive};

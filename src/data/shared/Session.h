@@ -46,11 +46,41 @@ void shopQuery(state::Ref& ref, state::StreamSink<T> sink, std::type_identity_t<
   liveQuery<T>(ref, sink, statement.sql, statement.args, std::move(map), extraTables);
 }
 
+// The same guard for a statement run on the store's read worker after each commit to one of
+// `tables` (the tables the statement reads), its result applied on the UI thread. The first
+// value comes after the provider is built: until then it is loading.
+template <class T>
+void workerShopQuery(state::Ref& ref, state::StreamSink<T> sink, std::type_identity_t<T> empty,
+                     const QStringList& tables, const std::function<SqlStatement(const QString& shopId)>& build,
+                     std::type_identity_t<std::function<T(const Rows&)>> map) {
+  const auto shop = watchShopId(ref);
+  if (!shop) {
+    sink.data(std::move(empty));
+    return;
+  }
+  liveWorkerQuery<T>(ref, sink, tables, [statement = build(*shop), map = std::move(map)]() {
+    return std::function<T(SqlExecutor&)>(
+        [statement, map](SqlExecutor& db) { return map(db.getAll(statement.sql, statement.args)); });
+  });
+}
+
 // A shop-scoped list of models read with T::fromRow; `sql` takes the shop id as its one value.
 template <class T>
 state::StreamProvider<std::vector<T>> shopListProvider(const QString& name, const QString& sql) {
   return {name, [sql](state::Ref& ref, state::StreamSink<std::vector<T>> sink) {
             shopQuery(ref, sink, {}, [&sql](const QString& shop) { return SqlStatement{sql, {shop}}; }, &rowsAs<T>);
+          }};
+}
+
+// A long list read the same way on the read worker (`tables`: what `sql` reads). Its rows are
+// made, compared and in the end freed off the UI thread, so a re-run after a one-row change
+// costs the UI thread only the row's signal; screens show loading until the first value.
+template <class T>
+state::StreamProvider<std::vector<T>> shopWorkerListProvider(const QString& name, const QString& sql,
+                                                             const QStringList& tables) {
+  return {name, [sql, tables](state::Ref& ref, state::StreamSink<std::vector<T>> sink) {
+            workerShopQuery(ref, sink, {}, tables, [&sql](const QString& shop) { return SqlStatement{sql, {shop}}; },
+                            &rowsAs<T>);
           }};
 }
 

@@ -23,9 +23,11 @@ ArchivedRow ArchivedRow::fromRow(const Row& row) {
   return a;
 }
 
-const StreamProvider<std::vector<Product>> productsProvider = shopListProvider<Product>(
+// Read on the read worker: a shop can hold tens of thousands of products.
+const StreamProvider<std::vector<Product>> productsProvider = shopWorkerListProvider<Product>(
     "productsProvider",
-    "SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
+    "SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC",
+    {QStringLiteral("products")});
 
 const StreamProvider<std::vector<ProductVariant>> variantsProvider = shopListProvider<ProductVariant>(
     "variantsProvider",

@@ -29,6 +29,7 @@ struct ArchivedRow {
 };
 
 // Shop-scoped lists (empty without a shop).
+// Read on the read worker: loading until its first list arrives, which a screen shows as such.
 extern const state::StreamProvider<std::vector<Product>> productsProvider;
 extern const state::StreamProvider<std::vector<ProductVariant>> variantsProvider;
 extern const state::StreamProvider<std::vector<Category>> categoriesProvider;

@@ -281,12 +281,7 @@ void NewSaleScreen::listenToSources() {
   subs_.push_back(container_.listen(dealsProvider, deals));
   subs_.push_back(container_.listen(cartProvider, [this] { refreshCart(); }));
   subs_.push_back(container_.listen(currentUserRowProvider, [this] { refreshUser(); }));
-  auto synced = [this] {
-    const auto& s = SyncFeed::instance().status();
-    browser_->setSynced(s && s->hasSynced);
-  };
-  connect(&SyncFeed::instance(), &SyncFeed::statusChanged, this, synced);
-  synced();
+  connect(&SyncFeed::instance(), &SyncFeed::statusChanged, this, [this] { refreshGridPage(); });
   browser_->setCategories(container_.read(categoriesProvider).valueOr({}));
   deals();
   rebuildCatalogue();
@@ -318,7 +313,14 @@ void NewSaleScreen::rebuildCatalogue() {
   VariantsByProduct sizes = container_.read(variantsByProductProvider);
   catalogue_ = std::make_shared<const SaleCatalogue>(std::move(products), std::move(sizes));
   browser_->setCatalogue(catalogue_, container_.read(productSalesRankProvider));
+  refreshGridPage();
   scheduleFocusRule();
+}
+
+void NewSaleScreen::refreshGridPage() {
+  // An empty grid is "no products" only once the first sync is done and the list has been read.
+  const auto& s = SyncFeed::instance().status();
+  browser_->setReady(s && s->hasSynced && !container_.read(productsProvider).isLoading());
 }
 
 void NewSaleScreen::scheduleFocusRule() { scan_->scheduleFocusRule(); }

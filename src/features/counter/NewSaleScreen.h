@@ -72,6 +72,7 @@ private:
   // Runs the scan capture's focus rule on the next turn, unless a sheet or dialog is open.
   void scheduleFocusRule();
   void scheduleCatalogue();
+  void refreshGridPage();
   void refreshCart();
   void refreshUser();
   void refreshExchange();

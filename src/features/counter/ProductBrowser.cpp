@@ -219,9 +219,9 @@ void ProductBrowser::setDeals(const std::vector<Deal>& deals) {
   }
 }
 
-void ProductBrowser::setSynced(bool synced) {
-  if (synced == synced_) return;
-  synced_ = synced;
+void ProductBrowser::setReady(bool ready) {
+  if (ready == ready_) return;
+  ready_ = ready;
   updatePage();
 }
 
@@ -270,7 +270,7 @@ int ProductBrowser::shownPage() const { return pages_->currentIndex(); }
 
 void ProductBrowser::updatePage() {
   int page = 2;
-  if (model_->rowCount() == 0) page = synced_ ? 1 : 0;
+  if (model_->rowCount() == 0) page = ready_ ? 1 : 0;
   pages_->setCurrentIndex(page);
 }
 

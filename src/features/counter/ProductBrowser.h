@@ -64,8 +64,9 @@ public:
   void setRank(const QHash<QString, int>& rank) { rank_ = rank; }
   void setCategories(const std::vector<Category>& categories);
   void setDeals(const std::vector<Deal>& deals);
-  // Whether the first sync has completed (an empty grid then says "No products match").
-  void setSynced(bool synced);
+  // Whether an empty grid is truly empty: the first sync has completed and the product list
+  // was read. Then it says "No products match"; before, it shows skeleton cards.
+  void setReady(bool ready);
   // Grid columns follow the window's breakpoint.
   void setColumns(int columns);
 
@@ -99,7 +100,7 @@ private:
   QString query_;
   std::optional<QString> category_;
   std::vector<Category> categories_;
-  bool synced_ = false;
+  bool ready_ = false;
   int columns_ = 5;
 
   QLineEdit* search_;

@@ -311,6 +311,10 @@ QWidget* showDealSizePicker(state::ProviderContainer& container, std::function<v
   auto sources = std::make_shared<Sources>();
   auto refill = [&container, model, search] {
     const auto& products = container.read(productsProvider);
+    if (products.isLoading()) {
+      model->setLoading();
+      return;
+    }
     const auto list = dealCandidates(products.hasValue() ? products.value() : std::vector<Product>{},
                                      container.read(variantsByProductProvider), search->text());
     model->setRows(list);

@@ -164,7 +164,12 @@ void ManageLinksSheet::toggle(const QString& productId, bool linked) {
 }
 
 void ManageLinksSheet::refresh() {
-  const auto products = container_.read(productsProvider).valueOr({});
+  const auto& productsValue = container_.read(productsProvider);
+  if (productsValue.isLoading()) {
+    model_->setLoading();
+    return;
+  }
+  const auto products = productsValue.valueOr({});
   QSet<QString> linked;
   for (const auto& p : container_.read(vendorLinkedProductsProvider(vendorId_)).valueOr({})) linked.insert(p.id);
   const auto& sizes = container_.read(variantsByProductProvider).byProduct;

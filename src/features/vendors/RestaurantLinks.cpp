@@ -188,12 +188,14 @@ void RestaurantLinksSheet::refresh() {
   for (const auto& r : raws) tick(r.id, r.name, true, linkedRaw.contains(r.id));
   section(t().vendors.packagedProducts);
   bool anyProduct = false;
-  for (const auto& p : container_.read(productsProvider).valueOr({})) {
+  const auto& products = container_.read(productsProvider);
+  for (const auto& p : products.valueOr({})) {
     if (!p.trackStock) continue;
     anyProduct = true;
     tick(p.id, p.brand ? p.name + QStringLiteral("\n") + *p.brand : p.name, false, linkedProducts.contains(p.id));
   }
-  if (!anyProduct) hint(QStringLiteral("No tracked products. Turn on Track stock for a product to buy it."));
+  if (products.isLoading()) hint(t().common.loading);
+  else if (!anyProduct) hint(QStringLiteral("No tracked products. Turn on Track stock for a product to buy it."));
   filling_ = false;
   list_->verticalScrollBar()->setValue(scroll);
 }

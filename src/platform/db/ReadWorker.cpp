@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -177,7 +178,25 @@ void ReadWorker::flushHeld() {
     if (w) w->enqueue(std::exchange(w->held_, {}));
 }
 
+namespace {
+std::atomic<int> jobsInFlight{0};
+
+// Counts a job from its submission until its completion is gone: called, or dropped with the
+// worker, wherever that happens.
+struct InFlightMark {
+  InFlightMark() { jobsInFlight.fetch_add(1, std::memory_order_relaxed); }
+  ~InFlightMark() { jobsInFlight.fetch_sub(1, std::memory_order_release); }
+  InFlightMark(const InFlightMark&) = delete;
+  InFlightMark& operator=(const InFlightMark&) = delete;
+};
+}  // namespace
+
+int ReadWorker::inFlight() { return jobsInFlight.load(std::memory_order_acquire); }
+
 void ReadWorker::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+  done = [done = std::move(done), mark = std::make_shared<InFlightMark>()](std::exception_ptr e) {
+    if (done) done(e);
+  };
   if (batchDepth > 0) {
     if (held_.empty()) holding.emplace_back(this);
     held_.push_back({std::move(job), std::move(done)});

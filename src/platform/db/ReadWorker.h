@@ -50,6 +50,10 @@ public:
   // Whether a file can be shared with a second connection (not an in-memory database).
   static bool canServe(const QString& path);
 
+  // Jobs of every worker whose completion has not yet run (or been dropped): zero when every
+  // result asked for has been applied. For waiting until the program is quiet (tests, tools).
+  static int inFlight();
+
   // While one lives on a thread, jobs that thread submits are held back and handed to their
   // worker together when the outermost one ends: the worker then finds them queued at once and
   // hands their completions back in one batch. Submitted one by one, a worker quicker than the

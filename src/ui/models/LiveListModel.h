@@ -119,6 +119,15 @@ public:
     setStatus(ListStatus::ready);
     deliveryApplied();
   }
+  // For a model given its rows: the rows' source has no value yet (the view shows its
+  // placeholder, not its empty text).
+  void setLoading() {
+    sub_.cancel();
+    source_.reset();
+    apply({});
+    setStatus(ListStatus::loading);
+    deliveryApplied();
+  }
   // The text of a row for Qt::DisplayRole (accessibility, keyboard search).
   void setText(std::function<QString(const T&)> text) { text_ = std::move(text); }
 

@@ -76,6 +76,7 @@ protected:
     for (int i = 0; i < rounds; ++i) {
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      awaitReadWorkers();
     }
   }
 

@@ -451,30 +451,9 @@ namespace {
 // Holds the store's worker of the report lists: every job queued there after it waits until
 // the gate opens (at the latest when it goes out of scope, so a failing test leaves no worker
 // waiting).
-class ListsGate {
+class ListsGate : public ReadWorkerGate {
 public:
-  ListsGate() {
-    ReadWorker* worker = nullptr;
-    for (auto* w : localStore().findChildren<ReadWorker*>(QString(), Qt::FindDirectChildrenOnly))
-      if (w->objectName() == kReportListsLane) worker = w;
-    if (!worker) return;
-    std::shared_future<void> opened = gate_.get_future().share();
-    worker->submit([opened, held = held_](SqlExecutor&) {
-      held->store(true);
-      opened.wait();
-    }, [](std::exception_ptr) {});
-  }
-  ~ListsGate() { open(); }
-  bool holding() const { return held_->load(); }
-  void open() {
-    if (!opened_) gate_.set_value();
-    opened_ = true;
-  }
-
-private:
-  std::promise<void> gate_;
-  std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
-  bool opened_ = false;
+  ListsGate() : ReadWorkerGate(localStore(), kReportListsLane) {}
 };
 
 // While the period's best sellers are still being worked out, the card shows placeholder rows,

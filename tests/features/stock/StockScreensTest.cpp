@@ -6,7 +6,10 @@
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
 #include "support/gui/RowTexts.h"
+#include "data/dashboard/DashboardQueries.h"
+#include "features/counter/ProductBrowser.h"
 #include "ui/models/LiveListView.h"
+#include "ui/widgets/Skeleton.h"
 
 #include "ui/widgets/StockProductCard.h"
 
@@ -313,4 +316,46 @@ TEST_F(StockScreens, FormPagesHaveThePageFrameAndLeaveByBackOrEsc) {
     settle();
     EXPECT_EQ(app->router().location(), "/stock");
   }
+}
+
+// The product list is read on the store's read worker. Until it arrives, the Stock screen and
+// the counter's grid show their skeletons: never "no products yet" or "no products match" for
+// a shop that has products. The worker is held by a job of the test's own meanwhile.
+TEST_F(StockScreens, ProductsShowLoadingUntilTheListArrivesNeverAnEmptyCatalogue) {
+  smallShop();
+  start();
+  c->read(lowStockItemsProvider);  // a worker query: the store's shared read worker now exists
+  settle();
+  ReadWorkerGate gate(localStore());
+  ASSERT_TRUE(gate.found());
+  auto turns = [] {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  };
+  auto shows = [this](const QString& text) {
+    for (auto* l : app->findChildren<QLabel*>())
+      if (l->isVisible() && l->text() == text) return true;
+    return false;
+  };
+
+  app->router().go("/stock");
+  turns();
+  ASSERT_NE(overview(), nullptr);
+  EXPECT_FALSE(shows(t().stock.noProductsYet));
+  EXPECT_FALSE(find<QListView>("stockGrid")->isVisible());
+  EXPECT_TRUE(overview()->findChild<ui::SkeletonGrid*>()->isVisible());
+
+  app->router().go("/sale/new");
+  turns();
+  ASSERT_NE(saleScreen(), nullptr);
+  EXPECT_EQ(saleScreen()->browser()->shownPage(), 0);  // the skeleton cards
+  EXPECT_FALSE(shows(t().sale.noProductsMatch));
+
+  gate.open();
+  ASSERT_TRUE(awaitReadWorkers());
+  settle();
+  EXPECT_EQ(saleScreen()->browser()->shownPage(), 2);  // the grid
+  EXPECT_EQ(find<QListView>("productGrid")->model()->rowCount(), 4);
+  go("/stock");
+  EXPECT_TRUE(find<QListView>("stockGrid")->isVisible());
+  EXPECT_EQ(overview()->visibleRows().size(), 4u);
 }

@@ -173,6 +173,40 @@ TEST_F(ReadWorkerTest, CompletionsHeldWhenTheWorkerGoesAreNotCalled) {
   EXPECT_FALSE(called);
 }
 
+// A job counts as in flight from its submission until its completion has run, or has been
+// dropped with its worker, whether the job was running, queued or held in a batch: a wait for
+// zero neither ends before a result is applied nor hangs on one that will never come.
+TEST_F(ReadWorkerTest, InFlightCountsEachJobUntilItsCompletionIsGone) {
+  const int before = ReadWorker::inFlight();
+  {
+    ReadWorker worker(path, nullptr, 20ms);
+    std::binary_semaphore release{0};
+    bool called = false;
+    worker.submit([&](SqlExecutor&) { release.acquire(); }, [&](std::exception_ptr) {
+      EXPECT_EQ(ReadWorker::inFlight(), before + 1);  // still counted while it runs
+      called = true;
+    });
+    EXPECT_EQ(ReadWorker::inFlight(), before + 1);
+    release.release();
+    ASSERT_TRUE(test::awaitReadWorkers(120000));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(ReadWorker::inFlight(), before);
+
+    // Running, queued and held in a batch when the worker goes: none is called, none stays counted.
+    std::binary_semaphore started{0};
+    worker.submit([&](SqlExecutor&) {
+      started.release();
+      QThread::msleep(50);
+    }, {});
+    worker.submit([](SqlExecutor&) {}, {});
+    ASSERT_TRUE(started.try_acquire_for(120s));
+    ReadWorker::SubmitBatch batch;
+    worker.submit([](SqlExecutor&) {}, {});
+    EXPECT_EQ(ReadWorker::inFlight(), before + 3);
+  }
+  EXPECT_EQ(ReadWorker::inFlight(), before);
+}
+
 }  // namespace
 
 // Jobs submitted inside a SubmitBatch reach the worker together when it ends: a job another

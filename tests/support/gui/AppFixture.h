@@ -14,6 +14,7 @@
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
+#include "support/TestUtil.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/sync/SyncFeed.h"
@@ -31,6 +32,7 @@ inline void settle(int rounds = 6) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(20);
+    awaitReadWorkers();
   }
 }
 
