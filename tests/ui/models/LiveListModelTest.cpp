@@ -253,6 +253,15 @@ TEST(LiveListModel, RowsGivenDirectlyAreDiffedToo) {
   model.setText([](const Item& i) { return "Item " + i.name; });
   EXPECT_EQ(model.index(1).data().toString(), "Item c");
   EXPECT_EQ(model.index(1).data(LiveListModelBase::KeyRole).toString(), "c");
+
+  // The rows' source went back to having no value: no rows and loading (a view shows its
+  // placeholder, not its empty text), then ready again with the next rows.
+  model.setLoading();
+  EXPECT_EQ(log.take(), (QStringList{"remove 0..1"}));
+  EXPECT_EQ(model.status(), ListStatus::loading);
+  model.setRows(items("b"));
+  EXPECT_EQ(log.take(), (QStringList{"insert 0..0"}));
+  EXPECT_EQ(model.status(), ListStatus::ready);
 }
 
 // The first difference of two long lists, compared span by span on several threads: the first
