@@ -11,6 +11,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace zanvo {
 
@@ -227,28 +228,31 @@ std::function<ReportCompute<T>(ReportPeriod)> fresh(ReportCompute<T> compute) {
   return [compute](ReportPeriod) { return compute; };
 }
 
-// The day sums of one store's period, one keeper for the summary, the profit, the comparison
-// and the trend while any of them is alive: a page opening reads each day's sales for the first
-// figure that needs them, not once per figure. Their runs may come from several members at
-// once, so each holds the lock.
+// The day sums of one store's period, one keeper for the summary, the comparison and the trend
+// while any of them is alive: a page opening reads each day's sales for the first figure that
+// needs them, not once per figure. Their runs may come from several members at once, so each
+// holds the lock. The profit, the longest of them, keeps its own on a connection of its own, so
+// the page waits for the longest figure and not for their sum.
+enum class DaySumsKeeper { figures, profit };
+
 struct SharedDaySums {
   std::mutex lock;
   ReportDaySums sums;
 };
 
-std::shared_ptr<SharedDaySums> sharedDaySums(ReportPeriod period) {
+std::shared_ptr<SharedDaySums> sharedDaySums(ReportPeriod period, DaySumsKeeper keeper) {
   struct Kept {
     QPointer<LocalStore> store;
     std::weak_ptr<SharedDaySums> sums;
   };
   static std::mutex lock;
-  static std::map<std::pair<const LocalStore*, ReportPeriod>, Kept> kept;
+  static std::map<std::tuple<const LocalStore*, ReportPeriod, DaySumsKeeper>, Kept> kept;
   LocalStore* store = &localStore();
   const std::lock_guard<std::mutex> hold(lock);
   // Drop what no member holds any more (and what a closed store left).
   for (auto it = kept.begin(); it != kept.end();)
     it = it->second.sums.expired() || !it->second.store ? kept.erase(it) : std::next(it);
-  Kept& k = kept[{store, period}];
+  Kept& k = kept[{store, period, keeper}];
   auto sums = k.sums.lock();
   if (!sums) {
     sums = std::make_shared<SharedDaySums>();
@@ -259,9 +263,10 @@ std::shared_ptr<SharedDaySums> sharedDaySums(ReportPeriod period) {
 
 // A computation over the period's shared day sums.
 template <class T>
-std::function<ReportCompute<T>(ReportPeriod)> fromDaySums(T (*compute)(ReportDaySums&, SqlExecutor&, const ReportAsk&)) {
-  return [compute](ReportPeriod period) {
-    auto shared = sharedDaySums(period);
+std::function<ReportCompute<T>(ReportPeriod)> fromDaySums(T (*compute)(ReportDaySums&, SqlExecutor&, const ReportAsk&),
+                                                          DaySumsKeeper keeper = DaySumsKeeper::figures) {
+  return [compute, keeper](ReportPeriod period) {
+    auto shared = sharedDaySums(period, keeper);
     return ReportCompute<T>([shared, compute](SqlExecutor& db, const ReportAsk& a) {
       const std::lock_guard<std::mutex> hold(shared->lock);
       return compute(shared->sums, db, a);
@@ -281,9 +286,10 @@ const Family<ReportPeriod, StreamProvider<ReportSummary>> reportSummaryProvider 
     }));
 
 const Family<ReportPeriod, StreamProvider<ReportProfit>> reportProfitProvider = reportFamily<ReportProfit>(
-    "reportProfitProvider", kLineTables, fromDaySums<ReportProfit>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) {
-      return sums.profit(db, a.shop, a.days(), todayOf(a));
-    }));
+    "reportProfitProvider", kLineTables,
+    fromDaySums<ReportProfit>([](ReportDaySums& sums, SqlExecutor& db, const ReportAsk& a) { return sums.profit(db, a.shop, a.days(), todayOf(a)); },
+                              DaySumsKeeper::profit),
+    kReportProfitLane);
 
 // The comparison and the trend follow the archive too: after it is cleared or filled they
 // must agree with the revenue shown beside them.

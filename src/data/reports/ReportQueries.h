@@ -78,6 +78,9 @@ struct DealSalesStat {
 // The name of the second read connection the long lists (top products, top deals) run on, so a
 // year of them never holds back the figures that sum days.
 inline const QString kReportListsLane = QStringLiteral("reportLists");
+// The profit's own read connection: the longest of the figures that sum days, run beside them
+// rather than before them.
+inline const QString kReportProfitLane = QStringLiteral("reportProfit");
 
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportSummary>> reportSummaryProvider;
 extern const state::Family<ReportPeriod, state::StreamProvider<ReportProfit>> reportProfitProvider;

@@ -328,4 +328,30 @@ TEST_F(ReportQueries, NewSaleShowsAfterItsCommit) {
   EXPECT_TRUE(becomes(reportProfitProvider(ReportPeriod::today), expected));
 }
 
+// The profit, the longest figure, runs on a connection of its own: while the one the summary,
+// the comparison and the trend share is busy, a new sale still reaches the profit; the others
+// follow once theirs is free, and all agree.
+TEST_F(ReportQueries, ProfitIsNotHeldBehindTheOtherDaySums) {
+  EXPECT_EQ(first(reportSummaryProvider(ReportPeriod::today)).total, 0);
+  EXPECT_EQ(first(reportComparisonProvider(ReportPeriod::today)).current, 0);
+  EXPECT_EQ(first(reportProfitProvider(ReportPeriod::today)).revenue, 0);
+
+  ReadWorkerGate figures(localStore());
+  ASSERT_TRUE(figures.found());
+  ASSERT_TRUE(waitUntil([&] { return figures.holding(); }));
+  localStore().writeTransaction([](SqlExecutor&) {
+    sale({"a", "2025-03-12T10:00", 100});
+    line({"l", "a", "Tea", QVariant(), 1, QVariant(), 100, 60});
+  });
+  EXPECT_TRUE(becomes(reportProfitProvider(ReportPeriod::today), ReportProfit{100, 100, 60, 40, 0, 1, 0, 1, 100}));
+  EXPECT_EQ(cc().read(reportSummaryProvider(ReportPeriod::today)).valueOr(ReportSummary{}).total, 0);
+
+  figures.open();
+  EXPECT_TRUE(becomes(reportSummaryProvider(ReportPeriod::today), ReportSummary{100, 0, 100, 0, 0}));
+  EXPECT_TRUE(waitUntil([&] {
+    const auto& c = cc().read(reportComparisonProvider(ReportPeriod::today));
+    return c.hasValue() && c.value().current == 100;
+  }));
+}
+
 }  // namespace
