@@ -283,16 +283,24 @@ void ReportsScreen::refresh() {
   const auto& profit = container_.read(reportProfitProvider(p));
   keep(shown_.profit, profit);
   if (profit.hasError()) shown_.profitFailed = true;
-  keep(shown_.summary, container_.read(reportSummaryProvider(p)));
-  keep(shown_.comparison, container_.read(reportComparisonProvider(p)));
-  keep(shown_.trend, container_.read(reportTrendProvider(p)));
+  const auto& summary = container_.read(reportSummaryProvider(p));
+  const auto& comparison = container_.read(reportComparisonProvider(p));
+  const auto& trend = container_.read(reportTrendProvider(p));
+  keep(shown_.summary, summary);
+  keep(shown_.comparison, comparison);
+  keep(shown_.trend, trend);
   keep(shown_.products, container_.read(reportTopProductsProvider(p)));
   keep(shown_.deals, container_.read(reportTopDealsProvider(p)));
   keep(shown_.expenses, container_.read(expenseTotalProvider(container_.read(reportExpenseRangeProvider(p)))));
   const bool hasExpenses = container_.read(hasAnyExpensesProvider).valueOr(false);
   const auto& sync = container_.read(syncStatusProvider);
   const bool synced = sync.hasValue() && sync.value().hasSynced.value_or(false);
-  loading_ = !synced || (!shown_.profit && !shown_.profitFailed);
+  // The day sums run on two connections and may come in apart: the page waits for all of them
+  // (or their failure), so no figure stands beside another's empty card.
+  auto in = [](const auto& kept, const auto& value) { return kept.has_value() || value.hasError(); };
+  const bool figuresIn = (shown_.profit || shown_.profitFailed) && in(shown_.summary, summary) &&
+                         in(shown_.comparison, comparison) && in(shown_.trend, trend);
+  loading_ = !synced || !figuresIn;
 
   for (int i = 0; i < selector_->count(); ++i)
     if (kPeriods[i] == p) selector_->setSelected(i);

@@ -493,4 +493,38 @@ TEST_F(Reports, TopProductsShowBusyWhileTheirListIsWorkedOut) {
   }
 }
 
+// The profit runs on a connection of its own and may come in before the summary, the
+// comparison and the trend: the page stays on its skeleton until all four are in, never showing
+// the profit beside an empty payment card or a change against nothing.
+TEST_F(Reports, ThePageWaitsForEveryFigureNotOnlyTheProfit) {
+  sale("t", 1125, midnight().addSecs(60));
+  open();
+  ASSERT_FALSE(screen()->loading());
+  ASSERT_EQ(find<QWidget>("paymentCard")->findChildren<QLabel*>("paymentAmount").size(), 1);
+
+  ReadWorkerGate figures(localStore());
+  ASSERT_TRUE(figures.found());
+  ASSERT_TRUE(waitUntil([&] { return figures.holding(); }));
+  click("period_week");
+  {
+    // Everything queued on the profit's connection has run; its value is delivered.
+    ReadWorkerGate profit(localStore(), kReportProfitLane);
+    ASSERT_TRUE(profit.found());
+    ASSERT_TRUE(waitUntil([&] { return profit.holding(); }));
+  }
+  waitForFigures();
+  EXPECT_TRUE(screen()->loading());
+  EXPECT_TRUE(shown("reportsSkeleton"));
+  EXPECT_FALSE(shown("headlineRevenue"));
+  EXPECT_FALSE(shown("paymentCard"));
+
+  figures.open();
+  ASSERT_TRUE(waitUntil([&] { return !screen()->loading(); }));
+  settle();
+  EXPECT_EQ(text("headlineRevenue"), formatPkr(1125));
+  QStringList amounts;
+  for (QLabel* l : find<QWidget>("paymentCard")->findChildren<QLabel*>("paymentAmount")) amounts << l->text();
+  EXPECT_EQ(amounts, QStringList{formatPkr(1125)});
+}
+
 }  // namespace
