@@ -236,7 +236,9 @@ TEST_F(StartupSafety, EnvProblemsAreNamedOnTheConsoleAndAtSignIn) {
       ADD_FAILURE() << "signed in without a backend";
     } catch (const AuthError& e) {
       const QString message = loginErrorMessage(e);
-      EXPECT_EQ(message, t().common.error.notConfigured({.setting = c.setting}));
+      // The file itself missing is said as such, not as a setting inside it.
+      EXPECT_EQ(message, QString(c.setting) == ".env" ? t().common.error.notConfiguredFile
+                                                      : t().common.error.notConfigured({.setting = c.setting}));
       EXPECT_NE(message, t().common.error.offline);
     }
   }

@@ -20,22 +20,30 @@ const QList<Redactor>& redactors() {
   // leaving the rest readable. A number may be written in groups ("0300-123-4567",
   // "35202 1234567 1"), and one glued to longer digits (a receipt or order number) is not one.
   static const QList<Redactor> list = {
-      {QRegularExpression(R"(\beyJ[\w-]+\.[\w-]+\.[\w-]*)"), QStringLiteral("[token]")},
-      {QRegularExpression(R"((?<!\d)\d{5}[- ]?\d{7}[- ]?\d(?!\d))"), QStringLiteral("[cnic]")},
-      {QRegularExpression(R"((?<![\d+])(?:(?:\+|00)?92[- ]?|0)?3\d{2}[- ]?\d{3}[- ]?\d{4}\b)"), QStringLiteral("[phone]")},
+      // A token in a URL may follow an escape ("%3DeyJ...") and have its dots escaped ("%2E").
+      {QRegularExpression(R"((?:\b|(?<=%[0-9A-Fa-f]{2}))eyJ[\w-]+(?:\.|%2[Ee])[\w-]+(?:\.|%2[Ee])[\w-]*)"),
+       QStringLiteral("[token]")},
+      {QRegularExpression(R"((?<!\d)\d{5}[-. ]?\d{7}[-. ]?\d(?!\d))"), QStringLiteral("[cnic]")},
+      // The network code may stand in brackets ("(0300) 1234567") and the subscriber's seven
+      // digits may be grouped any way, with blanks, dashes or dots ("0300 1234 567").
+      {QRegularExpression(R"((?<![\d+])(?:(?:\+|00)?92[-. ]?\(?|\(?0)?3\d{2}\)?[-. ]?\d(?:[-. ]?\d){6}(?!\d))"),
+       QStringLiteral("[phone]")},
       {QRegularExpression(R"(\b[\w.+-]+@[\w-]+\.[\w.]+\b)"), QStringLiteral("[email]")},
   };
   return list;
 }
 
-// Arabic-Indic (U+0660..) and Urdu (U+06F0..) digits as ASCII digits, one unit for one, so
-// matches found in the copy are at the same places in the original.
+// Arabic-Indic (U+0660..), Urdu (U+06F0..) and full-width (U+FF10..) digits as ASCII digits,
+// and the typographic dashes and minus signs as "-", one unit for one, so matches found in the
+// copy are at the same places in the original.
 QString withAsciiDigits(const QString& text) {
   QString out = text;
   for (QChar& c : out) {
     const char16_t u = c.unicode();
     if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
     else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+    else if (u >= 0xFF10 && u <= 0xFF19) c = QChar(u'0' + (u - 0xFF10));
+    else if ((u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0xFE58 || u == 0xFE63 || u == 0xFF0D) c = QChar(u'-');
   }
   return out;
 }
@@ -163,8 +171,29 @@ std::optional<crash::CrashBreadcrumb> scrubBreadcrumb(std::optional<crash::Crash
   return crumb;
 }
 
+namespace {
+
+// Entries a caller filled (extra data, a context's values): payload keys go, numbers and flags
+// stay, texts are redacted, anything else (lists, maps) goes as it could carry anything.
+crash::OrderedEntries scrubEntries(const crash::OrderedEntries& entries) {
+  crash::OrderedEntries kept;
+  for (const auto& [key, value] : entries) {
+    if (isDroppedCrashKey(key)) continue;
+    if (isNumberOrBool(value))
+      kept.append({key, value});
+    else if (isText(value))
+      kept.append({key, redactPersonalData(value.toString())});
+  }
+  return kept;
+}
+
+}  // namespace
+
 crash::CrashEvent scrubCrashEvent(crash::CrashEvent event) {
   event.request.reset();
+  if (event.message) event.message = redactPersonalData(*event.message);
+  for (auto it = event.tags.begin(); it != event.tags.end(); ++it) it.value() = redactPersonalData(it.value());
+  for (auto& c : event.contexts) c.entries = scrubEntries(c.entries);
   if (event.user && !event.user->id.isEmpty())
     event.user = crash::CrashUser{event.user->id, {}, {}, {}};
   else
@@ -178,17 +207,7 @@ crash::CrashEvent scrubCrashEvent(crash::CrashEvent event) {
   for (auto& b : event.breadcrumbs)
     if (auto s = scrubBreadcrumb(std::move(b))) crumbs.append(std::move(*s));
   event.breadcrumbs = std::move(crumbs);
-  if (event.extra) {
-    crash::OrderedEntries kept;
-    for (const auto& [key, value] : *event.extra) {
-      if (isDroppedCrashKey(key)) continue;
-      if (isNumberOrBool(value))
-        kept.append({key, value});
-      else if (isText(value))
-        kept.append({key, redactPersonalData(value.toString())});
-    }
-    event.extra = std::move(kept);
-  }
+  if (event.extra) event.extra = scrubEntries(*event.extra);
   return event;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,23 @@ QString textForm(const std::exception& error) {
   return QString::fromUtf8(error.what());
 }
 
+// A local disk that is full or failing, told apart from other storage failures so the user
+// knows what to fix. SQLite's primary result codes (the low byte of an extended code).
+std::optional<QString> diskFailure(const std::exception& error) {
+  constexpr int kSqliteIoErr = 10, kSqliteFull = 13;
+  const auto& texts = t().common.error;
+  if (auto* sql = dynamic_cast<const SqliteError*>(&error)) {
+    const int primary = sql->resultCode() & 0xff;
+    if (primary == kSqliteFull) return texts.diskFull;
+    if (primary == kSqliteIoErr) return texts.diskFailed;
+  }
+  if (auto* fs = dynamic_cast<const FileSystemError*>(&error)) {
+    if (fs->osError() == ENOSPC || fs->osError() == EDQUOT) return texts.diskFull;
+    if (fs->osError() == EIO) return texts.diskFailed;
+  }
+  return std::nullopt;
+}
+
 UserFacingError make(const QString& message, WorkFate fate, const QString& technical,
                      std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
   return UserFacingError{message, fate, technical, retryAfter};
@@ -81,7 +99,7 @@ UserFacingError describe(const std::exception& error, DescribeOptions options) {
 
   // Not set up to reach the backend at all: no connection will ever come by waiting.
   if (auto* config = dynamic_cast<const BackendNotConfiguredError*>(&error))
-    return make(texts.notConfigured({.setting = config->setting()}), WorkFate::notSaved, technical);
+    return make(notConfiguredMessage(config->setting()), WorkFate::notSaved, technical);
 
   // 3. No connection: the work stays on the device.
   if (dynamic_cast<const SocketError*>(&error) || dynamic_cast<const HttpRequestError*>(&error) ||
@@ -112,7 +130,8 @@ UserFacingError describe(const std::exception& error, DescribeOptions options) {
   // 7.
   if (dynamic_cast<const AuthError*>(&error)) return make(texts.session, WorkFate::notSaved, technical);
 
-  // 8.
+  // 8. A full or failing disk is named as such; any other storage failure in general words.
+  if (auto disk = diskFailure(error)) return make(*disk, WorkFate::notSaved, technical);
   if (dynamic_cast<const FileSystemError*>(&error)) return make(texts.storage, WorkFate::notSaved, technical);
 
   // 9 and 10.
@@ -137,6 +156,11 @@ UserFacingError describeForUser(std::exception_ptr error, const DescribeOptions&
   } catch (...) {
   }
   return UserFacingError{t().common.error.unknown, WorkFate::unknown, QStringLiteral("unknown failure"), std::nullopt};
+}
+
+QString notConfiguredMessage(const QString& setting) {
+  if (setting == QLatin1String(".env")) return t().common.error.notConfiguredFile;
+  return t().common.error.notConfigured({.setting = setting});
 }
 
 std::optional<QString> fateSentence(WorkFate fate) {

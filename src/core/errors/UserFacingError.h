@@ -32,6 +32,10 @@ struct DescribeOptions {
 UserFacingError describeForUser(const std::exception& error, const DescribeOptions& options = {});
 UserFacingError describeForUser(std::exception_ptr error, const DescribeOptions& options = {});
 
+// "Not set up to reach its server", naming the setting at fault, or the .env file itself when
+// that could not be read at all.
+QString notConfiguredMessage(const QString& setting);
+
 // The sentence about the user's work: only work kept on the device has one.
 std::optional<QString> fateSentence(WorkFate fate);
 

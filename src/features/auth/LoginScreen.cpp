@@ -1,6 +1,7 @@
 #include "features/auth/LoginScreen.h"
 
 #include "core/crash/CrashReporting.h"
+#include "core/errors/UserFacingError.h"
 #include "data/auth/PasswordLogin.h"
 #include "data/auth/SignIn.h"
 #include "i18n/Strings.h"
@@ -34,7 +35,7 @@ QString loginIdentifierFilter(const QString& text) {
 
 QString loginErrorMessage(const AuthError& error) {
   if (auto* config = dynamic_cast<const BackendNotConfiguredError*>(&error))
-    return t().common.error.notConfigured({.setting = config->setting()});
+    return notConfiguredMessage(config->setting());
   if (const QString refused = refusedBackendAddress(error); !refused.isEmpty())
     return t().common.error.serverRefused({.address = refused});
   if (dynamic_cast<const AuthConnectionError*>(&error)) return t().common.error.offline;

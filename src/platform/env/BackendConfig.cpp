@@ -11,7 +11,10 @@ namespace zanvo {
 bool isLoopbackHost(const QString& host) {
   QString h = host.trimmed().toLower();
   if (h.startsWith('[') && h.endsWith(']')) h = h.mid(1, h.size() - 2);
-  if (h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost"))) return true;
+  // Only the names that never leave this computer: "localhost" itself and loopback addresses
+  // written out. "*.localhost" and "localhost." go through the resolver, which may send them
+  // elsewhere, so they need https like any other name.
+  if (h == QLatin1String("localhost")) return true;
   QHostAddress address;
   if (!address.setAddress(h)) return false;
   return address.isLoopback();

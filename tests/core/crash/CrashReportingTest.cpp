@@ -56,6 +56,14 @@ TEST(CrashScrubbing, RedactionTable) {
       {"call 0092 300 123 4567", "call [phone]"},
       {"call 92-3001234567", "call [phone]"},
       {"cnic 35202 1234567 1 ok", "cnic [cnic] ok"},
+      {"call (0300) 1234567 now", "call [phone] now"},
+      {"call 0300.1234567", "call [phone]"},
+      {"call 0300 1234 567 now", "call [phone] now"},
+      {"call +92 (300) 1234567", "call [phone]"},
+      {QString::fromUtf8("call 0300\u20131234567"), "call [phone]"},      // en dash
+      {QString::fromUtf8("call 0300\u2010123\u20124567"), "call [phone]"},  // hyphen, figure dash
+      {QString::fromUtf8("cnic 35202\u22121234567\u22121"), "cnic [cnic]"},  // minus sign
+      {QString::fromUtf8("call \uff10\uff13\uff10\uff10\uff11\uff12\uff13\uff14\uff15\uff16\uff17"), "call [phone]"},  // full width
       // Urdu and Arabic-Indic digits, alone or in Urdu text.
       {QString::fromUtf8("فون ۰۳۰۰۱۲۳۴۵۶۷ ہے"), QString::fromUtf8("فون [phone] ہے")},
       {QString::fromUtf8("فون ٠٣٠٠١٢٣٤٥٦٧"), QString::fromUtf8("فون [phone]")},
@@ -65,6 +73,10 @@ TEST(CrashScrubbing, RedactionTable) {
       {"auth eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIwMzAwMTIzNDU2NyJ9.c2lnbmF0dXJlXy0zMDAxMjM0NTY3 end",
        "auth [token] end"},
       {"Bearer eyJhbGciOiJub25lIn0.eyJyb2xlIjoiYW5vbiJ9.", "Bearer [token]"},
+      // Inside URLs, after an escaped "=" or with its dots escaped.
+      {"GET /cb?next%3Daccess_token%3DeyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2ln done",
+       "GET /cb?next%3Daccess_token%3D[token] done"},
+      {"u=eyJhbGciOiJIUzI1NiJ9%2EeyJzdWIiOiJ4In0%2ec2ln&x=1", "u=[token]&x=1"},
       // Left alone: receipt and order numbers, amounts, times, quantities.
       {"receipt R-000123 paid Rs 12,345.50", "receipt R-000123 paid Rs 12,345.50"},
       {"order 203001234567", "order 203001234567"},
@@ -135,6 +147,21 @@ TEST(CrashScrubbing, EventLosesRequestUserDetailsAndPayloadKeys) {
   crash::CrashEvent noId;
   noId.user = crash::CrashUser{"", "ali@x.pk", {}, {}};
   EXPECT_FALSE(scrubCrashEvent(noId).user.has_value());
+}
+
+TEST(CrashScrubbing, EventMessageTagsAndContextValuesAreRedacted) {
+  crash::CrashEvent e;
+  e.message = QString("sync failed for 0300-1234567");
+  e.tags.insert("context", "customer ali@x.pk");
+  e.tags.insert("what_broke", "Saving");
+  e.contexts.append({"In plain words", {{"What broke", "Saving 35202-1234567-1"}, {"count", 2}, {"payload", "x"}}});
+  const crash::CrashEvent s = scrubCrashEvent(e);
+  EXPECT_EQ(s.message, QString("sync failed for [phone]"));
+  EXPECT_EQ(s.tags.value("context"), "customer [email]");
+  EXPECT_EQ(s.tags.value("what_broke"), "Saving");
+  ASSERT_NE(s.context("In plain words"), nullptr);
+  EXPECT_EQ(s.context("In plain words")->entries,
+            (crash::OrderedEntries{{"What broke", "Saving [cnic]"}, {"count", 2}}));
 }
 
 // ----- summaries -----

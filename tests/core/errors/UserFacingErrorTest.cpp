@@ -20,6 +20,8 @@ const QString kPermission = "You do not have permission for this. Ask the shop o
 const QString kDuplicate = "This already exists. Check the details and try again.";
 const QString kSession = "Your session has ended. Please sign in again.";
 const QString kStorage = "There is not enough space on this device, or a file could not be saved.";
+const QString kDiskFull = "The disk is full, so nothing was saved. Free some space on this computer and try again.";
+const QString kDiskFailed = "This computer could not write to its disk, so nothing was saved. Check the disk and try again.";
 const QString kUnknown = "Something went wrong. Nothing was saved. Please try again.";
 const QString kPhoneTaken = "This mobile number is already registered. Sign in instead, or use another number.";
 const QString kRateLimited = "Too many attempts from this internet connection.";
@@ -76,6 +78,12 @@ TEST_F(UserFacingErrorTest, DescribeForUserTable) {
       {"other pg code", raise(DataApiError("fk", "23503")), {}, kServer, WorkFate::notSaved, std::nullopt},
       {"auth", raise(AuthError("expired", "session_not_found", 403)), {}, kSession, WorkFate::notSaved, std::nullopt},
       {"file system", raise(PathNotFoundError("gone", "/x", 2)), {}, kStorage, WorkFate::notSaved, std::nullopt},
+      {"database full", raise(SqliteError("database or disk is full", 13)), {}, kDiskFull, WorkFate::notSaved, std::nullopt},
+      {"database write failed", raise(SqliteError("disk I/O error", 778 /* IOERR_WRITE */)), {}, kDiskFailed,
+       WorkFate::notSaved, std::nullopt},
+      {"file with no space", raise(FileSystemError("write failed", "/x", 28 /* ENOSPC */)), {}, kDiskFull,
+       WorkFate::notSaved, std::nullopt},
+      {"other database failure", raise(SqliteError("constraint", 19)), {}, kUnknown, WorkFate::unknown, std::nullopt},
       {"platform call", raise(PlatformCallError("denied", "E1")), {}, kUnknown, WorkFate::unknown, std::nullopt},
       {"missing feature", raise(MissingPlatformFeatureError("no")), {}, kUnknown, WorkFate::unknown, std::nullopt},
       {"programming error", raise(std::logic_error("null")), {}, kUnknown, WorkFate::unknown, std::nullopt},
@@ -93,6 +101,15 @@ TEST_F(UserFacingErrorTest, TechnicalTextIsTheErrorsTextForm) {
   EXPECT_EQ(describeForUser(DataApiError("duplicate key", "23505")).technical, "DataApiError: duplicate key");
   EXPECT_EQ(describeForUser(InvalidStateError("Upload dropped")).technical, "Upload dropped");
   EXPECT_EQ(describeForUser(std::runtime_error("plain")).technical, "plain");
+}
+
+TEST_F(UserFacingErrorTest, NotConfiguredNamesTheSettingOrTheMissingFile) {
+  EXPECT_EQ(describeForUser(BackendNotConfiguredError("missing or unset", "SUPABASE_URL")).message,
+            "ZanvoPOS is not set up to reach its server (SUPABASE_URL in its .env file). This is not an internet problem: "
+            "ask whoever installed ZanvoPOS to fix the setting.");
+  const QString file = describeForUser(BackendNotConfiguredError("not found", ".env")).message;
+  EXPECT_FALSE(file.contains(".env in its .env file")) << file.toStdString();
+  EXPECT_TRUE(file.contains("its .env file is missing")) << file.toStdString();
 }
 
 TEST_F(UserFacingErrorTest, FateSentence) {

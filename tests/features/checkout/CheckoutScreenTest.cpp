@@ -5,6 +5,7 @@
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/counter/CounterFixture.h"
 #include "features/counter/ProductBrowser.h"
+#include "support/DiskFullVfs.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 #include "ui/widgets/ElidedLabel.h"
@@ -196,6 +197,32 @@ TEST_F(CheckoutTest, StockThatRanShortIsShownAndTheCartStays) {
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sales"), 0);
   EXPECT_EQ(cartState().itemCount(), 2);
   EXPECT_EQ(app->findChild<SaleCompleteOverlay*>(), nullptr);
+}
+
+namespace {
+// The disk layer goes in before the fixture opens the store.
+class CheckoutDiskTest : public CheckoutTest {
+protected:
+  CheckoutDiskTest() { DiskFull::install(); }
+};
+}  // namespace
+
+TEST_F(CheckoutDiskTest, AFullDiskIsNamedAndTheSaleGoesThroughOnceThereIsRoom) {
+  cartAndCheckout();
+  {
+    DiskFull full;
+    tap("checkoutComplete");
+  }
+  EXPECT_EQ(app->findChild<QLabel*>("checkoutErrorText")->text(),
+            "The disk is full, so nothing was saved. Free some space on this computer and try again.");
+  EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sales"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sale_items"), 0);
+  EXPECT_EQ(cartState().itemCount(), 2);
+  EXPECT_EQ(app->findChild<SaleCompleteOverlay*>(), nullptr);
+  // With room again the same cart sells, once.
+  tap("checkoutComplete");
+  EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sales"), 1);
+  EXPECT_NE(app->findChild<SaleCompleteOverlay*>(), nullptr);
 }
 
 TEST_F(CheckoutTest, RoundDownAndDiscountChips) {

@@ -110,6 +110,7 @@ TEST(BackendConfig, CrashReportAddressMustBeHttpsUnlessLoopback) {
 
 TEST(BackendConfig, LoopbackHosts) {
   for (const char* h : {"127.0.0.1", "127.8.9.10", "::1", "[::1]", "localhost", "LOCALHOST"}) EXPECT_TRUE(isLoopbackHost(h)) << h;
-  for (const char* h : {"10.0.0.1", "128.0.0.1", "example.com", "localhost.example.com", "::2", ""})
+  for (const char* h : {"10.0.0.1", "128.0.0.1", "example.com", "localhost.example.com", "::2", "",
+                        "shop.localhost", "a.b.localhost", "localhost.", "127.0.0.1.nip.io"})
     EXPECT_FALSE(isLoopbackHost(h)) << h;
 }
