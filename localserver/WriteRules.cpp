@@ -335,9 +335,11 @@ bool writeAllowed(Store& store, const Actor& a, const TableInfo& t, const std::o
 
 std::optional<QStringList> writePermissions(const QString& table, WriteOp op, const QStringList& changed) {
   const bool update = op == WriteOp::Update;
-  // The program deletes nothing but vendor links; everything else is marked, refunded or
-  // corrected by a new row, so a hard delete only ever hides what happened.
-  if (op == WriteOp::Delete && table != "product_vendors" && table != "raw_item_vendors") return std::nullopt;
+  // The program deletes nothing but vendor links and the items of a deal it saves again;
+  // everything else is marked, refunded or corrected by a new row, so a hard delete would only
+  // hide what happened.
+  if (op == WriteOp::Delete && table != "product_vendors" && table != "raw_item_vendors" && table != "deal_items")
+    return std::nullopt;
   if (table == "categories") return QStringList{"products.manage", "settings.manage"};
   if (table == "vendors") return QStringList{"vendors.manage", "stock.receive"};
   if (table == "products") {

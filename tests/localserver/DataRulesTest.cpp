@@ -527,7 +527,7 @@ TEST_F(DataRulesTest, AccessTableOfEveryTableRoleAndOperation) {
       {"deals", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "D " + uuid().left(8)}}; }, "image_url", "OA", "OA", ""},
       {"deal_items", Of::Shop,
        [&](const Session*) { return QJsonObject{{"shop_id", s}, {"deal_id", p.deal}, {"product_variant_id", p.size}, {"quantity", 1}}; },
-       "created_at", "OA", "OA", ""},
+       "created_at", "OA", "OA", "OA"},
       {"product_price_history", Of::Shop,
        [&](const Session* who) {
          return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"old_rate", 1}, {"new_rate", 2}, {"changed_by_user_id", uid(who)}};

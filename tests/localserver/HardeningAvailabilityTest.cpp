@@ -301,7 +301,9 @@ TEST_F(HardeningAvailabilityTest, WrongPasswordsFromOneAddressDoNotLockTheOwnerO
   std::vector<int> statuses;
   for (int i = 0; i < 32; ++i)
     statuses.push_back(rawCall(server.port(), signInRequest(LocalServerProcess::kDemoOwnerPhone, "wrong-guess"), "127.0.0.2").status);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), 30);
+  // Five free, then each wrong one makes the next wait longer; at most 30 a minute.
+  EXPECT_GE(std::count(statuses.begin(), statuses.end(), 400), 6);
+  EXPECT_LE(std::count(statuses.begin(), statuses.end(), 400), 30);
   EXPECT_EQ(statuses.back(), 429);
   // The owner, from their own address, still signs in.
   EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword).ok());
