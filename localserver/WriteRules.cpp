@@ -215,7 +215,14 @@ void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonOb
       const QJsonValue received = store.db().scalar("SELECT received_at FROM sale_arrivals WHERE sale_id = ?", {(*original)["id"]});
       if (received.isDouble()) soldOn = karachiDay(received.toInteger());
     }
-    if ((*original)["salesperson_id"].toString() != a.userId || !soldOn || *soldOn != karachiDay(store.nowSeconds()))
+    // A till back from a day offline sends a sale and its return together: a return dated on
+    // its sale's day is let in while that sale is still arriving.
+    bool today = soldOn && *soldOn == karachiDay(store.nowSeconds());
+    if (!today && soldOn && karachiDay(ret["sold_at"].toString()) == soldOn) {
+      const QJsonValue received = store.db().scalar("SELECT received_at FROM sale_arrivals WHERE sale_id = ?", {(*original)["id"]});
+      today = received.isDouble() && store.nowSeconds() - received.toInteger() <= kSaleArrivalSeconds;
+    }
+    if ((*original)["salesperson_id"].toString() != a.userId || !today)
       throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
                     QStringLiteral("Only your own sales of today can be refunded."));
   }

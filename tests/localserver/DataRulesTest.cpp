@@ -711,14 +711,21 @@ TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
     return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", returnId}, {"product_variant_id", variant}, {"quantity", quantity}};
   };
   const QString today = saleOf(sales, isoAgo(0));
-  const QString yesterday = saleOf(sales, isoAgo(26 * 3600));
+  // A sale of yesterday and its return made then, uploaded together by a till back from a day
+  // offline: let in while the sale arrives, and only then.
+  const QString yesterdayAt = isoAgo(26 * 3600);
+  const QString yesterday = saleOf(sales, yesterdayAt);
+  QJsonObject offlineReturn = returnRow(sales, yesterday, 5);
+  offlineReturn["sold_at"] = yesterdayAt;
+  put("sales", offlineReturn, sales);
+  const QString lateUpload = saleOf(sales, yesterdayAt);
   const QString ownersSale = saleOf(owner, isoAgo(0));
   const QString refunded = saleOf(sales, isoAgo(0));
   ASSERT_EQ(write(&sales, "PATCH", "sales?id=eq." + refunded, QJsonObject{{"refunded_at", isoAgo(0)}}).status, 204);
   const QJsonObject aReturn = returnRow(sales, today, 10);
   put("sales", aReturn, sales);
   put("sale_items", line(aReturn["id"], size, 1), sales);  // one piece back
-  ASSERT_EQ(stockOf(size), 24 - 2 * 4 + 1);
+  ASSERT_EQ(stockOf(size), 24 - 2 * 5 + 1);
   const qint64 stock = stockOf(size);
 
   struct Case {
@@ -740,8 +747,8 @@ TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
       {"a line of 1,000 pieces back", &sales, "sale_items", line(aReturn["id"], size, 1000), "23514"},
       {"a line of more than is left to give back", &sales, "sale_items", line(aReturn["id"], size, 2), "23514"},
       {"a line of a size the sale did not sell", &sales, "sale_items", line(aReturn["id"], otherSize, 1), "42501"},
-      {"the owner returns yesterday's sale", &owner, "sales", returnRow(owner, yesterday, 20), ""},
-      {"the owner returns more than is left", &owner, "sales", returnRow(owner, yesterday, 20.01), "23514"},
+      {"the owner returns yesterday's sale", &owner, "sales", returnRow(owner, yesterday, 15), ""},
+      {"the owner returns more than is left", &owner, "sales", returnRow(owner, yesterday, 0.01), "23514"},
       {"the last piece back", &sales, "sale_items", line(aReturn["id"], size, 1), ""},
   };
   for (const auto& c : cases) {
@@ -758,6 +765,13 @@ TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
   }
   EXPECT_EQ(stockOf(size), stock + 1);  // the last piece only
   EXPECT_EQ(stockOf(otherSize), 24);
+  // Two hours on, a return dated on yesterday's sale's day no longer passes for part of its upload.
+  setClock(2 * 3600);
+  QJsonObject backdated = returnRow(sales, lateUpload, 5);
+  backdated["sold_at"] = yesterdayAt;
+  const auto late = write(&sales, "POST", "sales", backdated);
+  EXPECT_EQ(late.status, 403) << late.body.toStdString();
+  EXPECT_TRUE(row("sales", backdated["id"].toString()).isEmpty());
 }
 
 TEST_F(DataRulesTest, ALineJoinsASaleOnlyFromItsWriterWhileTheSaleArrives) {
