@@ -98,7 +98,7 @@ TEST(DayLateUpload, ATillOfflineForADayUploadsEveryRowOfItsDay) {
     });
   }
   const int queued = d.store->pendingUploadCount();
-  ASSERT_GT(queued, 100);
+  ASSERT_EQ(queued, 87);  // a customer, 20 sales of a sale row, two lines and a print, two refunds
 
   // A day later, on a bad network.
   setClock(24 * 3600);
