@@ -113,9 +113,16 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
     if (!signInLimiter_.tryLookup(name + ":" + value, clientAddr))
       throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
   }
-  if (name == "check_phone_available") return jsonReply(200, !phoneTaken(digitsOf(text(args, "p_phone"))));
-  if (name == "check_email_available") return jsonReply(200, !emailTaken(text(args, "p_email")));
-  if (name == "check_cnic_available") return jsonReply(200, !cnicTaken(text(args, "p_cnic")));
+  if (name == "check_phone_available" || name == "check_email_available" || name == "check_cnic_available") {
+    const QString value = text(args, name == "check_phone_available" ? "p_phone" : name == "check_email_available" ? "p_email" : "p_cnic");
+    const bool taken = name == "check_phone_available" ? phoneTaken(digitsOf(value))
+                       : name == "check_email_available" ? emailTaken(value)
+                                                         : cnicTaken(value);
+    // A phone number that has no account is a miss, as a sign-in name that finds none: a walk
+    // through numbers is mostly misses.
+    if (!taken && name == "check_phone_available") signInLimiter_.lookupMissed(name + ":" + value, clientAddr);
+    return jsonReply(200, !taken);
+  }
   if (name == "list_active_salespersons") {
     std::lock_guard lock(store_.db().mutex());
     QJsonArray out;
@@ -313,6 +320,10 @@ Reply Functions::edge(const Actor& actor, const QString& name, const QJsonObject
                                         body.value("password").toString()));
     const QString userId = text(body, "user_id");
     const QString password = body.value("password").toString();
+    // A token lifted from an open till must not take the account: one's own password is
+    // changed through the auth API, after signing in again.
+    if (userId == actor.userId)
+      throw edgeError(403, "forbidden", "Change your own password from your profile");
     std::optional<QJsonObject> target;
     {
       std::lock_guard lock(store_.db().mutex());

@@ -79,6 +79,59 @@ size_t RateLimiter::keyCount() {
   return lru_.size();
 }
 
+// ---------------------------------------------------------------- growing wait after failures
+
+FailureDelay::FailureDelay(int freeFailures, size_t maxKeys, RateLimiter::Now now)
+    : free_(std::max(0, freeFailures)),
+      maxKeys_(std::max<size_t>(1, maxKeys)),
+      now_(now ? std::move(now) : RateLimiter::Now([] { return Clock::now(); })) {}
+
+FailureDelay::Clock::duration FailureDelay::waitAfter(int failures) const {
+  using namespace std::chrono;
+  if (failures <= free_) return Clock::duration::zero();
+  const int doublings = std::min(failures - free_ - 1, 10);  // 2^10 s passes the cap
+  return std::min<Clock::duration>(seconds(1LL << doublings), minutes(15));
+}
+
+bool FailureDelay::allows(const QString& key, int* retryAfter) {
+  std::lock_guard lock(mu_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return true;
+  const auto ready = it->last + waitAfter(it->failures);
+  const auto now = now_();
+  if (now >= ready) return true;
+  if (retryAfter) {
+    using namespace std::chrono;
+    *retryAfter = int(std::max<long long>(1, duration_cast<seconds>(ready - now + 999ms).count()));
+  }
+  return false;
+}
+
+void FailureDelay::failed(const QString& key) {
+  std::lock_guard lock(mu_);
+  const auto now = now_();
+  if (!entries_.contains(key)) {
+    // Keys quiet for an hour are forgotten first, then the one that failed longest ago.
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = now - it->last >= std::chrono::hours(1) ? entries_.erase(it) : std::next(it);
+    while (entries_.size() >= qsizetype(maxKeys_)) {
+      auto oldest = entries_.begin();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->last < oldest->last) oldest = it;
+      entries_.erase(oldest);
+    }
+  }
+  Entry& e = entries_[key];
+  if (e.failures > 0 && now - e.last >= std::chrono::hours(1)) e.failures = 0;
+  e.failures = std::min(e.failures + 1, 1000);
+  e.last = now;
+}
+
+void FailureDelay::succeeded(const QString& key) {
+  std::lock_guard lock(mu_);
+  entries_.remove(key);
+}
+
 // ---------------------------------------------------------------- sign-in limits
 
 namespace {
@@ -92,13 +145,21 @@ SignInLimiter::SignInLimiter(const Limits& limits, RateLimiter::Now now)
     : perSource_(limits.sourceTriesPerMinute, 60, 20000, now),
       passwordPerIdentifier_(limits.passwordSignInsPerMinute, 60, 20000, now),
       lookupPerIdentifier_(limits.loginLookupsPerMinute, 60, 20000, now),
-      failuresPerIdentifier_(limits.identifierFailuresPerMinute(), 60, 20000, now),
+      failures_(limits.freePasswordFailures, 20000, now),
       lookupMissesPerSource_(limits.loginMissesPer10Minutes, 600, 20000, now),
       lookupMissesPerIdentifier_(limits.loginMissesPer10Minutes, 600, 20000, now) {}
 
 bool SignInLimiter::tryPassword(const QString& identifier, const QString& source) {
-  return perSource_.hit(source) && passwordPerIdentifier_.hit(pairKey(identifier, source)) &&
-         failuresPerIdentifier_.allows(identifier.left(320));
+  return failures_.allows(pairKey(identifier, source)) && perSource_.hit(source) &&
+         passwordPerIdentifier_.hit(pairKey(identifier, source));
+}
+
+void SignInLimiter::failedPassword(const QString& identifier, const QString& source) {
+  failures_.failed(pairKey(identifier, source));
+}
+
+void SignInLimiter::signedIn(const QString& identifier, const QString& source) {
+  failures_.succeeded(pairKey(identifier, source));
 }
 
 bool SignInLimiter::tryLookup(const QString& identifier, const QString& source) {
@@ -111,6 +172,5 @@ void SignInLimiter::lookupMissed(const QString& identifier, const QString& sourc
   lookupMissesPerIdentifier_.record(identifier.left(320));
 }
 
-void SignInLimiter::failedPassword(const QString& identifier) { failuresPerIdentifier_.record(identifier.left(320)); }
 
 }  // namespace zanvo::ls

@@ -50,6 +50,30 @@ private:
   QHash<QString, Lru::iterator> index_;
 };
 
+// Wrong passwords per key with a growing wait: the first few are free, then each one doubles
+// the wait before the next try (1 s, 2 s, 4 s ... at most 15 minutes). A key quiet for an hour
+// is forgotten; past `maxKeys` the key that failed longest ago goes first.
+class FailureDelay {
+public:
+  using Clock = RateLimiter::Clock;
+  FailureDelay(int freeFailures, size_t maxKeys = 20000, RateLimiter::Now now = {});
+  bool allows(const QString& key, int* retryAfter = nullptr);
+  void failed(const QString& key);
+  void succeeded(const QString& key);
+
+private:
+  struct Entry {
+    int failures = 0;
+    Clock::time_point last{};
+  };
+  Clock::duration waitAfter(int failures) const;
+  const int free_;
+  const size_t maxKeys_;
+  const RateLimiter::Now now_;
+  std::mutex mu_;
+  QHash<QString, Entry> entries_;
+};
+
 struct Limits {
   int loginLookupsPerMinute = 20;     // "resolve_login_identity" per identifier and client address
   int signupsPer10Minutes = 30;       // "signup-shop" per client address
@@ -59,29 +83,31 @@ struct Limits {
   // identifier: hits cost nothing here, so real users sign in as often as they like while
   // a walk through every shop code or phone number crawls.
   int loginMissesPer10Minutes = 10;
-  // Failed sign-ins of one identifier from every address together, so many addresses cannot
-  // guess without end, yet one address cannot lock the owner out.
-  int identifierFailuresPerMinute() const { return passwordSignInsPerMinute * 5; }
+  // Wrong passwords of one identifier from one address before each further one makes the
+  // next try wait. Kept per identifier and address, so a flood of wrong passwords from many
+  // addresses never locks the right one out from another.
+  int freePasswordFailures = 5;
 };
 
-// The sign-in limits: per client address, per identifier from one address, and failures per
-// identifier from all addresses.
+// The sign-in limits: per client address, per identifier from one address, and a growing wait
+// after wrong passwords of an identifier from one address.
 class SignInLimiter {
 public:
   explicit SignInLimiter(const Limits& limits, RateLimiter::Now now = {});
   // Counts a try of `identifier` from `source`; false when any limit is reached.
   bool tryPassword(const QString& identifier, const QString& source);
+  void failedPassword(const QString& identifier, const QString& source);
+  void signedIn(const QString& identifier, const QString& source);
   // Over the misses of the address or of the identifier every look-up is refused, hit or
   // not, so the refusal tells nothing about the account.
   bool tryLookup(const QString& identifier, const QString& source);
   void lookupMissed(const QString& identifier, const QString& source);
-  void failedPassword(const QString& identifier);
 
 private:
   RateLimiter perSource_;
   RateLimiter passwordPerIdentifier_;
   RateLimiter lookupPerIdentifier_;
-  RateLimiter failuresPerIdentifier_;
+  FailureDelay failures_;
   RateLimiter lookupMissesPerSource_;
   RateLimiter lookupMissesPerIdentifier_;
 };

@@ -133,6 +133,8 @@ int Server::start() {
   store_.open(options_.dataDir);
   keepPrivate(options_.dataDir);  // a database made just now, and its -wal and -shm
   store_.setSyncWindowDays(options_.syncWindowDays);
+  if (const auto now = authOptions(options_).now) store_.setClock(now);
+  store_.setLookupLimiter(&functions_.signInLimiter());
   auth_.init(options_.dataDir);
   loadSeed(store_, functions_, auth_, options_.demo, options_.demoHistory);
   keepPrivate(options_.dataDir);
@@ -231,9 +233,10 @@ void Server::routes() {
         // Known account or not, the password check costs the same.
         const bool passwordOk = auth_.checkPassword(userId.value_or(QString()), password, /*upgrade=*/true);
         if (!userId || !passwordOk) {
-          limiter.failedPassword(key);
+          limiter.failedPassword(key, QString::fromStdString(req.remote_addr));
           return send(res, authError(400, "invalid_credentials", "Invalid login credentials"));
         }
+        limiter.signedIn(key, QString::fromStdString(req.remote_addr));
         return send(res, jsonReply(200, auth_.newSession(*userId)));
       }
       if (grant == "refresh_token") {
@@ -350,7 +353,8 @@ void Server::routes() {
   const auto tableRoute = [this](const char* profileHeader, std::function<Reply(const TableCall&)> answer) {
     return [this, profileHeader, answer](const httplib::Request& req, httplib::Response& res) {
       guarded(res, [&] {
-        const Actor actor = requireApiCaller(req);
+        Actor actor = requireApiCaller(req);
+        actor.source = QString::fromStdString(req.remote_addr);
         checkProfile(header(req, profileHeader));
         send(res, answer(TableCall{actor, QString::fromStdString(req.matches[1]), queryParams(req.target),
                                    QByteArray::fromStdString(req.body), header(req, "Prefer"),

@@ -53,6 +53,8 @@ ApiError outOfRange(const TableInfo& t, const QString& column) {
 }
 
 QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+qint64 Store::nowSeconds() const { return now_ ? now_() : QDateTime::currentSecsSinceEpoch(); }
+
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 int roleRank(const QString& role) {
@@ -195,6 +197,10 @@ void Store::createSchema() {
     // "other" business and who referred the owner.
     db_.exec("CREATE TABLE IF NOT EXISTS signup_details (shop_id TEXT PRIMARY KEY, business_type_other TEXT, "
              "salesperson_id TEXT, referral_note TEXT, created_at TEXT)");
+    // When each sale row reached the server and who sent it: lines join a sale only from its
+    // writer and while it is still arriving.
+    db_.exec("CREATE TABLE IF NOT EXISTS sale_arrivals (sale_id TEXT PRIMARY KEY, writer_user_id TEXT NOT NULL, "
+             "received_at INTEGER NOT NULL)");
     db_.exec("CREATE TABLE IF NOT EXISTS field_salespersons (id TEXT PRIMARY KEY, full_name TEXT NOT NULL, "
              "city TEXT, is_active INTEGER NOT NULL DEFAULT 1)");
     db_.exec("CREATE TABLE IF NOT EXISTS oplog (op_id INTEGER PRIMARY KEY AUTOINCREMENT, bucket TEXT NOT NULL, "

@@ -9,11 +9,14 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace zanvo::ls {
+
+class SignInLimiter;
 
 // An error answered to the client as it stands: HTTP status and JSON body.
 struct ApiError {
@@ -55,6 +58,7 @@ struct Actor {
   QString shopId;        // empty: no shop
   QString role;          // owner, admin, accountant, salesperson
   bool active = false;   // false when deactivated or deleted
+  QString source;        // the caller's address, for the look-up limits
   bool anon() const { return userId.isEmpty(); }
 };
 
@@ -69,6 +73,13 @@ public:
   // are kept out of the sync stream, as the hosted sync service keeps only recent sales on
   // devices; the data API still serves them. 0 (the default) syncs sales of any age.
   void setSyncWindowDays(int days) { syncWindowDays_ = days; }
+  // The clock of the sale rules (epoch seconds); tests move it with the auth clock.
+  void setClock(std::function<qint64()> now) { now_ = std::move(now); }
+  qint64 nowSeconds() const;
+  // The limiter of identity look-ups: a phone number written to a users row asks the same
+  // "is this number registered?" as the availability check.
+  void setLookupLimiter(SignInLimiter* limiter) { lookups_ = limiter; }
+  SignInLimiter* lookupLimiter() const { return lookups_; }
   Db& db() { return db_; }
 
   const TableInfo* table(const QString& name) const;
@@ -139,6 +150,8 @@ private:
   std::map<QString, size_t> byName_;
   std::atomic<quint64> version_{0};
   int syncWindowDays_ = 0;
+  std::function<qint64()> now_;
+  SignInLimiter* lookups_ = nullptr;
   std::mutex waitMu_;
   std::condition_variable cv_;
 };

@@ -1,9 +1,12 @@
 #include "WriteRules.h"
 
 #include "Auth.h"
+#include "RateLimiter.h"
 #include "core/auth/Roles.h"
 
+#include <QDateTime>
 #include <QSet>
+#include <QTimeZone>
 #include <stdexcept>
 
 namespace zanvo::ls {
@@ -64,10 +67,16 @@ QStringList changedColumns(const Store& store, const TableInfo& t, const std::op
 
 QString normalizedPhone(const QJsonValue& v) { return v.isString() ? Auth::normalizePhone(v.toString()) : QString(); }
 
-// 23505 when another live user (any shop) already signs in with this number.
-void checkPhoneFree(Store& store, const QString& userId, const QJsonValue& phone) {
+// 23505 when another live user (any shop) already signs in with this number. The answer
+// tells whether the number is registered, so it counts as an identity look-up of the caller's
+// address (a free number as a miss), and the refusal does not repeat the number.
+void checkPhoneFree(Store& store, const Actor& a, const QString& userId, const QJsonValue& phone) {
   const QString wanted = normalizedPhone(phone);
   if (wanted.isEmpty()) return;
+  SignInLimiter* limiter = store.lookupLimiter();
+  const QString key = QStringLiteral("check_phone_available:") + wanted;
+  if (limiter && !limiter->tryLookup(key, a.source))
+    throw pgError(429, "P0429", "Too many sign-in attempts. Try again later.");
   const QString tail = wanted.right(10);
   for (const QJsonObject& r : store.db().all(
            "SELECT id, phone FROM users WHERE deleted_at IS NULL AND phone IS NOT NULL AND id <> ? AND "
@@ -75,8 +84,9 @@ void checkPhoneFree(Store& store, const QString& userId, const QJsonValue& phone
            {userId, tail})) {
     if (normalizedPhone(r["phone"]) == wanted)
       throw pgError(409, "23505", "duplicate key value violates unique constraint \"users_live_phone\"",
-                    QStringLiteral("Key (phone)=(%1) already exists.").arg(phone.toString()));
+                    QStringLiteral("This phone number is already registered."));
   }
+  if (limiter) limiter->lookupMissed(key, a.source);
 }
 
 void checkUsersRow(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
@@ -90,18 +100,21 @@ void checkUsersRow(Store& store, const Actor& a, const TableInfo& t, const std::
   if (!before) {
     if (!manage) throw refused(a, t.name);
   } else if (!after) {
-    if (!manage || self || ownerRow) throw refused(a, t.name);
+    // Staff are removed by marking the row; a deleted row would take its sales' name with it.
+    throw refused(a, t.name);
   } else if (self) {
-    // Everyone keeps their own name, phone and login time; the owner also the rest of the
-    // row, but never their own role or removal.
-    static const QSet<QString> own = {"full_name", "phone", "last_login_at", "updated_at"};
-    if (!within(changed, own) && (!manage || changed.contains("role") || changed.contains("deleted_at")))
-      throw refused(a, t.name);
+    // Everyone records their own login time; a holder of "profile.edit" also their name and
+    // phone; the owner also the rest of the row, but never their own role or removal.
+    static const QSet<QString> login = {"last_login_at", "updated_at"};
+    static const QSet<QString> profile = {"full_name", "phone", "last_login_at", "updated_at"};
+    const bool fine = within(changed, login) || (holds(a, {"profile.edit"}) && within(changed, profile)) ||
+                      (manage && !changed.contains("role") && !changed.contains("deleted_at"));
+    if (!fine) throw refused(a, t.name);
   } else {
     if (!manage || ownerRow) throw refused(a, t.name);
   }
   if (after && changed.contains("phone") && (*after)["deleted_at"].isNull())
-    checkPhoneFree(store, row["id"].toString(), (*after)["phone"]);
+    checkPhoneFree(store, a, row["id"].toString(), (*after)["phone"]);
 }
 
 // A refund, or marking a sale refunded, by someone who may refund only their own sales.
@@ -119,7 +132,8 @@ bool salesWriteAllowed(Store& store, const Actor& a, const TableInfo& t, const s
     return holds(a, {"sales.refund"}) ||
            (holds(a, {"sales.refund_own"}) && ownSale(store, a, (*after)["original_sale_id"]));
   }
-  if (!after || holds(a, {"sales.refund"})) return holds(a, {"sales.refund"});
+  if (!after) return false;  // a sale is refunded by a return, never deleted
+  if (holds(a, {"sales.refund"})) return true;
   static const QSet<QString> refundColumns = {"refunded_at", "refund_reason", "refund_reason_note", "updated_at"};
   return holds(a, {"sales.refund_own"}) && within(changed, refundColumns) &&
          (*before)["salesperson_id"].toString() == a.userId;
@@ -168,6 +182,99 @@ double realOf(Store& store, const TableInfo& t, const QJsonObject& row, const QS
   return stored(store, t, column, row.value(column)).toDouble();
 }
 
+// A line joins a sale that is not a return only while the sale is still arriving: the
+// program uploads a sale and its lines one after another, and a retry on a bad network comes
+// within minutes, while a till offline for days sends the sale with its lines when it is back.
+constexpr qint64 kSaleArrivalSeconds = 3600;
+
+// The Karachi day of an instant: the UTC calendar day five hours on (no daylight saving).
+QDate karachiDay(qint64 epochSeconds) {
+  return QDateTime::fromSecsSinceEpoch(epochSeconds + 5 * 3600, QTimeZone::utc()).date();
+}
+std::optional<QDate> karachiDay(const QString& iso) {
+  QDateTime d = QDateTime::fromString(iso, Qt::ISODateWithMs);
+  if (!d.isValid()) d = QDateTime::fromString(iso, Qt::ISODate);
+  if (!d.isValid()) return std::nullopt;
+  if (d.timeSpec() == Qt::LocalTime) d = QDateTime(d.date(), d.time(), QTimeZone::utc());
+  return karachiDay(d.toSecsSinceEpoch());
+}
+
+// A return is bounded by the sale it returns: a sale of this shop that is no return and not yet
+// refunded in full, for a refunder of their own sales only their own sale of today's Karachi
+// day, and no more money back than the sale has left.
+void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonObject& ret) {
+  const auto original = store.db().one("SELECT * FROM sales WHERE id = ? AND shop_id = ?", {ret["original_sale_id"], a.shopId});
+  if (!original || (*original)["is_return"].toInteger() == 1 || !(*original)["refunded_at"].toString().isEmpty())
+    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                  QStringLiteral("A return names a sale of this shop that is not a return and not refunded in full."));
+  if (!holds(a, {"sales.refund"})) {
+    // A sale without a sale time counts from when it reached the server.
+    const QString soldAt = (*original)["sold_at"].toString();
+    std::optional<QDate> soldOn = karachiDay(soldAt);
+    if (soldAt.isEmpty()) {
+      const QJsonValue received = store.db().scalar("SELECT received_at FROM sale_arrivals WHERE sale_id = ?", {(*original)["id"]});
+      if (received.isDouble()) soldOn = karachiDay(received.toInteger());
+    }
+    // A till back from a day offline sends a sale and its return together: a return dated on
+    // its sale's day is let in while that sale is still arriving.
+    bool today = soldOn && *soldOn == karachiDay(store.nowSeconds());
+    if (!today && soldOn && karachiDay(ret["sold_at"].toString()) == soldOn) {
+      const QJsonValue received = store.db().scalar("SELECT received_at FROM sale_arrivals WHERE sale_id = ?", {(*original)["id"]});
+      today = received.isDouble() && store.nowSeconds() - received.toInteger() <= kSaleArrivalSeconds;
+    }
+    if ((*original)["salesperson_id"].toString() != a.userId || !today)
+      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                    QStringLiteral("Only your own sales of today can be refunded."));
+  }
+  const double done = store.db()
+                          .scalar("SELECT COALESCE(SUM(total_amount), 0) FROM sales WHERE original_sale_id = ? AND "
+                                  "is_return = 1 AND shop_id = ? AND id <> ?",
+                                  {ret["original_sale_id"], a.shopId, ret["id"]})
+                          .toDouble();
+  if (realOf(store, t, ret, "total_amount") + done > realOf(store, t, *original, "total_amount") + 0.005)
+    throw outOfRule(t, "total_amount", QStringLiteral("A return gives back no more than is left of the sale."));
+}
+
+// A return line names a size or product of the original sale and gives back no more of it
+// than was sold, less what earlier returns gave back.
+void checkReturnLine(Store& store, const TableInfo& t, const QJsonObject& sale, const QJsonObject& line) {
+  const QString variant = line["product_variant_id"].toString(), product = line["product_id"].toString();
+  QString column, match;
+  QJsonValue key;
+  if (!variant.isEmpty()) {
+    column = "quantity", match = "i.product_variant_id = ?", key = variant;
+  } else if (!product.isEmpty()) {
+    column = line["quantity_grams"].isNull() || line["quantity_grams"].isUndefined() ? "quantity" : "quantity_grams";
+    match = "i.product_id = ? AND i.product_variant_id IS NULL", key = product;
+  } else {
+    return;  // a line of no product moves no stock; the return's total bounds its money
+  }
+  const auto sold = store.db().one(
+      QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(i.%1), 0) AS q FROM sale_items i WHERE i.sale_id = ? AND %2")
+          .arg(column, match),
+      {sale["original_sale_id"], key});
+  if (!sold || (*sold)["n"].toInteger() == 0)
+    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                  QStringLiteral("A return line names a size or product of the sale it returns."));
+  const qint64 back = store.db()
+                          .scalar(QStringLiteral("SELECT COALESCE(SUM(i.%1), 0) FROM sale_items i JOIN sales s ON s.id = i.sale_id "
+                                                 "WHERE s.original_sale_id = ? AND s.is_return = 1 AND s.shop_id = ? AND %2")
+                                      .arg(column, match),
+                                  {sale["original_sale_id"], sale["shop_id"], key})
+                          .toInteger();
+  if (stored(store, t, column, line[column]).toInteger() + back > (*sold)["q"].toInteger())
+    throw outOfRule(t, column, QStringLiteral("A return gives back no more than was sold, less earlier returns."));
+}
+
+// A line of a sale that is not a return comes from the sale's writer while the sale arrives.
+void checkSaleStillArriving(Store& store, const Actor& a, const TableInfo& t, const QJsonValue& saleId) {
+  const auto arrival = store.db().one("SELECT writer_user_id, received_at FROM sale_arrivals WHERE sale_id = ?", {saleId});
+  if (!arrival || (*arrival)["writer_user_id"].toString() != a.userId ||
+      store.nowSeconds() - (*arrival)["received_at"].toInteger() > kSaleArrivalSeconds)
+    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                  QStringLiteral("Lines join a sale only as it is uploaded, from the device that sold it."));
+}
+
 // What each table's rows must hold beyond who writes them: a sale's amounts, whose name a
 // sale or ledger entry carries, which sale a line may join.
 void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
@@ -176,10 +283,10 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
   if (t.name == "sales") {
     if ((!before || changed.contains("salesperson_id")) && !owner && after["salesperson_id"].toString() != a.userId)
       throw refused(a, t.name);
-    const bool isReturn = stored(store, t, "is_return", after["is_return"]).toInteger() == 1;
-    if (!isReturn)
-      for (const char* c : {"subtotal", "discount_amount", "tax_amount", "total_amount", "amount_paid"})
-        if (realOf(store, t, after, c) < 0) throw outOfRule(t, c, QStringLiteral("Only a return has negative amounts."));
+    // A return's amounts are what it gives back: not below 0 either.
+    for (const char* c : {"subtotal", "discount_amount", "tax_amount", "total_amount", "amount_paid"})
+      if (realOf(store, t, after, c) < 0) throw outOfRule(t, c, QStringLiteral("A sale's amounts are not negative."));
+    if (!before && stored(store, t, "is_return", after["is_return"]).toInteger() == 1) checkReturn(store, a, t, after);
   }
   if (t.name == "credit_transactions") {
     if ((!before || changed.contains("recorded_by_user_id")) && !owner && after["recorded_by_user_id"].toString() != a.userId)
@@ -198,15 +305,36 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
     if (sale) {
       if (!salesWriteAllowed(store, a, sales, std::nullopt, *sale, {})) throw refused(a, t.name);
       if (!holds(a, {"sales.refund"}) && (*sale)["salesperson_id"].toString() != a.userId) throw refused(a, t.name);
+      if ((*sale)["is_return"].toInteger() == 1) {
+        if (t.name == "sale_items") checkReturnLine(store, t, *sale, after);
+      } else {
+        checkSaleStillArriving(store, a, t, (*sale)["id"]);
+      }
     }
   }
+}
+
+// Whether a credit account row, or the account a ledger entry names, is a vendor's payable.
+bool vendorLedger(Store& store, const TableInfo& t, const QJsonObject& row) {
+  if (t.name == "credit_accounts") return row["counterparty_type"].toString() == "vendor";
+  if (t.name != "credit_transactions") return false;
+  return store.db()
+             .scalar("SELECT counterparty_type FROM credit_accounts WHERE id = ?", {row["credit_account_id"]})
+             .toString() == "vendor";
 }
 
 bool writeAllowed(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
                   const std::optional<QJsonObject>& after, const QStringList& changed) {
   if (t.name == "sales") return salesWriteAllowed(store, a, t, before, after, changed);
   const WriteOp op = !before ? WriteOp::Insert : !after ? WriteOp::Delete : WriteOp::Update;
-  const auto keys = writePermissions(t.name, op, changed);
+  auto keys = writePermissions(t.name, op, changed);
+  // What the shop owes its vendors is kept by those who manage vendors; receiving on credit
+  // opens the payable and records its debit.
+  if (keys && keys->isEmpty() &&
+      ((before && vendorLedger(store, t, *before)) || (after && vendorLedger(store, t, *after)))) {
+    const bool debit = t.name == "credit_accounts" || (*after)["transaction_type"].toString() == "debit";
+    keys = debit ? QStringList{"vendors.manage", "stock.receive"} : QStringList{"vendors.manage"};
+  }
   return keys && holds(a, *keys);
 }
 
@@ -214,6 +342,11 @@ bool writeAllowed(Store& store, const Actor& a, const TableInfo& t, const std::o
 
 std::optional<QStringList> writePermissions(const QString& table, WriteOp op, const QStringList& changed) {
   const bool update = op == WriteOp::Update;
+  // The program deletes nothing but vendor links and the items of a deal it saves again;
+  // everything else is marked, refunded or corrected by a new row, so a hard delete would only
+  // hide what happened.
+  if (op == WriteOp::Delete && table != "product_vendors" && table != "raw_item_vendors" && table != "deal_items")
+    return std::nullopt;
   if (table == "categories") return QStringList{"products.manage", "settings.manage"};
   if (table == "vendors") return QStringList{"vendors.manage", "stock.receive"};
   if (table == "products") {
@@ -240,7 +373,11 @@ std::optional<QStringList> writePermissions(const QString& table, WriteOp op, co
     if (op == WriteOp::Insert) return QStringList{"sales.create", "sales.refund", "sales.refund_own"};
     return QStringList{"sales.refund"};
   }
-  if (table == "sale_prints") return QStringList{"sales.view_own", "sales.view_all"};
+  // Each printed copy is a row of its own: a count that only grows marks later copies.
+  if (table == "sale_prints") {
+    if (op == WriteOp::Insert) return QStringList{"sales.view_own", "sales.view_all"};
+    return std::nullopt;
+  }
   // Sales on credit and payments are taken by every role that reaches the udhari screens, so
   // every member adds ledger entries (and the account they need, and its new activity time;
   // the balance is the server's sum of the entries). Changing or removing an entry, or an
@@ -300,6 +437,12 @@ void checkWrite(Store& store, const Actor& a, const TableInfo& t, const std::opt
   if (after) {
     checkReferences(store, a, t, *after, changed);
     checkRowRules(store, a, t, before, *after, changed);
+  }
+  if (t.name == "sales" && !before && after)
+  {
+    Stmt st(store.db().handle(), "INSERT OR IGNORE INTO sale_arrivals (sale_id, writer_user_id, received_at) VALUES (?, ?, ?)");
+    st.bindAll({(*after)["id"], a.userId, store.nowSeconds()});
+    st.run();
   }
 }
 

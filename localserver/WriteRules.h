@@ -18,7 +18,8 @@ std::optional<QStringList> writePermissions(const QString& table, WriteOp op, co
 
 // Throws ApiError 42501 when `actor` may not turn `before` into `after` (an insert has no
 // `before`, a delete no `after`; `changes` holds the columns the request sent), and 23505
-// when a users row would take a phone number a live user already has.
+// when a users row would take a phone number a live user already has. A sale let in is noted
+// with its writer and the server's time, inside the caller's transaction.
 void checkWrite(Store& store, const Actor& actor, const TableInfo& t, const std::optional<QJsonObject>& before,
                 const std::optional<QJsonObject>& after, const QJsonObject& changes);
 

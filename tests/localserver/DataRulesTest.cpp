@@ -3,7 +3,11 @@
 // hosted database would refuse.
 #include "support/LocalServerProcess.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -25,13 +29,22 @@ protected:
   using Response = LocalServerProcess::Response;
 
   void SetUp() override {
-    ASSERT_TRUE(server.start({.demo = true})) << server.log().toStdString();
+    // The server's clock moves forward through this file; tokens outlive the moves.
+    clockFile = clockDir.filePath("clock");
+    setClock(0);
+    ASSERT_TRUE(server.start({.demo = true, .extraArgs = {"--clock-file", clockFile, "--token-ttl", "400000"}}))
+        << server.log().toStdString();
     owner = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
     sales = server.signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
     ASSERT_TRUE(owner.ok() && sales.ok());
     shop = shopOf(owner);
   }
 
+  void setClock(qint64 secondsAhead) {
+    QFile f(clockFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray::number(secondsAhead));
+  }
   QString shopOf(const Session& s) {
     return server.get("/rest/v1/shops?select=id", s.accessToken).json().array().at(0).toObject()["id"].toString();
   }
@@ -73,6 +86,8 @@ protected:
   }
   qint64 stockOf(const QString& size) { return row("product_variants", size)["stock_quantity"].toInteger(); }
 
+  QTemporaryDir clockDir;
+  QString clockFile;
   LocalServerProcess server;
   Session owner, sales;
   QString shop;
@@ -167,8 +182,6 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
   };
   auto deleteAccount = [&](const Session* who) {
     const Ledger l = ledger();
-    // An account with entries stays for them (foreign key); this one is left empty.
-    EXPECT_EQ(write(&owner, "DELETE", "credit_transactions?id=eq." + l.entry).status, 204);
     const int status = write(who, "DELETE", "credit_accounts?id=eq." + l.account).status;
     return std::pair{status, row("credit_accounts", l.account).isEmpty()};
   };
@@ -191,11 +204,13 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
   // A line added to the owner's return sale gives stock back.
   auto lineOnOwnersReturn = [&](const Session* who) {
     const QString size = trackedSize(owner, shop, 24);
-    const QJsonObject r = returnOf(ownersSale(), &owner);
+    const QString sale = ownersSale();
+    put("sale_items", {{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size}, {"quantity", 5}}, owner);
+    const QJsonObject r = returnOf(sale, &owner);
     put("sales", r, owner);
     const int status = write(who, "POST", "sale_items", QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", r["id"]},
-                                                                  {"product_variant_id", size}, {"quantity", 1000}}).status;
-    return std::pair{status, stockOf(size) == 1024};
+                                                                  {"product_variant_id", size}, {"quantity", 5}}).status;
+    return std::pair{status, stockOf(size) == 24};
   };
 
   const Case cases[] = {
@@ -211,7 +226,8 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
       {"admin changes an entry", &admin, changeEntry, 403, false},
       {"salesperson changes an entry", &sales, changeEntry, 403, false},
       {"another shop's owner changes an entry", &other, changeEntry, 204, false},
-      {"owner deletes an entry", &owner, deleteEntry, 204, true},
+      // A ledger is corrected by a new entry, never by deleting one.
+      {"owner deletes an entry", &owner, deleteEntry, 403, false},
       {"salesperson deletes an entry", &sales, deleteEntry, 403, false},
       {"accountant deletes an entry", &accountant, deleteEntry, 403, false},
       {"anon deletes an entry", nullptr, deleteEntry, 204, false},
@@ -220,7 +236,7 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
       {"owner sets a balance to 0", &owner, zeroBalance, 204, false},
       {"owner moves an account", &owner, moveAccount, 204, true},
       {"salesperson moves an account", &sales, moveAccount, 403, false},
-      {"owner deletes an account", &owner, deleteAccount, 204, true},
+      {"owner deletes an account", &owner, deleteAccount, 403, false},
       {"admin deletes an account", &admin, deleteAccount, 403, false},
       {"salesperson deletes an account", &sales, deleteAccount, 403, false},
       {"salesperson refunds their own sale", &sales, refundOwnSale, 201, true},
@@ -359,12 +375,12 @@ TEST_F(DataRulesTest, AWriteThatNamesAnotherShopsRowIsRefused) {
 // ---------------------------------------------------------------- numbers and text
 
 TEST_F(DataRulesTest, QuantitiesAndStockPastTheIntegerRangeAreRefusedBeforeAnyWrite) {
-  const QString size = trackedSize(owner, shop, 24);
-  const QString sale = uuid(), refund = uuid();
+  // Stock already 24 below zero: sale lines take it down towards the integer's low end.
+  const QString size = trackedSize(owner, shop, -24);
+  const QString sale = uuid();
   put("sales", {{"id", sale}, {"shop_id", shop}, {"salesperson_id", owner.userId}, {"is_return", 0}}, owner);
-  put("sales", {{"id", refund}, {"shop_id", shop}, {"salesperson_id", owner.userId}, {"is_return", 1}, {"original_sale_id", sale}}, owner);
   auto line = [&](const QJsonValue& quantity) {
-    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", refund}, {"product_variant_id", size}, {"quantity", quantity}};
+    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size}, {"quantity", quantity}};
   };
   const double twoTo62 = 4611686018427387904.0;
   struct Case {
@@ -381,12 +397,12 @@ TEST_F(DataRulesTest, QuantitiesAndStockPastTheIntegerRangeAreRefusedBeforeAnyWr
     const auto r = write(&owner, "POST", "sale_items", c.lines);
     EXPECT_EQ(r.status, 400) << c.what << ": " << r.body.toStdString();
     EXPECT_EQ(r.object()["code"].toString(), "22003") << c.what;
-    EXPECT_EQ(stockOf(size), 24) << c.what;
+    EXPECT_EQ(stockOf(size), -24) << c.what;
     for (const auto& l : c.lines) EXPECT_TRUE(row("sale_items", l.toObject()["id"].toString()).isEmpty()) << c.what;
   }
-  const auto fits = write(&owner, "POST", "sale_items", line(2147483647.0 - 24));
+  const auto fits = write(&owner, "POST", "sale_items", line(2147483648.0 - 24));
   EXPECT_EQ(fits.status, 201) << fits.body.toStdString();
-  EXPECT_EQ(stockOf(size), 2147483647);
+  EXPECT_EQ(stockOf(size), -2147483648LL);
 }
 
 TEST_F(DataRulesTest, TextTheHostedDatabaseRefusesIsRefusedAlike) {
@@ -419,6 +435,495 @@ TEST_F(DataRulesTest, TextTheHostedDatabaseRefusesIsRefusedAlike) {
       EXPECT_EQ(row("customers", id)["name"].toString(), c.stored) << c.what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the access table
+
+// Every table the backend serves, each operation, each kind of caller. The four roles between
+// them hold and lack every permission key the rules read (the accountant holds none of the
+// sales and stock keys, the salesperson no management key, the admin all but "users.manage").
+TEST_F(DataRulesTest, AccessTableOfEveryTableRoleAndOperation) {
+  const Session admin = staff("03005550011", "admin");
+  const Session accountant = staff("03005550012", "accountant");
+  const Session removed = staff("03005550013", "salesperson");
+  const Session target = staff("03005550014", "salesperson");  // a staff row to change
+  ASSERT_TRUE(admin.ok() && accountant.ok() && removed.ok() && target.ok());
+  ASSERT_EQ(write(&owner, "PATCH", "users?id=eq." + removed.userId,
+                  QJsonObject{{"is_active", 0}, {"deleted_at", "2025-03-01T10:00:00.000Z"}}).status, 204);
+  const Session other = otherShopOwner();
+  ASSERT_TRUE(other.ok());
+
+  // Rows the written rows name, all the owner's.
+  struct Parents {
+    QString product = uuid(), size = uuid(), vendor = uuid(), raw = uuid(), deal = uuid(), customer = uuid(),
+            account = uuid(), payable = uuid(), receipt = uuid(), sale = uuid(), category = uuid();
+  } p;
+  put("products", {{"id", p.product}, {"shop_id", shop}, {"name", "Parent product"}}, owner);
+  put("product_variants", {{"id", p.size}, {"shop_id", shop}, {"product_id", p.product}, {"size_label", "1"}, {"selling_price", 10}}, owner);
+  put("vendors", {{"id", p.vendor}, {"shop_id", shop}, {"name", "Parent vendor"}}, owner);
+  put("raw_items", {{"id", p.raw}, {"shop_id", shop}, {"name", "Parent raw"}}, owner);
+  put("deals", {{"id", p.deal}, {"shop_id", shop}, {"name", "Parent deal"}}, owner);
+  put("customers", {{"id", p.customer}, {"shop_id", shop}, {"name", "Parent customer"}}, owner);
+  put("credit_accounts", {{"id", p.account}, {"shop_id", shop}, {"counterparty_type", "customer"}, {"counterparty_id", p.customer},
+                          {"direction", "receivable"}}, owner);
+  put("credit_accounts", {{"id", p.payable}, {"shop_id", shop}, {"counterparty_type", "vendor"}, {"counterparty_id", p.vendor},
+                          {"direction", "payable"}}, owner);
+  put("stock_receipts", {{"id", p.receipt}, {"shop_id", shop}, {"vendor_id", p.vendor}}, owner);
+  put("sales", {{"id", p.sale}, {"shop_id", shop}, {"salesperson_id", owner.userId}, {"is_return", 0}, {"total_amount", 10}}, owner);
+  put("expense_categories", {{"id", p.category}, {"shop_id", shop}, {"name", "Parent category"}}, owner);
+  auto firstId = [&](const QString& table) {
+    return server.get("/rest/v1/" + table + "?select=id&limit=1", owner.accessToken).json().array().at(0).toObject()["id"].toString();
+  };
+  const QString template_ = firstId("global_product_templates");
+  ASSERT_FALSE(template_.isEmpty());
+  ASSERT_FALSE(firstId("system_category_templates").isEmpty());
+  ASSERT_FALSE(firstId("global_variant_templates").isEmpty());
+
+  // A sale the caller wrote just now, for lines to join (the owner's for those who sell nothing).
+  auto saleOf = [&](const Session* who) {
+    const QString id = uuid();
+    const QJsonObject sale{{"id", id}, {"shop_id", shop}, {"salesperson_id", who ? who->userId : QString()}, {"is_return", 0},
+                           {"total_amount", 10}};
+    if (who && write(who, "POST", "sales", sale).status == 201) return id;
+    QJsonObject owners = sale;
+    owners["salesperson_id"] = owner.userId;
+    put("sales", owners, owner);
+    return id;
+  };
+  const auto uid = [](const Session* who) { return who ? who->userId : QString(); };
+
+  enum class Of { Shop, Global };
+  struct Table {
+    QString name;  // as served; a note after a space tells rows of one table apart
+    Of of;
+    std::function<QJsonObject(const Session*)> row;  // a new row written by this caller
+    QString column;  // a text column an update changes
+    const char *inserts, *updates, *deletes;  // the roles allowed: Owner, Admin, aCcountant, Salesperson
+    QString fixedId{};  // the row updated and deleted, when callers cannot make one
+  };
+  const QString s = shop;
+  const std::vector<Table> tables = {
+      {"shops", Of::Shop, [&](const Session*) { return QJsonObject{{"business_name", "New shop"}}; }, "city", "", "OA", "", shop},
+      {"users", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"role", "salesperson"}, {"full_name", "New"}}; },
+       "full_name", "O", "O", "", target.userId},
+      {"categories", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "C " + uuid().left(8)}}; }, "icon_key", "OA", "OA", ""},
+      {"vendors", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "V " + uuid().left(8)}}; }, "notes", "OA", "OA", ""},
+      {"products", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "P " + uuid().left(8)}}; }, "brand", "OA", "OA", ""},
+      {"product_variants", Of::Shop,
+       [&](const Session*) { return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"size_label", "2"}, {"selling_price", 1}}; },
+       "batch_no", "OA", "OA", ""},
+      {"product_vendors", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"vendor_id", p.vendor}}; },
+       "created_at", "OA", "OA", "OA"},
+      {"raw_items", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "R " + uuid().left(8)}}; }, "unit", "OA", "OA", ""},
+      {"raw_item_vendors", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"raw_item_id", p.raw}, {"vendor_id", p.vendor}}; },
+       "created_at", "OA", "OA", "OA"},
+      {"raw_receipt_items", Of::Shop,
+       [&](const Session*) { return QJsonObject{{"shop_id", s}, {"stock_receipt_id", p.receipt}, {"raw_item_id", p.raw}, {"quantity", 1}}; },
+       "created_at", "OA", "OA", ""},
+      {"deals", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "D " + uuid().left(8)}}; }, "image_url", "OA", "OA", ""},
+      {"deal_items", Of::Shop,
+       [&](const Session*) { return QJsonObject{{"shop_id", s}, {"deal_id", p.deal}, {"product_variant_id", p.size}, {"quantity", 1}}; },
+       "created_at", "OA", "OA", "OA"},
+      {"product_price_history", Of::Shop,
+       [&](const Session* who) {
+         return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"old_rate", 1}, {"new_rate", 2}, {"changed_by_user_id", uid(who)}};
+       },
+       "source", "OA", "OA", ""},
+      {"customers", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "K " + uuid().left(8)}}; }, "notes", "OAS", "OAS", ""},
+      {"stock_receipts", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"vendor_id", p.vendor}}; }, "notes", "OA", "OA", ""},
+      {"stock_receipt_items", Of::Shop,
+       [&](const Session*) { return QJsonObject{{"shop_id", s}, {"stock_receipt_id", p.receipt}, {"product_variant_id", p.size}, {"quantity", 1}}; },
+       "created_at", "OA", "OA", ""},
+      {"sales", Of::Shop,
+       [&](const Session* who) {
+         return QJsonObject{{"shop_id", s}, {"salesperson_id", uid(who)}, {"is_return", 0}, {"total_amount", 10}};
+       },
+       "notes", "OAS", "OA", ""},
+      {"sale_prints", Of::Shop,
+       [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", p.sale}, {"copy_number", 1}, {"printed_by_user_id", uid(who)}}; },
+       "printed_at", "OACS", "", ""},
+      {"sale_items", Of::Shop,
+       [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", saleOf(who)}, {"product_variant_id", p.size}, {"quantity", 1}}; },
+       "variant_label_snapshot", "OAS", "OA", ""},
+      {"sale_deals", Of::Shop,
+       [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", saleOf(who)}, {"deal_id", p.deal}, {"quantity", 1}}; },
+       "deal_name_snapshot", "OAS", "OA", ""},
+      {"credit_accounts customer", Of::Shop,
+       [&](const Session*) {
+         return QJsonObject{{"shop_id", s}, {"counterparty_type", "customer"}, {"counterparty_id", p.customer}, {"direction", "receivable"}};
+       },
+       "created_at", "OACS", "O", ""},
+      {"credit_accounts vendor", Of::Shop,
+       [&](const Session*) {
+         return QJsonObject{{"shop_id", s}, {"counterparty_type", "vendor"}, {"counterparty_id", p.vendor}, {"direction", "payable"}};
+       },
+       "created_at", "OA", "O", ""},
+      {"credit_transactions customer", Of::Shop,
+       [&](const Session* who) {
+         return QJsonObject{{"shop_id", s}, {"credit_account_id", p.account}, {"transaction_type", "credit"}, {"amount", 1},
+                            {"recorded_by_user_id", uid(who)}};
+       },
+       "description", "OACS", "O", ""},
+      {"credit_transactions vendor", Of::Shop,
+       [&](const Session* who) {
+         return QJsonObject{{"shop_id", s}, {"credit_account_id", p.payable}, {"transaction_type", "credit"}, {"amount", 1},
+                            {"recorded_by_user_id", uid(who)}};
+       },
+       "description", "OA", "O", ""},
+      {"stock_movements", Of::Shop,
+       [&](const Session*) { return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"movement_type", "adjustment"}, {"quantity_delta", 1}}; },
+       "notes", "OA", "OA", ""},
+      {"expense_categories", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "E " + uuid().left(8)}}; },
+       "color", "OAC", "OAC", ""},
+      {"expenses", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"amount", 1}, {"category_id", p.category}}; },
+       "description", "OAC", "OAC", ""},
+      {"recurring_expenses", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"amount", 1}, {"frequency", "monthly"}}; },
+       "description", "OAC", "OAC", ""},
+      {"system_category_templates", Of::Global,
+       [&](const Session*) { return QJsonObject{{"business_type", "grocery"}, {"name", "T"}}; }, "icon_key", "", "", "",
+       firstId("system_category_templates")},
+      {"global_product_templates", Of::Global, [&](const Session*) { return QJsonObject{{"name", "T"}}; }, "brand", "", "", "", template_},
+      {"global_variant_templates", Of::Global,
+       [&](const Session*) { return QJsonObject{{"template_id", template_}, {"size_label", "T"}}; }, "size_label", "", "", "",
+       firstId("global_variant_templates")},
+  };
+  // Every table the backend serves is in the table above.
+  {
+    QSet<QString> served;
+    for (const auto& t : tables) served << t.name.section(' ', 0, 0);
+    // The program's synced tables and the onboarding catalogue; the local archive is not served.
+    const QStringList all = {"shops", "users", "categories", "vendors", "products", "product_variants", "product_vendors",
+                             "raw_items", "raw_item_vendors", "raw_receipt_items", "deals", "deal_items",
+                             "product_price_history", "customers", "stock_receipts", "stock_receipt_items", "sales",
+                             "sale_prints", "sale_items", "sale_deals", "credit_accounts", "credit_transactions",
+                             "stock_movements", "system_category_templates", "expense_categories", "expenses",
+                             "recurring_expenses", "global_product_templates", "global_variant_templates"};
+    for (const QString& name : all) EXPECT_TRUE(served.contains(name)) << name.toStdString() << " is not in the table";
+    for (const QString& name : served) EXPECT_TRUE(all.contains(name)) << name.toStdString();
+    for (const char* local : {"archived_sales", "archived_sale_items", "archive_coverage"})
+      EXPECT_EQ(server.get(QStringLiteral("/rest/v1/%1?select=id").arg(local), owner.accessToken).status, 404) << local;
+  }
+
+  struct Caller {
+    const char* what;
+    const Session* who;
+    char role;  // O, A, C, S; 0 for those outside the shop's staff
+  };
+  const Caller callers[] = {{"owner", &owner, 'O'},   {"admin", &admin, 'A'},         {"accountant", &accountant, 'C'},
+                            {"salesperson", &sales, 'S'}, {"removed staff", &removed, 0}, {"another shop's owner", &other, 0},
+                            {"anon", nullptr, 0}};
+  enum class Outcome { Done, Refused, Unseen };
+  // Outsiders are refused every write they reach.
+  auto expected = [](const Caller& c, const char* allowed) {
+    return c.role && QByteArray(allowed).contains(c.role) ? Outcome::Done : Outcome::Refused;
+  };
+  int n = 0;
+  for (const auto& t : tables) {
+    const QString table = t.name.section(' ', 0, 0);
+    auto seed = [&] {
+      if (!t.fixedId.isEmpty()) return t.fixedId;
+      QJsonObject r = t.row(&owner);
+      r["id"] = uuid();
+      put(table, r, owner);
+      return r["id"].toString();
+    };
+    const QString updated = seed();
+    for (const auto& c : callers) {
+      const std::string what = t.name.toStdString() + " / " + c.what;
+      const bool member = c.role != 0;
+      // Outsiders reach no row of the shop (an update or delete matches nothing); the shared
+      // catalogue everyone reads, and no one writes.
+      const bool reaches = member || t.of == Of::Global;
+      const int refusal = c.who ? 403 : 401;
+
+      // select
+      const auto seen = server.get("/rest/v1/" + table + "?select=id&id=eq." + updated, c.who ? c.who->accessToken : QString());
+      EXPECT_EQ(seen.status, 200) << what << " select: " << seen.body.toStdString();
+      EXPECT_EQ(seen.json().array().size(), reaches ? 1 : 0) << what << " select";
+
+      // insert
+      QJsonObject fresh = t.row(c.who);
+      fresh["id"] = uuid();
+      const auto ins = write(c.who, "POST", table, fresh);
+      const bool inserted = !row(table, fresh["id"].toString()).isEmpty();
+      if (expected(c, t.inserts) == Outcome::Done) {
+        EXPECT_EQ(ins.status, 201) << what << " insert: " << ins.body.toStdString();
+        EXPECT_TRUE(inserted) << what << " insert";
+      } else {
+        EXPECT_EQ(ins.status, refusal) << what << " insert: " << ins.body.toStdString();
+        EXPECT_EQ(ins.object()["code"].toString(), "42501") << what << " insert";
+        EXPECT_FALSE(inserted) << what << " insert";
+      }
+
+      // update
+      const QString mark = QStringLiteral("mark-%1").arg(++n);
+      const auto upd = write(c.who, "PATCH", table + "?id=eq." + updated, QJsonObject{{t.column, mark}});
+      const bool changed = server.get("/rest/v1/" + table + "?select=" + t.column + "&id=eq." + updated, owner.accessToken)
+                               .json().array().at(0).toObject()[t.column].toString() == mark;
+      const Outcome u = reaches ? expected(c, t.updates) : Outcome::Unseen;
+      EXPECT_EQ(upd.status, u == Outcome::Done || u == Outcome::Unseen ? 204 : refusal) << what << " update: " << upd.body.toStdString();
+      EXPECT_EQ(changed, u == Outcome::Done) << what << " update";
+
+      // delete
+      const QString doomed = seed();
+      const auto del = write(c.who, "DELETE", table + "?id=eq." + doomed);
+      const bool gone = row(table, doomed).isEmpty();
+      const Outcome d = reaches ? expected(c, t.deletes) : Outcome::Unseen;
+      EXPECT_EQ(del.status, d == Outcome::Done || d == Outcome::Unseen ? 204 : refusal) << what << " delete: " << del.body.toStdString();
+      if (d == Outcome::Refused) {
+        EXPECT_EQ(del.object()["code"].toString(), "42501") << what << " delete";
+      }
+      EXPECT_EQ(gone, d == Outcome::Done) << what << " delete";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- returns and late lines
+
+QString isoAgo(qint64 seconds) {
+  return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
+}
+
+TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
+  const QString size = trackedSize(owner, shop, 24), otherSize = trackedSize(owner, shop, 24);
+  // The salesperson's sale of today: 2 pieces for Rs 20.
+  auto saleOf = [&](const Session& who, const QString& soldAt) {
+    const QString id = uuid();
+    put("sales", {{"id", id}, {"shop_id", shop}, {"salesperson_id", who.userId}, {"is_return", 0}, {"subtotal", 20},
+                  {"total_amount", 20}, {"sold_at", soldAt}}, who);
+    put("sale_items", {{"id", uuid()}, {"shop_id", shop}, {"sale_id", id}, {"product_variant_id", size}, {"quantity", 2},
+                       {"unit_price", 10}, {"line_total", 20}}, who);
+    return id;
+  };
+  auto returnRow = [&](const Session& who, const QJsonValue& original, double total) {
+    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"salesperson_id", who.userId}, {"is_return", 1},
+                       {"original_sale_id", original}, {"subtotal", total}, {"total_amount", total}, {"sold_at", isoAgo(0)}};
+  };
+  auto line = [&](const QJsonValue& returnId, const QString& variant, qint64 quantity) {
+    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", returnId}, {"product_variant_id", variant}, {"quantity", quantity}};
+  };
+  const QString today = saleOf(sales, isoAgo(0));
+  // A sale of yesterday and its return made then, uploaded together by a till back from a day
+  // offline: let in while the sale arrives, and only then.
+  const QString yesterdayAt = isoAgo(26 * 3600);
+  const QString yesterday = saleOf(sales, yesterdayAt);
+  QJsonObject offlineReturn = returnRow(sales, yesterday, 5);
+  offlineReturn["sold_at"] = yesterdayAt;
+  put("sales", offlineReturn, sales);
+  const QString lateUpload = saleOf(sales, yesterdayAt);
+  const QString ownersSale = saleOf(owner, isoAgo(0));
+  const QString refunded = saleOf(sales, isoAgo(0));
+  ASSERT_EQ(write(&sales, "PATCH", "sales?id=eq." + refunded, QJsonObject{{"refunded_at", isoAgo(0)}}).status, 204);
+  const QJsonObject aReturn = returnRow(sales, today, 10);
+  put("sales", aReturn, sales);
+  put("sale_items", line(aReturn["id"], size, 1), sales);  // one piece back
+  ASSERT_EQ(stockOf(size), 24 - 2 * 5 + 1);
+  const qint64 stock = stockOf(size);
+
+  struct Case {
+    const char* what;
+    const Session* who;
+    QString table;
+    QJsonObject row;
+    const char* code;  // empty: let in
+  };
+  const Case cases[] = {
+      {"a return of -50,000", &sales, "sales", returnRow(sales, today, -50000), "23514"},
+      {"a return of more than is left", &sales, "sales", returnRow(sales, today, 10.01), "23514"},
+      {"a return of another member's sale", &sales, "sales", returnRow(sales, ownersSale, 5), "42501"},
+      {"a return of one's own sale of yesterday", &sales, "sales", returnRow(sales, yesterday, 5), "42501"},
+      {"a return of a return", &sales, "sales", returnRow(sales, aReturn["id"], 5), "42501"},
+      {"a return of a sale refunded in full", &sales, "sales", returnRow(sales, refunded, 5), "42501"},
+      {"a return of a sale unknown here", &sales, "sales", returnRow(sales, uuid(), 5), "42501"},
+      {"a return of no sale", &sales, "sales", returnRow(sales, QJsonValue(), 5), "42501"},
+      {"a line of 1,000 pieces back", &sales, "sale_items", line(aReturn["id"], size, 1000), "23514"},
+      {"a line of more than is left to give back", &sales, "sale_items", line(aReturn["id"], size, 2), "23514"},
+      {"a line of a size the sale did not sell", &sales, "sale_items", line(aReturn["id"], otherSize, 1), "42501"},
+      {"the owner returns yesterday's sale", &owner, "sales", returnRow(owner, yesterday, 15), ""},
+      {"the owner returns more than is left", &owner, "sales", returnRow(owner, yesterday, 0.01), "23514"},
+      {"the last piece back", &sales, "sale_items", line(aReturn["id"], size, 1), ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = write(c.who, "POST", c.table, c.row);
+    const bool kept = !row(c.table, c.row["id"].toString()).isEmpty();
+    if (QByteArray(c.code).isEmpty()) {
+      EXPECT_EQ(r.status, 201) << c.what << ": " << r.body.toStdString();
+      EXPECT_TRUE(kept) << c.what;
+    } else {
+      EXPECT_EQ(r.status, QByteArray(c.code) == "23514" ? 400 : 403) << c.what << ": " << r.body.toStdString();
+      EXPECT_EQ(r.object()["code"].toString(), c.code) << c.what;
+      EXPECT_FALSE(kept) << c.what;
+    }
+  }
+  EXPECT_EQ(stockOf(size), stock + 1);  // the last piece only
+  EXPECT_EQ(stockOf(otherSize), 24);
+  // Two hours on, a return dated on yesterday's sale's day no longer passes for part of its upload.
+  setClock(2 * 3600);
+  QJsonObject backdated = returnRow(sales, lateUpload, 5);
+  backdated["sold_at"] = yesterdayAt;
+  const auto late = write(&sales, "POST", "sales", backdated);
+  EXPECT_EQ(late.status, 403) << late.body.toStdString();
+  EXPECT_TRUE(row("sales", backdated["id"].toString()).isEmpty());
+}
+
+TEST_F(DataRulesTest, ALineJoinsASaleOnlyFromItsWriterWhileTheSaleArrives) {
+  const QString size = trackedSize(owner, shop, 6);
+  // A sale of 1 December, uploaded now after days offline: its lines still get in.
+  const QString sale = uuid();
+  put("sales", {{"id", sale}, {"shop_id", shop}, {"salesperson_id", sales.userId}, {"is_return", 0}, {"subtotal", 100},
+                {"total_amount", 100}, {"sold_at", "2026-12-01T09:00:00.000Z"}}, sales);
+  put("sale_items", {{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size}, {"quantity", 1},
+                     {"line_total", 100}}, sales);
+  ASSERT_EQ(stockOf(size), 5);
+  auto freeLine = [&] {
+    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size}, {"quantity", 10},
+                       {"unit_price", 0}, {"line_total", 0}};
+  };
+  // Another member, even the owner, adds nothing to it.
+  const auto byOwner = write(&owner, "POST", "sale_items", freeLine());
+  EXPECT_EQ(byOwner.status, 403) << byOwner.body.toStdString();
+  // Half an hour on, a retried upload of the sale's lines still arrives.
+  setClock(30 * 60);
+  const QJsonObject retried = freeLine();
+  EXPECT_EQ(write(&sales, "POST", "sale_items", retried).status, 201);
+  EXPECT_EQ(stockOf(size), -5);
+  // Two hours on the sale is complete: a Rs 0 line of 10 pieces is refused, so is a deal.
+  setClock(2 * 3600);
+  const auto late = write(&sales, "POST", "sale_items", freeLine());
+  EXPECT_EQ(late.status, 403) << late.body.toStdString();
+  EXPECT_EQ(late.object()["code"].toString(), "42501");
+  const QString deal = uuid();
+  put("deals", {{"id", deal}, {"shop_id", shop}, {"name", "Late deal"}}, owner);
+  EXPECT_EQ(write(&sales, "POST", "sale_deals", QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"deal_id", deal}}).status,
+            403);
+  EXPECT_EQ(stockOf(size), -5);
+  // The line uploaded again unchanged, its answer lost, is no new line.
+  EXPECT_EQ(write(&sales, "POST", "sale_items", retried).status, 201);
+  EXPECT_EQ(stockOf(size), -5);
+}
+
+TEST_F(DataRulesTest, ATillOfflineForADayUploadsItsSalesADayLaterWithNoRefusal) {
+  const QString size = trackedSize(owner, shop, 100);
+  const QString customer = uuid(), account = uuid();
+  put("customers", {{"id", customer}, {"shop_id", shop}, {"name", "Day-late customer"}}, owner);
+  put("credit_accounts", {{"id", account}, {"shop_id", shop}, {"counterparty_type", "customer"}, {"counterparty_id", customer},
+                          {"direction", "receivable"}}, owner);
+  // The server's clock is a day on: everything below was made yesterday on the till.
+  setClock(24 * 3600);
+  int pieces = 0;
+  for (int i = 0; i < 12; ++i) {
+    const QString sale = uuid(), soldAt = isoAgo(i * 600);  // a day before the server's clock
+    const bool udhari = i % 4 == 0;
+    const auto r1 = write(&sales, "POST", "sales",
+                          QJsonObject{{"id", sale}, {"shop_id", shop}, {"salesperson_id", sales.userId}, {"is_return", 0},
+                                      {"customer_id", udhari ? QJsonValue(customer) : QJsonValue()}, {"subtotal", 200},
+                                      {"total_amount", 200}, {"amount_paid", udhari ? 0 : 200},
+                                      {"payment_method", udhari ? "udhari" : "cash"}, {"sold_at", soldAt}, {"created_at", soldAt}});
+    EXPECT_EQ(r1.status, 201) << r1.body.toStdString();
+    const auto r2 = write(&sales, "POST", "sale_items",
+                          QJsonArray{QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size},
+                                                 {"quantity", 2}, {"unit_price", 100}, {"line_total", 200}, {"created_at", soldAt}}});
+    EXPECT_EQ(r2.status, 201) << r2.body.toStdString();
+    pieces += 2;
+    const auto r3 = write(&sales, "POST", "sale_prints",
+                          QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"copy_number", 1},
+                                      {"printed_by_user_id", sales.userId}, {"printed_at", soldAt}});
+    EXPECT_EQ(r3.status, 201) << r3.body.toStdString();
+    if (udhari) {
+      const auto r4 = write(&sales, "POST", "credit_transactions",
+                            QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"credit_account_id", account}, {"transaction_type", "debit"},
+                                        {"amount", 200}, {"sale_id", sale}, {"recorded_by_user_id", sales.userId}, {"occurred_at", soldAt}});
+      EXPECT_EQ(r4.status, 201) << r4.body.toStdString();
+    }
+  }
+  EXPECT_EQ(stockOf(size), 100 - pieces);
+  EXPECT_EQ(row("credit_accounts", account)["current_balance"].toDouble(), 3 * 200.0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- staff and profile
+
+TEST_F(DataRulesTest, AStaffPasswordResetNeverTakesTheCallersOwnAccount) {
+  // A token lifted from an open till cannot change the owner's password or end their sessions.
+  const auto own = server.function("reset-staff-password", {{"user_id", owner.userId}, {"password", "Taken123"}}, owner.accessToken);
+  EXPECT_EQ(own.status, 403) << own.body.toStdString();
+  EXPECT_FALSE(server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword).accessToken.isEmpty());
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerEmail, "Taken123").accessToken.isEmpty());
+  EXPECT_EQ(server.get("/rest/v1/shops?select=id", owner.accessToken).json().array().size(), 1);
+  // A member's password the owner still resets.
+  const auto staffs = server.function("reset-staff-password", {{"user_id", sales.userId}, {"password", "Fresh1234"}}, owner.accessToken);
+  EXPECT_EQ(staffs.status, 200) << staffs.body.toStdString();
+  EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoSalesPhone, "Fresh1234").ok());
+}
+
+TEST_F(DataRulesTest, OnlyAHolderOfProfileEditChangesTheirOwnNameAndPhone) {
+  const Session accountant = staff("03005550021", "accountant");
+  ASSERT_TRUE(accountant.ok());
+  struct Case {
+    const char* what;
+    const Session* who;
+    QJsonObject change;
+    int status;
+  };
+  const Case cases[] = {
+      {"salesperson renames themself", &sales, {{"full_name", "Boss"}}, 403},
+      {"salesperson changes their phone", &sales, {{"phone", "03007778888"}}, 403},
+      {"salesperson records their login", &sales, {{"last_login_at", "2026-12-16T10:00:00.000Z"}}, 204},
+      {"accountant renames themself", &accountant, {{"full_name", "Nadia"}}, 204},
+      {"accountant changes their phone", &accountant, {{"phone", "03007779999"}}, 204},
+      {"owner renames themself", &owner, {{"full_name", "Owner Sahib"}}, 204},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject before = row("users", c.who->userId);
+    const auto r = write(c.who, "PATCH", "users?id=eq." + c.who->userId, c.change);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.toStdString();
+    const QJsonObject after = row("users", c.who->userId);
+    const QString column = c.change.keys().first();
+    EXPECT_EQ(after[column] == c.change[column], c.status == 204) << c.what;
+    if (c.status != 204) {
+      EXPECT_EQ(after, before) << c.what;
+    }
+  }
+}
+
+TEST_F(DataRulesTest, PhoneLookUpsCountInTheLookUpLimitAndATakenPhoneIsNotEchoed) {
+  // Changing one's phone to a number another shop's owner has: refused without naming it.
+  const Session other = otherShopOwner();
+  ASSERT_TRUE(other.ok());
+  const auto taken = write(&owner, "PATCH", "users?id=eq." + owner.userId, QJsonObject{{"phone", "0321-5556666"}});
+  EXPECT_EQ(taken.status, 409) << taken.body.toStdString();
+  EXPECT_EQ(taken.object()["code"].toString(), "23505");
+  EXPECT_FALSE(taken.body.contains("5556666")) << taken.body.toStdString();
+  // "Is this number registered?" for numbers that are not, asked by changing one's phone or by
+  // the availability check: misses, as sign-in names that find no account. Past the limit
+  // (10 in 10 minutes) every look-up from here is refused, a registered number too.
+  for (int i = 0; i < 5; ++i) {
+    const auto r = write(&owner, "PATCH", "users?id=eq." + owner.userId, QJsonObject{{"phone", QString("0346%1").arg(1000000 + i)}});
+    EXPECT_EQ(r.status, 204) << i << ": " << r.body.toStdString();
+  }
+  int refusedAt = -1;
+  for (int i = 0; i < 40 && refusedAt < 0; ++i) {
+    const auto r = server.rpc("check_phone_available", {{"p_phone", QString("0345%1").arg(1000000 + i)}});
+    if (r.status != 200) refusedAt = i;
+  }
+  EXPECT_EQ(refusedAt, 5);
+  const auto registered = server.rpc("check_phone_available", {{"p_phone", "03001112222"}});
+  EXPECT_EQ(registered.status, 400) << registered.body.toStdString();
+  EXPECT_EQ(registered.object()["code"].toString(), "P0429");
+  const auto patched = write(&owner, "PATCH", "users?id=eq." + owner.userId, QJsonObject{{"phone", "03215556666"}});
+  EXPECT_EQ(patched.status, 429) << patched.body.toStdString();
+  EXPECT_EQ(patched.object()["code"].toString(), "P0429");
 }
 
 }  // namespace

@@ -301,10 +301,29 @@ TEST_F(HardeningAvailabilityTest, WrongPasswordsFromOneAddressDoNotLockTheOwnerO
   std::vector<int> statuses;
   for (int i = 0; i < 32; ++i)
     statuses.push_back(rawCall(server.port(), signInRequest(LocalServerProcess::kDemoOwnerPhone, "wrong-guess"), "127.0.0.2").status);
-  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), 30);
+  // Five free, then each wrong one makes the next wait longer; at most 30 a minute.
+  EXPECT_GE(std::count(statuses.begin(), statuses.end(), 400), 6);
+  EXPECT_LE(std::count(statuses.begin(), statuses.end(), 400), 30);
   EXPECT_EQ(statuses.back(), 429);
   // The owner, from their own address, still signs in.
   EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword).ok());
+}
+
+TEST_F(HardeningAvailabilityTest, WrongPasswordsFromManyAddressesDoNotLockTheOwnerOut) {
+  start();
+  // 240 wrong passwords for the owner from 12 addresses, as fast as they are answered.
+  int checked = 0;
+  for (int i = 0; i < 240; ++i) {
+    const QByteArray source = "127.0.0." + QByteArray::number(10 + i % 12);
+    const RawAnswer a = rawCall(server.port(), signInRequest(LocalServerProcess::kDemoOwnerPhone, "wrong-guess"), source.constData());
+    ASSERT_TRUE(a.status == 400 || a.status == 429) << a.status;
+    checked += a.status == 400 ? 1 : 0;
+  }
+  EXPECT_LT(checked, 240);
+  // The right password from another address signs in.
+  const RawAnswer owner =
+      rawCall(server.port(), signInRequest(LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword), "127.0.0.50");
+  EXPECT_EQ(owner.status, 200) << owner.body.toStdString();
 }
 
 TEST_F(HardeningAvailabilityTest, OneAddressIsLimitedAcrossAccountsForSignInsAndLookUps) {

@@ -201,8 +201,9 @@ TEST_F(LocalServerTest, OnlyTheOwnerChangesRolesAndNobodyRaisesTheirOwn) {
   };
   EXPECT_EQ(patchUser(salesId, R"({"role":"admin"})", s.accessToken).object()["code"].toString(), "42501");
   EXPECT_EQ(patchUser(ownerId, R"({"is_active":0})", s.accessToken).object()["code"].toString(), "42501");
-  // Their own login time and name are theirs to write.
-  EXPECT_EQ(patchUser(salesId, R"({"last_login_at":"2025-01-01T00:00:00.000Z","full_name":"Ali R."})", s.accessToken).status, 204);
+  // Their own login time is theirs to write; their name only with "profile.edit".
+  EXPECT_EQ(patchUser(salesId, R"({"last_login_at":"2025-01-01T00:00:00.000Z"})", s.accessToken).status, 204);
+  EXPECT_EQ(patchUser(salesId, R"({"full_name":"Ali R."})", s.accessToken).object()["code"].toString(), "42501");
   EXPECT_EQ(patchUser(salesId, R"({"role":"accountant"})", o.accessToken).status, 204);
   EXPECT_EQ(patchUser(salesId, R"({"is_active":0})", o.accessToken).status, 204);
   // A deactivated user can no longer write, except their own login time.
@@ -468,7 +469,11 @@ namespace {
 TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) {
   auto o = owner();
   const QString shop = shopOf(o.accessToken).value("id").toString();
-  ASSERT_EQ(server.upsert("categories", {{"id", "cat-gone"}, {"shop_id", shop}, {"name", "Temp"}}, o.accessToken).status, 201);
+  // A vendor link: the one kind of row the program deletes.
+  ASSERT_EQ(server.upsert("vendors", {{"id", "vendor-gone"}, {"shop_id", shop}, {"name", "Temp"}}, o.accessToken).status, 201);
+  ASSERT_EQ(server.upsert("products", {{"id", "product-gone"}, {"shop_id", shop}, {"name", "Temp"}}, o.accessToken).status, 201);
+  ASSERT_EQ(server.upsert("product_vendors", {{"id", "link-gone"}, {"shop_id", shop}, {"product_id", "product-gone"},
+                                              {"vendor_id", "vendor-gone"}}, o.accessToken).status, 201);
   qint64 lastOp = 0;
   {
     StreamReader first(server, o.accessToken, "client-2");
@@ -476,7 +481,7 @@ TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) 
     ASSERT_GE(done, 0);
     lastOp = first.messages[done]["checkpoint_complete"].toObject()["last_op_id"].toString().toLongLong();
   }
-  ASSERT_EQ(server.request("DELETE", "/rest/v1/categories?id=eq.cat-gone", {}, o.accessToken).status, 204);
+  ASSERT_EQ(server.request("DELETE", "/rest/v1/product_vendors?id=eq.link-gone", {}, o.accessToken).status, 204);
 
   // A client that already holds everything up to lastOp gets only the newer ops.
   QNetworkAccessManager nam;
@@ -504,7 +509,7 @@ TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) 
     for (const auto& v : QJsonDocument::fromJson(l).object()["data"].toObject()["data"].toArray()) ops.append(v);
   ASSERT_EQ(ops.size(), 1) << got.toStdString();
   EXPECT_EQ(ops[0].toObject()["op"].toString(), "REMOVE");
-  EXPECT_EQ(ops[0].toObject()["object_id"].toString(), "cat-gone");
+  EXPECT_EQ(ops[0].toObject()["object_id"].toString(), "link-gone");
 }
 
 TEST(LocalServerTokens, ExpiredTokensAreRefusedAndTheStreamSaysSo) {

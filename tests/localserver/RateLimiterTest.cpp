@@ -77,7 +77,7 @@ TEST(SignInLimiterTest, OneAddressNeitherLocksOthersOutNorGuessesWithoutEnd) {
   // Three tries of the owner from the attacker's address, then no more from there...
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(limiter.tryPassword("owner", "10.0.0.9")) << i;
-    limiter.failedPassword("owner");
+    limiter.failedPassword("owner", "10.0.0.9");
   }
   EXPECT_FALSE(limiter.tryPassword("owner", "10.0.0.9"));
   // ... while the owner's own address still gets in.
@@ -88,14 +88,59 @@ TEST(SignInLimiterTest, OneAddressNeitherLocksOthersOutNorGuessesWithoutEnd) {
   EXPECT_FALSE(limiter.tryPassword("user-next", "10.0.0.7"));
   EXPECT_FALSE(limiter.tryLookup("user-next", "10.0.0.7"));
 
-  // Many addresses against one account: failures from all of them together (5x per address).
-  for (int i = 0; i < 15; ++i) {
-    EXPECT_TRUE(limiter.tryPassword("cashier", QString("10.1.0.%1").arg(i))) << i;
-    limiter.failedPassword("cashier");
+}
+
+TEST(SignInLimiterTest, WrongPasswordsFromManyAddressesNeverLockTheRightOneOutFromAnother) {
+  FakeClock clock;
+  SignInLimiter limiter(Limits{}, clock.now());
+  // 240 wrong passwords from 12 addresses within a minute.
+  int checked = 0;
+  for (int i = 0; i < 240; ++i) {
+    const QString source = QString("10.3.0.%1").arg(i % 12);
+    if (limiter.tryPassword("owner", source)) {
+      ++checked;
+      limiter.failedPassword("owner", source);
+    }
+    clock.t += 250ms;
   }
-  EXPECT_FALSE(limiter.tryPassword("cashier", "10.1.1.1"));
-  clock.t += 60s;
-  EXPECT_TRUE(limiter.tryPassword("cashier", "10.1.1.1"));
+  // Each address: five free, then one try per doubled wait (1, 2, 4, 8, 16 s ...) in the minute.
+  EXPECT_LE(checked, 12 * 11);
+  EXPECT_FALSE(limiter.tryPassword("owner", "10.3.0.0"));
+  EXPECT_TRUE(limiter.tryPassword("owner", "10.9.0.1"));
+}
+
+TEST(SignInLimiterTest, EachWrongPasswordPastTheFreeOnesDoublesTheWaitOfThatAddress) {
+  FakeClock clock;
+  Limits limits;
+  limits.freePasswordFailures = 2;
+  SignInLimiter limiter(limits, clock.now());
+  auto fail = [&] {
+    ASSERT_TRUE(limiter.tryPassword("cashier", "10.4.0.1"));
+    limiter.failedPassword("cashier", "10.4.0.1");
+  };
+  fail();
+  fail();  // two free
+  fail();
+  for (const auto wait : {1s, 2s, 4s, 8s}) {
+    clock.t += wait - 500ms;
+    EXPECT_FALSE(limiter.tryPassword("cashier", "10.4.0.1")) << wait.count();
+    EXPECT_TRUE(limiter.tryPassword("cashier", "10.4.0.2")) << "another address waits for nothing";
+    clock.t += 500ms;
+    fail();
+  }
+  // The right password clears the address's count.
+  clock.t += 16s;
+  ASSERT_TRUE(limiter.tryPassword("cashier", "10.4.0.1"));
+  limiter.signedIn("cashier", "10.4.0.1");
+  fail();
+  EXPECT_TRUE(limiter.tryPassword("cashier", "10.4.0.1"));
+  // The wait stops growing at a quarter of an hour.
+  for (int i = 0; i < 30; ++i) {
+    clock.t += 15min;
+    fail();
+  }
+  clock.t += 15min;
+  EXPECT_TRUE(limiter.tryPassword("cashier", "10.4.0.1"));
 }
 
 }  // namespace

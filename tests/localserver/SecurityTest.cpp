@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
@@ -271,8 +272,11 @@ TEST_F(SecurityTest, WritesFollowTheProgramsPermissionTable) {
       {"salesperson deletes a product", &sales, "DELETE", prod, {}, 403, "42501"},
       {"salesperson renames the owner", &sales, "PATCH", ownerRow, {{"full_name", "Ali the Owner"}}, 403, "42501"},
       {"salesperson moves the owner's phone", &sales, "PATCH", ownerRow, {{"phone", "03009990000"}}, 403, "42501"},
-      {"salesperson takes the owner's phone", &sales, "PATCH", salesRow, {{"phone", "03001112222"}}, 409, "23505"},
-      {"salesperson takes it in another form", &sales, "PATCH", salesRow, {{"phone", "+92 300 1112222"}}, 409, "23505"},
+      {"salesperson changes their phone", &sales, "PATCH", salesRow, {{"phone", "03009990001"}}, 403, "42501"},
+      {"accountant takes the owner's phone", &accountant, "PATCH", "/rest/v1/users?id=eq." + accountant.userId,
+       {{"phone", "03001112222"}}, 409, "23505"},
+      {"accountant takes it in another form", &accountant, "PATCH", "/rest/v1/users?id=eq." + accountant.userId,
+       {{"phone", "+92 300 1112222"}}, 409, "23505"},
       {"salesperson makes themself admin", &sales, "PATCH", salesRow, {{"role", "admin"}}, 403, "42501"},
       {"accountant makes themself admin", &accountant, "PATCH", "/rest/v1/users?id=eq." + accountant.userId,
        {{"role", "admin"}}, 403, "42501"},
@@ -281,7 +285,9 @@ TEST_F(SecurityTest, WritesFollowTheProgramsPermissionTable) {
        {{"is_active", 0}, {"deleted_at", "2025-01-01T00:00:00Z"}}, 403, "42501"},
       {"admin makes a salesperson accountant", &admin, "PATCH", salesRow, {{"role", "accountant"}}, 403, "42501"},
       {"owner steps down to admin", &owner, "PATCH", ownerRow, {{"role", "admin"}}, 403, "42501"},
-      {"salesperson renames themself", &sales, "PATCH", salesRow, {{"full_name", "Ali R."}}, 204, ""},
+      {"salesperson renames themself", &sales, "PATCH", salesRow, {{"full_name", "Ali R."}}, 403, "42501"},
+      {"accountant renames themself", &accountant, "PATCH", "/rest/v1/users?id=eq." + accountant.userId,
+       {{"full_name", "Saima B."}}, 204, ""},
       {"salesperson refunds the owner's sale", &sales, "POST", "/rest/v1/sales",
        {{"shop_id", shop}, {"is_return", 1}, {"original_sale_id", "owners-sale"}, {"salesperson_id", sales.userId}}, 403, "42501"},
       {"salesperson marks the owner's sale refunded", &sales, "PATCH", "/rest/v1/sales?id=eq.owners-sale",
@@ -353,20 +359,30 @@ TEST_F(SecurityTest, UpdatesAndDeletesNeverFindAnotherShopsRows) {
 }
 
 TEST_F(SecurityTest, AFormEncodedBodyIsNeverAFilter) {
-  for (const char* name : {"Bilal", "Kamran"})
-    ASSERT_EQ(server.upsert("customers", {{"shop_id", shop}, {"name", name}}, owner.accessToken).status, 201);
-  auto r = server.request("DELETE", "/rest/v1/customers", "id=not.is.null", owner.accessToken,
+  // Vendor links: the rows the program deletes.
+  const QString product = rows("/rest/v1/products?select=id&name=eq.Cooking%20Oil", owner.accessToken).at(0).toObject()["id"].toString();
+  QStringList links;
+  for (const char* name : {"Bilal Traders", "Kamran & Sons"}) {
+    const QString vendor = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    links << QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_EQ(server.upsert("vendors", {{"id", vendor}, {"shop_id", shop}, {"name", name}}, owner.accessToken).status, 201);
+    ASSERT_EQ(server.upsert("product_vendors", {{"id", links.back()}, {"shop_id", shop}, {"product_id", product}, {"vendor_id", vendor}},
+                            owner.accessToken).status, 201);
+  }
+  auto r = server.request("DELETE", "/rest/v1/product_vendors", "id=not.is.null", owner.accessToken,
                           {{"Content-Type", "application/x-www-form-urlencoded"}});
   EXPECT_EQ(r.status, 400) << r.body.toStdString();
   EXPECT_EQ(r.object()["code"].toString(), "21000");
   // A filter in the query string still works, and the body does not widen it.
-  const QString bilal = rows("/rest/v1/customers?select=id&name=eq.Bilal", owner.accessToken).at(0).toObject()["id"].toString();
-  auto one = server.request("PATCH", "/rest/v1/customers?id=eq." + bilal, "name=Hacked&id=not.is.null", owner.accessToken,
+  auto one = server.request("PATCH", "/rest/v1/product_vendors?id=eq." + links[0], "created_at=x&id=not.is.null", owner.accessToken,
                             {{"Content-Type", "application/x-www-form-urlencoded"}});
   EXPECT_EQ(one.status, 400);  // not JSON
-  EXPECT_EQ(rows("/rest/v1/customers?select=name&order=name.asc", owner.accessToken).size(), 2);
-  EXPECT_EQ(server.request("DELETE", "/rest/v1/customers?id=eq." + bilal, {}, owner.accessToken).status, 204);
-  EXPECT_EQ(rows("/rest/v1/customers?select=name", owner.accessToken).size(), 1);
+  EXPECT_EQ(rows("/rest/v1/product_vendors?select=id&id=in.(" + links.join(',') + ")", owner.accessToken).size(), 2);
+  EXPECT_EQ(server.request("DELETE", "/rest/v1/product_vendors?id=eq." + links[0], "id=not.is.null", owner.accessToken,
+                           {{"Content-Type", "application/x-www-form-urlencoded"}}).status, 204);
+  const QJsonArray left = rows("/rest/v1/product_vendors?select=id&id=in.(" + links.join(',') + ")", owner.accessToken);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left.at(0).toObject()["id"].toString(), links[1]);
 }
 
 }  // namespace

@@ -34,13 +34,28 @@ struct LossyUpload : test::DemoShopTest, ::testing::WithParamInterface<LossCase>
 TEST_P(LossyUpload, EveryQueuedChangeReachesTheServerOnceWhileFaultsGoOn) {
   const LossCase k = GetParam();
   FaultProxy proxy(quint16(server.port()), FaultProxy::Options{.spoilRate = 0.0, .seed = k.seed});
+  // 30 vendor links of the shop, which the device removes offline (the rows the program deletes).
+  QStringList linkIds;
+  {
+    const auto owner = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+    const QString shopId = server.get("/rest/v1/shops?select=id", owner.accessToken).json().array().at(0).toObject()["id"].toString();
+    const QString product =
+        server.get("/rest/v1/products?select=id&limit=1", owner.accessToken).json().array().at(0).toObject()["id"].toString();
+    const QString vendor = newId();
+    ASSERT_EQ(server.upsert("vendors", {{"id", vendor}, {"shop_id", shopId}, {"name", "Lossy vendor"}}, owner.accessToken).status, 201);
+    for (int i = 0; i < 30; ++i) {
+      linkIds << newId();
+      ASSERT_EQ(server.upsert("product_vendors", {{"id", linkIds.back()}, {"shop_id", shopId}, {"product_id", product},
+                                                  {"vendor_id", vendor}}, owner.accessToken).status, 201);
+    }
+  }
   auto d = std::make_unique<test::SyncDevice>(proxy.baseUrl(), server.anonKey());
   d->store->setUploadRetryDelayMs(20, 320);
   ASSERT_TRUE(d->signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword));
   const QString shop = d->shopId(), me = d->userId();
 
-  // Offline: 60 sales of two lines, 100 new customers, 40 of them edited and 30 others
-  // deleted: 350 queued changes.
+  // Offline: 60 sales of two lines, 100 new customers, 40 of them edited, and 30 vendor links
+  // removed: 350 queued changes.
   zanvo::test::await(d->store->disconnect());
   const Rows variants = d->store->getAll(
       "SELECT v.id, v.product_id, v.stock_quantity, p.name FROM product_variants v JOIN products p ON p.id = v.product_id "
@@ -77,7 +92,7 @@ TEST_P(LossyUpload, EveryQueuedChangeReachesTheServerOnceWhileFaultsGoOn) {
   }
   for (int i = 0; i < 40; ++i)
     d->store->execute("UPDATE customers SET name = ? WHERE id = ?", {QString("Lossy edited %1").arg(i), customerIds[i]});
-  for (int i = 60; i < 90; ++i) d->store->execute("DELETE FROM customers WHERE id = ?", {customerIds[i]});
+  for (const QString& link : linkIds) d->store->execute("DELETE FROM product_vendors WHERE id = ?", {link});
   ASSERT_EQ(d->store->pendingUploadCount(), 350);
 
   proxy.setSpoilRate(k.rate);
@@ -115,7 +130,8 @@ TEST_P(LossyUpload, EveryQueuedChangeReachesTheServerOnceWhileFaultsGoOn) {
     for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << table.toStdString() << " " << id.toStdString();
   }
   const auto customers = countOf("customers", customerIds);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(customers.count(customerIds[i]), (i >= 60 && i < 90) ? 0u : 1u) << i;
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(customers.count(customerIds[i]), 1u) << i;
+  EXPECT_TRUE(countOf("product_vendors", linkIds).empty());
   const auto named = server.get("/rest/v1/customers?select=id,name&name=like.Lossy%20edited*", session.accessToken);
   EXPECT_EQ(named.json().array().size(), 40);
   for (const auto& [variant, before] : stockBefore) {
