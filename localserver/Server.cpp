@@ -184,6 +184,10 @@ int Server::start() {
                                          QStringLiteral("The request URL is too long (at most %1 bytes in the request line)")
                                              .arg(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH));
       res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+      // httplib has sized the answer before this runs; and the request's body, if any, is
+      // still unread, so the connection ends here.
+      res.set_header("Content-Length", std::to_string(res.body.size()));
+      HttpFront::closeAfterResponse(res);
       return httplib::Server::HandlerResponse::Unhandled;
     }
     const Api api = apiOf(req.path);

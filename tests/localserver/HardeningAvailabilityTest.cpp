@@ -399,7 +399,7 @@ TEST_F(HardeningAvailabilityTest, ALongUrlIsRefusedInTheShapeOfItsApi) {
 TEST_F(HardeningAvailabilityTest, AStreamRequestThatIsNotAnObjectAndAFilterWithANulAreRefused) {
   start();
   const auto s = owner();
-  for (const QByteArray body : {QByteArray("[]"), QByteArray("\"buckets\""), QByteArray("{\"buckets\":"),
+  for (const QByteArray& body : {QByteArray("[]"), QByteArray("\"buckets\""), QByteArray("{\"buckets\":"),
                                 QByteArray("{\"buckets\":7}"), QByteArray("")}) {
     RawConnection c(server.port());
     c.send(rawRequest("POST", "/sync/stream", {{"Authorization", "Token " + s.accessToken.toUtf8()}, {"Content-Type", "application/json"}},
@@ -411,10 +411,10 @@ TEST_F(HardeningAvailabilityTest, AStreamRequestThatIsNotAnObjectAndAFilterWithA
   std::vector<std::unique_ptr<RawConnection>> held;
   EXPECT_EQ(openStream(held, s.accessToken), 200);
 
-  for (const QString filter : {"name=eq.a%00b", "name=eq.%00", "or=(name.eq.x,name.like.%00*)", "name=eq.%FF%FE", "na%00me=eq.x"}) {
-    const auto r = server.get("/rest/v1/products?select=id&" + filter, s.accessToken);
-    EXPECT_EQ(r.status, 400) << filter.toStdString() << ": " << r.body.toStdString();
-    EXPECT_EQ(r.object()["code"].toString(), "22021") << filter.toStdString();
+  for (const char* filter : {"name=eq.a%00b", "name=eq.%00", "or=(name.eq.x,name.like.%00*)", "name=eq.%FF%FE", "na%00me=eq.x"}) {
+    const auto r = server.get(QString("/rest/v1/products?select=id&") + filter, s.accessToken);
+    EXPECT_EQ(r.status, 400) << filter << ": " << r.body.toStdString();
+    EXPECT_EQ(r.object()["code"].toString(), "22021") << filter;
   }
   EXPECT_EQ(server.get("/rest/v1/products?select=id&name=eq.%D8%A2%D9%B9%D8%A7", s.accessToken).status, 200);
 }
