@@ -19,7 +19,14 @@ Stmt::Stmt(sqlite3* db, const QString& sql) : db_(db) {
   if (rc != SQLITE_OK) fail(db_, rc);
 }
 
-Stmt::~Stmt() { sqlite3_finalize(st_); }
+Stmt::~Stmt() {
+  if (owned_) {
+    sqlite3_finalize(st_);
+  } else {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+}
 
 Stmt& Stmt::bind(int index, const QJsonValue& v) {
   switch (v.type()) {
@@ -111,7 +118,24 @@ QJsonObject Stmt::rowObject() const {
 }
 
 Db::~Db() {
+  for (const auto& [sql, st] : cache_) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Db::cached(const QString& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return it->second;
+  // Statements built from a request's filters vary without end: the cache starts over when full.
+  if (cache_.size() >= 256) {
+    for (const auto& [text, st] : cache_) sqlite3_finalize(st);
+    cache_.clear();
+  }
+  const QByteArray s = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  const int rc = sqlite3_prepare_v3(db_, s.constData(), int(s.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc);
+  cache_.emplace(sql, st);
+  return st;
 }
 
 void Db::open(const QString& path) {
@@ -139,25 +163,33 @@ void Db::exec(const QString& sql) {
 }
 
 std::vector<QJsonObject> Db::all(const QString& sql, const std::vector<QJsonValue>& args) {
-  Stmt st(db_, sql);
+  std::lock_guard lock(mu_);
+  Stmt st(db_, cached(sql));
   st.bindAll(args);
   std::vector<QJsonObject> rows;
+  std::vector<QString> names;  // made once, not once per row
   while (st.step()) {
     if (budget_) budget_->countRow();
-    rows.push_back(st.rowObject());
+    if (names.empty())
+      for (int i = 0; i < st.columnCount(); ++i) names.push_back(st.columnName(i));
+    QJsonObject o;
+    for (int i = 0; i < int(names.size()); ++i) o.insert(names[size_t(i)], st.value(i));
+    rows.push_back(std::move(o));
   }
   return rows;
 }
 
 std::optional<QJsonObject> Db::one(const QString& sql, const std::vector<QJsonValue>& args) {
-  Stmt st(db_, sql);
+  std::lock_guard lock(mu_);
+  Stmt st(db_, cached(sql));
   st.bindAll(args);
   if (st.step()) return st.rowObject();
   return std::nullopt;
 }
 
 QJsonValue Db::scalar(const QString& sql, const std::vector<QJsonValue>& args) {
-  Stmt st(db_, sql);
+  std::lock_guard lock(mu_);
+  Stmt st(db_, cached(sql));
   st.bindAll(args);
   if (st.step()) return st.value(0);
   return QJsonValue(QJsonValue::Null);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct DbError : std::runtime_error {
 class Stmt {
 public:
   Stmt(sqlite3* db, const QString& sql);
+  // A statement kept by its owner (Db's cache): reset for its next use instead of finalized.
+  Stmt(sqlite3* db, sqlite3_stmt* borrowed) : db_(db), st_(borrowed), owned_(false) {}
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -49,6 +52,7 @@ public:
 private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
+  bool owned_ = true;
 };
 
 class WorkBudget;
@@ -97,6 +101,10 @@ public:
 
 private:
   friend class WorkBudget;
+  // The statements of all(), one() and scalar(), prepared once: a read that embeds rows runs
+  // the same statement once per parent row.
+  sqlite3_stmt* cached(const QString& sql);
+  std::unordered_map<QString, sqlite3_stmt*> cache_;
   sqlite3* db_ = nullptr;
   std::recursive_mutex mu_;
   int depth_ = 0;

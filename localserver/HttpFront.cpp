@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
@@ -12,6 +14,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 #include <string_view>
 
 namespace zanvo::ls {
@@ -79,6 +89,14 @@ void ipAndPort(const sockaddr_storage& addr, std::string& ip, int& port) {
   ip = text;
 }
 
+// The path of a request line ("GET /rest/v1/products?... HTTP/1.1"), as far as it goes.
+std::string pathOf(const std::string& head) {
+  const size_t start = head.find(' ');
+  if (start == std::string::npos) return {};
+  const size_t end = head.find_first_of(" ?\r\n", start + 1);
+  return head.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
 // After a refusal of a body by its length: a body announced up to this size (or four times
 // the cap, if more) is read and dropped while bytes keep coming (an idle gap ends it), for at
 // most this long in all.
@@ -105,7 +123,33 @@ public:
     bodyBytes_ = 0;
     announced_ = 0;
   }
-  bool hasBuffered() const { return pos_ < len_; }
+  bool hasBuffered() const { return pos_ < in_.size(); }
+  // A whole request head is buffered (or more of one than the cap allows, which reading it
+  // refuses at once).
+  bool headBuffered() const {
+    if (!hasBuffered()) return false;
+    const std::string_view rest(in_.data() + pos_, in_.size() - pos_);
+    return rest.find("\r\n\r\n") != std::string_view::npos || rest.find("\n\n") != std::string_view::npos ||
+           rest.size() > limits_.maxHeaderBytes;
+  }
+  // Reads what has arrived without waiting: the bytes read, 0 for none yet, -1 when the
+  // client has gone.
+  ssize_t pull() {
+    if (!hasBuffered()) {
+      in_.clear();
+      pos_ = 0;
+    }
+    char chunk[16384];
+    ssize_t n;
+    do n = ::recv(sock_, chunk, sizeof chunk, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (n <= 0) return -1;
+    in_.append(chunk, size_t(n));
+    return n;
+  }
+  // The path of the request whose head is buffered, as far as it came.
+  std::string bufferedPath() const { return pathOf(in_.substr(pos_, 8192)); }
   Refusal refusal() const { return refusal_; }
   void setCloseAfter() { closeAfter_ = true; }
   bool closeAfter() const { return closeAfter_; }
@@ -140,13 +184,8 @@ public:
   }
   socket_t socket() const override { return sock_; }
 
-  // The path of the refused request, as far as its first line was seen.
-  std::string requestPath() const {
-    const size_t start = head_.find(' ');
-    if (start == std::string::npos) return {};
-    const size_t end = head_.find_first_of(" ?\r\n", start + 1);
-    return head_.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
-  }
+  // The path of the request being read, as far as its first line was seen.
+  std::string requestPath() const { return pathOf(head_); }
 
   // Writes the refusal, stops sending and reads and drops what the client still sends, so the
   // answer is not lost to a reset: a client that sends its whole body before it reads (many
@@ -176,9 +215,10 @@ public:
     ::shutdown(sock_, SHUT_WR);
     // What is buffered already counts towards the body (past the headers' last byte, which
     // the refusal left unread).
-    if (body && announced_ > 0 && pos_ < len_) ++pos_;
-    size_t drained = len_ - std::min(pos_, len_);
-    pos_ = len_ = 0;
+    if (body && announced_ > 0 && hasBuffered()) ++pos_;
+    size_t drained = in_.size() - std::min(pos_, in_.size());
+    in_.clear();
+    pos_ = 0;
     // A body announced within the bound is read to its end while it keeps coming; anything
     // else (a body too large to wait for, a chunked one, headers) for a moment only.
     const size_t cap = std::max<size_t>(kDrainAtLeast, limits_.maxBodyBytes * 4);
@@ -203,19 +243,13 @@ public:
 private:
   bool fill() {
     if (!waitFor(sock_, POLLIN, readSec_, readUsec_)) return false;
-    ssize_t n;
-    do n = ::recv(sock_, buf_, sizeof buf_, 0);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
-    pos_ = 0;
-    len_ = size_t(n);
-    return true;
+    return pull() > 0;
   }
 
   ssize_t readHeaders(char* ptr, size_t size) {
     size_t n = 0;
     while (n < size && hasBuffered()) {
-      const char c = buf_[pos_];
+      const char c = in_[pos_];
       head_.push_back(c);
       if (c == '\n') ++lines_;
       // The request line, the headers and the empty line that ends them.
@@ -240,14 +274,14 @@ private:
   }
 
   ssize_t readBody(char* ptr, size_t size) {
-    const size_t n = std::min(size, len_ - pos_);
+    const size_t n = std::min(size, in_.size() - pos_);
     bodyBytes_ += n;
     // A chunked body is counted as it comes, with room for the chunk framing.
     if (chunked_ && bodyBytes_ > limits_.maxBodyBytes + limits_.maxBodyBytes / 32 + 4096) {
       refusal_ = Refusal::Body;
       return -1;
     }
-    std::memcpy(ptr, buf_ + pos_, n);
+    std::memcpy(ptr, in_.data() + pos_, n);
     pos_ += n;
     return ssize_t(n);
   }
@@ -285,9 +319,8 @@ private:
   socket_t sock_;
   const HttpLimits& limits_;
   time_t readSec_, readUsec_, writeSec_, writeUsec_;
-  char buf_[16384];
+  std::string in_;  // what has arrived and is not yet read
   size_t pos_ = 0;
-  size_t len_ = 0;
   bool inHeaders_ = true;
   std::string head_;
   int lines_ = 0;
@@ -300,14 +333,191 @@ private:
 
 thread_local GuardedStream* tlsStream = nullptr;
 
+// A request's line and headers must all be in this long after their first byte; a client that
+// sends them a line at a time is answered 408 and closed.
+constexpr int kHeadSeconds = 10;
+// Connections of one address that wait for their next request; past this the one waiting
+// longest is closed.
+constexpr size_t kMaxWaitingPerAddress = 256;
+
 }  // namespace
+
+// One client connection, from its accept to its close.
+struct Connection {
+  Connection(socket_t s, const HttpLimits& limits, time_t readSec, time_t readUsec, time_t writeSec, time_t writeUsec)
+      : sock(s), strm(s, limits, readSec, readUsec, writeSec, writeUsec) {
+    int port = 0;
+    strm.get_remote_ip_and_port(address, port);
+  }
+  ~Connection() {
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  socket_t sock;
+  GuardedStream strm;
+  std::string address;
+  size_t requestsLeft = 0;
+  std::chrono::steady_clock::time_point waitingSince;
+  std::optional<std::chrono::steady_clock::time_point> headSince;  // the first byte of the next head
+};
+
+// Connections between requests: watched by one thread until a whole request head has come, so
+// an idle or slow client holds no request worker. An idle one is closed after the keep-alive
+// time, a head still incomplete kHeadSeconds after its first byte is answered 408.
+class WaitingRoom {
+public:
+  WaitingRoom(HttpFront& front, int idleSeconds) : front_(front), idle_(std::chrono::seconds(std::max(1, idleSeconds))) {
+    ep_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wake_;
+    ::epoll_ctl(ep_, EPOLL_CTL_ADD, wake_, &ev);
+    thread_ = std::thread([this] { loop(); });
+  }
+  ~WaitingRoom() {
+    stop();
+    ::close(ep_);
+    ::close(wake_);
+  }
+
+  void park(std::shared_ptr<Connection> c) {
+    std::lock_guard lock(mu_);
+    if (stopped_) return;  // closed with the last reference
+    const auto now = std::chrono::steady_clock::now();
+    c->waitingSince = now;
+    if (c->strm.hasBuffered() && !c->headSince) c->headSince = now;
+    for (;;) {
+      std::deque<int>& mine = byAddress_[c->address];
+      if (mine.size() < kMaxWaitingPerAddress) break;
+      const int oldest = mine.front();
+      if (!takeLocked(oldest)) mine.pop_front();
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = c->sock;
+    if (::epoll_ctl(ep_, EPOLL_CTL_ADD, c->sock, &ev) != 0) return;
+    byAddress_[c->address].push_back(c->sock);
+    waiting_.emplace(c->sock, std::move(c));
+  }
+
+  // Closes every waiting connection; later ones close as they come.
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      if (stopped_) return;
+      stopped_ = true;
+      for (const auto& [fd, c] : waiting_) ::epoll_ctl(ep_, EPOLL_CTL_DEL, fd, nullptr);
+      waiting_.clear();
+      byAddress_.clear();
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(wake_, &one, sizeof one);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  }
+
+private:
+  std::shared_ptr<Connection> takeLocked(int fd) {
+    auto it = waiting_.find(fd);
+    if (it == waiting_.end()) return nullptr;
+    std::shared_ptr<Connection> c = std::move(it->second);
+    waiting_.erase(it);
+    ::epoll_ctl(ep_, EPOLL_CTL_DEL, fd, nullptr);
+    auto a = byAddress_.find(c->address);
+    if (a != byAddress_.end()) {
+      a->second.erase(std::remove(a->second.begin(), a->second.end(), fd), a->second.end());
+      if (a->second.empty()) byAddress_.erase(a);
+    }
+    return c;
+  }
+  void dropLocked(int fd) { takeLocked(fd); }
+
+  // A head that did not come in time: 408 in the shape of the API it was for, then close.
+  static void answerTimeout(Connection& c) {
+    const QJsonObject err = errorBody(apiOf(c.strm.bufferedPath()), 408, "request_timeout", "57014",
+                                      QStringLiteral("The request line and headers did not arrive within %1 seconds").arg(kHeadSeconds));
+    const QByteArray json = QJsonDocument(err).toJson(QJsonDocument::Compact);
+    const std::string out = "HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json; charset=utf-8\r\n"
+                            "Connection: close\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json.toStdString();
+    [[maybe_unused]] const ssize_t n = ::send(c.sock, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // What the client sent is read first: closing over unread bytes would reset the
+    // connection and could lose the answer.
+    ::shutdown(c.sock, SHUT_WR);
+    while (c.strm.pull() > 0) {
+    }
+  }
+
+  void loop() {
+    epoll_event events[256];
+    auto lastSweep = std::chrono::steady_clock::now();
+    for (;;) {
+      const int n = ::epoll_wait(ep_, events, 256, 100);
+      std::vector<std::shared_ptr<Connection>> ready;
+      {
+        std::lock_guard lock(mu_);
+        if (stopped_) return;
+        const auto now = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+          const int fd = events[i].data.fd;
+          auto it = waiting_.find(fd);
+          if (it == waiting_.end()) continue;
+          Connection& c = *it->second;
+          if (c.strm.pull() < 0) {
+            dropLocked(fd);
+            continue;
+          }
+          if (!c.headSince && c.strm.hasBuffered()) c.headSince = now;
+          if (c.strm.headBuffered()) ready.push_back(takeLocked(fd));
+        }
+        if (now - lastSweep >= std::chrono::milliseconds(100)) {
+          lastSweep = now;
+          std::vector<int> late;
+          for (const auto& [fd, c] : waiting_) {
+            if (c->headSince ? now - *c->headSince >= std::chrono::seconds(kHeadSeconds) : now - c->waitingSince >= idle_) {
+              if (c->headSince) answerTimeout(*c);
+              late.push_back(fd);
+            }
+          }
+          for (int fd : late) dropLocked(fd);
+        }
+      }
+      for (auto& c : ready) front_.handOff(std::move(c));
+    }
+  }
+
+  HttpFront& front_;
+  const std::chrono::seconds idle_;
+  int ep_ = -1;
+  int wake_ = -1;
+  std::mutex mu_;
+  bool stopped_ = false;
+  std::unordered_map<int, std::shared_ptr<Connection>> waiting_;
+  std::map<std::string, std::deque<int>> byAddress_;  // waiting connections of each address, oldest first
+  std::thread thread_;
+};
 
 HttpFront::HttpFront(const HttpLimits& limits) : limits_(limits) {
   new_task_queue = [this] {
-    pool_ = new WorkerPool(size_t(std::max(1, limits_.workers)));
-    return pool_;
+    auto* pool = new WorkerPool(size_t(std::max(1, limits_.workers)));
+    // Once the workers stop, waiting connections close and no more are handed to them.
+    pool->setOnShutdown([this] {
+      {
+        std::lock_guard lock(poolMu_);
+        pool_ = nullptr;
+      }
+      if (waiting_) waiting_->stop();
+    });
+    std::lock_guard lock(poolMu_);
+    waiting_ = std::make_unique<WaitingRoom>(*this, int(keep_alive_timeout_sec_));
+    pool_ = pool;
+    return pool;
   };
 }
+
+HttpFront::~HttpFront() = default;
 
 int HttpFront::bindLoopback(int port) {
   const int bound = port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
@@ -318,7 +528,11 @@ int HttpFront::bindLoopback(int port) {
 }
 
 std::function<void()> HttpFront::detachFromWorkers() {
-  WorkerPool* pool = pool_;
+  WorkerPool* pool = nullptr;
+  {
+    std::lock_guard lock(poolMu_);
+    pool = pool_;
+  }
   if (!pool) return [] {};
   pool->leave();
   return [pool] { pool->rejoin(); };
@@ -340,38 +554,58 @@ void HttpFront::closeAfterResponse(httplib::Response& res) {
 
 int HttpFront::refusedStatus() { return tlsStream ? tlsStream->refusedStatus() : 0; }
 
+std::string HttpFront::requestPath() { return tlsStream ? tlsStream->requestPath() : std::string(); }
+
 bool HttpFront::process_and_close_socket(socket_t sock) {
   // An answer's head and body go out as two writes; without this the body waits for the
   // client's delayed acknowledgement of the head (tens of milliseconds per call).
   const int one = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  GuardedStream strm(sock, limits_, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
-  tlsStream = &strm;
-  // Waits for the next request of a kept-alive connection, watching for the server's stop.
-  auto nextRequest = [&] {
-    if (strm.hasBuffered()) return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-    while (svr_sock_ != INVALID_SOCKET) {
-      if (waitFor(sock, POLLIN, 0, 50000)) return true;
-      if (std::chrono::steady_clock::now() >= until) return false;
-    }
-    return false;
-  };
-  bool ret = false;
-  for (size_t left = keep_alive_max_count_; left > 0 && nextRequest(); --left) {
+  auto c = std::make_shared<Connection>(sock, limits_, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
+                                        write_timeout_usec_);
+  c->requestsLeft = keep_alive_max_count_;
+  // Most clients send their request with the connection: answered at once. Others wait
+  // without a worker.
+  c->strm.pull();
+  if (c->strm.headBuffered()) serve(std::move(c));
+  else park(std::move(c));
+  return true;
+}
+
+void HttpFront::park(std::shared_ptr<Connection> c) {
+  std::lock_guard lock(poolMu_);
+  if (pool_ && waiting_ && svr_sock_ != INVALID_SOCKET) waiting_->park(std::move(c));
+}
+
+void HttpFront::handOff(std::shared_ptr<Connection> c) {
+  std::lock_guard lock(poolMu_);
+  if (pool_) pool_->enqueue([this, c] { serve(c); });
+}
+
+void HttpFront::serve(std::shared_ptr<Connection> c) {
+  GuardedStream& strm = c->strm;
+  for (;;) {
+    tlsStream = &strm;
     strm.beginRequest();
     bool closed = false;
-    ret = process_request(strm, left == 1, closed, nullptr);
+    const bool ok = process_request(strm, c->requestsLeft == 1, closed, nullptr);
+    tlsStream = nullptr;
     if (strm.refusal() != Refusal::None) {
       strm.answerRefusal();
-      break;
+      return;
     }
-    if (!ret || closed || strm.closeAfter()) break;
+    if (!ok || closed || strm.closeAfter() || --c->requestsLeft == 0 || svr_sock_ == INVALID_SOCKET) return;
+    // The next request of a kept-alive connection: answered now if its head is here, else
+    // it waits without a worker.
+    c->headSince.reset();
+    if (!strm.headBuffered()) strm.pull();
+    if (strm.headBuffered()) {
+      c->headSince = std::chrono::steady_clock::now();
+      continue;
+    }
+    park(std::move(c));
+    return;
   }
-  tlsStream = nullptr;
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ret;
 }
 
 }  // namespace zanvo::ls

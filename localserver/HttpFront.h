@@ -3,6 +3,9 @@
 // loop, so that
 //   - a request's line and headers are capped in size and count (431) and a body past the cap
 //     is refused (413) before it is read: by its Content-Length, or as a chunked body grows;
+//   - a connection waits for its next request without a request worker, and a request's line
+//     and headers must all come within a few seconds of their first byte (else 408), so idle
+//     or trickling connections cannot take the workers from everyone else;
 //   - request workers are a fixed set, and a long answer (a sync stream) leaves that set for its
 //     own thread, so open streams never take the workers that answer requests;
 //   - every refusal is answered in the error shape of the API the path belongs to.
@@ -11,6 +14,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <httplib.h>
@@ -23,6 +28,7 @@ struct HttpLimits {
   int maxHeaderCount = 100;
   int workers = 64;                   // threads answering requests (streams have their own)
   int maxStreamsPerUser = 8;          // open sync streams of one account
+  int maxStreamsPerAddress = 64;      // open sync streams from one client address
   int maxStreams = 128;               // open sync streams in all
 };
 
@@ -36,9 +42,13 @@ Api apiOf(const std::string& path);
 // SQLSTATE-style code of the data API.
 QJsonObject errorBody(Api api, int status, const QString& code, const QString& pgCode, const QString& message);
 
+struct Connection;
+class WaitingRoom;
+
 class HttpFront : public httplib::Server {
 public:
   explicit HttpFront(const HttpLimits& limits);
+  ~HttpFront() override;
   const HttpLimits& limits() const { return limits_; }
   // Binds 127.0.0.1:`port` (0: a free one) with room for a burst of new connections; answers
   // the port, or -1.
@@ -55,12 +65,21 @@ public:
   static void closeAfterResponse(httplib::Response& res);
   // For the request log: the status the connection answered itself (413, 431), or 0.
   static int refusedStatus();
+  // For an error handler: the path of the request being answered, as far as its line was read
+  // (httplib leaves the request's own path empty when it refuses the line itself).
+  static std::string requestPath();
 
 private:
+  friend class WaitingRoom;
   bool process_and_close_socket(socket_t sock) override;
+  void serve(std::shared_ptr<Connection> c);    // on a request worker: answers requests while their heads are here
+  void park(std::shared_ptr<Connection> c);     // to the waiting room until its next request's head has come
+  void handOff(std::shared_ptr<Connection> c);  // from the waiting room to a request worker
 
   HttpLimits limits_;
+  std::mutex poolMu_;
   WorkerPool* pool_ = nullptr;  // owned by httplib while listening
+  std::unique_ptr<WaitingRoom> waiting_;
 };
 
 }  // namespace zanvo::ls

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <set>
 
 namespace zanvo::ls {
@@ -204,12 +205,24 @@ Sql logic(const TableInfo& t, const QString& list, const QString& joiner, LogicC
 const std::set<std::string> kReserved = {"select", "order", "limit", "offset", "on_conflict", "columns"};
 
 // Filters of the query string (plus or=/and=), joined with AND.
+// A filter's text as the database would take it: a NUL byte or bytes that are not UTF-8 would
+// otherwise become another text and match nothing (or something else) without a word.
+void checkFilterText(const std::string& text) {
+  if (text.find('\0') != std::string::npos)
+    throw pgError(400, "22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)QString(utf8.decode(QByteArrayView(text.data(), qsizetype(text.size()))));
+  if (utf8.hasError()) throw pgError(400, "22021", QStringLiteral("invalid byte sequence for encoding \"UTF8\""));
+}
+
 Sql whereOf(const TableInfo& t, const Params& params) {
   Sql w;
   QStringList parts;
   LogicCount count;
   for (const auto& [k, v] : params) {
     if (kReserved.count(k)) continue;
+    checkFilterText(k);
+    checkFilterText(v);
     const QString key = QString::fromStdString(k);
     const QString val = QString::fromStdString(v);
     Sql s;
@@ -335,9 +348,10 @@ std::optional<Relation> relation(const TableInfo& parent, const TableInfo& child
 QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJsonObject& row,
                   const std::vector<SelectItem>& items);
 
-QJsonArray fetch(Store& store, const Actor& actor, const TableInfo& t, const Sql& where,
-                 const std::vector<SelectItem>& items, const QString& orderSql, std::optional<int> limit,
-                 std::optional<int> offset) {
+// The rows of `t` the actor sees that match `where`, in order and paged: one statement, at most
+// kMaxRows rows.
+std::vector<QJsonObject> topRows(Store& store, const Actor& actor, const TableInfo& t, const Sql& where,
+                                 const QString& orderSql, std::optional<int> limit, std::optional<int> offset) {
   QStringList conds;
   std::vector<QJsonValue> args;
   const Sql vis = visibility(t, actor);
@@ -353,8 +367,15 @@ QJsonArray fetch(Store& store, const Actor& actor, const TableInfo& t, const Sql
   if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
   sql += " ORDER BY " + (orderSql.isEmpty() ? QStringLiteral("rowid") : orderSql);
   sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::min(limit.value_or(kMaxRows), kMaxRows)).arg(offset.value_or(0));
+  return store.db().all(sql, args);
+}
+
+QJsonArray fetch(Store& store, const Actor& actor, const TableInfo& t, const Sql& where,
+                 const std::vector<SelectItem>& items, const QString& orderSql, std::optional<int> limit,
+                 std::optional<int> offset) {
   QJsonArray out;
-  for (const QJsonObject& row : store.db().all(sql, args)) out.append(shape(store, actor, t, row, items));
+  for (const QJsonObject& row : topRows(store, actor, t, where, orderSql, limit, offset))
+    out.append(shape(store, actor, t, row, items));
   return out;
 }
 
@@ -428,32 +449,31 @@ QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJ
   return o;
 }
 
-// Counts, before any row is read, how many rows a read would give with its embeddings: one
-// bounded COUNT per embedded table over the chain of joins from the top rows down to it, so
-// a read past kMaxReadRows is refused at once however slow the machine is. Children are
-// counted without the per-parent limit, so the count is never below the rows the read gives.
-// A select this cannot follow (an unknown table or relation) is left to the read to refuse.
+// Counts, before any embedded row is read, how many rows a read would give with its
+// embeddings: the top rows are read first (one statement, at most kMaxRows of them), then one
+// bounded COUNT per embedded table over the chain of joins from those rows down to it, so a
+// read past kMaxReadRows is refused at once however slow the machine is. Children are counted
+// without the per-parent limit, so the count is never below the rows the read gives. A select
+// this cannot follow (an unknown table or relation) is left to the read to refuse.
 class RowEstimate {
 public:
   RowEstimate(Store& store, const Actor& actor) : store_(store), actor_(actor) {}
 
-  // Throws 54001 when the read of `t` filtered by `where` would give more than kMaxReadRows.
-  void check(const TableInfo& t, const Sql& where, const std::vector<SelectItem>& items, const QString& orderSql,
-             std::optional<int> limit, std::optional<int> offset, int maxRows) {
+  // Throws 54001 when the `top` rows of `t` with what `items` embeds under them come to more
+  // than `maxRows`. A select that embeds nothing costs no statement.
+  void check(const TableInfo& t, const std::vector<QJsonObject>& top, const std::vector<SelectItem>& items, int maxRows) {
     maxRows_ = maxRows;
-    QStringList conds;
-    std::vector<QJsonValue> args;
-    for (const Sql& s : {visibility(t, actor_), where}) {
-      if (s.text.isEmpty()) continue;
-      conds << s.text;
-      args.insert(args.end(), s.args.begin(), s.args.end());
+    total_ = qint64(top.size());
+    if (total_ > maxRows_) throw tooMuchWork(QStringLiteral("more than %1 rows").arg(maxRows_));
+    const bool embeds = std::any_of(items.begin(), items.end(), [](const SelectItem& it) { return it.embed; });
+    if (!embeds || top.empty()) return;
+    QStringList marks;
+    std::vector<QJsonValue> ids;
+    for (const QJsonObject& row : top) {
+      marks << QStringLiteral("?");
+      ids.push_back(row.value("id"));
     }
-    QString top = "SELECT * FROM " + t.name;
-    if (!conds.isEmpty()) top += " WHERE " + conds.join(" AND ");
-    top += " ORDER BY " + (orderSql.isEmpty() ? QStringLiteral("rowid") : orderSql);
-    top += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::min(limit.value_or(kMaxRows), kMaxRows)).arg(offset.value_or(0));
-    Chain root{"(" + top + ") r0", args, "r0", &t};
-    add(root);
+    Chain root{"(SELECT * FROM " + t.name + " WHERE id IN (" + marks.join(',') + ")) r0", ids, "r0", &t};
     walk(root, items);
   }
 
@@ -613,10 +633,10 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params, 
   {
     WorkBudget budget(store_.db(), kMaxReadSteps, kMaxReadRows);
     try {
-      RowEstimate(store_, actor).check(t, where, items, orderOf(t, param(params, "order")), intParam(params, "limit"),
-                                       intParam(params, "offset"), kMaxReadRows);
-      rows = fetch(store_, actor, t, where, items, orderOf(t, param(params, "order")), intParam(params, "limit"),
-                   intParam(params, "offset"));
+      const std::vector<QJsonObject> top = topRows(store_, actor, t, where, orderOf(t, param(params, "order")),
+                                                   intParam(params, "limit"), intParam(params, "offset"));
+      RowEstimate(store_, actor).check(t, top, items, kMaxReadRows);
+      for (const QJsonObject& row : top) rows.append(shape(store_, actor, t, row, items));
     } catch (const DbError&) {
       if (budget.rowsExhausted()) throw tooMuchWork(QStringLiteral("more than %1 rows").arg(kMaxReadRows));
       if (budget.exhausted()) throw tooMuchWork(QStringLiteral("it reads too much of the database"));

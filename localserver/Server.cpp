@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 namespace zanvo::ls {
 
@@ -115,6 +116,31 @@ void keepPrivate(const QString& dir) {
     QFile::setPermissions(f.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A folder the server cannot write (a read-only disk, files of another user) would let it start
+// and then fail every write and sign-in with a 500 that clients retry for ever: refused at
+// start instead, naming the folder.
+void requireWritable(const QString& dir) {
+  const QString probe = QDir(dir).filePath(".write-check");
+  QFile f(probe);
+  const bool ok = f.open(QIODevice::WriteOnly) && f.write("x", 1) == 1 && f.flush();
+  const QString why = f.errorString();
+  f.close();
+  QFile::remove(probe);
+  if (!ok)
+    throw std::runtime_error(QStringLiteral("the data folder %1 is not writable (%2); give the server's user write access to it "
+                                            "or choose another folder with --data")
+                                 .arg(QDir(dir).absolutePath(), why)
+                                 .toStdString());
+  for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadWrite))
+      throw std::runtime_error(QStringLiteral("the file %1 in the data folder is not writable (%2); give the server's user write "
+                                              "access to it or choose another folder with --data")
+                                   .arg(info.absoluteFilePath(), file.errorString())
+                                   .toStdString());
+  }
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options)
@@ -123,15 +149,21 @@ Server::Server(ServerOptions options)
       rest_(store_),
       functions_(store_, auth_, rest_, options_.limits),
       http_(std::make_unique<HttpFront>(options_.http)),
-      streams_(options_.http.maxStreamsPerUser, options_.http.maxStreams) {}
+      streams_(options_.http.maxStreamsPerUser, options_.http.maxStreamsPerAddress, options_.http.maxStreams) {}
 
 Server::~Server() = default;
 
 int Server::start() {
   QDir().mkpath(options_.dataDir);
   keepPrivate(options_.dataDir);
+  requireWritable(options_.dataDir);
   store_.open(options_.dataDir);
   keepPrivate(options_.dataDir);  // a database made just now, and its -wal and -shm
+  if (sqlite3_db_readonly(store_.db().handle(), "main") == 1)
+    throw std::runtime_error(QStringLiteral("the database %1 in the data folder is read-only; give the server's user write access "
+                                            "to it or choose another folder with --data")
+                                 .arg(QDir(options_.dataDir).absoluteFilePath("backend.db"))
+                                 .toStdString());
   store_.setSyncWindowDays(options_.syncWindowDays);
   if (const auto now = authOptions(options_).now) store_.setClock(now);
   store_.setLookupLimiter(&functions_.signInLimiter());
@@ -147,6 +179,19 @@ int Server::start() {
   // A failure of the store (a full disk, anything unexpected) leaves the shared handler
   // wrapper in the data API's shape; the other APIs say it in their own.
   http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+    // A request line too long for httplib is refused before it is parsed: said in the shape
+    // of the API its path names, as every other refusal.
+    if (res.status == 414 && res.body.empty()) {
+      const QJsonObject body = errorBody(apiOf(HttpFront::requestPath()), 414, "request_uri_too_long", "54000",
+                                         QStringLiteral("The request URL is too long (at most %1 bytes in the request line)")
+                                             .arg(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH));
+      res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+      // httplib has sized the answer before this runs; and the request's body, if any, is
+      // still unread, so the connection ends here.
+      res.set_header("Content-Length", std::to_string(res.body.size()));
+      HttpFront::closeAfterResponse(res);
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     const Api api = apiOf(req.path);
     if (api == Api::Data || api == Api::Other || res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(res.body)).object();
@@ -413,7 +458,21 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
   st->userId = claims->sub;
   st->sessionId = claims->sessionId;
   st->exp = claims->exp;
-  const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+  // A body that is not a JSON object asks for nothing this could stream: refused as the data
+  // API refuses one.
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);
+  if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
+      (doc.object().contains("buckets") && !doc.object().value("buckets").isArray())) {
+    res.status = 400;
+    res.set_content(QJsonDocument(errorBody(Api::Sync, 400, "invalid_request", {},
+                                            "The body must be a JSON object with a \"buckets\" array"))
+                        .toJson(QJsonDocument::Compact)
+                        .toStdString(),
+                    "application/json");
+    return;
+  }
+  const QJsonObject body = doc.object();
   st->clientId = body.value("client_id").toString();
   for (const auto& b : body.value("buckets").toArray()) {
     const QJsonObject o = b.toObject();
@@ -421,15 +480,21 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     st->after[o.value("name").toString()] = after.isDouble() ? after.toInteger() : after.toString().toLongLong();
   }
 
-  // Open streams are capped per account and in all; each runs on a thread of its own, outside
-  // the workers that answer requests, until its releaser gives the slot back.
-  const StreamSlots::Result slot = streams_.acquire(st->userId);
+  // Open streams are capped per account, per address and in all, with a share of the cap kept
+  // for shops that hold none; each runs on a thread of its own, outside the workers that
+  // answer requests, until its releaser gives the slot back.
+  const QString shop = store_.actorFor(st->userId).shopId;
+  const QString address = QString::fromStdString(req.remote_addr);
+  const StreamSlots::Result slot = streams_.acquire(st->userId, shop, address);
   if (slot != StreamSlots::Result::Granted) {
-    const bool mine = slot == StreamSlots::Result::UserFull;
+    const bool mine = slot != StreamSlots::Result::AllFull;
     res.status = mine ? 429 : 503;
-    const QString message = mine ? QStringLiteral("Too many open sync streams for this account (at most %1)")
-                                       .arg(options_.http.maxStreamsPerUser)
-                                 : QStringLiteral("The sync service is busy; try again shortly");
+    const QString message =
+        slot == StreamSlots::Result::UserFull
+            ? QStringLiteral("Too many open sync streams for this account (at most %1)").arg(options_.http.maxStreamsPerUser)
+        : slot == StreamSlots::Result::AddressFull
+            ? QStringLiteral("Too many open sync streams from this address (at most %1)").arg(options_.http.maxStreamsPerAddress)
+            : QStringLiteral("The sync service is busy; try again shortly");
     res.set_content(QJsonDocument(errorBody(Api::Sync, res.status, mine ? "too_many_streams" : "busy", {}, message))
                         .toJson(QJsonDocument::Compact)
                         .toStdString(),
@@ -438,8 +503,8 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     return;
   }
   auto rejoinWorkers = http_->detachFromWorkers();
-  auto releaser = [this, user = st->userId, rejoinWorkers](bool) {
-    streams_.release(user);
+  auto releaser = [this, user = st->userId, shop, address, rejoinWorkers](bool) {
+    streams_.release(user, shop, address);
     rejoinWorkers();
   };
 

@@ -186,6 +186,8 @@ void Store::createSchema() {
     db_.exec("CREATE INDEX IF NOT EXISTS sale_items_sale_id_srv ON sale_items(sale_id)");
     db_.exec("CREATE INDEX IF NOT EXISTS credit_transactions_account_srv ON credit_transactions(credit_account_id)");
     db_.exec("CREATE INDEX IF NOT EXISTS gvt_template ON global_variant_templates(template_id)");
+    // A product's sizes, as reads that embed them look them up.
+    db_.exec("CREATE INDEX IF NOT EXISTS product_variants_product_srv ON product_variants(product_id)");
     // Server-only tables: never exposed through the data API.
     db_.exec("CREATE TABLE IF NOT EXISTS auth_users (id TEXT PRIMARY KEY, email TEXT UNIQUE COLLATE NOCASE, "
              "phone TEXT, password_hash TEXT NOT NULL, salt TEXT NOT NULL, created_at TEXT, updated_at TEXT)");

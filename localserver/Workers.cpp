@@ -1,6 +1,7 @@
 #include "Workers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zanvo::ls {
 
@@ -70,6 +71,7 @@ void WorkerPool::rejoin() {
 }
 
 void WorkerPool::shutdown() {
+  if (auto fn = std::exchange(onShutdown_, nullptr)) fn();
   {
     std::lock_guard lock(mu_);
     shutdown_ = true;
@@ -91,21 +93,31 @@ void WorkerPool::shutdown() {
 
 // ---------------------------------------------------------------- stream slots
 
-StreamSlots::Result StreamSlots::acquire(const QString& userId) {
+StreamSlots::Result StreamSlots::acquire(const QString& userId, const QString& shopId, const QString& address) {
   std::lock_guard lock(mu_);
-  if (open_ >= total_) return Result::AllFull;
-  int& mine = byUser_[userId];
-  if (mine >= perUser_) return Result::UserFull;
-  ++mine;
+  auto count = [](const std::map<QString, int>& counts, const QString& key) {
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+  };
+  if (count(byUser_, userId) >= perUser_) return Result::UserFull;
+  if (count(byAddress_, address) >= perAddress_) return Result::AddressFull;
+  if (open_ >= total_ || (open_ >= shared_ && count(byShop_, shopId) > 0)) return Result::AllFull;
+  ++byUser_[userId];
+  ++byAddress_[address];
+  ++byShop_[shopId];
   ++open_;
   return Result::Granted;
 }
 
-void StreamSlots::release(const QString& userId) {
+void StreamSlots::release(const QString& userId, const QString& shopId, const QString& address) {
   std::lock_guard lock(mu_);
-  auto it = byUser_.find(userId);
-  if (it == byUser_.end()) return;
-  if (--it->second <= 0) byUser_.erase(it);
+  auto drop = [](std::map<QString, int>& counts, const QString& key) {
+    auto it = counts.find(key);
+    if (it != counts.end() && --it->second <= 0) counts.erase(it);
+  };
+  drop(byUser_, userId);
+  drop(byAddress_, address);
+  drop(byShop_, shopId);
   --open_;
 }
 

@@ -3,6 +3,7 @@
 // answer (a sync stream) leaves for a thread of its own, and the count of open sync streams
 // per account and in all.
 #include <QString>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,6 +25,8 @@ public:
   ~WorkerPool() override;
   void enqueue(std::function<void()> fn) override;
   void shutdown() override;
+  // Called once, as shutdown() begins.
+  void setOnShutdown(std::function<void()> fn) { onShutdown_ = std::move(fn); }
   void leave();
   void rejoin();
 
@@ -39,21 +42,29 @@ private:
   std::vector<std::thread::id> finished_;
   std::mutex mu_;
   std::condition_variable cv_;
+  std::function<void()> onShutdown_;
 };
 
-// Open sync streams per account and in all.
+// Open sync streams, shared fairly: at most so many per account and per client address, and
+// the last quarter of the cap only for a shop that holds no stream yet, so a few accounts or
+// one address cannot leave every other shop's tills without one.
 class StreamSlots {
 public:
-  enum class Result { Granted, UserFull, AllFull };
-  StreamSlots(int perUser, int total) : perUser_(perUser), total_(total) {}
-  Result acquire(const QString& userId);
-  void release(const QString& userId);
+  enum class Result { Granted, UserFull, AddressFull, AllFull };
+  StreamSlots(int perUser, int perAddress, int total)
+      : perUser_(perUser), perAddress_(perAddress), total_(total), shared_(total - total / 4) {}
+  Result acquire(const QString& userId, const QString& shopId, const QString& address);
+  void release(const QString& userId, const QString& shopId, const QString& address);
 
 private:
   const int perUser_;
+  const int perAddress_;
   const int total_;
+  const int shared_;  // past this many open streams, only a shop without one gets one
   int open_ = 0;
   std::map<QString, int> byUser_;
+  std::map<QString, int> byAddress_;
+  std::map<QString, int> byShop_;
   std::mutex mu_;
 };
 

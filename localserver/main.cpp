@@ -1,7 +1,7 @@
 // zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] [--token-ttl SECONDS]
 //   [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] [--reauth-seconds N]
 //   [--clock-file FILE] [--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N]
-//   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]
+//   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-streams-per-address N] [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
 
@@ -20,7 +20,7 @@ int usage(const char* msg) {
                        "[--token-ttl SECONDS] [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] "
                        "[--reauth-seconds N] [--clock-file FILE] "
                        "[--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
-                       "[--max-streams N] [--max-streams-per-user N] [--max-db-pages N] [--log]\n", msg);
+                       "[--max-streams N] [--max-streams-per-user N] [--max-streams-per-address N] [--max-db-pages N] [--log]\n", msg);
   return 2;
 }
 }  // namespace
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
       if (!next(&opt.http.workers) || opt.http.workers < 1) return usage("--workers needs a positive number");
     } else if (a == "--max-streams") {
       if (!next(&opt.http.maxStreams) || opt.http.maxStreams < 1) return usage("--max-streams needs a positive number");
+    } else if (a == "--max-streams-per-address") {
+      if (!next(&opt.http.maxStreamsPerAddress) || opt.http.maxStreamsPerAddress < 1) return usage("--max-streams-per-address needs a positive number");
     } else if (a == "--max-streams-per-user") {
       if (!next(&opt.http.maxStreamsPerUser) || opt.http.maxStreamsPerUser < 1) return usage("--max-streams-per-user needs a positive number");
     } else if (a == "--max-db-pages") {

@@ -4,6 +4,7 @@
 #include "support/LocalServerProcess.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
@@ -59,8 +60,8 @@ protected:
     return server.get("/rest/v1/shops?select=id", token).json().array().at(0).toObject()["id"].toString();
   }
   // Opens a sync stream on a connection of its own and answers its status (the connection stays open).
-  int openStream(std::vector<std::unique_ptr<RawConnection>>& held, const QString& token) {
-    auto c = std::make_unique<RawConnection>(server.port());
+  int openStream(std::vector<std::unique_ptr<RawConnection>>& held, const QString& token, const char* source = nullptr) {
+    auto c = std::make_unique<RawConnection>(server.port(), source);
     c->send(streamRequest(token));
     const int status = c->read().status;
     held.push_back(std::move(c));
@@ -224,6 +225,44 @@ TEST_F(HardeningAvailabilityTest, TextsPastTheCapAreRefusedAndNothingIsStored) {
   EXPECT_EQ(patch.object()["code"].toString(), "23514");
 }
 
+// ---------------------------------------------------------------- idle and trickling connections
+
+TEST_F(HardeningAvailabilityTest, SilentAndTricklingConnectionsDoNotStopTheAnswersOfOthers) {
+  start();
+  const auto s = owner();
+  // From the shop's own address, as a program on the same machine would be: 200 connections
+  // that never send a byte and 100 that send a request line, then a header every second, never
+  // the blank line that ends the head.
+  std::vector<std::unique_ptr<RawConnection>> silent, trickling;
+  for (int i = 0; i < 200; ++i) silent.push_back(std::make_unique<RawConnection>(server.port()));
+  for (int i = 0; i < 100; ++i) {
+    trickling.push_back(std::make_unique<RawConnection>(server.port()));
+    trickling.back()->send("GET /rest/v1/products HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int line = 0; !done; ++line) {
+      for (auto& c : trickling) c->send("X-Line-" + QByteArray::number(line) + ": x\r\n");
+      for (int i = 0; i < 10 && !done; ++i) QThread::msleep(100);
+    }
+  });
+  // A read of the shop's till answers, and so does the next one on the same connection.
+  // (The limit only tells "no answer" from "an answer"; it comes in milliseconds.)
+  RawConnection till(server.port());
+  const QByteArray read = rawRequest("GET", "/rest/v1/products?select=id&limit=1", api(s.accessToken));
+  ASSERT_TRUE(till.send(read));
+  EXPECT_EQ(till.read(30000).status, 200);
+  ASSERT_TRUE(till.send(read));
+  EXPECT_EQ(till.read(30000).status, 200);
+  // A head that never ends is answered 408 in the data API's shape and the connection closed.
+  const RawAnswer late = trickling.front()->read(120000);
+  done = true;
+  trickle.join();
+  EXPECT_EQ(late.status, 408) << late.head.toStdString();
+  EXPECT_EQ(late.object()["code"].toString(), "57014") << late.body.toStdString();
+  EXPECT_TRUE(trickling.front()->closedByServer(30000));
+}
+
 // ---------------------------------------------------------------- sync streams
 
 TEST_F(HardeningAvailabilityTest, SixtyFourStreamsOfOneUserLeaveSignInAnswering) {
@@ -284,6 +323,42 @@ TEST_F(HardeningAvailabilityTest, TheStreamCapCoversEveryAccountAndAClosedStream
   EXPECT_EQ(status, 200);
 }
 
+TEST_F(HardeningAvailabilityTest, StreamsFromOneAddressOrOfSomeShopsLeaveAStreamForEveryOtherShop) {
+  // Eight streams in all, at most three from one address; the last two only for a shop that
+  // holds none.
+  start({"--max-streams", "8", "--max-streams-per-address", "3", "--max-streams-per-user", "8", "--signup-limit", "100"});
+  auto shopOwner = [&](int n) {
+    const auto r = server.function("signup-shop", {{"password", "Secret123"}, {"owner_name", QString("Greedy %1").arg(n)},
+                                                   {"owner_phone", QString("0321555%1").arg(1000 + n)},
+                                                   {"owner_cnic", QString("42101-765%1-2").arg(1000 + n)},
+                                                   {"business_name", QString("Greedy Shop %1").arg(n)},
+                                                   {"business_type", "pharmacy"}});
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return server.signIn(r.object()["login_email"].toString(), "Secret123");
+  };
+  std::vector<std::unique_ptr<RawConnection>> held;
+  // One address, two shops, eight streams asked for each: three are open.
+  const auto a = shopOwner(1), b = shopOwner(2);
+  std::map<int, int> statuses;
+  for (const auto* who : {&a, &b})
+    for (int i = 0; i < 8; ++i) ++statuses[openStream(held, who->accessToken, "127.0.0.2")];
+  EXPECT_EQ(statuses[200], 3);
+  EXPECT_EQ(statuses[429], 13);
+  auto refused = std::make_unique<RawConnection>(server.port(), "127.0.0.2");
+  refused->send(streamRequest(b.accessToken));
+  EXPECT_EQ(refused->read().object()["error"].toObject()["code"].toString(), "too_many_streams");
+  // Two more addresses take what the shops holding streams may share.
+  for (const char* source : {"127.0.0.3", "127.0.0.4"})
+    for (int i = 0; i < 3; ++i) openStream(held, a.accessToken, source);
+  // A shop without a stream still gets one; its second waits.
+  const auto s = owner();
+  EXPECT_EQ(openStream(held, s.accessToken), 200);
+  EXPECT_EQ(openStream(held, s.accessToken), 503);
+  const auto c = shopOwner(3);
+  EXPECT_EQ(openStream(held, c.accessToken), 200);
+  EXPECT_EQ(openStream(held, c.accessToken), 503);
+}
+
 TEST_F(HardeningAvailabilityTest, AHundredClientsConnectingAtOnceAreAllAnswered) {
   start();
   std::vector<std::unique_ptr<RawConnection>> clients;
@@ -292,6 +367,56 @@ TEST_F(HardeningAvailabilityTest, AHundredClientsConnectingAtOnceAreAllAnswered)
   int answered = 0;
   for (auto& c : clients) answered += c->read().status == 200 ? 1 : 0;
   EXPECT_EQ(answered, 100);
+}
+
+// ---------------------------------------------------------------- refusals in the API's shape
+
+TEST_F(HardeningAvailabilityTest, ALongUrlIsRefusedInTheShapeOfItsApi) {
+  start();
+  const auto s = owner();
+  struct Case {
+    QByteArray method;
+    QByteArray path;
+    std::function<bool(const QJsonObject&)> shaped;
+  };
+  const Case cases[] = {
+      {"GET", "/rest/v1/products", [](const QJsonObject& o) { return o["code"].toString() == "54000" && o.contains("hint"); }},
+      {"POST", "/auth/v1/token",
+       [](const QJsonObject& o) { return o["code"].toInt() == 414 && o["error_code"].toString() == "request_uri_too_long"; }},
+      {"POST", "/functions/v1/signup-shop",
+       [](const QJsonObject& o) { return o["code"].toString() == "request_uri_too_long" && o.contains("error"); }},
+      {"POST", "/sync/stream", [](const QJsonObject& o) { return o["error"].toObject()["code"].toString() == "request_uri_too_long"; }},
+  };
+  for (const int kb : {9, 30})
+    for (const auto& c : cases) {
+      const QByteArray target = c.path + "?select=id&name=eq." + QByteArray(kb * 1024, 'n');
+      const RawAnswer a = rawCall(server.port(), rawRequest(c.method, target, api(s.accessToken), "{}"));
+      EXPECT_EQ(a.status, 414) << kb << " KB " << c.path.toStdString();
+      EXPECT_TRUE(c.shaped(a.object())) << kb << " KB " << c.path.toStdString() << ": " << a.body.toStdString();
+    }
+}
+
+TEST_F(HardeningAvailabilityTest, AStreamRequestThatIsNotAnObjectAndAFilterWithANulAreRefused) {
+  start();
+  const auto s = owner();
+  for (const QByteArray& body : {QByteArray("[]"), QByteArray("\"buckets\""), QByteArray("{\"buckets\":"),
+                                QByteArray("{\"buckets\":7}"), QByteArray("")}) {
+    RawConnection c(server.port());
+    c.send(rawRequest("POST", "/sync/stream", {{"Authorization", "Token " + s.accessToken.toUtf8()}, {"Content-Type", "application/json"}},
+                      body));
+    const RawAnswer a = c.read();
+    EXPECT_EQ(a.status, 400) << body.toStdString() << ": " << a.head.toStdString();
+    EXPECT_EQ(a.object()["error"].toObject()["code"].toString(), "invalid_request") << body.toStdString();
+  }
+  std::vector<std::unique_ptr<RawConnection>> held;
+  EXPECT_EQ(openStream(held, s.accessToken), 200);
+
+  for (const char* filter : {"name=eq.a%00b", "name=eq.%00", "or=(name.eq.x,name.like.%00*)", "name=eq.%FF%FE", "na%00me=eq.x"}) {
+    const auto r = server.get(QString("/rest/v1/products?select=id&") + filter, s.accessToken);
+    EXPECT_EQ(r.status, 400) << filter << ": " << r.body.toStdString();
+    EXPECT_EQ(r.object()["code"].toString(), "22021") << filter;
+  }
+  EXPECT_EQ(server.get("/rest/v1/products?select=id&name=eq.%D8%A2%D9%B9%D8%A7", s.accessToken).status, 200);
 }
 
 // ---------------------------------------------------------------- sign-in limits
@@ -406,6 +531,33 @@ TEST_F(HardeningAvailabilityTest, OnAFullDiskEachApiSaysDiskFullInItsOwnShape) {
   EXPECT_EQ(checkpoint.status, 507) << checkpoint.body.toStdString();
   EXPECT_EQ(checkpoint.object(), (QJsonObject{{"error", QJsonObject{{"code", "disk_full"}, {"description", "disk full"}}}}));
   EXPECT_EQ(server.get("/health").status, 200);
+}
+
+// ---------------------------------------------------------------- a folder it cannot write
+
+// A folder or database the server may not write stops it at start with a line naming it,
+// instead of a server that answers every write and sign-in 500. Made read-only with the
+// immutable flag, which binds the superuser too; skipped where that flag cannot be set.
+TEST(HardeningReadOnlyTest, AFolderOrDatabaseTheServerCannotWriteStopsItAtStartNamingIt) {
+  QTemporaryDir dir;
+  {
+    LocalServerProcess first;
+    ASSERT_TRUE(first.start({.demo = true, .dataDir = dir.path()})) << first.log().toStdString();
+  }
+  const QString db = QDir(dir.path()).filePath("backend.db");
+  for (const QString& locked : {dir.path(), db}) {
+    if (QProcess::execute("chattr", {"+i", locked}) != 0) GTEST_SKIP() << "the immutable flag cannot be set here";
+    LocalServerProcess server;
+    const bool started = server.start({.dataDir = dir.path()});
+    QProcess::execute("chattr", {"-i", locked});
+    EXPECT_FALSE(started) << locked.toStdString();
+    EXPECT_TRUE(server.log().contains(locked)) << server.log().toStdString();
+    EXPECT_TRUE(server.log().contains("not writable")) << server.log().toStdString();
+  }
+  // Writable again, it starts and keeps the shop.
+  LocalServerProcess again;
+  ASSERT_TRUE(again.start({.dataDir = dir.path()})) << again.log().toStdString();
+  EXPECT_TRUE(again.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword).ok());
 }
 
 // ---------------------------------------------------------------- kill -9 under writers
