@@ -156,6 +156,12 @@ QString receiptNumberRanges(const QString& digits) {
 
 QString globalSearchReceiptsSql() { return QString::fromLatin1(kReceiptsSql); }
 
+// Partial (numbered sales only), so that only a statement bounding the number can take it: the
+// other statements over sales keep the plans they had, with or without table statistics.
+const char* const kReceiptNumberIndexSql =
+    "CREATE INDEX IF NOT EXISTS sales_shop_id_receipt_number_sold_at ON sales"
+    " (shop_id, receipt_number, sold_at) WHERE receipt_number IS NOT NULL";
+
 const char* const kProductSearchIndexSql =
     "CREATE INDEX IF NOT EXISTS products_shop_id_live_name ON products"
     " (shop_id, name COLLATE NOCASE, brand, barcode) WHERE is_active = 1 AND deleted_at IS NULL";

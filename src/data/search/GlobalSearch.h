@@ -45,6 +45,9 @@ QString globalSearchProductsSql();
 // the JSON list of [first, last] pairs the receipts' statement takes: "12" gives 12, 120-129,
 // 1200-1299 and so on up to the largest number; "[]" when no number can start so.
 QString receiptNumberRanges(const QString& digits);
+// The device-only index the receipts' statement reads: each numbered sale's number and time by
+// shop; a statement of the local schema, made when a file is opened.
+extern const char* const kReceiptNumberIndexSql;
 // The receipts' statement (the ranges, then the shop), for the plan checks.
 QString globalSearchReceiptsSql();
 

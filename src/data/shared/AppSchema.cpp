@@ -141,10 +141,6 @@ Schema buildSchema() {
   // sales. Without these every sale reads all of the shop's sales.
   s.localIndexes.push_back({"sales", Index{"sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
   s.localIndexes.push_back({"archived_sales", Index{"archived_sales_shop_id_receipt_number", {"shop_id", "receipt_number"}}});
-  // The global search finds receipts by the first digits of their number: a few ranges of
-  // numbers, the newest five of them told by the sale time held beside each number.
-  s.localIndexes.push_back(
-      {"sales", Index{"sales_shop_id_receipt_number_sold_at", {"shop_id", "receipt_number", "sold_at"}}});
   // Expense lists and sums read a range of days; without this they read every expense of the shop.
   s.localIndexes.push_back({"expenses", Index{"expenses_shop_id_expense_date", {"shop_id", "expense_date"}}});
   // Each receiving takes the next slip number, the highest of the shop's stock receipts; the
@@ -157,6 +153,8 @@ Schema buildSchema() {
   s.localStatements = dayChangeLogStatements();
   // The global search's first five products by name, read from an index of live products.
   s.localStatements.push_back(QString::fromLatin1(kProductSearchIndexSql));
+  // The global search's receipts by the first digits of their number.
+  s.localStatements.push_back(QString::fromLatin1(kReceiptNumberIndexSql));
   // And the words of the products' texts, for a search the names hardly match.
   s.localStatements += productSearchWordStatements();
   return s;

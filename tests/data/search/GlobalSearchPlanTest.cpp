@@ -95,14 +95,14 @@ TEST(GlobalSearchPlan, ReceiptsComeFromRangesOfTheNumberIndex) {
                                  "('sales', 'sales_customer_id', '250000 50')"));
       db->execute(QStringLiteral("ANALYZE sqlite_schema"));
     }
-    const QString text = planOf(*db, globalSearchReceiptsSql(), args).join(QStringLiteral(" | "));
+    const QStringList plan = planOf(*db, globalSearchReceiptsSql(), args);
+    const QString text = plan.join(QStringLiteral(" | "));
     EXPECT_TRUE(text.contains(QStringLiteral(
         "SEARCH x USING COVERING INDEX sales_shop_id_receipt_number_sold_at (shop_id=? AND receipt_number>? AND receipt_number<?)")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("SEARCH s USING INTEGER PRIMARY KEY (rowid=?)"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SCAN x"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SCAN s"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("SCAN sales"))) << text.toStdString();
+    for (const char* scan : {"SCAN x", "SCAN s", "SCAN sales"})
+      EXPECT_FALSE(plan.contains(QString::fromLatin1(scan))) << text.toStdString();
   }
 }
 
