@@ -1,7 +1,7 @@
 // Sign-in to home, end to end, as the program does it: start-up over a fresh local folder (an
 // empty database, no session), the real login screen (offscreen), the phone and password typed,
-// then timed from the click on Sign in to the home page shown with the first sync of the shop
-// complete. The shop is a small one as sign-up leaves it: the owner, the categories of its
+// then timed from the click on Sign in to the home page painted with the first sync of the shop
+// complete (a paint of the home page seen, and what the event loop had queued then painted too). The shop is a small one as sign-up leaves it: the owner, the categories of its
 // business type and the starter products, from the local backend started once with its own
 // password rounds (the sign-in pays the server's key derivation as a user does).
 //
@@ -66,6 +66,26 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
   }
   return true;
 }
+
+// Counts the paint events of widgets inside a screen whose class name ends with `screen`.
+class ScreenPaints : public QObject {
+public:
+  explicit ScreenPaints(QByteArray screen) : screen_(std::move(screen)) { qApp->installEventFilter(this); }
+  ~ScreenPaints() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint) return false;
+    for (QObject* p = o; p; p = p->parent())
+      if (QByteArray(p->metaObject()->className()).endsWith(screen_)) {
+        ++count;
+        break;
+      }
+    return false;
+  }
+  int count = 0;
+
+private:
+  QByteArray screen_;
+};
 
 // The backend with one signed-up shop and its starter products, started once.
 struct Backend {
@@ -200,10 +220,13 @@ void BM_SignInToHome(benchmark::State& state) {
     // look-up, the password's key derivation), after it mostly the program's (the first sync,
     // the home page built).
     double sessionMs = -1;
+    ScreenPaints homePaints("DashboardScreen");
     const bool home = spinUntil([&] {
       if (sessionMs < 0 && backend().currentSession()) sessionMs = double(wall.nsecsElapsed()) / 1e6;
-      return program.homeShownAndSynced();
+      return program.homeShownAndSynced() && homePaints.count > 0;
     });
+    // What the last delivery asked to be painted is painted before the clock stops.
+    QCoreApplication::processEvents();
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpu = cpuMs() - cpu0;
     if (!home) {

@@ -40,10 +40,13 @@ TARGETS = [
          names=r"^BM_ProductList_StoreOverBare_Shop/", metric="ratio", op="<=", limit=1.5, unit="x"),
     dict(work="udhari overview, 5k customers", bench="bench_repositories",
          names=r"^BM_UdhariOverview_StoreOverBare/1$", metric="ratio", op="<=", limit=1.5, unit="x"),
-    dict(work="Stock screen search, 50k, per key", bench="bench_stock",
-         names=r"^BM_Overview(Keystroke|FirstLetter|KeystrokeLowFilter)_Index$", metric="time", op="<", limit=16, unit="ms"),
-    dict(work="global search, 50k, typed text to hits", bench="bench_search",
-         names=r"^BM_GlobalSearchProvider_", metric="time", op="<", limit=16, unit="ms"),
+    # Until the view is painted, on the large shop (50k products, 1M sale lines).
+    dict(work="Stock screen open, 50k products: longest UI-thread step", bench="bench_big_shop",
+         names=r"^BM_StockScreen_Open$", metric="longest_ui_step_ms", op="<", limit=100, unit="ms"),
+    dict(work="Stock screen search, 50k, key to grid painted", bench="bench_big_shop",
+         names=r"^BM_StockScreen_SearchKeystroke$", metric="time", op="<", limit=16, unit="ms"),
+    dict(work="global search, 1M lines, typed text to hits painted", bench="bench_big_shop",
+         names=r"^BM_GlobalSearch_.*_UntilPainted$", metric="time", op="<", limit=50, unit="ms"),
     # store_ms: the figure through the store alone (the benchmark's time also holds the bare run
     # it is compared with, turn about)
     dict(work="a month's report, 1M lines: every figure", bench="bench_reports",
@@ -52,9 +55,9 @@ TARGETS = [
          names=r"^BM_Page_Open/2$", metric="time", op="<", limit=300, unit="ms"),
     dict(work="sync download", bench="bench_sync",
          names=r"^BM_Download", metric="rows_per_s", op=">", limit=20000, unit="rows/s"),
-    dict(work="sign-in to home", bench="bench_signin_home",
+    dict(work="sign-in to home painted", bench="bench_signin_home",
          names=r"^BM_SignInToHome$", metric="time", op="<", limit=500, unit="ms"),
-    dict(work="cold start to login painted", bench="bench_startup",
+    dict(work="cold start to login painted, without and with the backend client", bench="bench_startup",
          names=r"^BM_StartToFirstPaintOfLogin", metric="time", op="<", limit=500, unit="ms"),
     dict(work="live query, one row changed in 50k, to the model", bench="bench_listmodel",
          names=r"^BM_Container_OneRowChanged/2(/|$)", metric="time", op="<", limit=1, unit="ms"),
@@ -93,6 +96,7 @@ SHOP_FILES = {
     "bench_repositories": {"ZANVO_BENCH_DB": "repositories.db"},
     "bench_reports": {"ZANVO_BENCH_DB": "large-shop.db"},
     "bench_dashboard": {"ZANVO_BENCH_DB": "large-shop.db"},
+    "bench_big_shop": {"ZANVO_BENCH_DB": "large-shop.db"},
     "bench_sale": {"ZANVO_BENCH_SALE_DB": "sale.db"},
     "bench_sale_screen": {"ZANVO_BENCH_SALE_SCREEN_DB": "sale-screen.db"},
 }

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace zanvo {
@@ -113,10 +114,19 @@ const char* kCustomersSql =
     "  ORDER BY lower(name) ASC LIMIT 5) AS hit"
     " ORDER BY lower(hit.name) ASC";
 
+// The receipts whose number's digits start with the query are the numbers in a few ranges
+// (12: 12, 120-129, 1200-1299, ...), handed over as a JSON list of [first, last] pairs; each
+// range is read from the device-only index of receipt numbers with their sale time, so the
+// newest five are picked from the index pages and only those five rows are read.
 const char* kReceiptsSql =
-    "SELECT id, receipt_number, total_amount, sold_at FROM sales"
-    " WHERE shop_id = ? AND CAST(receipt_number AS TEXT) LIKE ? ESCAPE '\\'"
-    " ORDER BY sold_at DESC LIMIT 5";
+    "SELECT s.id, s.receipt_number, s.total_amount, s.sold_at"
+    " FROM (SELECT x.rowid AS r, x.sold_at AS t FROM json_each(?) AS span"
+    "   CROSS JOIN sales x INDEXED BY sales_shop_id_receipt_number_sold_at"
+    "   WHERE x.shop_id = ? AND x.receipt_number >= json_extract(span.value, '$[0]')"
+    "    AND x.receipt_number <= json_extract(span.value, '$[1]')"
+    "   ORDER BY x.sold_at DESC LIMIT 5) AS hit"
+    " CROSS JOIN sales s ON s.rowid = hit.r"
+    " ORDER BY hit.t DESC";
 
 const char* kVendorsSql =
     "SELECT id, name, phone FROM vendors"
@@ -125,6 +135,32 @@ const char* kVendorsSql =
     " ORDER BY lower(name) ASC LIMIT 5";
 
 }  // namespace
+
+QString receiptNumberRanges(const QString& digits) {
+  // A number is written without leading zeros, so "01" starts none; past the largest number
+  // nothing can start with the digits.
+  bool ok = false;
+  const qint64 first = digits.toLongLong(&ok);
+  if (!ok || digits.startsWith(QLatin1Char('0')) || first < 0) return QStringLiteral("[]");
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  QStringList spans;
+  qint64 lo = first, hi = first;
+  while (true) {
+    spans << QStringLiteral("[%1,%2]").arg(lo).arg(hi);
+    if (lo > kMax / 10) break;
+    lo *= 10;
+    hi = hi > (kMax - 9) / 10 ? kMax : hi * 10 + 9;
+  }
+  return QLatin1Char('[') + spans.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString globalSearchReceiptsSql() { return QString::fromLatin1(kReceiptsSql); }
+
+// Partial (numbered sales only), so that only a statement bounding the number can take it: the
+// other statements over sales keep the plans they had, with or without table statistics.
+const char* const kReceiptNumberIndexSql =
+    "CREATE INDEX IF NOT EXISTS sales_shop_id_receipt_number_sold_at ON sales"
+    " (shop_id, receipt_number, sold_at) WHERE receipt_number IS NOT NULL";
 
 const char* const kProductSearchIndexSql =
     "CREATE INDEX IF NOT EXISTS products_shop_id_live_name ON products"
@@ -225,7 +261,7 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   }
 
   if (allAsciiDigits(q)) {
-    for (const Row& r : db.getAll(QString::fromLatin1(kReceiptsSql), {shop, p})) {
+    for (const Row& r : db.getAll(QString::fromLatin1(kReceiptsSql), {receiptNumberRanges(q), shop})) {
       const auto number = r.integerOrNull(QStringLiteral("receipt_number"));
       const QString soldAt = r.text(QStringLiteral("sold_at"));
       hits.push_back({SearchHitKind::receipt,

@@ -41,6 +41,16 @@ extern const char* const kProductSearchIndexSql;
 // plan checks.
 QString globalSearchProductsSql();
 
+// The ranges of receipt numbers whose decimal digits start with `digits` (ASCII digits), as
+// the JSON list of [first, last] pairs the receipts' statement takes: "12" gives 12, 120-129,
+// 1200-1299 and so on up to the largest number; "[]" when no number can start so.
+QString receiptNumberRanges(const QString& digits);
+// The device-only index the receipts' statement reads: each numbered sale's number and time by
+// shop; a statement of the local schema, made when a file is opened.
+extern const char* const kReceiptNumberIndexSql;
+// The receipts' statement (the ranges, then the shop), for the plan checks.
+QString globalSearchReceiptsSql();
+
 // The device-only table of the words of every live product (its name, brand and barcode split
 // at spaces, ASCII letters lower-cased, as LIKE compares them), by product id, and the triggers
 // on products that keep it. Statements of the local schema, each safe at every open: when the

@@ -153,6 +153,8 @@ Schema buildSchema() {
   s.localStatements = dayChangeLogStatements();
   // The global search's first five products by name, read from an index of live products.
   s.localStatements.push_back(QString::fromLatin1(kProductSearchIndexSql));
+  // The global search's receipts by the first digits of their number.
+  s.localStatements.push_back(QString::fromLatin1(kReceiptNumberIndexSql));
   // And the words of the products' texts, for a search the names hardly match.
   s.localStatements += productSearchWordStatements();
   return s;

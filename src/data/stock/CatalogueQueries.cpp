@@ -23,16 +23,21 @@ ArchivedRow ArchivedRow::fromRow(const Row& row) {
   return a;
 }
 
-// Read on the read worker: a shop can hold tens of thousands of products.
-const StreamProvider<std::vector<Product>> productsProvider = shopWorkerListProvider<Product>(
-    "productsProvider",
-    "SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC",
-    {QStringLiteral("products")});
+QString liveProductsSql() {
+  return QStringLiteral("SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
+}
 
-const StreamProvider<std::vector<ProductVariant>> variantsProvider = shopListProvider<ProductVariant>(
-    "variantsProvider",
-    "SELECT * FROM product_variants WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL "
-    "ORDER BY display_order ASC");
+QString liveVariantsSql() {
+  return QStringLiteral("SELECT * FROM product_variants WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL "
+                        "ORDER BY display_order ASC");
+}
+
+// Read on the read worker: a shop can hold tens of thousands of products.
+const StreamProvider<std::vector<Product>> productsProvider =
+    shopWorkerListProvider<Product>("productsProvider", liveProductsSql(), {QStringLiteral("products")});
+
+const StreamProvider<std::vector<ProductVariant>> variantsProvider =
+    shopListProvider<ProductVariant>("variantsProvider", liveVariantsSql());
 
 const StreamProvider<std::vector<Category>> categoriesProvider = shopListProvider<Category>(
     "categoriesProvider",
@@ -91,19 +96,23 @@ const Provider<QHash<QString, Category>> categoriesByIdProvider{"categoriesByIdP
   return map;
 }};
 
-const Provider<VariantsByProduct> variantsByProductProvider{"variantsByProductProvider", [](Ref& ref) {
+VariantsByProduct groupVariants(std::vector<ProductVariant> variants) {
   VariantsByProduct out;
-  const auto& v = ref.watch(variantsProvider);
-  if (!v.hasValue()) return out;
-  for (const auto& variant : v.value()) {
+  for (auto& variant : variants) {
     auto it = out.byProduct.find(variant.productId);
     if (it == out.byProduct.end()) {
       out.order << variant.productId;
       it = out.byProduct.insert(variant.productId, {});
     }
-    it->push_back(variant);
+    it->push_back(std::move(variant));
   }
   return out;
+}
+
+const Provider<VariantsByProduct> variantsByProductProvider{"variantsByProductProvider", [](Ref& ref) {
+  const auto& v = ref.watch(variantsProvider);
+  if (!v.hasValue()) return VariantsByProduct{};
+  return groupVariants(v.value());
 }};
 
 QHash<QString, int> rankProducts(const QStringList& topSellerSizeIds, const VariantsByProduct& variants) {

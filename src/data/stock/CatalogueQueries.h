@@ -53,6 +53,13 @@ extern const state::Provider<VariantsByProduct> variantsByProductProvider;
 // Product id -> rank (0 = best seller) from the recent top-selling sizes.
 extern const state::Provider<QHash<QString, int>> productSalesRankProvider;
 
+// The statements of productsProvider and variantsProvider (the shop bound first), for the
+// stock overview's catalogue, which reads the same rows on the read worker.
+QString liveProductsSql();
+QString liveVariantsSql();
+// Sizes grouped by product, as variantsByProductProvider gives them.
+VariantsByProduct groupVariants(std::vector<ProductVariant> variants);
+
 // Ranks products by the position of their best-selling size; sizes unknown to `variants`
 // are skipped without using up a rank.
 QHash<QString, int> rankProducts(const QStringList& topSellerSizeIds, const VariantsByProduct& variants);

@@ -1,6 +1,9 @@
 #include "data/stock/StockOverview.h"
 
 #include "core/search/SearchMatch.h"
+#include "data/dashboard/TopSellerQueries.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
 
 #include <algorithm>
 #include <limits>
@@ -242,5 +245,61 @@ std::optional<QString> productForBarcode(const std::vector<Product>& products, c
     if (p.barcode && *p.barcode == code) return p.id;
   return std::nullopt;
 }
+
+StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
+                                     const QStringList& topSellerSizeIds) {
+  // Tens of thousands of rows' texts take a while to free: the last holder, often the UI
+  // thread, hands them to the dropping thread instead.
+  auto* c = new StockCatalogue;
+  StockCatalogueRef out(c, [](const StockCatalogue* gone) {
+    state::detail::dropElsewhere(
+        std::make_unique<state::detail::RetiredValue<std::unique_ptr<const StockCatalogue>>>(
+            std::unique_ptr<const StockCatalogue>(gone)));
+  });
+  c->products = std::move(products);
+  c->sizes = std::move(sizes);
+  c->ordered = sizesInOrder(c->products, c->sizes);
+  c->ranks = rankProducts(topSellerSizeIds, c->sizes);
+  c->index = StockSearchIndex(c->products, c->ordered, c->ranks);
+  c->lowCount = c->index.count(stock::StockFilter::low);
+  c->outCount = c->index.count(stock::StockFilter::out);
+  c->summary = stockSummary(c->products, c->ordered);
+  return out;
+}
+
+namespace {
+// The ids of the week's top-selling sizes, best first: the ranks change only when these do,
+// not with every quantity sold.
+const state::Provider<std::optional<QStringList>> topSellerSizeIdsProvider{
+    "topSellerSizeIdsProvider", [](state::Ref& ref) -> std::optional<QStringList> {
+      const auto& top = ref.watch(topSellersProvider);
+      if (top.isLoading() && !top.hasValue()) return std::nullopt;
+      QStringList ids;
+      if (top.hasValue())
+        for (const auto& t : top.value()) ids << t.variantId;
+      return ids;
+    }};
+}  // namespace
+
+const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider{
+    "stockCatalogueProvider", [](state::Ref& ref, state::StreamSink<StockCatalogueRef> sink) {
+      const auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data(makeStockCatalogue({}, {}, {}));
+        return;
+      }
+      const auto top = ref.watch(topSellerSizeIdsProvider);
+      if (!top) return;  // loading until the ranks are known: the grid is ordered by them
+      const QString shopId = *shop;
+      const QStringList ids = *top;
+      liveWorkerQuery<StockCatalogueRef>(
+          ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")}, [shopId, ids]() {
+            return std::function<StockCatalogueRef(SqlExecutor&)>([shopId, ids](SqlExecutor& db) {
+              auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
+              auto sizes = groupVariants(rowsAs<ProductVariant>(db.getAll(liveVariantsSql(), {shopId})));
+              return makeStockCatalogue(std::move(products), std::move(sizes), ids);
+            });
+          });
+    }};
 
 }  // namespace zanvo

@@ -6,8 +6,11 @@
 #include "data/stock/Product.h"
 #include "data/stock/ProductVariant.h"
 #include "data/stock/CatalogueQueries.h"
+#include "platform/state/State.h"
 
 #include <QHash>
+#include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,6 +85,35 @@ struct StockSummary {
 // Over every size with 1 or more in stock; weighed stock adds nothing.
 StockSummary stockSummary(const std::vector<Product>& products, const VariantsByProduct& sizes);
 StockSummary stockSummary(const std::vector<Product>& products, const SizesInOrder& sizes);
+
+// The stock overview's whole catalogue, read and worked out on the read worker once per change
+// of the products or their sizes: the products by name, their sizes, the sales ranks, the search
+// index, the two filter counts and the summary. The screen is handed the one snapshot and keeps
+// it as it is, so opening the screen copies no list and builds nothing of it on the UI thread.
+struct StockCatalogue {
+  std::vector<Product> products;
+  VariantsByProduct sizes;
+  SizesInOrder ordered;  // into `sizes`: the snapshot is never copied or moved once made
+  QHash<QString, int> ranks;
+  StockSearchIndex index;
+  int lowCount = 0;
+  int outCount = 0;
+  StockSummary summary;
+
+  StockCatalogue() = default;
+  StockCatalogue(const StockCatalogue&) = delete;
+  StockCatalogue& operator=(const StockCatalogue&) = delete;
+};
+using StockCatalogueRef = std::shared_ptr<const StockCatalogue>;
+
+// Works out the rest of a catalogue from its products and sizes, and the top-selling size ids
+// (best first) that rank them. The snapshot it gives is let go on a thread of its own.
+StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
+                                     const QStringList& topSellerSizeIds);
+
+// The current shop's catalogue (an empty one without a shop). Loading until the week's top
+// sellers and then the catalogue have been read.
+extern const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider;
 
 // The product that an exact code belongs to: a live size's barcode first (products by
 // name, sizes in display order), then a product's own barcode; none when nothing matches.

@@ -278,14 +278,15 @@ void StockOverviewScreen::buildGrid() {
   setSurface(grid_, Surface::page);  // cards on the page colour
   delegate_ = new ProductCardDelegate(
       [this](const QModelIndex& i) {
-        const Product& p = products_[size_t(model_->productAt(i.row()))];
+        const size_t at = size_t(model_->productAt(i.row()));
+        const Product& p = catalogue_->products[at];
         std::optional<Category> cat;
         if (categories_.contains(p.categoryId)) cat = categories_.value(p.categoryId);
-        return productCardView(p, sizesOf(sizes_, p.id), cat, ProductCardOptions{.showAddStock = true});
+        return productCardView(p, *catalogue_->ordered[at], cat, ProductCardOptions{.showAddStock = true});
       },
       this);
   delegate_->setOnTap([this](const QModelIndex& i) {
-    const Product& p = products_[size_t(model_->productAt(i.row()))];
+    const Product& p = catalogue_->products[size_t(model_->productAt(i.row()))];
     if (ctx_.router) ctx_.router->push(routes::productEdit(p.id));
   });
   delegate_->setOnAddStock([this](const QModelIndex& i) { addStockFor(i.row()); });
@@ -364,33 +365,25 @@ void StockOverviewScreen::buildFloatingButtons() {
 }
 
 void StockOverviewScreen::listenToCatalogue() {
+  // The catalogue comes whole from the read worker, its index, counts and summary with it: the
+  // search never changes the counts or the summary, and a keystroke only walks the index.
+  static const StockCatalogueRef none = std::make_shared<const StockCatalogue>();
   auto again = [this] {
-    readSources();
-    // The counts and the summary follow the catalogue only; the search never changes them, so
-    // they are worked out here, once per change, and never on a keystroke.
-    ordered_ = sizesInOrder(products_, sizes_);
-    index_ = StockSearchIndex(products_, ordered_, ranks_);
-    lowCount_ = index_.count(StockFilter::low);
-    outCount_ = index_.count(StockFilter::out);
-    summary_ = stockSummary(products_, ordered_);
+    const auto& v = container_.read(stockCatalogueProvider);
+    loading_ = v.isLoading();
+    // A catalogue that failed before it delivered anything shows as an empty one.
+    catalogue_ = v.hasValue() && v.value() ? v.value() : none;
     refreshChips();
     refreshSummary();
     showRows(false);
   };
-  subs_.push_back(container_.listen(productsProvider, again));
-  subs_.push_back(container_.listen(variantsByProductProvider, again));
-  subs_.push_back(container_.listen(productSalesRankProvider, again));
-  subs_.push_back(container_.listen(categoriesByIdProvider, again));
-  again();
-}
-
-void StockOverviewScreen::readSources() {
-  const auto& pv = container_.read(productsProvider);
-  loading_ = pv.isLoading();
-  products_ = pv.hasValue() ? pv.value() : std::vector<Product>{};
-  sizes_ = container_.read(variantsByProductProvider);
-  ranks_ = container_.read(productSalesRankProvider);
+  subs_.push_back(container_.listen(stockCatalogueProvider, again));
+  subs_.push_back(container_.listen(categoriesByIdProvider, [this] {
+    categories_ = container_.read(categoriesByIdProvider);
+    grid_->viewport()->update();
+  }));
   categories_ = container_.read(categoriesByIdProvider);
+  again();
 }
 
 void StockOverviewScreen::recompute() {
@@ -400,15 +393,15 @@ void StockOverviewScreen::recompute() {
 }
 
 void StockOverviewScreen::showRows(bool sameCatalogue) {
-  visible_ = index_.visible(search_, filter_);
+  visible_ = catalogue_->index.visible(search_, filter_);
   if (sameCatalogue)
-    model_->updateRows(visible_, index_.positions());
+    model_->updateRows(visible_, catalogue_->index.positions());
   else
     model_->setRows(visible_);
   const bool searching = !search_.trimmed().isEmpty();
   if (loading_) body_->setCurrentIndex(kSkeleton);
   else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
-  else if (products_.empty() || (filter_ == StockFilter::all && !searching))
+  else if (catalogue_->products.empty() || (filter_ == StockFilter::all && !searching))
     body_->setCurrentIndex(kEmpty);
   else body_->setCurrentIndex(kNoMatches);
   // A search that finds nothing in a catalogue that has products says so; the filters' own
@@ -427,7 +420,7 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
 
 void StockOverviewScreen::refreshChips() {
   const QString labels[] = {t().stock.filterAll, t().stock.filterLow, t().stock.filterOut};
-  const int counts[] = {0, lowCount_, outCount_};
+  const int counts[] = {0, catalogue_->lowCount, catalogue_->outCount};
   for (int i = 0; i < 3; ++i) {
     chips_[i]->setText(counts[i] > 0 ? labels[i] + QStringLiteral("  ") + QString::number(counts[i]) : labels[i]);
     chips_[i]->setProperty("selected", int(filter_) == i);
@@ -438,16 +431,17 @@ void StockOverviewScreen::refreshChips() {
 
 void StockOverviewScreen::refreshSummary() {
   summaryBox_->setVisible(filter_ == StockFilter::all);
-  summaryLine_->setText(QString::number(summary_.products) + QLatin1Char(' ') + t().stock.summaryProducts +
-                        QStringLiteral(" · ") + QString::number(summary_.units) + QLatin1Char(' ') +
+  const StockSummary& summary = catalogue_->summary;
+  summaryLine_->setText(QString::number(summary.products) + QLatin1Char(' ') + t().stock.summaryProducts +
+                        QStringLiteral(" · ") + QString::number(summary.units) + QLatin1Char(' ') +
                         t().stock.summaryUnits);
   summaryToggle_->setText(summaryOpen_ ? t().stock.summaryHide : t().stock.summaryShow);
   summaryToggle_->setIcon(materialIcon(summaryOpen_ ? "expand_less" : "expand_more", ColorRole::primary, 18));
   keepInkHeight(summaryToggle_);
   summaryDetails_->setVisible(summaryOpen_);
-  costValue_->setText(formatPkr(summary_.cost));
-  worthValue_->setText(formatPkr(summary_.worth));
-  profitValue_->setText(formatPkr(summary_.profit()));
+  costValue_->setText(formatPkr(summary.cost));
+  worthValue_->setText(formatPkr(summary.worth));
+  profitValue_->setText(formatPkr(summary.profit()));
 }
 
 void StockOverviewScreen::setSearch(const QString& text) {
@@ -468,7 +462,7 @@ void StockOverviewScreen::setSummaryOpen(bool open) {
 }
 
 void StockOverviewScreen::handleBarcode(const QString& code) {
-  const auto productId = productForBarcode(products_, sizes_, code);
+  const auto productId = productForBarcode(catalogue_->products, catalogue_->sizes, code);
   QPointer<StockOverviewScreen> self(this);
   if (productId) {
     showProductDetailSheet(container_, *productId, [self](const QString& to) {
@@ -485,8 +479,9 @@ void StockOverviewScreen::handleBarcode(const QString& code) {
 
 void StockOverviewScreen::addStockFor(int row) {
   if (row < 0 || row >= int(visible_.size())) return;
-  const Product& p = products_[size_t(visible_[size_t(row)])];
-  const auto& sizes = sizesOf(sizes_, p.id);
+  const size_t at = size_t(visible_[size_t(row)]);
+  const Product& p = catalogue_->products[at];
+  const auto& sizes = *catalogue_->ordered[at];
   if (sizes.empty() || p.isWeighed || !p.trackStock) return;
   showRefillStockSheet(container_, p, sizes);
 }

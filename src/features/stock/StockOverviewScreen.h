@@ -67,10 +67,12 @@ public:
   bool backToTopShown() const;
 
   const std::vector<int>& visibleRows() const { return visible_; }
-  const std::vector<Product>& products() const { return products_; }
-  int lowCount() const { return lowCount_; }
-  int outCount() const { return outCount_; }
-  const StockSummary& summary() const { return summary_; }
+  const std::vector<Product>& products() const { return catalogue_->products; }
+  // The snapshot shown: the one the catalogue provider delivered, held as it is.
+  const StockCatalogueRef& catalogue() const { return catalogue_; }
+  int lowCount() const { return catalogue_->lowCount; }
+  int outCount() const { return catalogue_->outCount; }
+  const StockSummary& summary() const { return catalogue_->summary; }
   QListView* grid() const { return grid_; }
   int columns() const { return columns_; }
 
@@ -89,7 +91,6 @@ private:
   void buildNoMatchesPage();
   void buildFloatingButtons();
   void listenToCatalogue();
-  void readSources();
   void recompute();
   void showRows(bool sameCatalogue);
   void refreshChips();
@@ -104,16 +105,11 @@ private:
   bool loading_ = true;
   bool restaurant_ = false;
 
-  std::vector<Product> products_;
-  VariantsByProduct sizes_;
-  SizesInOrder ordered_;  // pointers into sizes_, made again whenever it changes
-  QHash<QString, int> ranks_;
+  // Read and worked out on the read worker; never copied here.
+  StockCatalogueRef catalogue_;
   QHash<QString, Category> categories_;
   std::vector<int> visible_;
-  int lowCount_ = 0, outCount_ = 0;
-  StockSummary summary_;
   int columns_ = 0;
-  StockSearchIndex index_;  // made again with each catalogue change
 
   QLineEdit* searchBox_;
   QPushButton* chips_[3];

@@ -78,3 +78,42 @@ TEST(GlobalSearchPlan, ProductsByWordReadTheWordRangeThenEachProduct) {
     EXPECT_FALSE(text.contains(QStringLiteral("SCAN product_search_words"))) << text.toStdString();
   }
 }
+
+// Receipts by the first digits of their number: each range of numbers from the index of numbers
+// with their sale time, the newest five picked there, never every sale of the shop read.
+TEST(GlobalSearchPlan, ReceiptsComeFromRangesOfTheNumberIndex) {
+  QTemporaryDir dir;
+  auto db = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+  const SqlArgs args{receiptNumberRanges(QStringLiteral("12")), QStringLiteral("s1")};
+  for (bool statistics : {false, true}) {
+    if (statistics) {
+      db->execute(QStringLiteral("ANALYZE sqlite_schema"));
+      db->execute(QStringLiteral("INSERT INTO sqlite_stat1(tbl, idx, stat) VALUES "
+                                 "('sales', 'sales_shop_id_sold_at', '250000 250000 1'),"
+                                 "('sales', 'sales_shop_id_receipt_number', '250000 250000 1'),"
+                                 "('sales', 'sales_shop_id_receipt_number_sold_at', '250000 250000 1 1'),"
+                                 "('sales', 'sales_customer_id', '250000 50')"));
+      db->execute(QStringLiteral("ANALYZE sqlite_schema"));
+    }
+    const QStringList plan = planOf(*db, globalSearchReceiptsSql(), args);
+    const QString text = plan.join(QStringLiteral(" | "));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "SEARCH x USING COVERING INDEX sales_shop_id_receipt_number_sold_at (shop_id=? AND receipt_number>? AND receipt_number<?)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SEARCH s USING INTEGER PRIMARY KEY (rowid=?)"))) << text.toStdString();
+    for (const char* scan : {"SCAN x", "SCAN s", "SCAN sales"})
+      EXPECT_FALSE(plan.contains(QString::fromLatin1(scan))) << text.toStdString();
+  }
+}
+
+TEST(GlobalSearchPlan, ReceiptNumberRangesFollowTheDigits) {
+  EXPECT_EQ(receiptNumberRanges(QStringLiteral("012")), QStringLiteral("[]"));
+  EXPECT_EQ(receiptNumberRanges(QStringLiteral("99999999999999999999")), QStringLiteral("[]"));
+  const QString twelve = receiptNumberRanges(QStringLiteral("12"));
+  EXPECT_TRUE(twelve.startsWith(QStringLiteral("[[12,12],[120,129],[1200,1299],"))) << twelve.toStdString();
+  EXPECT_TRUE(twelve.endsWith(QStringLiteral("[1200000000000000000,1299999999999999999]]"))) << twelve.toStdString();
+  EXPECT_EQ(receiptNumberRanges(QStringLiteral("9223372036854775807")),
+            QStringLiteral("[[9223372036854775807,9223372036854775807]]"));
+  EXPECT_TRUE(receiptNumberRanges(QStringLiteral("92233720368547758")).endsWith(
+      QStringLiteral("[922337203685477580,922337203685477589],[9223372036854775800,9223372036854775807]]")));
+}

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 using namespace zanvo;
@@ -61,7 +62,7 @@ struct SearchDb {
                    "current_balance) VALUES (?, 's1', 'customer', ?, 'receivable', ?)",
                    {"ca-" + customerId, customerId, amount});
   }
-  void sale(const QString& id, int receipt, QVariant total, QVariant soldAt, const QString& table = "sales") {
+  void sale(const QString& id, qint64 receipt, QVariant total, QVariant soldAt, const QString& table = "sales") {
     store->execute("INSERT INTO " + table + "(id, shop_id, receipt_number, total_amount, sold_at) VALUES (?, 's1', ?, ?, ?)",
                    {id, receipt, total, soldAt});
   }
@@ -110,6 +111,8 @@ TEST(GlobalSearchQuery, WhatEachQueryFinds) {
   db.sale("s-1234", 1234, QVariant(), "2025-03-02T10:00:00Z");
   db.sale("s-5", 5, 10, "2025-03-04T10:00:00Z");
   db.sale("a-125", 125, 10, "2025-03-05T10:00:00Z", "archived_sales");
+  db.sale("s-neg", -12, 10, "2025-03-06T10:00:00Z");
+  db.sale("s-max", std::numeric_limits<qint64>::max(), 7, "2025-03-07T10:00:00Z");
 
   struct Case {
     QString query;
@@ -130,6 +133,12 @@ TEST(GlobalSearchQuery, WhatEachQueryFinds) {
       {"0321", {"Abbas Traders"}},
       {"12", {"12 Grain Bread", "Milk", "Receipt #120", "Receipt #1234", "Receipt #12"}},
       {"12a", {}},
+      // Found by the digits a number is written with: no leading zero, no sign, up to the
+      // largest number there can be, and nothing past it.
+      {"012", {}},
+      {"922337203685477580", {"Receipt #9223372036854775807"}},
+      {"9223372036854775807", {"Receipt #9223372036854775807"}},
+      {"92233720368547758070", {}},
       {"zzz", {}},
   };
   for (const auto& c : cases)

@@ -36,6 +36,33 @@ protected:
 };
 }  // namespace
 
+// A big shop's catalogue is read and worked out once, on the read worker, and the screen keeps
+// that snapshot as it is: it neither copies the product list nor reads the product and size
+// lists on the UI thread (a screen that did keeps those providers alive, and copies from them).
+TEST_F(StockScreens, OpeningStockCopiesNoListOnTheUiThread) {
+  smallShop();
+  start();
+  go("/stock");
+  auto* s = overview();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->visibleRows().size(), 4u);
+  EXPECT_FALSE(c->isAlive(productsProvider));
+  EXPECT_FALSE(c->isAlive(variantsProvider));
+  EXPECT_FALSE(c->isAlive(variantsByProductProvider));
+  const auto& v = c->read(stockCatalogueProvider);
+  ASSERT_TRUE(v.hasValue());
+  EXPECT_EQ(s->catalogue().get(), v.value().get());
+  EXPECT_EQ(s->products().data(), v.value()->products.data());
+  // A change of stock comes as a new snapshot, taken as it is too.
+  localStore().execute("UPDATE product_variants SET stock_quantity = 0 WHERE stock_quantity = 2");
+  settle();
+  const auto& after = c->read(stockCatalogueProvider);
+  ASSERT_TRUE(after.hasValue());
+  EXPECT_EQ(s->catalogue().get(), after.value().get());
+  EXPECT_EQ(s->outCount(), 1);
+  EXPECT_FALSE(c->isAlive(productsProvider));
+}
+
 TEST_F(StockScreens, OverviewCountsStayWhileSearchingAndTheGridBuildsNoWidgetPerCard) {
   smallShop();
   start();

@@ -1,0 +1,292 @@
+// A big shop at the counter, as its owner meets it: the large shop (50,000 products with 100,000
+// sizes, 250,000 sales of four lines), offscreen at 1280x800, each step timed until the view has
+// painted what changed.
+// - The Stock screen opened: from the screen made until its grid has painted its first cards.
+//   Beside the wall time, the UI thread's CPU time (`ui_cpu_ms`), its longest single event-loop
+//   step (`longest_ui_step_ms`: what the user feels as a stall) and what the process's resident
+//   size grew by while it opened (`rss_growth_mb`).
+// - One keystroke in the Stock screen's search, narrowing and widening in turn, until the grid
+//   has painted again.
+// - The global search sheet: from the moment the debounce hands the typed text on until the hits
+//   are painted, for receipt numbers (digits: receipts read as well as names) and for a name.
+//
+// The shop is ZANVO_BENCH_DB or the file generated beside the program (support/LargeShop).
+#include "data/shared/Clock.h"
+#include "data/shared/Session.h"
+#include "data/shared/Store.h"
+#include "data/shared/AppSchema.h"
+#include "features/search/GlobalSearchSheet.h"
+#include "features/stock/StockOverviewScreen.h"
+#include "support/LargeShop.h"
+#include "support/ProgramAllocator.h"
+#include "ui/common/UiClock.h"
+#include "ui/router/Router.h"
+#include "ui/theme/Theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using namespace zanvo;
+using zanvo::bench::kLargeShopId;
+
+namespace {
+
+const QString kUser = QStringLiteral("u-owner");
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double residentMb() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const auto fields = f.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void press(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &up);
+}
+void type(QWidget* w, QChar ch) {
+  press(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch == ' ' ? Qt::Key_Space : ch.toUpper().unicode()), QString(ch));
+}
+
+// Counts the paint events that reach `root` or a widget inside it.
+class PaintCount : public QObject {
+public:
+  explicit PaintCount(QWidget* root) : root_(root) { qApp->installEventFilter(this); }
+  ~PaintCount() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (w == root_ || root_->isAncestorOf(w)) ++count;
+    }
+    return false;
+  }
+  int count = 0;
+
+private:
+  QWidget* root_;
+};
+
+// The event loop turned until `done`, each turn timed; false when `timeoutMs` ran out first.
+// Between turns with nothing to do it sleeps a little (the read worker is busy meanwhile), so the
+// turns are the UI thread's own work.
+struct Spin {
+  double longestMs = 0;
+  bool until(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer all;
+    all.start();
+    while (!done()) {
+      if (all.elapsed() > timeoutMs) return false;
+      QElapsedTimer step;
+      step.start();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      longestMs = std::max(longestMs, double(step.nsecsElapsed()) / 1e6);
+      if (!done()) QThread::usleep(200);
+    }
+    return true;
+  }
+};
+
+// The signed-in owner of the large shop, with a provider container of its own.
+struct Shop {
+  std::unique_ptr<state::ProviderContainer> c;
+  ui::Router router{[](const QString&) { return std::optional<QString>(); }};
+
+  Shop() {
+    c = std::make_unique<state::ProviderContainer>();
+    c->overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                                               [](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
+                                                 sink.data(kLargeShopId);
+                                               }));
+    AuthSession s;
+    s.user.id = kUser;
+    c->overrideWithValue(currentSessionProvider, std::optional<AuthSession>(s));
+    QVariantMap row{{"id", kUser}, {"shop_id", kLargeShopId}, {"role", "owner"}, {"full_name", "Ali Raza"}, {"is_active", 1}};
+    c->overrideWith(currentUserRowProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
+                                                [row](state::Ref&, auto sink) { sink.data(row); }));
+  }
+  ui::ScreenContext context() {
+    ui::ScreenContext ctx;
+    ctx.container = c.get();
+    ctx.router = &router;
+    return ctx;
+  }
+};
+
+bool gridShown(features::stock::StockOverviewScreen& s) {
+  return s.grid()->isVisible() && s.grid()->model()->rowCount() > 0;
+}
+
+void BM_StockScreen_Open(benchmark::State& state) {
+  double cpu = 0, longest = 0, grown = 0;
+  qint64 runs = 0;
+  for (auto _ : state) {
+    Shop shop;
+    const double rss0 = residentMb();
+    const double cpu0 = threadCpuMs();
+    Spin spin;
+    QElapsedTimer wall;
+    wall.start();
+    QElapsedTimer made;
+    made.start();
+    auto screen = std::make_unique<features::stock::StockOverviewScreen>(shop.context());
+    screen->resize(1280, 800);
+    screen->show();
+    spin.longestMs = double(made.nsecsElapsed()) / 1e6;  // the screen's making is a step too
+    PaintCount paints(screen->grid()->viewport());
+    int paintsAtRows = -1;
+    const bool ok = spin.until([&] {
+      if (paintsAtRows < 0 && gridShown(*screen)) paintsAtRows = paints.count;
+      return paintsAtRows >= 0 && paints.count > paintsAtRows;
+    });
+    const double ms = double(wall.nsecsElapsed()) / 1e6;
+    if (!ok) {
+      state.SkipWithError("the Stock screen's grid was not painted");
+      break;
+    }
+    state.SetIterationTime(ms / 1000.0);
+    cpu += threadCpuMs() - cpu0;
+    longest = std::max(longest, spin.longestMs);
+    grown += residentMb() - rss0;
+    ++runs;
+    screen.reset();
+    QCoreApplication::processEvents();
+  }
+  const double n = double(std::max<qint64>(runs, 1));
+  state.counters["ui_cpu_ms"] = cpu / n;
+  state.counters["longest_ui_step_ms"] = longest;
+  state.counters["rss_growth_mb"] = grown / n;
+}
+BENCHMARK(BM_StockScreen_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StockScreen_SearchKeystroke(benchmark::State& state) {
+  Shop shop;
+  auto screen = std::make_unique<features::stock::StockOverviewScreen>(shop.context());
+  screen->resize(1280, 800);
+  screen->show();
+  Spin spin;
+  if (!spin.until([&] { return gridShown(*screen); })) {
+    state.SkipWithError("the Stock screen's grid was not shown");
+    return;
+  }
+  auto* field = screen->findChild<QLineEdit*>(QStringLiteral("stockSearch"));
+  field->setFocus();
+  for (QChar ch : QStringLiteral("Product 123")) type(field, ch);
+  PaintCount paints(screen->grid()->viewport());
+  spin.until([] { return false; }, 200);
+  bool narrow = true;
+  spin.longestMs = 0;
+  for (auto _ : state) {
+    const int before = paints.count;
+    QElapsedTimer t;
+    t.start();
+    if (narrow) type(field, QLatin1Char('4'));
+    else press(field, Qt::Key_Backspace);
+    if (!spin.until([&] { return paints.count > before; }, 5000)) {
+      state.SkipWithError("the grid was not painted again");
+      break;
+    }
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    narrow = !narrow;
+  }
+  state.counters["rows_shown"] = double(screen->grid()->model()->rowCount());
+  state.counters["longest_ui_step_ms"] = spin.longestMs;
+  screen.reset();
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_StockScreen_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The sheet with `queryOf(n)` typed for the n-th search: timed from the debounce's hand-on until
+// the hits have been painted. Each search is a new text, as typing gives.
+void globalSearchUntilPainted(benchmark::State& state, const std::function<QString(qint64)>& queryOf) {
+  Shop shop;
+  ui::FakeUiClock clock;
+  ui::setUiClock(&clock);
+  auto sheet = std::make_unique<features::GlobalSearchSheet>(*shop.c, [](const QString&) {});
+  sheet->resize(640, 600);
+  sheet->show();
+  PaintCount paints(sheet.get());
+  Spin spin;
+  qint64 n = 0;
+  double hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sheet->field()->clear();
+    clock.advanceMs(features::GlobalSearchSheet::kDebounceMs);
+    spin.until([] { return false; }, 20);
+    const QString q = queryOf(n++);
+    for (QChar ch : q) type(sheet->field(), ch);
+    clock.advanceMs(features::GlobalSearchSheet::kDebounceMs - 1);
+    const int before = paints.count;
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    clock.advanceMs(1);  // the debounce hands the text on
+    int paintsAtHits = -1;
+    const bool ok = spin.until(
+        [&] {
+          if (paintsAtHits < 0 && sheet->query() == q && !sheet->loading() && !sheet->hits().empty())
+            paintsAtHits = paints.count;
+          return paintsAtHits >= 0 && paints.count > std::max(paintsAtHits, before);
+        },
+        10000);
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    if (!ok) {
+      state.SkipWithError(("no hits painted for " + q).toStdString().c_str());
+      break;
+    }
+    hits += double(sheet->hits().size());
+  }
+  state.counters["hits"] = hits / double(std::max<qint64>(n, 1));
+  sheet.reset();
+  QCoreApplication::processEvents();
+  ui::setUiClock(nullptr);
+}
+
+void BM_GlobalSearch_ReceiptDigits_UntilPainted(benchmark::State& state) {
+  // Two digits: the most receipts a number search meets (12 finds 12, 120-129, 1200-1299, ...).
+  globalSearchUntilPainted(state, [](qint64 n) { return QString::number(10 + n % 90); });
+}
+BENCHMARK(BM_GlobalSearch_ReceiptDigits_UntilPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_GlobalSearch_Name_UntilPainted(benchmark::State& state) {
+  globalSearchUntilPainted(state, [](qint64 n) { return QStringLiteral("product %1").arg(10 + n % 90); });
+}
+BENCHMARK(BM_GlobalSearch_Name_UntilPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zanvo::bench::useProgramAllocator();
+  zanvo::bench::useShopTimeZone();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  setClock(std::make_shared<FixedClock>(zanvo::bench::largeShopNow()));
+  ui::applyAppTheme(ui::ThemeMode::light);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  setLocalStore(LocalStore::open(zanvo::bench::ensureLargeShop(), appSchema()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  setLocalStore(nullptr);
+  return 0;
+}
