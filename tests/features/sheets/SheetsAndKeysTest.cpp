@@ -15,6 +15,8 @@
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -275,6 +277,7 @@ TEST_F(SheetsAndKeys, LogOutIsAskedOverTheDimmedWindow) {
       const std::string at = QString("%1 %2x%3").arg(language.code()).arg(size.width()).arg(size.height()).toStdString();
       setLanguage(language);
       start("owner", size);
+      localStore().execute("DELETE FROM ps_crud");  // nothing waits to be sent: the question is asked
       go("/settings");
       // A window of its own would wait here for an answer: note it and close it.
       bool ownWindow = false;
