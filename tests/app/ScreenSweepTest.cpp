@@ -5,7 +5,10 @@
 #include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
+#include "ui/widgets/Overlay.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,6 +36,43 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
                                  .arg(size.width())
                                  .arg(size.height());
         EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
+      }
+    }
+}
+
+// A snack bar shown on any registered screen, in the three languages at both sizes, never lies
+// over a button that stays put (a bottom bar's): screens mark their bottom bars and the bar
+// sits above them. Buttons in what scrolls may pass under it.
+TEST(ScreenSweepSnack, SnackBarsStayClearOfEveryScreensFixedButtons) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::romanUrdu, AppLanguage::urdu})
+    for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      Fixture f(true, language);
+      auto app = makeApp(f, {1280, 800});
+      for (const QString& name : ui::ScreenRegistry::instance().screenNames()) {
+        auto screen = showScreenAlone(f, *app, name, size);
+        if (!screen) continue;
+        settle(3);
+        ui::SnackBarHost host(screen.get());
+        ui::SnackBarHost* before = ui::SnackBarHost::instance();
+        ui::SnackBarHost::setInstance(&host);
+        host.showMessage(QStringLiteral("Adaigi darj hogayi \u00b7 Rs 500"), ui::SnackKind::success);
+        settle(1);
+        const QRect bar(host.mapTo(screen.get(), QPoint(0, 0)), host.size());
+        QStringList covered;
+        for (auto* b : screen->findChildren<QAbstractButton*>()) {
+          if (!b->isVisible() || host.isAncestorOf(b)) continue;
+          bool scrolls = false;
+          for (QWidget* p = b->parentWidget(); p && !scrolls; p = p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+              scrolls = true;
+          if (scrolls) continue;
+          if (QRect(b->mapTo(screen.get(), QPoint(0, 0)), b->size()).intersects(bar))
+            covered << QString::fromLatin1(b->metaObject()->className()) + "#" + b->objectName();
+        }
+        ui::SnackBarHost::setInstance(before);
+        EXPECT_TRUE(covered.isEmpty()) << name.toStdString() << " " << language.code().toStdString() << " "
+                                       << size.width() << "x" << size.height() << ": "
+                                       << covered.join(", ").toStdString();
       }
     }
 }

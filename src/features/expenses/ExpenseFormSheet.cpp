@@ -13,6 +13,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CalendarLook.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -274,7 +275,7 @@ void ExpenseFormSheet::pickDate() {
   cal->setMinimumDate(QDate(today.year() - 3, 1, 1));
   cal->setMaximumDate(today);
   cal->setSelectedDate(date_.toLocalTime().date());
-  cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  styleCalendar(cal);
   l->addWidget(cal);
   connect(cal, &QCalendarWidget::clicked, this, [this, popup](const QDate& d) {
     setDate(d);

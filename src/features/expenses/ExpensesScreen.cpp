@@ -203,6 +203,7 @@ ExpensesScreen::ExpensesScreen(ScreenContext& ctx, QWidget* parent)
 
   add_ = new IconTextButton("add", ColorRole::onPrimary, this);
   add_->setObjectName("addExpense");
+  add_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   add_->setContent(t().expenses.addExpense);
   setVariant(add_, "filled");
   add_->setMinimumHeight(52);

@@ -95,6 +95,7 @@ RecurringExpensesScreen::RecurringExpensesScreen(ScreenContext& ctx, QWidget* pa
 
   add_ = new IconTextButton("add", ColorRole::onPrimary, this);
   add_->setObjectName("addRecurring");
+  add_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   add_->setContent(t().expenses.addRecurring);
   setVariant(add_, "filled");
   add_->setMinimumHeight(52);

@@ -34,6 +34,7 @@ PinPad::PinPad(std::function<void(const QString&)> onDigit, std::function<void()
     : QWidget(parent) {
   // The keys read 1 2 3 from the left in every language, as on a phone.
   setLayoutDirection(Qt::LeftToRight);
+  setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above the keys
   auto* grid = new QGridLayout(this);
   grid->setSpacing(12);
   grid->setContentsMargins(0, 0, 0, 0);

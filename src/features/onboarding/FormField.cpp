@@ -21,11 +21,33 @@ namespace {
 constexpr int kStatusSize = 20;
 
 // Nastaliq ink reaches past the font's line height: a one-line message gets the height of its ink.
-void fitInk(QLabel* l) {
+int inkHeight(QLabel* l, const QString& text) {
   l->ensurePolished();
   const QFontMetrics fm(l->font());
-  l->setMinimumHeight(l->text().isEmpty() ? 0 : std::max(fm.height(), fm.boundingRect(l->text()).height()));
+  return std::max(fm.height(), fm.boundingRect(text).height());
 }
+}
+
+void FormField::fitLine(QLabel* l) {
+  l->setMinimumHeight(l->text().isEmpty() ? 0 : std::max(roomHeight_, inkHeight(l, l->text())));
+}
+
+void FormField::keepMessageRoom(const QStringList& lines) {
+  if (!room_) {
+    room_ = new QWidget(this);
+    room_->setObjectName("messageRoom");
+    layout()->addWidget(room_);
+  }
+  roomHeight_ = inkHeight(hint_, QString());
+  for (const QString& line : lines) roomHeight_ = std::max(roomHeight_, inkHeight(hint_, line));
+  room_->setFixedHeight(roomHeight_);
+  fitLine(error_);
+  fitLine(hint_);
+  refreshRoom();
+}
+
+void FormField::refreshRoom() {
+  if (room_) room_->setVisible(error_->isHidden() && hint_->isHidden());
 }
 
 FormField::FormField(const QString& label, bool required, const QString& icon, QWidget* parent, int lines)
@@ -126,8 +148,9 @@ bool FormField::validate(bool force) {
   const auto message = rule_ ? rule_() : std::nullopt;
   const bool show = touched_ && message.has_value();
   error_->setText(message.value_or(QString()));
-  fitInk(error_);
+  fitLine(error_);
   error_->setVisible(show);
+  refreshRoom();
   QWidget* field = input();
   if (field->property("error").toBool() != show) {
     field->setProperty("error", show);
@@ -179,8 +202,9 @@ void FormField::setStatusIcon(const QString& icon, std::optional<ColorRole> role
 
 void FormField::setHint(const QString& text, std::optional<ColorRole> role) {
   hint_->setText(text);
-  fitInk(hint_);
+  fitLine(hint_);
   hint_->setVisible(!text.isEmpty());
+  refreshRoom();
   setTextColor(hint_, role.value_or(ColorRole::secondary));
 }
 

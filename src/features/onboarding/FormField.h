@@ -50,6 +50,10 @@ public:
   // The small line under the field (hidden when empty).
   void setHint(const QString& text, std::optional<ui::ColorRole> role = std::nullopt);
   QLabel* hintLabel() const { return hint_; }
+  // Keeps the room of one line under the field whether a message shows or not, as tall as the
+  // tallest of `lines` in the message face: a hint that comes and goes while the user types
+  // moves nothing below it.
+  void keepMessageRoom(const QStringList& lines);
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -57,10 +61,14 @@ protected:
 private:
   void placeStatus();
   void sizeBox();
+  void fitLine(QLabel* label);
+  void refreshRoom();
   QLineEdit* edit_ = nullptr;
   QPlainTextEdit* box_ = nullptr;
   QLabel* error_;
   QLabel* hint_;
+  QWidget* room_ = nullptr;  // stands in for the message line while none shows
+  int roomHeight_ = 0;
   ui::Spinner* spinner_ = nullptr;
   ui::IconLabel* statusIcon_ = nullptr;
   std::function<std::optional<QString>()> rule_;

@@ -308,6 +308,12 @@ QWidget* SignupWizard::buildStep1() {
   confirm_->makeSecret();
   confirm_->setRule([this] { return onboarding::confirmPasswordError(password_->text(), confirm_->text()); });
   for (auto* f : {fullName_, phone_, email_, cnic_, password_, confirm_}) lay->addWidget(f);
+  // The checked fields' messages come and go while one types: their line keeps its room, so
+  // nothing below moves under the pointer.
+  const auto& a = t().auth;
+  phone_->keepMessageRoom({a.phoneAvailable, a.phoneTaken, a.couldNotVerifyConnection, a.phoneAlreadyRegistered});
+  email_->keepMessageRoom({a.emailAvailable, a.emailTaken, a.couldNotVerifyConnection, a.invalidEmail});
+  cnic_->keepMessageRoom({a.cnicAvailable, a.cnicTaken, a.couldNotVerifyConnection, a.cnicInvalid});
 
   // Every change runs the field's check and redraws the step: icons, hints, messages.
   connect(phone_->edit(), &QLineEdit::textChanged, this, [this](const QString& s) { phoneCheck_->fieldChanged(s); refresh(); });

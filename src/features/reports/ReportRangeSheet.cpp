@@ -5,6 +5,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CalendarLook.h"
 #include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 #include "ui/widgets/Flow.h"
@@ -42,36 +43,8 @@ DatePickerDialog::DatePickerDialog(const QString& heading, const QDate& current,
   calendar_->setMinimumDate(first);
   calendar_->setMaximumDate(last);
   calendar_->setSelectedDate(std::clamp(current, first, last));
-  calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  calendar_->setGridVisible(false);
   calendar_->setMinimumHeight(260);
-  // Day numbers and month names are the Gregorian calendar's, read left to right in the Latin
-  // face in every language (a Nastaliq face would not fit seven columns in the dialog).
-  calendar_->setLocale(QLocale(QLocale::English, QLocale::Pakistan));
-  calendar_->setLayoutDirection(Qt::LeftToRight);
-  QFont latin(QString::fromLatin1(kInterFamily));
-  latin.setPixelSize(14);
-  calendar_->setFont(latin);
-  // The application's sheet names the language's face for every widget; this one keeps Latin.
-  calendar_->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: 14px; }").arg(QString::fromLatin1(kInterFamily)));
-  // The month bar in the theme's quiet surface, so the month and year read in the text colour.
-  if (auto* bar = calendar_->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
-    setSurface(bar, Surface::sunken);
-    setRadius(bar, 8);
-  }
-  for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
-    if (auto* b = calendar_->findChild<QToolButton*>(QString::fromLatin1(name))) {
-      b->setFont(latin);
-      setTextColor(b, ColorRole::primary);
-      setTextWeight(b, 700);
-    }
-  const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
-                                                        {"qt_calendar_nextmonth", "chevron_right"}};
-  for (const auto& [name, icon] : arrows)
-    if (auto* b = calendar_->findChild<QToolButton*>(QString::fromLatin1(name))) {
-      b->setIcon(materialIcon(QString::fromLatin1(icon), ColorRole::primary, 22));
-      b->setIconSize(QSize(22, 22));
-    }
+  styleCalendar(calendar_);
   lay->addWidget(calendar_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);

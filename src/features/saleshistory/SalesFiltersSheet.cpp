@@ -8,6 +8,7 @@
 #include "ui/common/UiClock.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CalendarLook.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
@@ -211,7 +212,7 @@ QWidget* SalesFiltersSheet::pickDate(bool isFrom) {
   calendar->setMinimumDate(QDate(2020, 1, 1));
   calendar->setMaximumDate(now.addDays(1).date());
   calendar->setSelectedDate(current ? current->toLocalTime().date() : now.date());
-  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  styleCalendar(calendar);
   v->addWidget(calendar);
   QPointer<SalesFiltersSheet> self(this);
   connect(calendar, &QCalendarWidget::activated, box, [self, box, isFrom](QDate day) {

@@ -66,6 +66,7 @@ CategoriesScreen::CategoriesScreen(ScreenContext ctx, QWidget* parent) : QWidget
 
   fab_ = new IconTextButton("add", ColorRole::onPrimary, this);
   fab_->setObjectName("newCategory");
+  fab_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   fab_->setContent(t().stock.newCategory);
   setVariant(fab_, "filled");
   fab_->setMinimumHeight(52);

@@ -80,6 +80,7 @@ SalespersonsScreen::SalespersonsScreen(ScreenContext ctx, QWidget* parent) : QWi
 
   fab_ = new IconTextButton("person_add", ColorRole::onPrimary, this);
   fab_->setObjectName("addStaff");
+  fab_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   fab_->setContent(s.addStaff);
   setVariant(fab_, "filled");
   fab_->setMinimumHeight(52);

@@ -19,6 +19,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/ScrollColumn.h"
 #include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -53,17 +54,11 @@ QString priceFieldText(double price) {
 DealFormSheet::DealFormSheet(state::ProviderContainer& container, std::optional<Deal> deal, QWidget* parent)
     : QWidget(parent), container_(container), deal_(std::move(deal)) {
   setObjectName("dealForm");
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* page = new QWidget(scroll);
-  scroll->setWidget(page);
-  outer->addWidget(scroll, 1);
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
-  lay->setSpacing(space::md);
+  // The form asks for its whole height, so the sheet grows with each item up to its limit;
+  // past it the form scrolls above the actions.
+  QWidget* page = nullptr;
+  auto* lay = scrollColumn(this, QMargins(space::xl, space::sm, space::xl, space::xl), space::md, &page);
+  auto* outer = static_cast<QVBoxLayout*>(layout());
 
   auto* title = makeLabel(isEdit() ? t().deals.editDeal : t().deals.newDeal, TextRole::titleLarge, page);
   setTextWeight(title, 700);
@@ -334,6 +329,7 @@ QWidget* showDealSizePicker(state::ProviderContainer& container, std::function<v
   // The sheet's subscriptions end with it.
   QObject::connect(sheet, &QObject::destroyed, [sources] { sources->subs.clear(); });
   if (!showSheet(sheet, {.fixedHeightFraction = 0.8})) return nullptr;
+  search->setFocus();  // letters typed at once go into the search
   return sheet;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/PageFrame.h"
+#include "ui/widgets/Overlay.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -80,6 +81,7 @@ DealsScreen::DealsScreen(ScreenContext context, QWidget* parent) : QWidget(paren
 
   fab_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 20), t().deals.newDeal, this);
   fab_->setObjectName("dealsNew");
+  fab_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   setVariant(fab_, "filled");
   fab_->setMinimumHeight(48);
   keepInkHeight(fab_, 16);

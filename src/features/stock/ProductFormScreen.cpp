@@ -109,6 +109,7 @@ ProductFormScreen::ProductFormScreen(ScreenContext context, QWidget* parent)
   saveButton->setContent(t().stock.saveProduct);
   saveButton_ = saveButton;
   saveButton_->setObjectName("productSave");
+  saveButton_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   setVariant(saveButton_, "filled");
   saveButton_->setMinimumHeight(48);
   connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });

@@ -177,6 +177,7 @@ StockAdjustScreen::StockAdjustScreen(ScreenContext context, QWidget* parent)
   saveButton->setContent(t().stock.saveAdjustment);
   save_ = saveButton;
   save_->setObjectName("adjustSave");
+  save_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   save_->setMinimumHeight(52);
   setVariant(save_, "filled");
   connect(save_, &QPushButton::clicked, this, [this] { save(); });

@@ -20,6 +20,7 @@
 #include "ui/widgets/Skeleton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/Overlay.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -342,6 +343,7 @@ void StockOverviewScreen::buildFloatingButtons() {
   addButton_ = new QPushButton(materialIcon("add", ColorRole::onPrimary, 20),
                                restaurant_ ? t().stock.addDish : t().stock.addProduct, this);
   addButton_->setObjectName("stockAdd");
+  addButton_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   setVariant(addButton_, "filled");
   addButton_->setMinimumHeight(48);
   keepInkHeight(addButton_, 16);

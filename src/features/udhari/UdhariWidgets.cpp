@@ -5,6 +5,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QAction>
@@ -136,6 +137,7 @@ QWidget* divider(QWidget* parent) {
 IconTextButton* footButton(QWidget* page, QVBoxLayout* pageLayout, const QString& icon, const QString& name) {
   auto* bar = new QWidget(page);
   setSurface(bar, Surface::raised);
+  bar->setProperty(kSnackClearanceProperty, true);  // "Payment recorded" lands above it
   auto* bl = new QVBoxLayout(bar);
   bl->setContentsMargins(space::lg, space::sm, space::lg, space::sm);
   auto* button = new IconTextButton(icon, ColorRole::onPrimary, bar);

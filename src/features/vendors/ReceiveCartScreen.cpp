@@ -155,6 +155,7 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   fl->addWidget(error_);
   complete_ = new IconTextButton("inventory", ColorRole::onPrimary, footer);
   complete_->setObjectName("receiveComplete");
+  footer->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above the choice and Complete
   setVariant(complete_, "filled");
   complete_->setMinimumHeight(48);
   connect(complete_, &QPushButton::clicked, this, [this] { complete(); });

@@ -58,6 +58,7 @@ ReceivingSlipScreen::ReceivingSlipScreen(ScreenContext ctx, QWidget* parent)
   panel_ = new QFrame(this);
   panel_->setObjectName("slipPanel");
   setSurface(panel_, Surface::raised);
+  panel_->setProperty(kSnackClearanceProperty, true);  // "Payment recorded" lands above Done
   auto* pv = new QVBoxLayout(panel_);
   pv->setContentsMargins(space::lg, space::md, space::lg, space::md);
   pv->setSpacing(space::sm);

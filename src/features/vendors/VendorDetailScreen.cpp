@@ -200,6 +200,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
 
   receive_ = new IconTextButton("add_shopping_cart", ColorRole::onPrimary, this);
   receive_->setObjectName("vendorAddReceiving");
+  receive_->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   static_cast<IconTextButton*>(receive_)->setContent(t().vendors.addNewReceiving);
   setVariant(receive_, "filled");
   connect(receive_, &QPushButton::clicked, this, [this] {

@@ -179,6 +179,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
 
   auto* add = new IconTextButton("add", ColorRole::onPrimary, this);
   add->setObjectName("vendorsAdd");
+  add->setProperty(ui::kSnackClearanceProperty, true);  // snack bars land above it
   add->setContent(t().vendors.addVendor);
   setVariant(add, "filled");
   connect(add, &QPushButton::clicked, this, [this] { showAddSheet(); });

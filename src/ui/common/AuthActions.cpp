@@ -5,9 +5,9 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ModalOverlay.h"
 
 #include <QDebug>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -22,37 +22,37 @@ QString notSentYetText(qint64 n) {
 }
 
 namespace {
-// A small themed dialog: icon, title, text and buttons; returns the index of the pressed one.
-int askDialog(QWidget* parent, const QString& icon, const QString& title, const QString& text,
-              const QStringList& buttons, int emphasised) {
-  QDialog dlg(parent ? parent->window() : nullptr);
-  dlg.setWindowTitle(title);
-  dlg.setMinimumWidth(400);
-  dlg.setMaximumWidth(480);
-  auto* lay = new QVBoxLayout(&dlg);
-  lay->setContentsMargins(24, 24, 24, 16);
-  lay->setSpacing(12);
-  if (!icon.isEmpty()) lay->addWidget(new IconLabel(icon, ColorRole::primary, 28, &dlg));
-  lay->addWidget(makeLabel(title, TextRole::titleLarge, &dlg));
-  auto* body = makeLabel(text, TextRole::bodyLarge, &dlg);
+// The unsent-changes refusal: an icon, a title, the text and one button, in a box over the
+// dimmed window like every question of the program.
+void showNotice(QWidget* root, const QString& icon, const QString& title, const QString& text, const QString& ok) {
+  auto* content = new QWidget;
+  content->setObjectName("noticeDialog");
+  auto* lay = new QVBoxLayout(content);
+  lay->setContentsMargins(space::xxl, space::xxl, space::xxl, space::lg);
+  lay->setSpacing(space::md);
+  lay->addWidget(new IconLabel(icon, ColorRole::primary, 28, content));
+  auto* heading = makeLabel(title, TextRole::titleLarge, content);
+  heading->setObjectName("noticeTitle");
+  heading->setWordWrap(true);
+  lay->addWidget(heading);
+  auto* body = makeLabel(text, TextRole::bodyLarge, content);
+  body->setObjectName("noticeBody");
   body->setWordWrap(true);
   lay->addWidget(body);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  int chosen = -1;
-  for (int i = 0; i < buttons.size(); ++i) {
-    auto* b = new QPushButton(buttons[i], &dlg);
-    setVariant(b, i == emphasised ? "filled" : "text");
-    if (i == emphasised) setCompact(b);
-    QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, &chosen, i] {
-      chosen = i;
-      dlg.accept();
-    });
-    row->addWidget(b);
-  }
+  auto* button = new QPushButton(ok, content);
+  button->setObjectName("noticeOk");
+  setVariant(button, "filled");
+  button->setMinimumWidth(96);
+  row->addWidget(button);
   lay->addLayout(row);
-  dlg.exec();
-  return chosen;
+  if (!ModalOverlay::show(content, {}, root)) {
+    delete content;
+    return;
+  }
+  QObject::connect(button, &QPushButton::clicked, content, [content] { ModalOverlay::closeWith(content); });
+  button->setFocus();
 }
 }  // namespace
 
@@ -60,16 +60,20 @@ void signOutSafely(QWidget* anchor, std::function<void()> beforeSignOut, std::fu
   QPointer<QWidget> guard(anchor);
   const qint64 n = authActions().pendingUploadCount ? authActions().pendingUploadCount() : 0;
   if (!guard) return;
+  QWidget* root = anchor ? anchor->window() : nullptr;
   if (n > 0) {
-    askDialog(anchor, "cloud_upload", t().ui.notSentYetTitle, notSentYetText(n), {t().ui.ok}, 0);
+    showNotice(root, "cloud_upload", t().ui.notSentYetTitle, notSentYetText(n), t().ui.ok);
     return;
   }
-  const int answer = askDialog(anchor, {}, t().ui.logOutTitle, t().ui.logOutBody, {t().ui.cancel, t().ui.logOut}, 1);
-  if (answer != 1 || !guard) return;
-  if (beforeSignOut) beforeSignOut();
-  QCoro::connect(authActions().performSignOut(), guard.data(), [guard, afterSignOut] {
-    if (guard && afterSignOut) afterSignOut();
-  });
+  askConfirm({t().ui.logOutTitle, t().ui.logOutBody, t().ui.cancel, t().ui.logOut},
+             [guard, beforeSignOut = std::move(beforeSignOut), afterSignOut = std::move(afterSignOut)](bool yes) {
+               if (!yes || !guard) return;
+               if (beforeSignOut) beforeSignOut();
+               QCoro::connect(authActions().performSignOut(), guard.data(), [guard, afterSignOut] {
+                 if (guard && afterSignOut) afterSignOut();
+               });
+             },
+             root);
 }
 
 }  // namespace zanvo::ui

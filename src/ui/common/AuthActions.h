@@ -15,7 +15,8 @@ QString notSentYetText(qint64 n);
 
 // Signs out only when nothing waits in the upload queue: with unsent changes it explains and
 // keeps everything; otherwise it asks "Log out?" and, on yes, runs `beforeSignOut` and the
-// sign-out. `afterSignOut` runs when the sign-out finished and `anchor` still exists.
+// sign-out. `afterSignOut` runs when the sign-out finished and `anchor` still exists. Both
+// show in a box over the dimmed window of `anchor`; this returns before the answer.
 void signOutSafely(QWidget* anchor, std::function<void()> beforeSignOut = {}, std::function<void()> afterSignOut = {});
 
 }  // namespace zanvo::ui

@@ -42,7 +42,9 @@ ModalOverlay::ModalOverlay(QWidget* root, QWidget* content, Options options)
 ModalOverlay* ModalOverlay::show(QWidget* content, Options options, QWidget* root) {
   if (!root) root = overlayRoot();
   if (!root) return nullptr;
+  QWidget* before = QApplication::focusWidget();
   auto* o = new ModalOverlay(root, content, options);
+  if (before && before->window() == root->window()) o->focusBefore_ = before;
   o->QWidget::show();
   o->relayout();  // again once styled: the border and the fonts are known only now
   o->raise();
@@ -66,9 +68,33 @@ void ModalOverlay::close(const QVariant& result) {
   qApp->removeEventFilter(this);
   if (parentWidget()) parentWidget()->removeEventFilter(this);
   hide();
+  // Before the answer: a layer the answer opens takes the focus after this.
+  returnFocusBelow(parentWidget(), focusBefore_);
   emit closed(result);
   if (onClosed_) onClosed_(result);
   deleteLater();
+}
+
+void returnFocusBelow(QWidget* root, QWidget* before) {
+  if (!root) return;
+  if (before && before->isVisible() && before->window() == root->window()) {
+    before->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // Children are kept in stacking order: the last one shown is on top.
+  const QObjectList& children = root->children();
+  for (auto it = children.crbegin(); it != children.crend(); ++it) {
+    auto* w = qobject_cast<QWidget*>(*it);
+    if (!w || !w->isVisible()) continue;
+    if (auto* sheet = qobject_cast<BottomSheet*>(w)) {
+      sheet->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (auto* overlay = qobject_cast<ModalOverlay*>(w)) {
+      overlay->content()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 void ModalOverlay::relayout() {

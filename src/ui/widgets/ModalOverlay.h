@@ -47,7 +47,12 @@ private:
   Options options_;
   bool closing_ = false;
   std::function<void(const QVariant&)> onClosed_;
+  QPointer<QWidget> focusBefore_;  // gets the keys back when the overlay closes
 };
+
+// After a layer over `root` closed: the keys go back to `before` when it is still shown, else
+// to the topmost sheet or overlay still open, so Esc reaches the layer below.
+void returnFocusBelow(QWidget* root, QWidget* before);
 
 // Whether a bottom sheet or a modal overlay is open over `root` (default: the overlay root):
 // keys for the page below must then be left alone.

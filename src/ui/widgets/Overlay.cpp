@@ -5,6 +5,8 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/ScrollColumn.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -77,7 +79,9 @@ BottomSheet::BottomSheet(QWidget* root, QWidget* content, SheetOptions options)
 BottomSheet* BottomSheet::show(QWidget* content, SheetOptions options, QWidget* root) {
   if (!root) root = overlayRoot();
   if (!root) return nullptr;
+  QWidget* before = QApplication::focusWidget();
   auto* sheet = new BottomSheet(root, content, options);
+  if (before && before->window() == root->window()) sheet->focusBefore_ = before;
   sheet->QWidget::show();
   sheet->raise();
   sheet->setFocus();
@@ -99,6 +103,7 @@ void BottomSheet::close(const QVariant& result) {
   closing_ = true;
   if (parentWidget()) parentWidget()->removeEventFilter(this);
   hide();
+  returnFocusBelow(parentWidget(), focusBefore_);
   emit closed(result);
   if (onClosed_) onClosed_(result);
   deleteLater();
@@ -118,10 +123,13 @@ void BottomSheet::relayout() {
     // less: the scroll area below takes over only beyond the sheet's maximum.
     // (A layout keeps a widget at its size hint only when its policy may not shrink it; one
     // that wraps text gets its height for the width from the scroll area instead.)
+    // Content that scrolls by itself may be given less than it asks for: its own scroll area
+    // then takes over below its fixed parts.
     QWidget* body = content_->parentWidget();
     QLayout* bl = body->layout();
     const bool hfw = bl->hasHeightForWidth();
-    const QSizePolicy::Policy vertical = hfw ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+    const bool shrinks = hfw || content_->property(kScrollsItselfProperty).toBool();
+    const QSizePolicy::Policy vertical = shrinks ? QSizePolicy::Preferred : QSizePolicy::Minimum;
     if (body->sizePolicy().verticalPolicy() != vertical) body->setSizePolicy(QSizePolicy::Preferred, vertical);
     const QMargins lm = panel_->layout()->contentsMargins();
     const int sides = std::max(0, panel_->width() - panel_->contentsRect().width()) + lm.left() + lm.right();

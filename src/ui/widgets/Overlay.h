@@ -59,6 +59,7 @@ private:
   SheetOptions options_;
   bool closing_ = false;
   std::function<void(const QVariant&)> onClosed_;
+  QPointer<QWidget> focusBefore_;  // gets the keys back when the sheet closes
 };
 
 enum class SnackKind { success, error };

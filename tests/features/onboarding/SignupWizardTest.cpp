@@ -111,6 +111,43 @@ TEST_F(SignupWizardTest, BackArrowLooksLikeEveryOtherPagesBackArrow) {
   EXPECT_EQ(arrow->property("variant"), pageBack->property("variant"));  // the framed look came from a variant
 }
 
+// The messages under the phone, e-mail and CNIC come and go while one types; the fields below
+// them stay where they were, so a click aimed at one lands on it.
+TEST_F(SignupWizardTest, MessagesUnderTheCheckedFieldsMoveNothingBelowThem) {
+  auto top = [this](FormField* f) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return f->mapTo(wizard.get(), QPoint(0, 0)).y();
+  };
+  const int email = top(wizard->emailField());
+  const int cnic = top(wizard->cnicField());
+  const int password = top(wizard->passwordField());
+  auto stayed = [&](const char* when) {
+    EXPECT_EQ(top(wizard->emailField()), email) << when;
+    EXPECT_EQ(top(wizard->cnicField()), cnic) << when;
+    EXPECT_EQ(top(wizard->passwordField()), password) << when;
+  };
+  type(wizard->phoneField(), "0300");
+  ASSERT_TRUE(wizard->phoneField()->shownError());
+  stayed("a half-typed phone");
+  type(wizard->phoneField(), "03001234567");
+  stayed("a phone being checked");
+  advance(350);
+  ASSERT_EQ(wizard->phoneField()->hintLabel()->text(), "Phone is available ✓");
+  stayed("an available phone");
+  type(wizard->cnicField(), "42101");
+  ASSERT_TRUE(wizard->cnicField()->shownError());
+  stayed("a half-typed CNIC");
+  type(wizard->cnicField(), "4210112345678");
+  advance(350);
+  ASSERT_EQ(wizard->cnicField()->hintLabel()->text(), "CNIC is available ✓");
+  stayed("an available CNIC");
+  failChecks = true;
+  type(wizard->emailField(), "ali@example.com");
+  advance(350);
+  ASSERT_FALSE(wizard->emailField()->hintLabel()->text().isEmpty());
+  stayed("an e-mail that could not be checked");
+}
+
 TEST_F(SignupWizardTest, NextWaitsForTheChecksThenOpensStep2) {
   type(wizard->fullNameField(), "Ali Raza");
   type(wizard->phoneField(), "03001234567");

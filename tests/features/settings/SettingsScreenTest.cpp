@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,16 +259,16 @@ TEST_F(SettingsScreenTest, LogOutWithAnUnsentChangeIsRefusedAndKeepsIt) {
   tap("settingsSaveChanges");
   const qint64 queuedNow = localStore().get("SELECT COUNT(*) AS n FROM ps_crud").integer("n");
   ASSERT_GT(queuedNow, 0);
-  // The refusal is a modal dialog of its own; read it and close it as the user would.
-  QString refusal;
-  QTimer::singleShot(50, [&refusal] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      for (auto* l : d->findChildren<QLabel*>()) refusal += l->text() + "\n";
-      d->reject();
-    }
-  });
+  // The refusal shows over the dimmed window; read it and close it as the user would.
   tap("settingsLogOut");
+  QString refusal;
+  auto* notice = find<QWidget>("noticeDialog");
+  ASSERT_NE(notice, nullptr);
+  for (auto* l : notice->findChildren<QLabel*>()) refusal += l->text() + "\n";
   EXPECT_TRUE(refusal.contains("Not sent yet")) << refusal.toStdString();
+  const QPointer<QWidget> shownNotice(notice);
+  tap("noticeOk");
+  EXPECT_TRUE(!shownNotice || !shownNotice->isVisible());
   EXPECT_EQ(app->router().location(), "/settings");
   EXPECT_EQ(localStore().get("SELECT COUNT(*) AS n FROM ps_crud").integer("n"), queuedNow);
   EXPECT_EQ(shop().text("city"), "Multan");
