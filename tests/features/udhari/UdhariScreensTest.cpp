@@ -754,7 +754,9 @@ TEST_F(PartPaidRefund, TheDueAsShownSettlesItAndAGreySaveSaysWhy) {
     settle();
     EXPECT_EQ(save->isEnabled(), k.enabled) << k.typed;
     EXPECT_EQ(why->isVisible(), !k.enabled) << k.typed;
-    if (!k.enabled) EXPECT_EQ(why->text(), k.reason) << k.typed;
+    if (!k.enabled) {
+      EXPECT_EQ(why->text(), k.reason) << k.typed;
+    }
   }
   QTest::mouseClick(save, Qt::LeftButton);
   settle();
