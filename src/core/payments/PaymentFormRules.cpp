@@ -51,10 +51,29 @@ QString PaymentFormRules::amountText(double amount) {
   return QString::number(roundToPaisa(amount), 'f', 2);
 }
 
-bool PaymentFormRules::isButtonDisabled(double outstanding) const {
+namespace {
+// Paisa to the whole rupees money is shown in, halves away from zero (as formatPkr).
+qint64 shownRupees(qint64 paisa) { return paisa >= 0 ? (paisa + 50) / 100 : -((-paisa + 50) / 100); }
+}  // namespace
+
+double PaymentFormRules::amountToBook(double outstanding) const {
   const qint64 typed = toPaisa(typedAmount());
   const qint64 owed = toPaisa(outstanding);
-  return !(typed > 0 && typed <= owed && owed > 0);
+  // Only the figure as shown, whole rupees: 1,000.01 against 1,000 is still one paisa too much.
+  if (settlesShownDue && typed > 0 && owed > 0 && typed % 100 == 0 && typed / 100 == shownRupees(owed))
+    return fromPaisa(owed);
+  return fromPaisa(typed);
+}
+
+PaymentFormRules::SaveBlock PaymentFormRules::saveBlock(double outstanding) const {
+  const qint64 owed = toPaisa(outstanding);
+  if (owed <= 0) return SaveBlock::nothingOwed;
+  if (amount.trimmed().isEmpty()) return SaveBlock::noAmount;
+  if (!parseAmount(amount)) return SaveBlock::notAnAmount;
+  const qint64 booked = toPaisa(amountToBook(outstanding));
+  if (booked <= 0) return SaveBlock::noAmount;
+  if (booked > owed) return SaveBlock::aboveOutstanding;
+  return SaveBlock::none;
 }
 
 bool PaymentFormRules::hydrate(double outstanding) {
@@ -72,7 +91,7 @@ void PaymentFormRules::fillHalf(double outstanding) {
 
 std::optional<UserFacingError> PaymentFormRules::checkSave(double outstanding, bool hasSession,
                                                            const PaymentFormTexts& texts) const {
-  const qint64 typed = toPaisa(typedAmount());
+  const qint64 typed = toPaisa(amountToBook(outstanding));
   if (typed <= 0) return formRefusal(texts.enterAmountAboveZero);
   if (typed > toPaisa(outstanding)) return formRefusal(texts.cannotExceed(formatPkr(outstanding)));
   if (!hasSession) return formRefusal(texts.noActiveSession);

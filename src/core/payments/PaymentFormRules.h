@@ -60,9 +60,21 @@ public:
 
   double typedAmount() const { return amountOf(amount); }
 
-  // True unless the amount is above 0, at most the outstanding, and the outstanding is
-  // above 0. Saving does not count here; the screen adds it.
-  bool isButtonDisabled(double outstanding) const;
+  // The customer screen takes the due as shown for the whole due: a udhari balance left in
+  // paisa (after a part-paid refund) shows as "Rs 146" and a cashier who takes Rs 146 must be
+  // able to record it. The vendor screen keeps to the paisa.
+  bool settlesShownDue = false;
+
+  // The amount a save books: with settlesShownDue, the exact outstanding when the typed amount
+  // is the due as shown, in whole rupees ("146" for Rs 145.76); else the typed amount.
+  double amountToBook(double outstanding) const;
+
+  // Why the save button is off, or none while it may be pressed (saving aside).
+  enum class SaveBlock { none, nothingOwed, noAmount, notAnAmount, aboveOutstanding };
+  SaveBlock saveBlock(double outstanding) const;
+  // True unless the amount to book is above 0, at most the outstanding, and the outstanding
+  // is above 0. Saving does not count here; the screen adds it.
+  bool isButtonDisabled(double outstanding) const { return saveBlock(outstanding) != SaveBlock::none; }
   // Whether the screen should schedule a pre-fill: not yet hydrated and something is owed.
   bool wantsHydrate(double outstanding) const { return !hydrated && outstanding > 0; }
   // Once: marks the form hydrated and, when something is owed, writes it as the amount.

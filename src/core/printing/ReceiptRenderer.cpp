@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 #ifndef ZANVO_MAKER_URL
 #define ZANVO_MAKER_URL "https://zanvotech.com"
 #endif
@@ -31,12 +33,33 @@ bool isAmountText(const QString& text) {
   return amount.match(text).hasMatch();
 }
 
+// The words of a label, a price kept as one word with its "Rs" ("1 x Rs 1,234,567,890" gives
+// "1", "x", "Rs 1,234,567,890"), so wrapping never parts the two.
+QStringList labelWords(const QString& text) {
+  QStringList words;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!words.isEmpty() && isAmountText(words.last() + QLatin1Char(' ') + word) && !isAmountText(words.last()))
+      words.last() += QLatin1Char(' ') + word;
+    else
+      words << word;
+  }
+  return words;
+}
+
+// The longest figure inside a label, in characters (0 when it holds none).
+int longestAmountIn(const QString& label) {
+  int longest = 0;
+  for (const QString& word : labelWords(label))
+    if (isAmountText(word)) longest = std::max(longest, int(word.size()));
+  return longest;
+}
+
 // Splits a label at its spaces into lines of at most `capacity` characters; a word longer than
 // a line is cut.
 QStringList wrapWords(const QString& text, int capacity) {
   QStringList lines;
   QString line;
-  for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+  for (QString word : labelWords(text)) {
     if (!line.isEmpty() && line.size() + 1 + word.size() <= capacity) {
       line += QLatin1Char(' ') + word;
       continue;
@@ -83,6 +106,14 @@ void labelValueRow(EscPosGenerator& g, ThermalPaper paper, int preferredUnits, c
   const int labelCapacity = EscPosGenerator::columnCapacity(paper, 0, units);
   if (label.size() <= labelCapacity) {
     g.row({EscColumn{units, label, labelStyle}, EscColumn{12 - units, value, valueStyle}});
+    return;
+  }
+  if (longestAmountIn(label) > labelCapacity) {
+    // A figure in the label would be cut ("1 x Rs" over "1,234,567,89" over "0"): no split leaves
+    // room for it beside the value, so the label takes whole lines and the value a line below.
+    const int fullWidth = EscPosGenerator::columnCapacity(paper, 0, 12);
+    for (const QString& line : wrapWords(label, fullWidth)) g.row({EscColumn{12, line, labelStyle}});
+    g.row({EscColumn{12, value, valueStyle}});
     return;
   }
   // The label wraps at its spaces, the value stays on the first line.

@@ -94,7 +94,7 @@ const Family<QString, StreamProvider<std::vector<SaleLineDetail>>> refundableIte
                   const Rows lineRows = localStore().getAll(
                       QStringLiteral("SELECT si.*, sd.deal_name_snapshot AS deal_name FROM sale_items si "
                                      "LEFT JOIN sale_deals sd ON sd.id = si.sale_deal_id WHERE si.sale_id = ? "
-                                     "ORDER BY (si.sale_deal_id IS NOT NULL), si.created_at ASC"),
+                                     "ORDER BY (si.sale_deal_id IS NOT NULL), si.created_at ASC, si.rowid ASC"),
                       {saleId});
                   std::vector<SaleLineDetail> lines;
                   lines.reserve(lineRows.size());
@@ -139,7 +139,10 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
   }
 
   const QString refundId = newId();
-  const QString now = nowTimestamp();
+  const QDateTime at = clock().now();
+  const QString now = isoTimestamp(at);
+  // The refund's lines a millisecond apart, in the order given, so its receipt lists them so.
+  int linesWritten = 0;
   const int receipt = nextSaleReceiptNumber(shopId);
 
   auto nullable = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
@@ -165,7 +168,8 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
                  {newId(), shopId, refundId, nullable(l.productVariantId), nullable(l.productId), l.productName,
                   nullable(l.variantLabel), l.quantity ? QVariant(*l.quantity) : QVariant(),
                   l.quantityGrams ? QVariant(*l.quantityGrams) : QVariant(), l.unitPrice, l.rateAtSale, l.lineTotal,
-                  l.costPriceSnapshot ? QVariant(*l.costPriceSnapshot) : QVariant(), now});
+                  l.costPriceSnapshot ? QVariant(*l.costPriceSnapshot) : QVariant(),
+                  isoTimestamp(at.addMSecs(linesWritten++))});
     }
     if (sale.paymentMethod == QLatin1String("udhari") && sale.customerId) {
       double unpaidShare = 0;

@@ -40,12 +40,12 @@ SaleDetail completeDetail(SqlExecutor& db, const Row& head) {
   const Rows items = db.getAll(
       QStringLiteral("SELECT i.*, p.weighed_unit AS weighed_unit FROM %1 i "
                      "LEFT JOIN products p ON p.id = i.product_id "
-                     "WHERE i.sale_id = ? ORDER BY i.created_at ASC")
+                     "WHERE i.sale_id = ? ORDER BY i.created_at ASC, i.rowid ASC")
           .arg(itemsTable),
       {detail.id});
   // There is no archived copy of sale_deals; archived sales read it too.
   const Rows dealRows =
-      db.getAll(QStringLiteral("SELECT * FROM sale_deals WHERE sale_id = ? ORDER BY created_at ASC"), {detail.id});
+      db.getAll(QStringLiteral("SELECT * FROM sale_deals WHERE sale_id = ? ORDER BY created_at ASC, rowid ASC"), {detail.id});
 
   QHash<QString, double> currentPrice;
   if (!dealRows.empty()) {
@@ -151,8 +151,9 @@ int recordSalePrint(const QString& saleId) {
   return n + 1;
 }
 
-std::optional<SaleDetail> readSaleDetail(const QString& saleId) {
-  auto& db = localStore();
+std::optional<SaleDetail> readSaleDetail(const QString& saleId) { return readSaleDetail(localStore(), saleId); }
+
+std::optional<SaleDetail> readSaleDetail(LocalStore& db, const QString& saleId) {
   return db.readTransaction([&](SqlExecutor& tx) -> std::optional<SaleDetail> {
     auto rows = tx.getAll(saleHeadSql(), {saleId});
     if (rows.empty()) return std::nullopt;

@@ -7,6 +7,8 @@
 
 namespace zanvo {
 
+class LocalStore;
+
 // The SQL of a customer's display name; the query must join `customers` as `c`.
 QString customerDisplayNameSql();
 
@@ -21,5 +23,7 @@ int recordSalePrint(const QString& saleId);
 
 // Reads a sale as the provider does, once (null when unknown).
 std::optional<SaleDetail> readSaleDetail(const QString& saleId);
+// The same on a given store (another device's, in a test of what sync brings).
+std::optional<SaleDetail> readSaleDetail(LocalStore& db, const QString& saleId);
 
 }  // namespace zanvo

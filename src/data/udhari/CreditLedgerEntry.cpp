@@ -15,6 +15,8 @@ CreditLedgerEntry CreditLedgerEntry::fromRow(const Row& row) {
   e.occurredAt = at ? at->toUTC() : QDateTime::currentDateTimeUtc();
   e.receiptNumber = rowread::optInt(row, QStringLiteral("receipt_number"));
   e.saleId = rowread::optText(row, QStringLiteral("sale_id"));
+  e.ofRefund = rowread::optInt(row, QStringLiteral("sale_is_return")).value_or(0) == 1;
+  e.refundedReceiptNumber = rowread::optInt(row, QStringLiteral("refunded_receipt_number"));
   return e;
 }
 

@@ -17,6 +17,8 @@ struct CreditLedgerEntry {
   QDateTime occurredAt;  // UTC; the reading time when the stored text is missing or unreadable
   std::optional<qint64> receiptNumber;  // of the sale (customer ledger) or stock receipt (vendor ledger)
   std::optional<QString> saleId;
+  bool ofRefund = false;  // the row belongs to a refund (the credit a udhari refund gives back)
+  std::optional<qint64> refundedReceiptNumber;  // for such a row, the number of the sale refunded
   double balanceAfter = 0;  // running balance after this entry
 
   bool isDebit() const { return transactionType == QLatin1String("debit"); }

@@ -157,8 +157,10 @@ const state::Family<QString, state::StreamProvider<std::vector<CreditLedgerEntry
             // the running balances are anchored on it.
             liveQuery<std::vector<CreditLedgerEntry>>(
                 ref, sink,
-                QStringLiteral("SELECT t.*, s.receipt_number, ca.current_balance AS _account_balance "
+                QStringLiteral("SELECT t.*, s.receipt_number, s.is_return AS sale_is_return, "
+                               "orig.receipt_number AS refunded_receipt_number, ca.current_balance AS _account_balance "
                                "FROM credit_transactions t LEFT JOIN sales s ON s.id = t.sale_id "
+                               "LEFT JOIN sales orig ON orig.id = s.original_sale_id "
                                "LEFT JOIN credit_accounts ca ON ca.id = t.credit_account_id "
                                "WHERE t.credit_account_id = ? ORDER BY t.occurred_at DESC LIMIT 200"),
                 {accountId}, [](const Rows& rows) {

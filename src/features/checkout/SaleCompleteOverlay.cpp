@@ -3,6 +3,7 @@
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
 #include "data/printing/PrintDispatch.h"
+#include "data/printing/SaleCopyPrint.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/saleshistory/SaleDetailQueries.h"
 #include "data/settings/ShopSettings.h"
@@ -83,29 +84,42 @@ SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, Co
   tl->addWidget(total);
   lay->addWidget(totalBox);
   lay->addStretch(1);
+  // The buttons stay in reach: a print's bars (the lasting "Set up" one too) sit above them.
+  auto* actions = new QWidget(column);
+  actions->setObjectName("saleCompleteActions");
+  actions->setProperty(kSnackClearanceProperty, true);
+  auto* al = new QVBoxLayout(actions);
+  al->setContentsMargins(0, 0, 0, 0);
+  al->setSpacing(space::lg);
   auto* row = new QHBoxLayout;
   row->setSpacing(space::md);
-  auto* shareButton = new IconTextButton("share", ColorRole::primary, column);
+  auto* shareButton = new IconTextButton("share", ColorRole::primary, actions);
   shareButton->setContent(t().common.share);
   shareButton->setObjectName("saleShare");
   setVariant(shareButton, "outlined");
   connect(shareButton, &QPushButton::clicked, this, [this] { share(); });
-  print_ = new IconTextButton("print", ColorRole::primary, column);
+  print_ = new IconTextButton("print", ColorRole::primary, actions);
   print_->setContent(t().common.print);
   print_->setObjectName("salePrint");
   setVariant(print_, "outlined");
   connect(print_, &QPushButton::clicked, this, [this] { print(); });
   row->addWidget(shareButton, 1);
   row->addWidget(print_, 1);
-  lay->addLayout(row);
-  auto* done = new IconTextButton("done", ColorRole::onPrimary, column);
+  al->addLayout(row);
+  auto* done = new IconTextButton("done", ColorRole::onPrimary, actions);
   done->setContent(t().common.done);
   done->setObjectName("saleDone");
   done->setToolTip(QStringLiteral("Enter"));
   setVariant(done, "filled");
   connect(done, &QPushButton::clicked, this, [this] { ModalOverlay::closeWith(this, routes::home()); });
-  lay->addWidget(done);
+  al->addWidget(done);
+  lay->addWidget(actions);
   setFocusProxy(done);
+  // Copies already printed decide the next one's mark, as on the receipt screen.
+  printCountSub_ = container_.listen(salePrintCountProvider(sale_.saleId), [this] {
+    printCount_ = container_.read(salePrintCountProvider(sale_.saleId)).valueOr(0);
+  });
+  printCount_ = container_.read(salePrintCountProvider(sale_.saleId)).valueOr(0);
 }
 
 void SaleCompleteOverlay::resizeEvent(QResizeEvent* e) {
@@ -127,42 +141,23 @@ void SaleCompleteOverlay::print() {
     return;
   }
   const auto& settings = container_.read(shopSettingsProvider);
-  const ReceiptDoc doc = buildSaleReceiptDoc(*detail, settings.valueOr(std::nullopt), printed_);
+  ReceiptDoc doc = buildSaleReceiptDoc(*detail, settings.valueOr(std::nullopt), printCount_);
   printing_ = true;
   print_->setEnabled(false);
   print_->setContent(t().ui.printing);
   QPointer<SaleCompleteOverlay> self(this);
-  const QString saleId = sale_.saleId;
-  QCoro::connect(printReceipt(doc), this, [self, saleId](PrintOutcome outcome) {
+  // printSaleCopy counts the copy whatever the printer answered (not when nothing was sent),
+  // also when Done closes the overlay first; only what is shown needs the overlay.
+  QCoro::connect(printSaleCopy(std::move(doc), sale_.saleId), this, [self](SaleCopyOutcome outcome) {
     if (!self) return;
     self->printing_ = false;
     self->print_->setEnabled(true);
     self->print_->setContent(t().common.print);
-    auto* h = SnackBarHost::instance();
-    switch (outcome.kind) {
-      case PrintOutcome::Kind::printed:
-        ++self->printed_;
-        recordSalePrint(saleId);
-        return;
-      case PrintOutcome::Kind::noPrinter: {
-        SnackOptions o;
-        o.durationMs = kPrintSnackMs;
-        o.persistent = true;  // stays until "Set up" is used or the bar is closed
-        o.actionLabel = t().ui.setUp;
-        QPointer<SaleCompleteOverlay> overlay = self;
-        o.action = [overlay] {
-          if (overlay) ModalOverlay::closeWith(overlay, routes::printer());
-        };
-        if (h) h->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
-        return;
-      }
-      case PrintOutcome::Kind::failed: {
-        SnackOptions o;
-        o.durationMs = kPrintSnackMs;
-        if (h) h->showMessage(outcome.message, SnackKind::error, o);
-        return;
-      }
-    }
+    QPointer<SaleCompleteOverlay> overlay = self;
+    showPrintOutcome(outcome.print, [overlay] {
+      if (overlay) ModalOverlay::closeWith(overlay, routes::printer());
+    });
+    if (!outcome.countFailure.isEmpty()) showError(outcome.countFailure);
   });
 }
 

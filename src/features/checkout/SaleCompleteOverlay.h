@@ -1,8 +1,9 @@
 #pragma once
 // The sale-complete overlay: covers the window once a sale is written, with its receipt number
 // and total. Share copies a short text of the sale to the clipboard (the desktop has no share
-// sheet) and says so; Print prints the receipt on the saved printer and says how it went (no
-// printer: a snack bar whose "Set up" leads to the printer settings); Done (Enter) finishes.
+// sheet) and says so; Print prints the receipt on the saved printer, counts the copy as the
+// receipt screen does and says how it went (no printer: a snack bar whose "Set up" leads to the
+// printer settings); Done (Enter) finishes.
 // It closes with the route to go to, or none (Esc), which the checkout takes as home.
 #include "data/counter/SaleService.h"
 #include "platform/state/State.h"
@@ -34,7 +35,8 @@ private:
   state::ProviderContainer& container_;
   CompletedSale sale_;
   ui::IconTextButton* print_;
-  int printed_ = 0;
+  state::Subscription printCountSub_;
+  int printCount_ = 0;  // copies of this sale's receipt printed so far
   bool printing_ = false;
 };
 

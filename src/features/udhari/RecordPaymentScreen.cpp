@@ -15,6 +15,7 @@
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/FieldError.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
@@ -42,6 +43,7 @@ RecordPaymentScreen::RecordPaymentScreen(ScreenContext ctx, QWidget* parent)
   setObjectName("recordPaymentScreen");
   setAttribute(Qt::WA_StyledBackground);
   setSurface(this, Surface::page);
+  form_.settlesShownDue = true;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   pages_ = new QStackedWidget(this);
@@ -147,6 +149,9 @@ void RecordPaymentScreen::buildAmountField(QWidget* body, QVBoxLayout* bl) {
     refreshForm();
   });
   bl->addWidget(amount_);
+  // Why Save is off, whenever it is: a grey button alone tells the cashier nothing.
+  saveHint_ = addFieldError(bl, body);
+  saveHint_->setObjectName("paymentSaveHint");
 }
 
 QWidget* RecordPaymentScreen::buildAmountChips(QWidget* body) {
@@ -281,6 +286,19 @@ void RecordPaymentScreen::refreshForm() {
   saveButton_->setContent(form_.saving ? u.saving : u.savePayment);
   saveButton_->setIconName(form_.saving ? QString() : QStringLiteral("check"));
   saveButton_->setEnabled(!form_.saving && !form_.isButtonDisabled(outstanding_));
+  QString why;
+  if (customer_ && !form_.saving) {
+    switch (form_.saveBlock(outstanding_)) {
+      case PaymentFormRules::SaveBlock::none: break;
+      case PaymentFormRules::SaveBlock::nothingOwed: why = t().ui.nothingOwed; break;
+      case PaymentFormRules::SaveBlock::noAmount: why = t().vendors.enterAmountAboveZero; break;
+      case PaymentFormRules::SaveBlock::notAnAmount: why = t().checkout.amountNotNumber; break;
+      case PaymentFormRules::SaveBlock::aboveOutstanding:
+        why = u.cannotExceedBalance({.amount = formatPkr(outstanding_)});
+        break;
+    }
+  }
+  setFieldError(saveHint_, why);
 }
 
 void RecordPaymentScreen::save() {
@@ -296,7 +314,8 @@ void RecordPaymentScreen::save() {
   }
   form_.beginSave();
   refreshForm();
-  const double amount = *PaymentFormRules::parseAmount(form_.amount);
+  // The due as shown ("146" for Rs 145.76) books the exact balance.
+  const double amount = form_.amountToBook(owed);
   QPointer<RecordPaymentScreen> self(this);
   try {
     recordCustomerPayment(CustomerPaymentArgs{.shopId = *shopId,

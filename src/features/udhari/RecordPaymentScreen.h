@@ -68,6 +68,7 @@ private:
   std::vector<ui::Tappable*> methodTiles_;
   QFrame* errorBox_;
   QLabel* errorText_;
+  QLabel* saveHint_ = nullptr;  // why Save is off, under the amount
   ui::IconTextButton* saveButton_;
 };
 

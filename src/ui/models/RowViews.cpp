@@ -20,6 +20,15 @@ RowView ledgerRowView(const CreditLedgerEntry& e, const QDateTime& now, bool run
     v.amountTone = Tone::warning;
     if (e.receiptNumber) v.title = u.saleNumber({.number = QString::number(*e.receiptNumber)});
     else v.title = e.description && !e.description->isEmpty() ? *e.description : u.manualDebit;
+  } else if (e.ofRefund) {
+    // Goods given back, not money paid in: no payment method to show.
+    v.icon = QStringLiteral("undo");
+    v.iconTone = Tone::error;
+    v.amount = QStringLiteral("\u2212") + formatPkr(e.amount);
+    v.amountTone = Tone::error;
+    const auto& st = t().sales;
+    if (e.refundedReceiptNumber) v.title = st.refundOfSale({.number = QString::number(*e.refundedReceiptNumber)});
+    else v.title = st.refundNumber({.number = e.receiptNumber ? QString::number(*e.receiptNumber) : QString()});
   } else {
     v.icon = QStringLiteral("payments");
     v.iconTone = Tone::success;

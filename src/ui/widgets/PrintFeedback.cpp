@@ -8,6 +8,12 @@
 namespace zanvo::ui {
 
 void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router) {
+  showPrintOutcome(outcome, [router] {
+    if (router) router->push(routes::printer());
+  });
+}
+
+void showPrintOutcome(const PrintOutcome& outcome, std::function<void()> openPrinterSetup) {
   auto* host = SnackBarHost::instance();
   if (!host) return;
   switch (outcome.kind) {
@@ -18,9 +24,7 @@ void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router) {
       o.durationMs = kPrintSnackMs;
       o.persistent = true;
       o.actionLabel = t().ui.setUp;
-      o.action = [router] {
-        if (router) router->push(routes::printer());
-      };
+      o.action = std::move(openPrinterSetup);
       host->showMessage(outcome.message.isEmpty() ? t().ui.noPrinter : outcome.message, SnackKind::error, o);
       return;
     }

@@ -4,6 +4,7 @@
 #include "data/printing/PrintDispatch.h"
 
 #include <QPointer>
+#include <functional>
 
 namespace zanvo::ui {
 
@@ -13,5 +14,7 @@ class Router;
 inline constexpr int kPrintSnackMs = 6000;
 
 void showPrintOutcome(const PrintOutcome& outcome, QPointer<Router> router);
+// The same, with what "Set up" does given by the caller (a screen that must close first).
+void showPrintOutcome(const PrintOutcome& outcome, std::function<void()> openPrinterSetup);
 
 }  // namespace zanvo::ui

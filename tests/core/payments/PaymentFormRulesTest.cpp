@@ -63,6 +63,51 @@ TEST_F(PaymentForm, ButtonRule) {
   }
 }
 
+// The due is shown in whole rupees: typing the figure shown settles the exact balance, and
+// whenever the button is off the form can say why.
+TEST_F(PaymentForm, TheDueAsShownSettlesTheExactBalance) {
+  using Block = PaymentFormRules::SaveBlock;
+  struct Case {
+    const char* typed;
+    double outstanding;
+    double booked;
+    Block block;
+  };
+  const Case cases[] = {
+      {"146", 145.76, 145.76, Block::none},      // "Rs 146" shown, 146 taken
+      {"146.00", 145.76, 145.76, Block::none},
+      {"145", 145.26, 145.26, Block::none},      // "Rs 145" shown: no Rs 0.26 left open
+      {"145.76", 145.76, 145.76, Block::none},
+      {"100", 145.76, 100, Block::none},         // a part payment stays as typed
+      {"145.50", 145.76, 145.50, Block::none},   // paisa typed are meant
+      {"146.01", 145.76, 146.01, Block::aboveOutstanding},
+      {"147", 145.76, 147, Block::aboveOutstanding},
+      {"1000.01", 1000, 1000.01, Block::aboveOutstanding},
+      {"1", 0.40, 1, Block::aboveOutstanding},   // "Rs 0" shown: 1 is more than that
+      {"", 145.76, 0, Block::noAmount},
+      {"0", 145.76, 0, Block::noAmount},
+      {"1..2", 145.76, 0, Block::notAnAmount},
+      {"10.555", 145.76, 0, Block::notAnAmount},
+      {"146", 0, 146, Block::nothingOwed},
+      {"", -50, 0, Block::nothingOwed},
+  };
+  for (const auto& c : cases) {
+    PaymentFormRules form;
+    form.settlesShownDue = true;
+    form.amount = c.typed;
+    EXPECT_DOUBLE_EQ(form.amountToBook(c.outstanding), c.booked) << c.typed << " vs " << c.outstanding;
+    EXPECT_EQ(form.saveBlock(c.outstanding), c.block) << c.typed << " vs " << c.outstanding;
+    EXPECT_EQ(form.isButtonDisabled(c.outstanding), c.block != Block::none) << c.typed;
+    EXPECT_EQ(form.checkSave(c.outstanding, true, PaymentFormTexts::customer()).has_value(), c.block != Block::none)
+        << c.typed;
+  }
+  // Without the setting (the vendor screen) the paisa count.
+  PaymentFormRules strict;
+  strict.amount = "146";
+  EXPECT_DOUBLE_EQ(strict.amountToBook(145.76), 146);
+  EXPECT_EQ(strict.saveBlock(145.76), PaymentFormRules::SaveBlock::aboveOutstanding);
+}
+
 TEST_F(PaymentForm, HydratesOnceOnTheFirstOutstandingAboveZero) {
   PaymentFormRules form;
   EXPECT_FALSE(form.wantsHydrate(0));

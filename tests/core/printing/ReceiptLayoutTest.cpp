@@ -112,3 +112,43 @@ TEST(ReceiptLayout, AnAmountIsNeverSplitItsLabelGivesWay) {
 
 }  // namespace
 }  // namespace zanvo
+
+namespace zanvo {
+namespace {
+
+// A price inside an item's quantity text prints whole, as its line total does: when no split of
+// the row leaves it room beside the total, the quantity text takes the line and the total the
+// line below, right-aligned.
+TEST(ReceiptLayout, APriceInTheQuantityTextIsNeverSplit) {
+  struct Case {
+    const char* qty;
+    const char* amount;
+    ThermalPaper paper;
+    QStringList qtyLines;  // the quantity text as printed, line by line
+  };
+  const Case cases[] = {
+      {"1 x Rs 1,234,567,890", "Rs 1,234,567,890", ThermalPaper::mm58, {"1 x Rs 1,234,567,890"}},
+      {"1 x Rs 1,234,567,890", "Rs 1,234,567,890", ThermalPaper::mm80, {"1 x Rs 1,234,567,890"}},
+      {"12 x Rs 1,234,567,890", "Rs 14,814,814,680", ThermalPaper::mm58, {"12 x Rs 1,234,567,890"}},
+      {"1.25 kg x Rs 1,234,567,890", "Rs 1,543,209,863", ThermalPaper::mm58, {"1.25 kg x Rs 1,234,567,890"}},
+      {"3 x Rs 100", "Rs 300", ThermalPaper::mm58, {"3 x Rs 100"}},
+  };
+  for (const Case& c : cases) {
+    const std::string at = std::string(c.qty) + (c.paper == ThermalPaper::mm58 ? " 58" : " 80");
+    ReceiptDoc doc;
+    doc.title = "T";
+    doc.lines = {RxLine{"Gold", c.qty, c.amount, {}}};
+    doc.grandTotal = {"TOTAL", c.amount};
+    const auto rows = rowsOf(renderReceiptBytes(doc, c.paper));
+    const auto has = [&](const QString& text) {
+      return std::any_of(rows.begin(), rows.end(), [&](const QStringList& r) { return r.contains(text); });
+    };
+    for (const QString& l : c.qtyLines) EXPECT_TRUE(has(l)) << at << ": " << l.toStdString();
+    int amounts = 0;
+    for (const QStringList& r : rows) amounts += int(r.count(QString::fromLatin1(c.amount)));
+    EXPECT_EQ(amounts, 2) << at;  // the line's and the grand total's, each whole
+  }
+}
+
+}  // namespace
+}  // namespace zanvo

@@ -1,13 +1,17 @@
 // A sale recorded on one device against the local backend: it reaches the server exactly
 // once, the server lowers the stock and a second device of the shop sees it; an udhari sale
 // raises the customer's balance there.
+#include "core/printing/ReceiptRenderer.h"
 #include "data/counter/SaleService.h"
+#include "data/printing/SaleReceiptDoc.h"
+#include "data/saleshistory/SaleDetailQueries.h"
 #include "data/shared/Clock.h"
 #include "data/shared/Store.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -113,4 +117,43 @@ TEST_F(SaleE2E, AnUdhariSaleRaisesTheCustomersBalanceOnAnotherDevice) {
   const QJsonArray accounts = serverRows("/rest/v1/credit_accounts?select=current_balance&counterparty_id=eq." + customer, a->token());
   ASSERT_EQ(accounts.size(), 1);
   EXPECT_DOUBLE_EQ(accounts[0].toObject().value("current_balance").toDouble(), 1400);
+}
+
+// Lines read back in the order they were rung, on the device that rang them and on another that
+// got the sale through sync (the lines are written in one go, so their time alone cannot order
+// them), and the printed receipt lists them so.
+TEST_F(SaleE2E, ASalesLinesKeepTheOrderRungOnEveryDevice) {
+  auto a = device(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  auto b = device(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
+  auto sizes = trackedSizes(*a->store, 4, 2);
+  ASSERT_EQ(sizes.size(), 4u);
+  // Rung against the order of their ids, with names of our own so each line is known apart.
+  std::reverse(sizes.begin(), sizes.end());
+  const QStringList rung{"Zinger Cola", "Sugar", "Milk Pak", "Atta"};
+  CartState cart;
+  for (int i = 0; i < 4; ++i) {
+    Product p = sizes[size_t(i)].first;
+    p.name = rung[i];
+    cart.items.push_back(CartItem{newId(), p, sizes[size_t(i)].second, 1, std::nullopt, 100.0 + i});
+  }
+  const CompletedSale done = a->sell(cart, SaleRequest{});
+  ASSERT_TRUE(waitUntil([&] { return a->store->pendingUploadCount() == 0; }, 600000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return b->store->get("SELECT COUNT(*) AS n FROM sale_items WHERE sale_id = ?", {done.saleId}).integer("n") == 4; },
+      600000));
+
+  for (auto* d : {a.get(), b.get()}) {
+    const auto detail = readSaleDetail(*d->store, done.saleId);
+    ASSERT_TRUE(detail);
+    QStringList names;
+    for (const auto& l : detail->lines) names << l.productName;
+    EXPECT_EQ(names, rung) << (d == a.get() ? "on the device that rang it" : "on the other device");
+    const QByteArray bytes = renderReceiptBytes(buildSaleReceiptDoc(*detail, std::nullopt, 0), ThermalPaper::mm58);
+    qsizetype at = -1;
+    for (const QString& name : rung) {
+      const qsizetype next = bytes.indexOf(name.toLatin1());
+      EXPECT_GT(next, at) << name.toStdString();
+      at = next;
+    }
+  }
 }

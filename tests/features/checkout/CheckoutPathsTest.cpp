@@ -8,12 +8,17 @@
 #include "data/settings/ShopSettings.h"
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/saleshistory/SalesFixture.h"
+#include "features/receipts/ReceiptScreen.h"
 #include "features/stock/ProductDetailSheet.h"
+#include "support/gui/LayoutCheck.h"
+#include "support/gui/ScreenshotDir.h"
+#include "ui/widgets/ReceiptPaperView.h"
 #include "support/TestUtil.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 
 using namespace zanvo;
@@ -374,4 +379,113 @@ TEST_F(CheckoutPaths, TheCompletionsPrintBarsLastAsTheReceiptsDo) {
   clock.advanceMs(1500);
   settle();
   EXPECT_TRUE(snackText().isEmpty());
+}
+
+namespace {
+
+class CompletionPrint : public CheckoutPaths {
+protected:
+  void TearDown() override {
+    setPrintTransports(systemPrintTransports());
+    CheckoutPaths::TearDown();
+  }
+  // A sale rung and completed; the overlay is up.
+  void complete(QSize size = {1280, 800}) {
+    start("owner", size);
+    go("/sale/new");
+    scan("8964000123458");
+    toCheckout();
+    tap("checkoutComplete");
+    ASSERT_NE(shown("saleComplete"), nullptr);
+    saleId = localStore().get("SELECT id FROM sales").text("id");
+  }
+  static qint64 copies() { return count("SELECT COUNT(*) AS n FROM sale_prints"); }
+  QString receiptPaper() {
+    go("/sale/" + saleId + "/receipt");
+    auto* screen = app->findChild<ReceiptScreen*>();
+    return screen ? screen->paper()->plainText() : QString();
+  }
+  QString saleId;
+};
+
+}  // namespace
+
+// With no printer saved the overlay counts the copy as the receipt screen does: the receipt
+// then shows DUPLICATE, and the next print says so.
+TEST_F(CompletionPrint, WithoutAPrinterTheCopyCountsAsOnTheReceiptScreen) {
+  smallShop();
+  complete();
+  tap("salePrint");
+  ASSERT_TRUE(waitUntil([&] { return snackText() == "No printer set up yet."; }));
+  EXPECT_EQ(copies(), 1);
+  tap("saleDone");
+  EXPECT_TRUE(receiptPaper().contains("\nDUPLICATE\n"));
+}
+
+// Print, then Done before the printer answers: the paper came out, so the copy counts, and
+// the receipt screen's next print is a DUPLICATE, not a second ORIGINAL.
+TEST_F(CompletionPrint, ACopyCountsWhenDoneClosesTheOverlayBeforeThePrinterAnswers) {
+  smallShop();
+  saveWinPrinter(WinPrinter{WinPrinterKind::serial, "ttyUSB0", "ttyUSB0 (USB cable)", 9600});
+  auto answer = std::make_shared<QPromise<SerialWriteResult>>();
+  QList<QByteArray> sent;
+  PrintTransports t = systemPrintTransports();
+  t.writeSerial = [answer, &sent](const QString&, const QByteArray& bytes, int) {
+    sent << bytes;
+    if (sent.size() > 1) {
+      SerialWriteResult r;
+      r.baud = 9600;
+      r.written = bytes.size();
+      return QtFuture::makeReadyFuture(r);
+    }
+    answer->start();
+    return answer->future();
+  };
+  setPrintTransports(t);
+  complete();
+  tap("salePrint");
+  EXPECT_EQ(copies(), 0);
+  tap("saleDone");
+  EXPECT_EQ(app->router().location(), "/home");
+  SerialWriteResult r;
+  r.baud = 9600;
+  r.written = 10;
+  answer->addResult(r);
+  answer->finish();
+  ASSERT_TRUE(waitUntil([&] { return copies() == 1; }, 60000));
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].contains("*** ORIGINAL ***"));
+  EXPECT_TRUE(receiptPaper().contains("\nDUPLICATE\n"));
+  tap("receiptPrint");
+  ASSERT_TRUE(waitUntil([&] { return sent.size() == 2; }));
+  EXPECT_TRUE(sent[1].contains("*** DUPLICATE ***"));
+}
+
+// The lasting "Set up" bar sits above the overlay's buttons, in each language at both sizes,
+// and the overlay lays out whole; shots to look at.
+TEST_F(CompletionPrint, TheSetUpBarLeavesShareAndPrintInReach) {
+  smallShop();
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu}) {
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+      const QString at = QString("%1-%2x%3").arg(language.code()).arg(size.width()).arg(size.height());
+      app.reset();
+      settle();
+      localStore().execute("DELETE FROM users WHERE id = 'u1'");
+      setLanguage(language);
+      complete(size);
+      tap("salePrint");
+      ASSERT_TRUE(waitUntil([&] { return !snackText().isEmpty(); })) << at.toStdString();
+      auto* host = ui::SnackBarHost::instance();
+      const int barBottom = host->mapTo(app.get(), QPoint(0, host->height())).y();
+      for (const char* name : {"saleShare", "salePrint", "saleDone"}) {
+        QWidget* b = shown(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_LE(barBottom, b->mapTo(app.get(), QPoint(0, 0)).y()) << at.toStdString() << " " << name;
+      }
+      const QStringList problems = zanvo::testing::layoutProblems(app.get());
+      EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n" << problems.join("\n").toStdString();
+      app->grab().save(zanvo::test::screenshotDir() + "/sale-complete-setup-bar-" + at + ".png");
+      tap("saleDone");
+    }
+  }
 }

@@ -6,6 +6,9 @@
 #include "data/printing/PrintTransports.h"
 #include "data/printing/PrinterPreferences.h"
 #include "data/udhari/UdhariLedgerQueries.h"
+#include "data/counter/SaleService.h"
+#include "data/saleshistory/RefundWrites.h"
+#include "ui/models/RowViews.h"
 #include "data/saleshistory/SaleDetailQueries.h"
 #include "data/udhari/UdhariOverviewQueries.h"
 #include "features/counter/CounterFixture.h"
@@ -20,6 +23,7 @@
 #include "support/gui/ScreenshotDir.h"
 
 #include <QDir>
+#include <map>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -687,4 +691,129 @@ TEST_F(UdhariTest, ClearingASearchGivesTheRowsBoxItsHeightBack) {
   settle();
   ASSERT_EQ(ledger()->shownRows().size(), 6u);
   allRowsShow(6);
+}
+
+namespace {
+
+// A udhari sale of Rs 500 with Rs 300 paid, then its Rs 135.60 line refunded: 40 % of that
+// (Rs 54.24) comes off the account, which leaves Rs 145.76 owing, shown as "Rs 146".
+class PartPaidRefund : public UdhariTest {
+protected:
+  void SetUp() override {
+    UdhariTest::SetUp();
+    addProduct("p-oil", "Cooking Oil");
+    addSize("v-oil", "p-oil", "1 L", 135.60, 10);
+    addProduct("p-ghee", "Desi Ghee");
+    addSize("v-ghee", "p-ghee", "1 kg", 364.40, 10);
+    const auto product = [](const QString& id) { return Product::fromRow(localStore().get("SELECT * FROM products WHERE id = ?", {id})); };
+    const auto size = [](const QString& id) {
+      return ProductVariant::fromRow(localStore().get("SELECT * FROM product_variants WHERE id = ?", {id}));
+    };
+    CartState cart;
+    cart.items.push_back(CartItem{"l1", product("p-oil"), size("v-oil"), 1, std::nullopt, 135.60});
+    cart.items.push_back(CartItem{"l2", product("p-ghee"), size("v-ghee"), 1, std::nullopt, 364.40});
+    const CompletedSale sold = recordSale(localStore(), SaleActor{"shop1", "u1"}, cart,
+                                          SaleRequest{QStringLiteral("c1"), std::nullopt, QStringLiteral("udhari"), 300, 0});
+    soldReceipt = sold.receiptNumber;
+    const auto detail = readSaleDetail(sold.saleId);
+    processRefund(false, {detail->lines.at(0)}, *detail, "damaged", QString(), "shop1", "u1");
+  }
+  double balance() { return localStore().get("SELECT current_balance FROM credit_accounts").real("current_balance"); }
+  qint64 soldReceipt = 0;
+};
+
+}  // namespace
+
+// The cashier takes the Rs 146 the screen shows: Save takes it and settles the exact balance.
+// Whenever Save is off, the line under the amount says why.
+TEST_F(PartPaidRefund, TheDueAsShownSettlesItAndAGreySaveSaysWhy) {
+  ASSERT_DOUBLE_EQ(balance(), 145.76);
+  start();
+  go("/udhari/c1/payment");
+  auto* screen = find<RecordPaymentScreen>("recordPaymentScreen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(text("paymentOwes"), "Rs 146");
+  auto* field = screen->amountField();
+  auto* save = find<QPushButton>("savePayment");
+  auto* why = find<QLabel>("paymentSaveHint");
+  ASSERT_NE(why, nullptr);
+  struct Case {
+    const char* typed;
+    bool enabled;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"147", false, "Cannot exceed outstanding balance (Rs 146)."},
+      {"", false, "Enter an amount greater than 0."},
+      {"146", true, ""},
+  };
+  for (const Case& k : cases) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, k.typed);
+    settle();
+    EXPECT_EQ(save->isEnabled(), k.enabled) << k.typed;
+    EXPECT_EQ(why->isVisible(), !k.enabled) << k.typed;
+    if (!k.enabled) {
+      EXPECT_EQ(why->text(), k.reason) << k.typed;
+    }
+  }
+  QTest::mouseClick(save, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(location(), "/udhari/c1");
+  EXPECT_EQ(balance(), 0.0);  // settled to the paisa, not Rs -0.24 in hand
+  EXPECT_DOUBLE_EQ(
+      localStore().get("SELECT amount FROM credit_transactions WHERE description = 'Payment'").real("amount"), 145.76);
+}
+
+class PartPaidRefundLanguages : public PartPaidRefund, public ::testing::WithParamInterface<AppLanguage::Value> {};
+
+// In each language and at both sizes: the why under a cleared amount is the catalogue's text,
+// the payment screen and the ledger with the refund's row lay out whole; shots to look at.
+TEST_P(PartPaidRefundLanguages, TheWhyAndTheRefundRowInEachLanguage) {
+  const AppLanguage language = GetParam();
+  const std::map<QString, QString> why{{"en", "Enter an amount greater than 0."},
+                                       {"ur-Latn", "0 se zyada raqam darj karein."},
+                                       {"ur", QString::fromUtf8("0 \u0633\u06d2 \u0632\u06cc\u0627\u062f\u06c1 \u0631\u0642\u0645 "
+                                                                "\u062f\u0631\u062c \u06a9\u0631\u06cc\u06ba\u06d4")}};
+  setLanguage(language);
+  for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    const QString at = QString("%1-%2x%3").arg(language.code()).arg(size.width()).arg(size.height());
+    app.reset();
+    settle();
+    localStore().execute("DELETE FROM users WHERE id = 'u1'");
+    start("owner", size);
+    go("/udhari/c1/payment");
+    auto* field = find<RecordPaymentScreen>("recordPaymentScreen")->amountField();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(find<QLabel>("paymentSaveHint")->text(), why.at(language.code())) << at.toStdString();
+    QStringList problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n" << problems.join("\n").toStdString();
+    QTest::qWait(250);
+    app->grab().save(zanvo::test::screenshotDir() + "/udhari-payment-why-" + at + ".png");
+    go("/udhari/c1");
+    QTest::qWait(250);
+    settle();
+    problems = zanvo::testing::layoutProblems(app.get());
+    EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n" << problems.join("\n").toStdString();
+    app->grab().save(zanvo::test::screenshotDir() + "/udhari-ledger-refund-" + at + ".png");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PartPaidRefundLanguages,
+                         ::testing::Values(AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu));
+
+// The credit a udhari refund gives back is the refund it is, not a cash payment.
+TEST_F(PartPaidRefund, TheLedgerNamesTheRefundsCreditAsARefund) {
+  start();
+  go("/udhari/c1");
+  const auto& rows = ledger()->shownRows();
+  ASSERT_EQ(rows.size(), 2u);
+  const ui::RowView refund = ui::ledgerRowView(rows[0], zanvo::clock().now());
+  EXPECT_EQ(refund.title, QString("Refund of Sale #%1").arg(soldReceipt));
+  EXPECT_FALSE(refund.title.contains("cash"));
+  EXPECT_EQ(refund.amount, "\u2212Rs 54");
+  EXPECT_EQ(ui::ledgerRowView(rows[1], zanvo::clock().now()).title, QString("Sale #%1").arg(soldReceipt));
 }
