@@ -20,6 +20,7 @@
 #include "ui/widgets/IconTile.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -206,6 +207,7 @@ void AppShell::buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, 
     header->addWidget(logo);
     auto* name = makeLabel("ZanvoPOS", TextRole::titleMedium, panel);
     setTextWeight(name, 700);
+    alignReadingStart(name);  // beside its logo on an Urdu screen too
     header->addWidget(name, 1);
     if (!inDrawer) header->addWidget(toggle);
     else toggle->deleteLater();
@@ -529,9 +531,7 @@ void AppShell::resizeEvent(QResizeEvent* e) {
   if (drawerScrim_) {
     drawerScrim_->setGeometry(rect());
     if (auto* panel = drawerScrim_->findChild<QWidget*>("drawer")) {
-      const int w = std::min(kDrawerWidth, width() - 56);
-      const bool rtl = layoutDirection() == Qt::RightToLeft;
-      panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+      panel->setGeometry(drawerRect());
     }
   }
 }
@@ -598,6 +598,10 @@ void AppShell::handleBack(bool mayExit) {
 
 bool AppShell::drawerOpen() const { return drawerScrim_ != nullptr; }
 
+// On the side of the menu button that opens it, which stays at the left in either reading
+// direction: a drawer sliding in at the far side from the button reads as something else.
+QRect AppShell::drawerRect() const { return {0, 0, std::min(kDrawerWidth, width() - 56), height()}; }
+
 void AppShell::openDrawer() {
   if (drawerScrim_) return;
   auto* scrim = new QWidget(this);
@@ -610,9 +614,7 @@ void AppShell::openDrawer() {
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(buildNav(true));
-  const int w = std::min(kDrawerWidth, width() - 56);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+  panel->setGeometry(drawerRect());
   scrim->installEventFilter(this);
   drawerScrim_ = scrim;
   scrim->show();
