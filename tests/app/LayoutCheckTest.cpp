@@ -65,8 +65,11 @@ void chosenChip(QWidget* p, const QColor& iconColor) {
 void keyOverFigure(QWidget* p, bool pinned) {
   p->setLayoutDirection(Qt::RightToLeft);
   auto* col = new QVBoxLayout(p);
-  col->addWidget(new QLabel(QString::fromUtf8("ادھار باقی"), p));
+  auto* key = new QLabel(QString::fromUtf8("ادھار باقی"), p);
+  key->setMinimumHeight(40);
+  col->addWidget(key);
   auto* figure = new QLabel("Rs 1,000", p);
+  figure->setMinimumHeight(40);
   figure->setObjectName("due");
   if (pinned) figure->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
   col->addWidget(figure);

@@ -75,7 +75,9 @@ Tappable* navRow(const QString& icon, const QString& label, bool current, bool d
   lay->setContentsMargins(indented ? 24 + 10 : 10, dense ? 7 : 9, 10, dense ? 7 : 9);
   lay->setSpacing(space::md);
   lay->addWidget(new IconLabel(icon, current ? ColorRole::primary : ColorRole::secondary, dense ? 18 : 20, row));
-  auto* l = makeLabel(label, dense ? TextRole::bodyMedium : TextRole::labelLarge, row);
+  // Ends in an ellipsis rather than widening the list past the room beside its scroll bar.
+  auto* l = new ElidedLabel(label, row);
+  setTextRole(l, dense ? TextRole::bodyMedium : TextRole::labelLarge);
   setTextWeight(l, current ? 700 : 500);
   // The row grows with the font: Nastaliq ink reaches past the font's line height.
   l->ensurePolished();
@@ -300,9 +302,9 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
   auto* list = new QWidget;
   list->setObjectName("navList");
   auto* ll = new QVBoxLayout(list);
-  // Room for the scroll bar so it never covers the chevrons; the rail's icons stay centred
-  // under the buttons above them.
-  ll->setContentsMargins(0, 4, rail ? 0 : 12, 4);
+  // The scroll bar stands beside the list, which fits the room left to it (its labels end in
+  // an ellipsis first), so the chevrons stay in sight on either side.
+  ll->setContentsMargins(0, 4, 0, 4);
   ll->setSpacing(2);
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
@@ -394,7 +396,8 @@ void AppShell::addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection 
   hl->setContentsMargins(10, 6, 8, 6);
   hl->setSpacing(10);
   hl->addWidget(new IconLabel(nav::navSectionIcon(section), ColorRole::secondary, 18, head));
-  auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(section)).toUpper(), TextRole::overline, head);
+  auto* hlabel = new ElidedLabel(tk(nav::navSectionLabelKey(section)).toUpper(), head);
+  setTextRole(hlabel, TextRole::overline);
   hlabel->ensurePolished();
   const QFontMetrics hfm(hlabel->font());
   hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));

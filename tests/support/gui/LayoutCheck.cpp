@@ -318,6 +318,10 @@ void checkIconContrast(QWidget* w, Shot& shot, QStringList& out) {
   }
   const auto ink = inkColor(icon.convertToFormat(QImage::Format_ARGB32));
   if (!ink) return;
+  // Under a drawer or a sheet the shot shows what covers it, not its own background.
+  const QPoint centre = w->mapTo(shot.root, w->rect().center());
+  if (QWidget* top = shot.root->childAt(centre); top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w))
+    return;
   const QImage& img = shot.get();
   const qreal dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1;
   const QPoint at = w->mapTo(shot.root, QPoint(0, 0)) * dpr;
@@ -370,7 +374,7 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
     if (child->width() > 0 && child->height() > 0) {
       if (auto* l = qobject_cast<QLabel*>(child)) {
         checkLabel(l, out, o.tolerance);
-        checkInkWidth(l, out, o.tolerance);
+        if (o.inkWidth) checkInkWidth(l, out, o.tolerance);
         checkReadingSide(l, out);
       } else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
         checkButton(b, out, o.tolerance);

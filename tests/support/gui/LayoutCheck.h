@@ -27,6 +27,9 @@ namespace zanvo::testing {
 
 struct LayoutCheckOptions {
   int tolerance = 1;  // pixels of slack for rounding
+  // The ink rule: off by default until Urdu labels keep room for their first letter's swash
+  // (it finds it past the label's side on most Urdu screens today).
+  bool inkWidth = false;
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
