@@ -174,6 +174,30 @@ TEST(LayoutCheck, NamesEachFault) {
   }
 }
 
+// The ink rule, asked for: an Urdu word set flush in a label exactly its advance wide, as at a
+// card's inner edge, loses the swash of its first letter past the label's side.
+TEST(LayoutCheck, InkPastTheLabelsSideWhenAskedFor) {
+  QWidget root;
+  root.setLayoutDirection(Qt::RightToLeft);
+  root.resize(300, 100);
+  auto* label = new QLabel(QString::fromUtf8("گاہک"), &root);
+  label->setObjectName("customerHeading");
+  QFont font("NastaliqUrdu");
+  font.setPixelSize(18);
+  label->setFont(font);
+  const QFontMetrics fm(font);
+  label->setGeometry(0, 0, fm.horizontalAdvance(label->text()), fm.boundingRect(label->text()).height() + 8);
+  root.show();
+  settle();
+  ASSERT_GT(fm.boundingRect(label->text()).right(), fm.horizontalAdvance(label->text()))
+      << "this font draws the word within its advance: the fixture shows nothing";
+  EXPECT_TRUE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut: QLabel#customerHeading"))
+      << layoutProblems(&root, {.inkWidth = true}).join("; ").toStdString();
+  label->setGeometry(0, 0, 300, label->height());
+  label->setAlignment(Qt::AlignCenter);
+  EXPECT_FALSE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut"));
+}
+
 // The check looks at the frame the user is about to see: a label whose text has just grown has
 // only asked its layout to run again, and on a busy machine the check can come before that.
 TEST(LayoutCheck, ChecksTheLayoutATextChangeAskedFor) {
