@@ -234,6 +234,7 @@ void AppShell::buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoa
   // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
   auto* l1 = new ElidedLabel(first, badge);
   l1->setObjectName("badgeName");
+  alignReadingStart(l1);  // a Latin name beside its icon on an Urdu screen too
   setTextRole(l1, TextRole::titleSmall);
   // The role and shop line is elided to the width the layout actually gives it.
   auto* l2 = new ElidedLabel(second, badge);
