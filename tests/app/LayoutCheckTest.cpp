@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -34,6 +36,66 @@ const QSize kSizes[] = {{1280, 800}, {800, 600}};
 
 QString where(const AppLanguage& language, QSize size, const QString& screen) {
   return QString("%1 %2x%3 %4").arg(language.code()).arg(size.width()).arg(size.height()).arg(screen);
+}
+
+// A round monochrome icon in `color`.
+QIcon dotIcon(const QColor& color) {
+  QPixmap pm(18, 18);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(color);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(2, 2, 14, 14);
+  return QIcon(pm);
+}
+
+// A chip filled in the primary colour with its icon in `iconColor`.
+void chosenChip(QWidget* p, const QColor& iconColor) {
+  auto* b = new QPushButton("Dark", p);
+  b->setObjectName("chosen");
+  b->setStyleSheet("background: #1A2E1A; color: #F7F5EE; border: none; padding: 4px 12px;");
+  b->setIcon(dotIcon(iconColor));
+  b->setIconSize(QSize(18, 18));
+  b->setGeometry(10, 10, 140, 40);
+}
+
+// An Urdu key over its Latin figure in a right-to-left column; `pinned` puts the figure at
+// the reading start.
+void keyOverFigure(QWidget* p, bool pinned) {
+  p->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(p);
+  auto* key = new QLabel(QString::fromUtf8("ادھار باقی"), p);
+  key->setMinimumHeight(40);
+  col->addWidget(key);
+  auto* figure = new QLabel("Rs 1,000", p);
+  figure->setMinimumHeight(40);
+  figure->setObjectName("due");
+  if (pinned) figure->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  col->addWidget(figure);
+  col->addStretch(1);
+}
+
+// A scrolling list of rows, each a title and a chevron at its end, at least `rowWidth` px wide
+// in a 200 px area with a vertical scroll bar.
+void scrolledRows(QWidget* p, int rowWidth) {
+  auto* area = new QScrollArea(p);
+  area->setGeometry(0, 0, 200, 150);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* l = new QVBoxLayout(list);
+  for (int i = 0; i < 10; ++i) {
+    auto* row = new QHBoxLayout;
+    auto* title = new QLabel(QString("Section %1").arg(i), list);
+    title->setMinimumWidth(rowWidth - 40);
+    row->addWidget(title, 1);
+    auto* chevron = new QLabel("v", list);
+    chevron->setObjectName("chevron");
+    row->addWidget(chevron);
+    l->addLayout(row);
+  }
+  area->setWidget(list);
 }
 
 void expectFits(QWidget* root, const QString& at) {
@@ -87,6 +149,15 @@ TEST(LayoutCheck, NamesEachFault) {
          l->setGeometry(380, 10, 60, 20);
        },
        "outside parent"},
+      {"Latin figure at the far side from its Urdu key", [](QWidget* p) { keyOverFigure(p, false); },
+       "split from its pair: QLabel#due \"Rs 1,000\""},
+      {"Latin figure at the reading start under its Urdu key", [](QWidget* p) { keyOverFigure(p, true); }, {}},
+      {"icon in the colour of its chip's fill", [](QWidget* p) { chosenChip(p, QColor("#1A2E1A")); },
+       "icon unseen: QPushButton#chosen"},
+      {"icon in the colour of its chip's text", [](QWidget* p) { chosenChip(p, QColor("#F7F5EE")); }, {}},
+      {"rows wider than the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 220); },
+       "under scroll bar: QLabel#chevron"},
+      {"rows within the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 150); }, {}},
   };
   for (const Case& c : cases) {
     QWidget root;
@@ -101,6 +172,30 @@ TEST(LayoutCheck, NamesEachFault) {
       EXPECT_TRUE(problems.join("\n").contains(c.expected)) << c.what << ": " << problems.join("; ").toStdString();
     }
   }
+}
+
+// The ink rule, asked for: an Urdu word set flush in a label exactly its advance wide, as at a
+// card's inner edge, loses the swash of its first letter past the label's side.
+TEST(LayoutCheck, InkPastTheLabelsSideWhenAskedFor) {
+  QWidget root;
+  root.setLayoutDirection(Qt::RightToLeft);
+  root.resize(300, 100);
+  auto* label = new QLabel(QString::fromUtf8("گاہک"), &root);
+  label->setObjectName("customerHeading");
+  QFont font("NastaliqUrdu");
+  font.setPixelSize(18);
+  label->setFont(font);
+  const QFontMetrics fm(font);
+  label->setGeometry(0, 0, fm.horizontalAdvance(label->text()), fm.boundingRect(label->text()).height() + 8);
+  root.show();
+  settle();
+  ASSERT_GT(fm.boundingRect(label->text()).right(), fm.horizontalAdvance(label->text()))
+      << "this font draws the word within its advance: the fixture shows nothing";
+  EXPECT_TRUE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut: QLabel#customerHeading"))
+      << layoutProblems(&root, {.inkWidth = true}).join("; ").toStdString();
+  label->setGeometry(0, 0, 300, label->height());
+  label->setAlignment(Qt::AlignCenter);
+  EXPECT_FALSE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut"));
 }
 
 // The check looks at the frame the user is about to see: a label whose text has just grown has

@@ -1,8 +1,9 @@
 // Pictures of every registered screen, alone at the window's size, in the three languages at
 // 1280x800 and 800x600, written to the build folder's screenshots/sweep/ to be looked at by
-// eye. Slow, so it runs only when ZANVO_SCREEN_SWEEP is set (to a screen name's part to take
+// eye, each one run through the layout check as well. Slow, so it runs only when ZANVO_SCREEN_SWEEP is set (to a screen name's part to take
 // only those screens, or to 1 for all).
 #include "support/gui/AppFixture.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/widgets/Overlay.h"
@@ -36,6 +37,8 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
                                  .arg(size.width())
                                  .arg(size.height());
         EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
+        const QStringList problems = zanvo::testing::layoutProblems(screen.get());
+        EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
       }
     }
 }

@@ -216,11 +216,15 @@ UdhariAmountSheet::UdhariAmountSheet(state::ProviderContainer& container, Args a
   auto* dueBox = new QVBoxLayout;
   dueBox->setSpacing(0);
   dueBox->addWidget(makeLabel(t().checkout.udhariDue, TextRole::labelSmall, this));
+  // The figures under their label, read from the same side: "Rs" text would otherwise run
+  // to the left, into the middle of an Urdu row.
   due_ = makeLabel(QString(), TextRole::headlineMedium, this);
   due_->setObjectName("udhariDue");
+  alignReadingStart(due_);
   dueBox->addWidget(due_);
   paid_ = makeLabel(QString(), TextRole::bodySmall, this);
   paid_->setObjectName("udhariPaidNow");
+  alignReadingStart(paid_);
   setTextColor(paid_, ColorRole::success);
   dueBox->addWidget(paid_);
   bottom->addLayout(dueBox, 1);

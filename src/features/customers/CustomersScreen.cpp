@@ -13,6 +13,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InfiniteScroll.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Skeleton.h"
 
 #include <QLabel>
@@ -46,15 +47,9 @@ CustomersScreen::CustomersScreen(ScreenContext ctx, QWidget* parent)
   auto* bl = new QVBoxLayout(bar);
   bl->setContentsMargins(space::page, space::md, space::page, space::sm);
   bl->setSpacing(space::sm);
-  auto* titleRow = new QHBoxLayout;
-  auto* spacer = new QWidget(bar);
-  spacer->setObjectName("hamburgerSpacer");
-  spacer->setFixedWidth(44);
-  titleRow->addWidget(spacer);
   auto* title = makeLabel(c.title, TextRole::headlineMedium, bar);
   title->setObjectName("pageTitle");
-  titleRow->addWidget(title, 1);
-  bl->addLayout(titleRow);
+  bl->addLayout(shellTitleRow(this, bar, title));
   // The field starts empty; the stored search still applies until it is changed or cleared.
   search_ = new QLineEdit(bar);
   search_->setObjectName("customersSearch");

@@ -197,6 +197,7 @@ ExpenseReportsScreen::ExpenseReportsScreen(ScreenContext& ctx, QWidget* parent)
   hl->addWidget(headLabel_);
   headTotal_ = makeLabel(QString(), TextRole::displayMedium, head);
   headTotal_->setObjectName("headlineTotal");
+  alignReadingStart(headTotal_);  // under its label, not across the card from it
   setTextWeight(headTotal_, 700);
   hl->addWidget(headTotal_);
   changeRow_ = new QWidget(head);

@@ -10,6 +10,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QFontMetrics>
@@ -82,6 +83,7 @@ AboutScreen::AboutScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), 
   hv->addWidget(new IconLabel("storefront", ColorRole::onPrimary, 36, header));
   auto* product = makeLabel(QStringLiteral("ZanvoPOS"), TextRole::headlineMedium, header);
   setTextColor(product, ColorRole::onPrimary);
+  alignReadingStart(product);  // under its logo on an Urdu screen too
   hv->addWidget(product);
   shopName_ = makeLabel(QString(), TextRole::bodyLarge, header);
   shopName_->setObjectName("aboutShopName");
@@ -123,6 +125,7 @@ AboutScreen::AboutScreen(ScreenContext ctx, QWidget* parent) : QWidget(parent), 
   cv->addWidget(makeLabel(t().about.emailSupport, TextRole::titleSmall, contact));
   auto* mail = makeLabel(supportEmail(), TextRole::bodyMedium, contact);
   mail->setObjectName("supportEmail");
+  alignReadingStart(mail);
   mail->setTextInteractionFlags(Qt::TextSelectableByMouse);
   setTextColor(mail, ColorRole::secondary);
   cv->addWidget(mail);
@@ -160,6 +163,7 @@ void AboutScreen::rebuildGuide() {
   for (const HelpSection& section : helpGuide(deals)) {
     auto* h = makeLabel(section.title.toUpper(), TextRole::overline, box);
     h->setObjectName("helpSection");
+    alignReadingStart(h);  // the guide's English headings line up with its Urdu tiles
     setTextColor(h, ColorRole::muted);
     h->setContentsMargins(space::xs, space::sm, space::xs, 0);
     guide_->addWidget(h);

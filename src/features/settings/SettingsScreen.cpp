@@ -167,12 +167,12 @@ void SettingsScreen::buildAppearance(QVBoxLayout* c) {
     container_.read(themeModeProvider).set(ThemeMode::light);
   }, look);
   themeLight_->setObjectName("themeLight");
-  themeLight_->setIcon(materialIcon("light_mode", ColorRole::primary, 18));
+  themeLight_->setIconName("light_mode");
   themeDark_ = new AppChip(t().settings.themeDark, false, [this](bool) {
     container_.read(themeModeProvider).set(ThemeMode::dark);
   }, look);
   themeDark_->setObjectName("themeDark");
-  themeDark_->setIcon(materialIcon("dark_mode", ColorRole::primary, 18));
+  themeDark_->setIconName("dark_mode");
   // Each chip as wide as its icon and name: a styled button wider than that draws its icon at
   // the far edge in right-to-left.
   seg->addWidget(themeLight_);

@@ -425,7 +425,12 @@ void StockOverviewScreen::refreshChips() {
   const int counts[] = {0, catalogue_->lowCount, catalogue_->outCount};
   for (int i = 0; i < 3; ++i) {
     chips_[i]->setText(counts[i] > 0 ? labels[i] + QStringLiteral("  ") + QString::number(counts[i]) : labels[i]);
-    chips_[i]->setProperty("selected", int(filter_) == i);
+    const bool selected = int(filter_) == i;
+    chips_[i]->setProperty("selected", selected);
+    // On the chosen chip's primary fill the icon takes the fill's text colour.
+    static const char* const icons[] = {"apps", "trending_down", "remove_shopping_cart"};
+    if (!chips_[i]->icon().isNull())
+      chips_[i]->setIcon(materialIcon(icons[i], selected ? ColorRole::onPrimary : ColorRole::primary, 18));
     repolish(chips_[i]);
     keepInkHeight(chips_[i]);
   }

@@ -6,6 +6,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/TextAlign.h"
 
 #include <QAction>
@@ -58,23 +59,9 @@ QWidget* shellBar(QWidget* parent, const QString& title, QWidget* under) {
   auto* v = new QVBoxLayout(bar);
   v->setContentsMargins(space::page, space::md, space::page, space::sm);
   v->setSpacing(space::sm);
-  auto* row = new QHBoxLayout;
-  auto* spacer = new QWidget(bar);
-  spacer->setObjectName("hamburgerSpacer");
-  spacer->setFixedWidth(44);
-  row->addWidget(spacer);
   auto* label = makeLabel(title, TextRole::headlineMedium, bar);
   label->setObjectName("pageTitle");
-  row->addWidget(label, 1);
-  v->addLayout(row);
-  if (under) {
-    // Under the title, lined up with its first letter.
-    auto* second = new QHBoxLayout;
-    second->addSpacing(spacer->width() + std::max(0, row->spacing()));
-    second->addWidget(under, 0, Qt::AlignLeading | Qt::AlignVCenter);
-    second->addStretch(1);
-    v->addLayout(second);
-  }
+  v->addLayout(shellTitleRow(parent, bar, label, under));
   return bar;
 }
 

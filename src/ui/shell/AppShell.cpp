@@ -20,6 +20,7 @@
 #include "ui/widgets/IconTile.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -74,7 +75,9 @@ Tappable* navRow(const QString& icon, const QString& label, bool current, bool d
   lay->setContentsMargins(indented ? 24 + 10 : 10, dense ? 7 : 9, 10, dense ? 7 : 9);
   lay->setSpacing(space::md);
   lay->addWidget(new IconLabel(icon, current ? ColorRole::primary : ColorRole::secondary, dense ? 18 : 20, row));
-  auto* l = makeLabel(label, dense ? TextRole::bodyMedium : TextRole::labelLarge, row);
+  // Ends in an ellipsis rather than widening the list past the room beside its scroll bar.
+  auto* l = new ElidedLabel(label, row);
+  setTextRole(l, dense ? TextRole::bodyMedium : TextRole::labelLarge);
   setTextWeight(l, current ? 700 : 500);
   // The row grows with the font: Nastaliq ink reaches past the font's line height.
   l->ensurePolished();
@@ -206,6 +209,7 @@ void AppShell::buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, 
     header->addWidget(logo);
     auto* name = makeLabel("ZanvoPOS", TextRole::titleMedium, panel);
     setTextWeight(name, 700);
+    alignReadingStart(name);  // beside its logo on an Urdu screen too
     header->addWidget(name, 1);
     if (!inDrawer) header->addWidget(toggle);
     else toggle->deleteLater();
@@ -230,6 +234,7 @@ void AppShell::buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoa
   // A long name ends in an ellipsis (full name in the tooltip) rather than being cut.
   auto* l1 = new ElidedLabel(first, badge);
   l1->setObjectName("badgeName");
+  alignReadingStart(l1);  // a Latin name beside its icon on an Urdu screen too
   setTextRole(l1, TextRole::titleSmall);
   // The role and shop line is elided to the width the layout actually gives it.
   auto* l2 = new ElidedLabel(second, badge);
@@ -298,9 +303,9 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
   auto* list = new QWidget;
   list->setObjectName("navList");
   auto* ll = new QVBoxLayout(list);
-  // Room for the scroll bar so it never covers the chevrons; the rail's icons stay centred
-  // under the buttons above them.
-  ll->setContentsMargins(0, 4, rail ? 0 : 12, 4);
+  // The scroll bar stands beside the list, which fits the room left to it (its labels end in
+  // an ellipsis first), so the chevrons stay in sight on either side.
+  ll->setContentsMargins(0, 4, 0, 4);
   ll->setSpacing(2);
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
@@ -392,7 +397,8 @@ void AppShell::addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection 
   hl->setContentsMargins(10, 6, 8, 6);
   hl->setSpacing(10);
   hl->addWidget(new IconLabel(nav::navSectionIcon(section), ColorRole::secondary, 18, head));
-  auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(section)).toUpper(), TextRole::overline, head);
+  auto* hlabel = new ElidedLabel(tk(nav::navSectionLabelKey(section)).toUpper(), head);
+  setTextRole(hlabel, TextRole::overline);
   hlabel->ensurePolished();
   const QFontMetrics hfm(hlabel->font());
   hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
@@ -529,9 +535,7 @@ void AppShell::resizeEvent(QResizeEvent* e) {
   if (drawerScrim_) {
     drawerScrim_->setGeometry(rect());
     if (auto* panel = drawerScrim_->findChild<QWidget*>("drawer")) {
-      const int w = std::min(kDrawerWidth, width() - 56);
-      const bool rtl = layoutDirection() == Qt::RightToLeft;
-      panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+      panel->setGeometry(drawerRect());
     }
   }
 }
@@ -598,6 +602,10 @@ void AppShell::handleBack(bool mayExit) {
 
 bool AppShell::drawerOpen() const { return drawerScrim_ != nullptr; }
 
+// On the side of the menu button that opens it, which stays at the left in either reading
+// direction: a drawer sliding in at the far side from the button reads as something else.
+QRect AppShell::drawerRect() const { return {0, 0, std::min(kDrawerWidth, width() - 56), height()}; }
+
 void AppShell::openDrawer() {
   if (drawerScrim_) return;
   auto* scrim = new QWidget(this);
@@ -610,9 +618,7 @@ void AppShell::openDrawer() {
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(buildNav(true));
-  const int w = std::min(kDrawerWidth, width() - 56);
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  panel->setGeometry(rtl ? width() - w : 0, 0, w, height());
+  panel->setGeometry(drawerRect());
   scrim->installEventFilter(this);
   drawerScrim_ = scrim;
   scrim->show();

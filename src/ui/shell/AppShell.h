@@ -78,6 +78,7 @@ private:
   void buildLockEntry(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer);
   void go(const QString& path, bool fromDrawer);
   void placeFloating();
+  QRect drawerRect() const;
 
   state::ProviderContainer& container_;
   Router& router_;

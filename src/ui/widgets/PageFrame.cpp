@@ -34,6 +34,11 @@ class HeaderFit : public QObject {
 public:
   HeaderFit(QWidget* start, QWidget* end, QLabel* title, QToolButton* back, QObject* parent)
       : QObject(parent), start_(start), end_(end), title_(title), back_(back) {}
+  // What stands under the title in its column follows the title: centred or at the start.
+  void setUnder(QWidget* under, QVBoxLayout* column) {
+    under_ = under;
+    column_ = column;
+  }
   bool eventFilter(QObject* o, QEvent* e) override {
     const auto type = e->type();
     if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutDirectionChange) {
@@ -46,6 +51,7 @@ public:
       // follow its own direction to the left.
       title_->setAlignment(narrow ? Qt::AlignCenter
                                   : (Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+      if (under_) column_->setAlignment(under_, (narrow ? Qt::AlignHCenter : Qt::AlignLeading) | Qt::AlignVCenter);
       if (back_ && type == QEvent::LayoutDirectionChange) back_->setIcon(backIcon(page->layoutDirection()));
     }
     return false;
@@ -56,6 +62,8 @@ private:
   QWidget* end_;
   QLabel* title_;
   QToolButton* back_;
+  QWidget* under_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
 };
 
 // Keeps the column at most `max` px wide and centred: the side margins take what is left.
@@ -171,6 +179,25 @@ ScrollPageParts buildScrollPage(QWidget* page, const QString& title, const char*
   scroll->setWidget(outer);
   frame.body->addWidget(scroll, 1);
   return parts;
+}
+
+QHBoxLayout* shellTitleRow(QWidget* page, QWidget* bar, QLabel* title, QWidget* under) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(space::sm);
+  auto* start = cornerSpacer(bar);
+  row->addWidget(start);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(space::xxs);
+  column->addWidget(title);
+  if (under) column->addWidget(under, 0, Qt::AlignLeading | Qt::AlignVCenter);
+  row->addLayout(column, 1);
+  auto* end = cornerSpacer(bar);
+  row->addWidget(end);
+  auto* fit = new HeaderFit(start, end, title, nullptr, page);
+  if (under) fit->setUnder(under, column);
+  page->installEventFilter(fit);
+  return row;
 }
 
 QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,

@@ -39,6 +39,11 @@ struct ScrollPageParts {
 ScrollPageParts buildScrollPage(QWidget* page, const QString& title, const char* objectName,
                                 std::function<void()> onBack = {}, int maxColumnWidth = 720);
 
+// The title row of a page that builds its own app bar: the title (and what stands under it)
+// keeps the menu corner free and follows the window as buildPage's title does, so it lines up
+// with every other page's title.
+QHBoxLayout* shellTitleRow(QWidget* page, QWidget* bar, QLabel* title, QWidget* under = nullptr);
+
 // An icon button for the bar's actions; the tooltip is also its accessible name.
 QToolButton* headerAction(const QString& icon, const QString& tooltip, const char* objectName, QWidget* parent,
                           std::function<void()> onTap);

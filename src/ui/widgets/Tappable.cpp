@@ -1,6 +1,7 @@
 #include "ui/widgets/Tappable.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 
 #include <QEasingCurve>
@@ -156,8 +157,17 @@ void AppChip::paintEvent(QPaintEvent* e) {
   p.drawPixmap(0, 0, from_);
 }
 
+void AppChip::setIconName(const QString& name, int size) {
+  iconName_ = name;
+  iconSize_ = size;
+  setIconSize(QSize(size, size));
+  restyle();
+}
+
 void AppChip::restyle() {
   // The look is the style sheet's "chip" variant; selection is a property it reads.
+  if (!iconName_.isEmpty())
+    setIcon(materialIcon(iconName_, selected_ ? ColorRole::onPrimary : ColorRole::primary, iconSize_));
   setProperty("variant", "chip");
   setProperty("selected", selected_);
   repolish(this);

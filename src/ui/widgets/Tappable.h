@@ -62,6 +62,8 @@ public:
   // instant on the offscreen platform, so tests and screenshots see the end state.
   void setSelectedAnimated(bool selected);
   bool selectedState() const { return selected_; }
+  // An icon that stays readable on the chip's fill: on-primary while chosen, primary otherwise.
+  void setIconName(const QString& name, int size = 18);
   bool fading() const { return fadeLeft_ > 0; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -73,6 +75,8 @@ private:
   void restyle();
   bool selected_;
   std::function<void(bool)> onSelected_;
+  QString iconName_;
+  int iconSize_ = 18;
   QPixmap from_;  // the look before the change, drawn over the new one while it fades
   double fadeLeft_ = 0;
   QVariantAnimation* fade_ = nullptr;

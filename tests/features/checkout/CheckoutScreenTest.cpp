@@ -56,6 +56,26 @@ protected:
 
 }  // namespace
 
+// On an Urdu screen the due figure stands under its label at the reading start, not in the
+// middle of the row beside Confirm.
+TEST_F(CheckoutTest, UrduUdhariSheetKeepsTheDueUnderItsLabel) {
+  setLanguage(AppLanguage::urdu);
+  cartAndCheckout();
+  tap("method_udhari");
+  ASSERT_NE(picker(), nullptr);
+  picker()->pick(picker()->rows()[0].customer);
+  settle();
+  auto* sheet = app->findChild<UdhariAmountSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  tap("presetHalf");
+  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    app->resize(size);
+    settle();
+    EXPECT_EQ(zanvo::testing::layoutProblems(app.get()), QStringList()) << size.width();
+    EXPECT_TRUE(zanvo::testing::inkInRightHalf(sheet->findChild<QLabel*>("udhariDue"))) << size.width();
+  }
+}
+
 TEST_F(CheckoutTest, UdhariHalfWritesHalfPaidAndASaleDebit) {
   cartAndCheckout();
   tap("method_udhari");

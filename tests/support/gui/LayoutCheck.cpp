@@ -8,12 +8,17 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace zanvo::testing {
@@ -171,7 +176,188 @@ void checkIconBesideText(QAbstractButton* button, QStringList& out) {
     out << QString("icon apart from text: %1 %2 px wider than icon and text").arg(describe(button, button->text())).arg(spare);
 }
 
-void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
+
+// Where a plain label draws its text across its width: Qt aligns a label by its text's own
+// direction unless the alignment is absolute, so a Latin text on a right-to-left screen hugs
+// the left unless told otherwise.
+Qt::Alignment drawnAlignment(const QLabel* label, const QString& text) {
+  const Qt::Alignment a = label->alignment();
+  if (a & Qt::AlignAbsolute) return a & Qt::AlignHorizontal_Mask;
+  const Qt::LayoutDirection dir = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  return QStyle::visualAlignment(dir, a) & Qt::AlignHorizontal_Mask;
+}
+
+bool isPlainText(const QLabel* label) {
+  return !(label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
+}
+
+// A value beside its key on a right-to-left screen: the key reads from the right edge, so a
+// Latin value ("Rs 1,250", a product name) left to its own direction lands at the other side of
+// the row, or in its middle when the row holds a button too, split from what it belongs to.
+void checkReadingSide(const QLabel* label, QStringList& out) {
+  if (label->layoutDirection() != Qt::RightToLeft || label->wordWrap() || !isPlainText(label)) return;
+  const QString text = label->text();
+  if (text.isEmpty() || isRightToLeftText(text)) return;
+  const Qt::Alignment a = drawnAlignment(label, text);
+  if (!(a & Qt::AlignLeft) || (label->alignment() & Qt::AlignAbsolute)) return;
+  const int spare = label->contentsRect().width() - QFontMetrics(label->font()).horizontalAdvance(text);
+  if (spare > 24)
+    out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
+               .arg(describe(label, text)).arg(spare);
+}
+
+// The ink of a single line beyond the label's own sides: Nastaliq letters reach past their
+// advance, and the label clips them where it ends (at a card's inner edge, say).
+void checkInkWidth(const QLabel* label, QStringList& out, int tol) {
+  if (!isPlainText(label) || !label->pixmap().isNull()) return;
+  const QString text = label->text();
+  if (text.isEmpty() || text.contains('\n')) return;
+  const QFontMetrics fm(label->font());
+  const int advance = fm.horizontalAdvance(text);
+  const QRect cr = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
+  if (label->wordWrap() && advance > cr.width()) return;  // wrapped over lines: the height rule's case
+  const Qt::Alignment a = drawnAlignment(label, text);
+  int x0 = cr.left();
+  if (a & Qt::AlignRight) x0 = cr.right() + 1 - advance;
+  else if (a & Qt::AlignHCenter) x0 = cr.left() + (cr.width() - advance) / 2;
+  const QRect ink = fm.boundingRect(text).translated(x0, 0);
+  const int outLeft = -ink.left(), outRight = ink.right() - (label->width() - 1);
+  if (outLeft > tol || outRight > tol)
+    out << QString("ink cut: %1 reaches %2 px past its %3 side")
+               .arg(describe(label, text)).arg(std::max(outLeft, outRight)).arg(outLeft > tol ? "left" : "right");
+}
+
+// What the window shows, taken once per check for the rules that compare colours.
+struct Shot {
+  QWidget* root;
+  std::optional<QImage> image;
+  const QImage& get() {
+    if (!image) image = root->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return *image;
+  }
+};
+
+int colorDistance(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The one colour of a monochrome icon (its solid pixels), none when it is several colours or
+// nearly empty.
+std::optional<QColor> inkColor(const QImage& icon) {
+  long r = 0, g = 0, b = 0, n = 0;
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor c = icon.pixelColor(x, y);
+      if (c.alpha() < 200) continue;
+      r += c.red(); g += c.green(); b += c.blue(); ++n;
+    }
+  if (n < 8) return std::nullopt;
+  const QColor mean(int(r / n), int(g / n), int(b / n));
+  long near = 0;
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor c = icon.pixelColor(x, y);
+      if (c.alpha() >= 200 && colorDistance(c, mean) < 60) ++near;
+    }
+  if (near * 10 < n * 8) return std::nullopt;
+  return mean;
+}
+
+// The colour most of `area` of the shot shows, skipping the pixels `skip` marks.
+QColor dominantColor(const QImage& shot, QRect area, const QImage* skip) {
+  std::map<QRgb, int> counts;
+  area = area.intersected(shot.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (skip) {
+        const QPoint s(x - area.left(), y - area.top());
+        if (skip->rect().contains(s) && skip->pixelColor(s).alpha() > 0) continue;
+      }
+      const QRgb c = shot.pixel(x, y) & 0xF0F0F0;
+      ++counts[c];
+    }
+  QRgb best = 0;
+  int most = -1;
+  for (const auto& [c, n] : counts)
+    if (n > most) { most = n; best = c; }
+  return QColor(best | 0xFF080808);
+}
+
+// An icon drawn in the colour of what lies under it: a chip filled with the primary colour
+// when chosen, its icon still in the primary colour.
+void checkIconContrast(QWidget* w, Shot& shot, QStringList& out) {
+  QImage icon;
+  bool ownInk = false;  // the icon's pixels are the widget's own render, lined up with it
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    if (b->icon().isNull()) return;
+    icon = b->icon()
+               .pixmap(b->iconSize(), b->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                       b->isChecked() ? QIcon::On : QIcon::Off)
+               .toImage();
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (!l->text().isEmpty()) return;
+    if (!l->pixmap().isNull()) {
+      icon = l->pixmap().toImage();
+    } else {
+      // A label that paints an icon itself: its ink alone, without any background.
+      QImage own(w->size(), QImage::Format_ARGB32_Premultiplied);
+      own.fill(Qt::transparent);
+      QPainter p(&own);
+      w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+      p.end();
+      icon = own.convertToFormat(QImage::Format_ARGB32);
+      ownInk = true;
+      long solid = 0;
+      for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) solid += icon.pixelColor(x, y).alpha() > 0;
+      if (solid == 0 || solid * 10 > long(icon.width()) * icon.height() * 6) return;  // a fill, not an icon
+    }
+  } else {
+    return;
+  }
+  const auto ink = inkColor(icon.convertToFormat(QImage::Format_ARGB32));
+  if (!ink) return;
+  // Under a drawer or a sheet the shot shows what covers it, not its own background.
+  const QPoint centre = w->mapTo(shot.root, w->rect().center());
+  if (QWidget* top = shot.root->childAt(centre); top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w))
+    return;
+  const QImage& img = shot.get();
+  const qreal dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1;
+  const QPoint at = w->mapTo(shot.root, QPoint(0, 0)) * dpr;
+  const QRect area(at, w->size() * dpr);
+  const QColor under = dominantColor(img, area, ownInk && dpr == 1 ? &icon : nullptr);
+  if (colorDistance(*ink, under) < 48)
+    out << QString("icon unseen: %1 drawn in %2 on %3").arg(describe(w, textOf(w)), ink->name(), under.name());
+}
+
+bool isLeafWidget(const QWidget* w) {
+  for (QObject* o : w->children())
+    if (auto* c = qobject_cast<QWidget*>(o); c && c->isVisible() && !c->isWindow()) return false;
+  return true;
+}
+
+// What a scroll area shows beside its vertical scroll bar: a widget reaching under the bar, or
+// past the viewport's side where the bar stands, is cut there with no way to scroll to it.
+void checkUnderScrollBar(QAbstractScrollArea* area, QStringList& out, int tol) {
+  QScrollBar* bar = area->verticalScrollBar();
+  if (!bar || !bar->isVisible()) return;
+  const QRect barRect(bar->mapTo(area, QPoint(0, 0)), bar->size());
+  const QRect view(area->viewport()->mapTo(area, QPoint(0, 0)), area->viewport()->size());
+  const bool barOnRight = barRect.center().x() > view.center().x();
+  for (QWidget* d : area->viewport()->findChildren<QWidget*>()) {
+    if (!d->isVisibleTo(area) || d->isWindow() || d->width() <= 0 || d->height() <= 0 || !isLeafWidget(d)) continue;
+    const QRect r(d->mapTo(area, QPoint(0, 0)), d->size());
+    if (r.bottom() < view.top() || r.top() > view.bottom()) continue;  // scrolled out of sight
+    const bool past = barOnRight ? r.right() > view.right() + tol : r.left() < view.left() - tol;
+    if (past || r.adjusted(tol, tol, -tol, -tol).intersects(barRect))
+      out << QString("under scroll bar: %1 at %2..%3 beside a bar at %4..%5 in %6")
+                 .arg(describe(d, textOf(d))).arg(r.left()).arg(r.right()).arg(barRect.left()).arg(barRect.right())
+                 .arg(describe(area, {}));
+  }
+}
+
+void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot) {
   for (QObject* obj : w->children()) {
     auto* child = qobject_cast<QWidget*>(obj);
     if (!child || !child->isVisible() || child->isWindow()) continue;
@@ -186,13 +372,18 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o) {
                  .arg(inParent.height()).arg(describe(w, {})).arg(w->width()).arg(w->height());
     }
     if (child->width() > 0 && child->height() > 0) {
-      if (auto* l = qobject_cast<QLabel*>(child)) checkLabel(l, out, o.tolerance);
-      else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
+      if (auto* l = qobject_cast<QLabel*>(child)) {
+        checkLabel(l, out, o.tolerance);
+        if (o.inkWidth) checkInkWidth(l, out, o.tolerance);
+        checkReadingSide(l, out);
+      } else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
         checkButton(b, out, o.tolerance);
         checkIconBesideText(b, out);
       }
+      checkIconContrast(child, shot, out);
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) checkUnderScrollBar(area, out, o.tolerance);
     }
-    walk(child, out, o);
+    walk(child, out, o, shot);
   }
   checkOverlaps(w, out, o.tolerance);
 }
@@ -205,7 +396,8 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   // Check the frame the user is about to see: a text that just changed has only asked its layout
   // to run again (a posted event), and a busy machine can reach this line before that event.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  walk(root, out, options);
+  Shot shot{root, std::nullopt};
+  walk(root, out, options, shot);
   out.removeDuplicates();
   return out;
 }

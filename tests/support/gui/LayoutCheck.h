@@ -9,7 +9,13 @@
 //    contents (both cut or elided without anyone asking),
 //  - a button whose icon and text are drawn apart,
 //  - a visible child lying outside its parent (what a scroll area moves and clips excepted),
-//  - children a layout placed over one another.
+//  - children a layout placed over one another,
+//  - a single line whose ink reaches past the label's sides (cut where the label ends, at a
+//    card's inner edge, say),
+//  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
+//    with room to spare: split from the key or icon it belongs to at the row's other side,
+//  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say),
+//  - a widget under a vertical scroll bar, or past the viewport's side where the bar stands.
 // Sheets and dialogs drawn inside the window are checked with it; a dialog of its own window is
 // checked by passing it as the root.
 #include <QString>
@@ -21,6 +27,9 @@ namespace zanvo::testing {
 
 struct LayoutCheckOptions {
   int tolerance = 1;  // pixels of slack for rounding
+  // The ink rule: off by default until Urdu labels keep room for their first letter's swash
+  // (it finds it past the label's side on most Urdu screens today).
+  bool inkWidth = false;
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
