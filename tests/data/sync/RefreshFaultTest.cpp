@@ -4,8 +4,6 @@
 // good for ten), so the session lives on and the sale queued meanwhile reaches the server
 // once. The client's clock runs ahead in jumps, so a token of an hour takes no longer than
 // one of 30 s; the server's lifetime is the real one each time.
-// Disabled: through the proxy the refresh that the jumped clock starts is not seen to finish;
-// the same faults are covered against a scripted server in HttpBackendClientTest.
 #include "support/FaultProxy.h"
 #include "support/SyncDevice.h"
 #include "support/TestUtil.h"
@@ -27,7 +25,7 @@ struct RefreshFaults : ::testing::TestWithParam<int> {};
 
 }  // namespace
 
-TEST_P(RefreshFaults, DISABLED_ALostCutOrFailedRefreshAnswerKeepsTheSessionAndQueuedRowsArriveOnce) {
+TEST_P(RefreshFaults, ALostCutOrFailedRefreshAnswerKeepsTheSessionAndQueuedRowsArriveOnce) {
   const int lifetime = GetParam();
   LocalServerProcess server;
   LocalServerProcess::Options so;
@@ -38,20 +36,28 @@ TEST_P(RefreshFaults, DISABLED_ALostCutOrFailedRefreshAnswerKeepsTheSessionAndQu
   for (const Fault fault : {Fault::dropAfter, Fault::cutBody, Fault::answer500}) {
     SCOPED_TRACE(zanvo::test::faultName(fault));
     FaultProxy proxy(quint16(server.port()), FaultProxy::Options{.spoilRate = 0.0});
-    bool armed = false;
+    // While spoiling, every refresh request goes wrong, and nothing else does. Qt sends a
+    // request again by itself when its connection closed before any answer came; on a network
+    // down for that moment the second is lost as well, so it is spoiled too.
+    bool spoiling = false;
     int refreshes = 0, uploads = 0;
     proxy.setRule([&](const FaultProxy::Request& r) -> std::optional<std::optional<Fault>> {
       if (r.method == "POST" && r.target.startsWith("/rest/v1/customers")) ++uploads;
-      // Only the first refresh once armed goes wrong; nothing else does.
       std::optional<Fault> decided;
-      if (r.target.contains("grant_type=refresh_token") && armed && refreshes++ == 0) decided = fault;
+      if (r.target.contains("grant_type=refresh_token")) {
+        ++refreshes;
+        if (spoiling) decided = fault;
+      }
       return decided;
     });
     FakeSessionClock clock;
     auto d = std::make_unique<test::SyncDevice>(proxy.baseUrl(), server.anonKey(),
                                                 [&](HttpBackendClient::Options& o) { o.clock = &clock; });
     ASSERT_TRUE(d->signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword));
-    const QString shop = d->shopId(), me = d->userId(), firstToken = d->token();
+    const QString shop = d->shopId(), me = d->userId();
+    // The access token may come back byte for byte the same (its times are whole seconds): the
+    // refresh token shows whether the session was renewed.
+    const QString firstRefresh = d->backend->currentSession()->refreshToken;
 
     // A sale's customer waits in the queue while the till is offline from sync.
     zanvo::test::await(d->store->disconnect());
@@ -63,20 +69,28 @@ TEST_P(RefreshFaults, DISABLED_ALostCutOrFailedRefreshAnswerKeepsTheSessionAndQu
     ASSERT_EQ(d->store->pendingUploadCount(), 1);
 
     QSignalSpy events(d->backend.get(), &BackendClient::authStateChanged);
-    armed = true;
+    spoiling = true;
     // The client's own timer starts the refresh when the token is due for it.
+    ASSERT_EQ(refreshes, 0);
     ASSERT_TRUE(clock.nextDueMs());
     clock.advanceMs(*clock.nextDueMs() - clock.nowMs());
-    ASSERT_TRUE(waitUntil([&] { return refreshes == 1 && !d->backend->refreshInFlight(); }, 60000));
+    ASSERT_TRUE(d->backend->refreshInFlight()) << "the due timer started no refresh";
+    ASSERT_TRUE(waitUntil([&] { return !d->backend->refreshInFlight(); }, 60000));
+    ASSERT_GE(refreshes, 1) << "the refresh never reached the proxy";
     ASSERT_TRUE(d->backend->hasSession()) << "one spoiled answer ended the session";
+    EXPECT_EQ(d->backend->currentSession()->refreshToken, firstRefresh);
     ASSERT_TRUE(clock.nextDueMs()) << "no retry planned";
     EXPECT_LE(*clock.nextDueMs() - clock.nowMs(), 1000) << "the first retry comes within a second";
 
+    // The network is back: the retry presents the refresh token the server has already taken.
+    spoiling = false;
+    const int spoiled = refreshes;
     clock.advanceMs(*clock.nextDueMs() - clock.nowMs());
-    ASSERT_TRUE(waitUntil([&] { return refreshes == 2 && !d->backend->refreshInFlight(); }, 60000));
-    ASSERT_TRUE(d->backend->hasSession());
+    ASSERT_TRUE(waitUntil([&] { return !d->backend->refreshInFlight(); }, 60000));
+    EXPECT_EQ(refreshes, spoiled + 1);
+    ASSERT_TRUE(d->backend->hasSession()) << "the server refused the refresh token presented again";
     EXPECT_EQ(d->userId(), me);
-    EXPECT_NE(d->token(), firstToken);
+    EXPECT_NE(d->backend->currentSession()->refreshToken, firstRefresh);
     ASSERT_FALSE(events.isEmpty());
     for (const auto& e : events) EXPECT_NE(e[0].value<AuthStateChange>().event, AuthEvent::signedOut);
 
