@@ -25,6 +25,8 @@ public:
   bool offline = true;
   std::vector<BackendCall> calls;  // every write, in order, failed ones included
   int refreshCalls = 0;
+  // The clock the token's life is judged by (seconds); unset: the wall clock.
+  std::function<qint64()> nowSeconds;
 
   std::function<QCoro::Task<QJsonArray>(QString, Query)> onSelect;
   std::function<void(const QString& table, const QJsonObject& row)> onUpsert;
@@ -40,6 +42,11 @@ public:
   QString url() const override { return "http://127.0.0.1:1"; }
   QString anonKey() const override { return "anon"; }
   std::optional<AuthSession> currentSession() const override { return session; }
+  std::optional<TokenLife> tokenLife() const override {
+    if (!nowSeconds) return BackendClient::tokenLife();
+    if (!session || !session->expiresAt) return std::nullopt;
+    return TokenLife{*session->expiresAt - nowSeconds(), session->expiresIn};
+  }
 
   // Sets the session without telling anyone, as a session restored from disk.
   void signInAs(const QString& userId, qint64 expiresAt = 4102444800) {

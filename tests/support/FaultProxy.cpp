@@ -14,6 +14,7 @@ const char* faultName(Fault f) {
     case Fault::answer503: return "answer 503";
     case Fault::cutAnswer: return "cut the answer";
     case Fault::delay: return "delay";
+    case Fault::cutBody: return "cut the answer's body";
   }
   return "?";
 }
@@ -122,6 +123,7 @@ void FaultProxy::decide(Conn* c) {
       return;
     case Fault::dropAfter:
     case Fault::cutAnswer:
+    case Fault::cutBody:
       forward(c);
       return;
   }
@@ -171,8 +173,14 @@ void FaultProxy::finishUpstream(Conn* c) {
     close(c);
     return;
   }
-  if (c->fault == Fault::cutAnswer) {
-    c->client->write(c->response.left(c->response.size() / 2));
+  if (c->fault == Fault::cutAnswer || c->fault == Fault::cutBody) {
+    qsizetype keep = c->response.size() / 2;
+    if (c->fault == Fault::cutBody) {
+      // The status and headers arrive whole (a 200 with its length), then half the body.
+      const qsizetype head = c->response.indexOf("\r\n\r\n");
+      if (head >= 0) keep = head + 4 + (c->response.size() - head - 4) / 2;
+    }
+    c->client->write(c->response.left(keep));
     c->client->waitForBytesWritten(5000);
     close(c);
     return;

@@ -1,8 +1,8 @@
 #pragma once
 // A TCP proxy between the program's HTTP client and the real local backend that spoils
 // requests: it may drop the connection before forwarding, drop it after forwarding (the server
-// did the work, the answer is lost), answer 500 or 503 itself, cut the answer halfway, or hold
-// the request back for a while. Each request is sent upstream on a connection of its own
+// did the work, the answer is lost), answer 500 or 503 itself, cut the answer halfway (or keep
+// its head whole and cut its body halfway), or hold the request back for a while. Each request is sent upstream on a connection of its own
 // ("Connection: close"), so every request is decided alone. The choice is made by a seeded
 // random generator (same seed, same choices for the same order of requests) or by a rule the
 // test gives. Requests whose path starts with one of `passThrough` (the sync stream) are piped
@@ -25,7 +25,7 @@ class QTcpSocket;
 
 namespace zanvo::test {
 
-enum class Fault { dropBefore, dropAfter, answer500, answer503, cutAnswer, delay };
+enum class Fault { dropBefore, dropAfter, answer500, answer503, cutAnswer, delay, cutBody };
 const char* faultName(Fault f);
 
 class FaultProxy : public QObject {

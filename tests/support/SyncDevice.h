@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace zanvo::test {
@@ -27,13 +28,16 @@ struct SyncDevice {
   std::shared_ptr<SupabaseConnector> connector;
   std::shared_ptr<StreamingSyncDownloader> downloader;
 
-  SyncDevice(const QString& baseUrl, const QString& anonKey) {
+  // `tune` changes the backend client's options (its clocks, say) before it is made.
+  SyncDevice(const QString& baseUrl, const QString& anonKey,
+             const std::function<void(HttpBackendClient::Options&)>& tune = {}) {
     store = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
     store->setUploadRetryDelayMs(150);
     HttpBackendClient::Options o;
     o.url = baseUrl;
     o.anonKey = anonKey;
     o.requestTimeoutMs = 5000;
+    if (tune) tune(o);
     backend = std::make_unique<HttpBackendClient>(o);
     connector = std::make_shared<SupabaseConnector>(*backend, baseUrl);
     StreamingSyncDownloader::Options d;

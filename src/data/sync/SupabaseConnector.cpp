@@ -3,7 +3,6 @@
 #include "platform/errors/Errors.h"
 #include "platform/log/Console.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QUrl>
@@ -34,8 +33,8 @@ bool isPermanentUploadRefusal(const QString& code) {
 SupabaseConnector::SupabaseConnector(BackendClient& backend, QString syncUrl, QObject* parent)
     : QObject(parent), backend_(backend), syncUrl_(std::move(syncUrl)) {}
 
-qint64 SupabaseConnector::nowSeconds() const {
-  return nowSeconds_ ? nowSeconds_() : QDateTime::currentSecsSinceEpoch();
+void SupabaseConnector::invalidateCredentials() {
+  if (!handedToken_.isEmpty()) refusedToken_ = handedToken_;
 }
 
 QCoro::Task<std::optional<SyncCredentials>> SupabaseConnector::fetchCredentials() {
@@ -44,8 +43,16 @@ QCoro::Task<std::optional<SyncCredentials>> SupabaseConnector::fetchCredentials(
     consoleLine("PowerSync: fetchCredentials - no Supabase session yet");
     co_return std::nullopt;
   }
-  if (session->expiresAt && *session->expiresAt - nowSeconds() < 60) {
-    consoleLine("PowerSync: access token within 60s of expiry - refreshing session");
+  // The token's life as the backend client counts it (from its arrival, not by this till's wall
+  // clock); a short-lived token is refreshed a third of its lifetime ahead, not a minute, or
+  // every connection would refresh it.
+  const auto life = backend_.tokenLife();
+  const qint64 ahead = life && life->lifetime > 0 ? std::min<qint64>(60, life->lifetime / 3) : 60;
+  const bool refused = !refusedToken_.isEmpty() && refusedToken_ == session->accessToken;
+  refusedToken_.clear();
+  if (refused || (life && life->secondsLeft < ahead)) {
+    consoleLine(refused ? QStringLiteral("PowerSync: the sync service refused the access token - refreshing session")
+                        : "PowerSync: access token within " + QString::number(ahead) + "s of expiry - refreshing session");
     std::exception_ptr failure;
     QString failureText;
     try {
@@ -65,6 +72,7 @@ QCoro::Task<std::optional<SyncCredentials>> SupabaseConnector::fetchCredentials(
   const QUrl url(syncUrl_, QUrl::StrictMode);
   if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
     throw FormatError("The sync endpoint is not a valid URL: " + syncUrl_);
+  handedToken_ = session->accessToken;
   co_return SyncCredentials{syncUrl_, session->accessToken};
 }
 

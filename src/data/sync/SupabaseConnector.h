@@ -1,6 +1,6 @@
 #pragma once
 // The upload connector: hands the sync client its credentials (the backend session's access
-// token, refreshed when it is about to expire) and sends queued local changes to the backend,
+// token, refreshed when it is about to expire or after the sync service refused it) and sends queued local changes to the backend,
 // one call per change on the table of the same name. Changes the backend refuses for good
 // (check, privilege/row policy, duplicate key, missing value) are dropped and listed;
 // every other failure keeps the whole batch for a later retry. Nothing is sent without a
@@ -56,7 +56,9 @@ public:
 
   QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override;
   QCoro::Task<void> uploadData(LocalStore& store) override;
-  void invalidateCredentials() override {}
+  // The sync service refused the token last handed out: the next fetch refreshes the session
+  // first, unless it has been refreshed since.
+  void invalidateCredentials() override;
 
   void recordDroppedWrite(const DroppedWrite& w);
   void clearDroppedWrites();
@@ -67,8 +69,6 @@ public:
   // FormatError when a queue row's data is not a JSON object.
   static std::vector<PendingUploadOp> pendingUploadQueue(LocalStore& store);
 
-  // Whole seconds since the epoch; tests pin it.
-  void setNowSeconds(std::function<qint64()> now) { nowSeconds_ = std::move(now); }
   const QString& syncUrl() const { return syncUrl_; }
   // How many entries the next batch may take.
   int batchLimit() const { return batchLimit_; }
@@ -79,13 +79,13 @@ signals:
 
 private:
   void setLastUploadIssues(std::optional<QString> text);
-  qint64 nowSeconds() const;
 
   BackendClient& backend_;
   QString syncUrl_;
   std::vector<DroppedWrite> droppedWrites_;
   std::optional<QString> lastUploadIssues_;
-  std::function<qint64()> nowSeconds_;
+  QString handedToken_;   // the access token last given to the sync client
+  QString refusedToken_;  // one the sync service refused
   int batchLimit_ = kBatchSize;
 };
 

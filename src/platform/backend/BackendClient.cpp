@@ -1,6 +1,7 @@
 #include "platform/backend/BackendClient.h"
 #include "platform/errors/Errors.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 namespace zanvo {
@@ -14,6 +15,12 @@ QString authEventName(AuthEvent event) {
     case AuthEvent::userUpdated: return QStringLiteral("userUpdated");
   }
   return QStringLiteral("unknown");
+}
+
+std::optional<TokenLife> BackendClient::tokenLife() const {
+  const auto s = currentSession();
+  if (!s || !s->expiresAt) return std::nullopt;
+  return TokenLife{*s->expiresAt - QDateTime::currentSecsSinceEpoch(), std::max<qint64>(s->expiresIn, 0)};
 }
 
 Query& Query::in(const QString& c, const QStringList& vs) {

@@ -34,6 +34,12 @@ struct AuthSession {
 enum class AuthEvent { initialSession, signedIn, signedOut, tokenRefreshed, userUpdated };
 QString authEventName(AuthEvent event);  // "signedIn", "tokenRefreshed", ...
 
+// How long the access token has left and how long it lived when it came, in seconds.
+struct TokenLife {
+  qint64 secondsLeft = 0;
+  qint64 lifetime = 0;  // 0: not known
+};
+
 struct AuthStateChange {
   AuthEvent event;
   std::optional<AuthSession> session;
@@ -75,6 +81,10 @@ public:
 
   virtual std::optional<AuthSession> currentSession() const = 0;
   bool hasSession() const { return currentSession().has_value(); }
+  // The access token's life, none without a session or an expiry. Here: its expiry against
+  // this machine's wall clock; the HTTP client counts the lifetime the server gave from the
+  // moment the token arrived instead, so a till's clock set wrong does not matter.
+  virtual std::optional<TokenLife> tokenLife() const;
 
   // `identifier` is an e-mail address, or a phone number when it holds no "@".
   virtual QCoro::Task<AuthSession> signInWithPassword(QString identifier, QString password) = 0;

@@ -74,8 +74,6 @@ HttpBackendClient::HttpBackendClient(Options options, QObject* parent) : options
   baseUrl_ = options_.url.trimmed();
   while (baseUrl_.endsWith('/')) baseUrl_.chop(1);
   nam_ = new QNetworkAccessManager(this);
-  refreshTimer_.setSingleShot(true);
-  QObject::connect(&refreshTimer_, &QTimer::timeout, this, &HttpBackendClient::onRefreshTimer);
   restoreSession();
 }
 
@@ -84,8 +82,10 @@ HttpBackendClient::~HttpBackendClient() {
   // refresh) finish instead of waiting forever on replies that go with this client. Whatever
   // they try next is refused at once (`closing_`).
   closing_ = true;
-  refreshTimer_.stop();
-  for (QNetworkReply* reply : nam_->findChildren<QNetworkReply*>()) reply->abort();
+  refreshTimer_.reset();
+  // A reply that already failed is ending by itself: aborting it would fail it a second time.
+  for (QNetworkReply* reply : nam_->findChildren<QNetworkReply*>())
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
 }
 
 QString HttpBackendClient::defaultSessionFile() {
@@ -153,6 +153,13 @@ void HttpBackendClient::restoreSession() {
     return;
   }
   session_ = s;
+  // Its arrival was in another run: the wall clock is all there is to go by, but the token
+  // never counts as longer-lived than the lifetime it came with.
+  qint64 left = s.expiresAt ? *s.expiresAt - now() : s.expiresIn;
+  if (s.expiresIn > 0) left = std::min(left, s.expiresIn);
+  left = std::max<qint64>(left, 0);
+  if (s.expiresAt || s.expiresIn > 0) expiresAtMs_ = clock().nowMs() + left * 1000;
+  lifetime_ = s.expiresIn > 0 ? s.expiresIn : left;
   scheduleRefresh();
   // Listeners attach after construction; they get the restored state on the next turn.
   QTimer::singleShot(0, this, [this] { emit authStateChanged(AuthStateChange{AuthEvent::initialSession, session_}); });
@@ -177,33 +184,65 @@ void HttpBackendClient::persistSession() {
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void HttpBackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event) {
+void HttpBackendClient::setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event,
+                                   std::optional<qint64> sentAtMs) {
   session_ = std::move(session);
+  if (!session_) {
+    expiresAtMs_.reset();
+    lifetime_ = 0;
+  } else if (sentAtMs) {
+    // The lifetime the server gave, counted from when the request went out: the server's
+    // expiry time is on its clock, which the till's may be a day away from.
+    qint64 life = session_->expiresIn;
+    if (life <= 0 && session_->expiresAt) life = std::max<qint64>(*session_->expiresAt - now(), 0);
+    if (life > 0 || session_->expiresAt) expiresAtMs_ = *sentAtMs + life * 1000;
+    else expiresAtMs_.reset();
+    lifetime_ = std::max<qint64>(life, 0);
+  }
   persistSession();
   scheduleRefresh();
   if (event) emit authStateChanged(AuthStateChange{*event, session_});
 }
 
+std::optional<TokenLife> HttpBackendClient::tokenLife() const {
+  if (!session_ || !expiresAtMs_) return std::nullopt;
+  const qint64 leftMs = *expiresAtMs_ - clock().nowMs();
+  // Whole seconds, rounded down: a token with 59.5 s left has 59.
+  return TokenLife{leftMs >= 0 ? leftMs / 1000 : -((-leftMs + 999) / 1000), lifetime_};
+}
+
+void HttpBackendClient::armRefresh(qint64 ms) {
+  refreshTimer_ = clock().after(std::clamp<qint64>(ms, 0, 24LL * 3600 * 1000), [this] { onRefreshTimer(); });
+}
+
 void HttpBackendClient::scheduleRefresh() {
-  refreshTimer_.stop();
-  if (!session_ || !session_->expiresAt) return;
-  const qint64 due = *session_->expiresAt - options_.refreshMarginSeconds - now();
-  const qint64 ms = std::clamp<qint64>(due * 1000, 0, 24LL * 3600 * 1000);
-  refreshTimer_.start(int(ms));
+  refreshTimer_.reset();
+  refreshBackoff_.reset();
+  if (!session_ || !expiresAtMs_ || lifetime_ <= 0) return;
+  // A fixed margin would refresh a token shorter than it over and over: short tokens are
+  // refreshed a third of their lifetime ahead, so each lives at least two thirds of it.
+  const qint64 leadMs = std::min<qint64>(qint64(options_.refreshMarginSeconds) * 1000, lifetime_ * 1000 / 3);
+  armRefresh(*expiresAtMs_ - leadMs - clock().nowMs());
+}
+
+void HttpBackendClient::scheduleRetry() {
+  if (!session_ || closing_) return;
+  // The refresh may have reached the server, which then took the refresh token and keeps it good
+  // for a few seconds only: present it again soon, and keep doing so while the access token
+  // lives. After that, with nothing to lose, less often.
+  const bool tokenLives = expiresAtMs_ && *expiresAtMs_ > clock().nowMs();
+  refreshBackoff_.setLimits(1000, tokenLives ? 4000 : 30000);
+  armRefresh(refreshBackoff_.nextDelayMs());
 }
 
 void HttpBackendClient::onRefreshTimer() {
-  if (!session_) return;
+  refreshTimer_.reset();
+  if (!session_ || closing_) return;
   [](HttpBackendClient* self) -> QCoro::Task<void> {
     try {
       co_await self->refreshSession();
-    } catch (const AuthConnectionError&) {
-      self->refreshTimer_.start(15000);  // offline: try again shortly
-    } catch (const AuthError& e) {
-      // The server refused the refresh token: the session was dropped in doRefresh.
-      if (e.httpStatus() == 0 || e.httpStatus() >= 500) self->refreshTimer_.start(15000);
     } catch (const std::exception&) {
-      self->refreshTimer_.start(15000);
+      // Retried from refreshSession, unless the server refused the refresh token.
     }
   }(this);
 }
@@ -211,7 +250,7 @@ void HttpBackendClient::onRefreshTimer() {
 // ---------------------------------------------------------------- transport
 
 QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service, QByteArray verb, QUrl url,
-                                                                  QByteArray body, Headers headers) {
+                                                                  QByteArray body, Headers headers, int timeoutMs) {
   if (closing_) {
     const QString what = QStringLiteral("The connection to the server was closed");
     if (service == Service::Auth) throw AuthConnectionError(what);
@@ -223,7 +262,7 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service
   req.setRawHeader("Accept", "application/json");
   if (!body.isEmpty() || verb != "GET") req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-  req.setTransferTimeout(options_.requestTimeoutMs);
+  req.setTransferTimeout(timeoutMs > 0 ? std::min(timeoutMs, options_.requestTimeoutMs) : options_.requestTimeoutMs);
   keepRedirectsInOrigin(req);  // the key, the token and a password never go to another host
 
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(nam_->sendCustomRequest(req, verb, body));
@@ -261,8 +300,8 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service
 }
 
 QCoro::Task<void> HttpBackendClient::ensureFreshToken() {
-  if (!session_ || !session_->expiresAt) co_return;
-  if (*session_->expiresAt - now() > 10) co_return;
+  const auto life = tokenLife();
+  if (!life || life->secondsLeft > 10) co_return;
   try {
     co_await refreshSession();
   } catch (const std::exception&) {
@@ -335,11 +374,12 @@ QCoro::Task<AuthSession> HttpBackendClient::signInWithPassword(QString identifie
   else body["phone"] = id;
   body["password"] = password;
   const auto url = endpoint("/auth/v1/token", "grant_type=password");
+  const qint64 sentAt = clock().nowMs();
   Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {});
   if (r.status != 200) throw authErrorFrom(r.status, r.body);
   AuthSession s = sessionFromJson(parseObject(r.body), now());
   if (s.accessToken.isEmpty()) throw AuthError("The sign-in answer held no session", "unexpected_response", r.status);
-  setSession(s, AuthEvent::signedIn);
+  setSession(s, AuthEvent::signedIn, sentAt);
   co_return s;
 }
 
@@ -360,6 +400,9 @@ QCoro::Task<std::optional<AuthSession>> HttpBackendClient::refreshSession() {
     lastRefreshError_ = std::current_exception();
   }
   refreshing_ = false;
+  // No usable answer (none at all, a cut one, a server fault), but the session goes on: only
+  // a refusal of the refresh token ends it (doRefresh).
+  if (lastRefreshError_) scheduleRetry();
   emit refreshFinished();
   if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
   co_return lastRefreshResult_;
@@ -368,17 +411,24 @@ QCoro::Task<std::optional<AuthSession>> HttpBackendClient::refreshSession() {
 QCoro::Task<std::optional<AuthSession>> HttpBackendClient::doRefresh() {
   QJsonObject body{{"refresh_token", session_->refreshToken}};
   const auto url = endpoint("/auth/v1/token", "grant_type=refresh_token");
-  Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  const qint64 sentAt = clock().nowMs();
+  Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {},
+                             options_.refreshTimeoutMs);
   if (r.status != 200) {
     auto err = authErrorFrom(r.status, r.body);
-    // The server no longer knows this session: it is over on this device too.
-    if (r.status >= 400 && r.status < 500 && r.status != 429) setSession(std::nullopt, AuthEvent::signedOut);
+    // The server refused the refresh token, in words (a whole error answer, not a cut one or a
+    // proxy's page): the session is over on this device too.
+    const auto o = parseObject(r.body);
+    const bool refused = r.status >= 400 && r.status < 500 && r.status != 408 && r.status != 429 &&
+                         !firstText(o, {"error_code", "error"}).isEmpty();
+    if (refused && session_) setSession(std::nullopt, AuthEvent::signedOut);
     throw err;
   }
   AuthSession s = sessionFromJson(parseObject(r.body), now());
-  if (s.accessToken.isEmpty()) throw AuthError("The refresh answer held no session", "unexpected_response", r.status);
+  // A 200 whose body does not hold a session was cut on the way.
+  if (s.accessToken.isEmpty()) throw AuthConnectionError("The refresh answer was cut short");
   if (s.user.id.isEmpty() && session_) s.user = session_->user;
-  setSession(s, AuthEvent::tokenRefreshed);
+  setSession(s, AuthEvent::tokenRefreshed, sentAt);
   co_return s;
 }
 

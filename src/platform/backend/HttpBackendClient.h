@@ -4,11 +4,12 @@
 // alone, restores it at start, refreshes it before the access token expires and publishes
 // auth-state events. Every failure becomes one of the kinds of platform/errors/Errors.h.
 #include "platform/backend/BackendClient.h"
+#include "platform/backend/SessionClock.h"
 #include "platform/errors/Errors.h"
+#include "platform/sync/RetryBackoff.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <utility>
@@ -26,10 +27,17 @@ public:
     QString anonKey;
     QString sessionFile;    // empty: the session lives in memory only
     int requestTimeoutMs = 30000;
-    // Refresh this many seconds before the access token expires.
+    // A refresh that hears nothing this long is given up and tried again: the server keeps a
+    // used refresh token good for a few seconds only, in case its answer was lost.
+    int refreshTimeoutMs = 5000;
+    // Refresh this many seconds before the access token expires, or a third of its lifetime
+    // ahead for shorter tokens.
     int refreshMarginSeconds = 90;
-    // Whole seconds since the epoch; tests pin it.
+    // The wall clock, whole seconds since the epoch; tests pin it. Only a stored session is
+    // judged by it (its arrival was in another run).
     std::function<qint64()> nowSeconds;
+    // The clock the token's lifetime is counted on; null: the system's steady clock.
+    SessionClock* clock = nullptr;
   };
 
   explicit HttpBackendClient(Options options, QObject* parent = nullptr);
@@ -42,6 +50,9 @@ public:
   QString url() const override { return baseUrl_; }
   QString anonKey() const override { return options_.anonKey; }
   std::optional<AuthSession> currentSession() const override { return session_; }
+  std::optional<TokenLife> tokenLife() const override;
+  // Whether a refresh is on its way (tests).
+  bool refreshInFlight() const { return refreshing_; }
 
   QCoro::Task<AuthSession> signInWithPassword(QString identifier, QString password) override;
   QCoro::Task<std::optional<AuthSession>> refreshSession() override;
@@ -75,24 +86,37 @@ private:
   };
   using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
-  QCoro::Task<Response> send(Service service, QByteArray verb, QUrl url, QByteArray body, Headers headers);
+  QCoro::Task<Response> send(Service service, QByteArray verb, QUrl url, QByteArray body, Headers headers,
+                             int timeoutMs = 0);
   QCoro::Task<Response> sendData(QByteArray verb, QUrl url, QByteArray body, Headers headers);
   QCoro::Task<void> ensureFreshToken();
   QCoro::Task<std::optional<AuthSession>> doRefresh();
   QUrl endpoint(const QString& path, const QString& query = {}) const;
   QString bearer() const;
   qint64 now() const;
-  void setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event);
+  SessionClock& clock() const { return options_.clock ? *options_.clock : systemSessionClock(); }
+  // `sentAtMs`: when the request that brought a new token went out (its lifetime counts from
+  // then); none keeps the token's life as it was.
+  void setSession(std::optional<AuthSession> session, std::optional<AuthEvent> event,
+                  std::optional<qint64> sentAtMs = std::nullopt);
   void restoreSession();
   void persistSession();
   void scheduleRefresh();
+  void scheduleRetry();
+  void armRefresh(qint64 ms);
   void onRefreshTimer();
 
   Options options_;
   QString baseUrl_;
   QNetworkAccessManager* nam_ = nullptr;
   std::optional<AuthSession> session_;
-  QTimer refreshTimer_;
+  // The token's expiry on the session clock and the lifetime it came with (0: not known).
+  std::optional<qint64> expiresAtMs_;
+  qint64 lifetime_ = 0;
+  std::unique_ptr<SessionTimer> refreshTimer_;
+  // Pauses between refreshes that got no usable answer: short while the token lives, so the
+  // same refresh token is presented again inside the server's reuse interval.
+  RetryBackoff refreshBackoff_{1000, 4000};
   bool refreshing_ = false;
   bool refusedLogged_ = false;
   bool closing_ = false;  // being destroyed: no new request goes out

@@ -47,7 +47,9 @@ std::shared_ptr<const AppError> keep(const AppError& e) {
 void dropReply(QNetworkReply*& reply) {
   if (!reply) return;
   QObject::disconnect(reply, nullptr, nullptr, nullptr);
-  if (reply->isRunning()) reply->abort();
+  // Not aborted: the request ends when the reply is deleted. A refused one (a 401 seen at its
+  // headers) may already have its failure on the way from Qt's network thread, and an abort
+  // before it arrives fails the reply a second time.
   reply->deleteLater();
   reply = nullptr;
 }
@@ -125,7 +127,7 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
   // members they read still exist: each sees it was stopped and returns. A request in flight is
   // aborted, which finishes its wait; then every waiter is resumed at once.
   for (QNetworkReply* r : nam_->findChildren<QNetworkReply*>()) {
-    if (r->isRunning()) r->abort();
+    if (r->isRunning() && r->error() == QNetworkReply::NoError) r->abort();
   }
   while (!waiters_.empty() || !waking_.empty()) {
     std::vector<std::shared_ptr<Waiter>> left = std::move(waiters_);

@@ -33,7 +33,7 @@ struct ConnectorFixture : ::testing::Test {
     backend.signInAs("u1");
     store = LocalStore::open(dir.filePath("t.db"), customersSchema());
     connector = std::make_unique<SupabaseConnector>(backend, "http://127.0.0.1:8080");
-    connector->setNowSeconds([] { return qint64(1'000'000); });
+    backend.nowSeconds = [] { return qint64(1'000'000); };
     setSyncReportSink([this](const QString& kind, const QString&, const QString& ctx) { reports.push_back({kind, ctx}); });
   }
   void TearDown() override { setSyncReportSink({}); }
@@ -169,6 +169,45 @@ TEST_F(ConnectorFixture, TokenExpiringWithinSixtySecondsIsRefreshedFirst) {
     EXPECT_EQ(creds->token, k.refreshes ? "tok+" : "tok");
     EXPECT_EQ(creds->endpoint, "http://127.0.0.1:8080");
   }
+}
+
+TEST_F(ConnectorFixture, ShortLivedTokensAreRefreshedAThirdOfTheirLifetimeAhead) {
+  // A minute ahead of expiry, a token of 30 s would be refreshed at every connection.
+  struct Case { qint64 lifetime; qint64 left; int refreshes; };
+  for (const Case& k : {Case{30, 20, 0}, Case{30, 9, 1}, Case{75, 26, 0}, Case{75, 24, 1}, Case{3600, 61, 0}, Case{3600, 59, 1}}) {
+    SCOPED_TRACE(QString("%1/%2").arg(k.lifetime).arg(k.left).toStdString());
+    AuthSession s;
+    s.accessToken = "tok";
+    s.user.id = "u1";
+    s.expiresIn = k.lifetime;
+    s.expiresAt = 1'000'000 + k.left;
+    backend.session = s;
+    backend.refreshCalls = 0;
+    zanvo::test::await(connector->fetchCredentials());
+    EXPECT_EQ(backend.refreshCalls, k.refreshes);
+  }
+}
+
+TEST_F(ConnectorFixture, ATokenTheSyncServiceRefusedIsRefreshedBeforeItIsHandedOutAgain) {
+  // The sync service answered 401 (revoked, or expired by a clock the till cannot see): handing
+  // out the same token again would be refused again, for as long as the till is up.
+  auto creds = zanvo::test::await(connector->fetchCredentials());
+  ASSERT_TRUE(creds);
+  EXPECT_EQ(creds->token, "token-u1");
+  connector->invalidateCredentials();
+  creds = zanvo::test::await(connector->fetchCredentials());
+  EXPECT_EQ(backend.refreshCalls, 1);
+  EXPECT_EQ(creds->token, "token-u1+");
+  creds = zanvo::test::await(connector->fetchCredentials());
+  EXPECT_EQ(backend.refreshCalls, 1) << "a good token is not refreshed again";
+
+  // Refreshed meanwhile by the backend client itself, or a new sign-in: the new token is
+  // handed out without another refresh.
+  connector->invalidateCredentials();
+  backend.signInAs("u2");
+  creds = zanvo::test::await(connector->fetchCredentials());
+  EXPECT_EQ(backend.refreshCalls, 1);
+  EXPECT_EQ(creds->token, "token-u2");
 }
 
 TEST_F(ConnectorFixture, FailedRefreshIsReportedAndTheOldTokenIsUsed) {

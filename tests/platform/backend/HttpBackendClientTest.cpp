@@ -17,8 +17,9 @@ using zanvo::test::HttpRequest;
 
 namespace {
 
-QByteArray sessionJson(const QString& access, const QString& refresh, qint64 expiresAt, const QString& userId = "u-1") {
-  QJsonObject o{{"access_token", access}, {"token_type", "bearer"}, {"expires_in", 3600}, {"expires_at", expiresAt},
+QByteArray sessionAnswer(const QString& access, const QString& refresh, qint64 expiresAt, qint64 expiresIn,
+                         const QString& userId = "u-1") {
+  QJsonObject o{{"access_token", access}, {"token_type", "bearer"}, {"expires_in", expiresIn}, {"expires_at", expiresAt},
                 {"refresh_token", refresh}, {"user", QJsonObject{{"id", userId}, {"email", "a@b.pk"}}}};
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -28,7 +29,9 @@ QJsonObject bodyOf(const HttpRequest& r) { return QJsonDocument::fromJson(r.body
 struct HttpClientFixture : ::testing::Test {
   QTemporaryDir dir;
   FakeHttpServer server;
-  qint64 now = 2'000'000'000;
+  qint64 now = 2'000'000'000;  // the wall clock, the server's and the till's alike
+  FakeSessionClock clock;       // the steady clock the token's life is counted on
+  int refreshMargin = 90;
 
   std::unique_ptr<HttpBackendClient> makeClient() {
     HttpBackendClient::Options o;
@@ -36,11 +39,18 @@ struct HttpClientFixture : ::testing::Test {
     o.anonKey = "anon-key";
     o.sessionFile = dir.filePath("support/auth_session.json");
     o.requestTimeoutMs = 5000;
+    o.refreshMarginSeconds = refreshMargin;
     o.nowSeconds = [this] { return now; };
+    o.clock = &clock;
     return std::make_unique<HttpBackendClient>(o);
   }
+  // A session answer whose token expires at `expiresAt` on the server's clock.
+  QByteArray sessionJson(const QString& access, const QString& refresh, qint64 expiresAt, const QString& userId = "u-1") const {
+    return sessionAnswer(access, refresh, expiresAt, expiresAt - now, userId);
+  }
   void signIn(HttpBackendClient& c, qint64 expiresAt) {
-    server.handler = [=](const HttpRequest&) { return HttpReply{200, sessionJson("acc-1", "ref-1", expiresAt)}; };
+    const QByteArray answer = sessionJson("acc-1", "ref-1", expiresAt);
+    server.handler = [answer](const HttpRequest&) { return HttpReply{200, answer}; };
     zanvo::test::await(c.signInWithPassword("a@b.pk", "pw"));
   }
 };
@@ -246,11 +256,12 @@ TEST_F(HttpClientFixture, RefreshReplacesTheSessionAndARefusedRefreshSignsOut) {
 }
 
 TEST_F(HttpClientFixture, ExpiredTokenIsRefreshedBeforeADataRequest) {
+  refreshMargin = 0;
   auto c = makeClient();
   // Signed in with an hour to go, then the clock moves to five seconds before expiry: the
-  // client's own refresh timer (real time) stays far off, so only the request refreshes.
+  // client's own refresh timer (at expiry here) has not fired, so only the request refreshes.
   signIn(*c, now + 3600);
-  now += 3595;
+  clock.advanceMs(3595 * 1000);
   server.handler = [&](const HttpRequest& r) {
     if (r.path() == "/auth/v1/token") return HttpReply{200, sessionJson("acc-new", "ref-2", now + 3600)};
     return HttpReply{200, "[]"};
@@ -266,6 +277,7 @@ TEST_F(HttpClientFixture, SessionIsRefreshedByItselfBeforeExpiry) {
     return HttpReply{200, sessionJson("acc-1", "ref-1", now + 60)};  // already inside the refresh margin
   };
   zanvo::test::await(c->signInWithPassword("a@b.pk", "pw"));
+  clock.advanceMs(40'000);  // two thirds of its minute
   ASSERT_TRUE(zanvo::test::waitUntil([&] { return c->currentSession() && c->currentSession()->accessToken == "acc-auto"; }));
 }
 
@@ -288,5 +300,152 @@ TEST_F(HttpClientFixture, PasswordUpdateSendsThePasswordAndPublishesUserUpdated)
   } catch (const AuthError& e) {
     EXPECT_EQ(e.code(), "same_password");
     EXPECT_EQ(e.httpStatus(), 422);
+  }
+}
+
+namespace {
+
+// Runs the client's clock `seconds` forward, letting each refresh it starts finish before going
+// on; stops early past `maxRefreshes`. Returns the number of refresh requests the server saw.
+int runClock(FakeSessionClock& clock, HttpBackendClient& c, FakeHttpServer& server, qint64 seconds, int maxRefreshes = 100) {
+  const qint64 end = clock.nowMs() + seconds * 1000;
+  auto refreshes = [&] {
+    int n = 0;
+    for (const auto& r : server.requests) n += r.query("grant_type") == "refresh_token";
+    return n;
+  };
+  while (clock.nowMs() < end && refreshes() <= maxRefreshes) {
+    const auto due = clock.nextDueMs();
+    clock.advanceMs(due ? std::clamp<qint64>(*due - clock.nowMs(), 0, end - clock.nowMs()) : end - clock.nowMs());
+    EXPECT_TRUE(zanvo::test::waitUntil([&] { return !c.refreshInFlight(); }, 60000));
+  }
+  return refreshes();
+}
+
+}  // namespace
+
+TEST_F(HttpClientFixture, ATokenIsRefreshedAFewTimesInItsLifetimeWhateverItsLength) {
+  // A fixed margin of 90 s made tokens shorter than that refresh at once, and every new token
+  // at once again: dozens of refreshes a second.
+  struct Case { qint64 lifetime; qint64 seconds; };
+  for (const Case& k : {Case{30, 180}, Case{70, 180}, Case{3600, 7200}}) {
+    SCOPED_TRACE(k.lifetime);
+    auto c = makeClient();
+    bool lapsed = false;
+    int serial = 0;
+    server.handler = [&](const HttpRequest& r) {
+      if (r.query("grant_type") == "refresh_token") {
+        // Never too late: the token presented still had time left.
+        const auto life = c->tokenLife();
+        lapsed = lapsed || !life || life->secondsLeft <= 0;
+      }
+      return HttpReply{200, sessionJson("acc-" + QString::number(++serial), "ref-" + QString::number(serial), now + k.lifetime)};
+    };
+    zanvo::test::await(c->signInWithPassword("a@b.pk", "pw"));
+    server.requests.clear();
+    const int refreshes = runClock(clock, *c, server, k.seconds);
+    const int lifetimes = int(k.seconds / k.lifetime);
+    EXPECT_LE(refreshes, 2 * lifetimes) << "at most two refreshes a lifetime";
+    EXPECT_GE(refreshes, lifetimes - 1) << "each token is replaced before it runs out";
+    EXPECT_FALSE(lapsed);
+    ASSERT_TRUE(c->currentSession());
+    zanvo::test::await(c->signOut());
+    server.requests.clear();
+  }
+}
+
+TEST_F(HttpClientFixture, TheTokensLifeIsCountedFromItsArrivalNotByTheTillsWallClock) {
+  // The server's expiry time is on its own clock; a till set a day behind read a token of an
+  // hour as one of 25 hours and never refreshed it (a day ahead: as long dead).
+  for (qint64 offset : {-86400, 86400}) {
+    SCOPED_TRACE(offset);
+    const qint64 serverNow = now;
+    auto c = makeClient();
+    now = serverNow + offset;  // the till's wall clock
+    const QByteArray first = sessionAnswer("acc-1", "ref-1", serverNow + 3600, 3600);
+    const QByteArray next = sessionAnswer("acc-2", "ref-2", serverNow + 3600, 3600);
+    server.handler = [&](const HttpRequest& r) {
+      return HttpReply{200, r.query("grant_type") == "refresh_token" ? next : first};
+    };
+    zanvo::test::await(c->signInWithPassword("a@b.pk", "pw"));
+    server.requests.clear();
+    ASSERT_TRUE(c->tokenLife());
+    EXPECT_EQ(c->tokenLife()->secondsLeft, 3600);
+    EXPECT_EQ(runClock(clock, *c, server, 3600 - 91), 0) << "refreshed long before it was due";
+    EXPECT_EQ(runClock(clock, *c, server, 2), 1) << "not refreshed before it ran out";
+    EXPECT_EQ(c->currentSession()->accessToken, "acc-2");
+    now = serverNow;
+    zanvo::test::await(c->signOut());
+    server.requests.clear();
+  }
+}
+
+TEST_F(HttpClientFixture, ARefreshWithoutAUsableAnswerIsTriedAgainSoonAndOnlyARefusalEndsTheSession) {
+  // The server may have taken the refresh token before its answer was lost or cut, and keeps it
+  // good for a few seconds only: the same token goes again within about a second, and again
+  // at most a few seconds apart. A server that refuses it in words ends the session.
+  enum class Answer { cut, fault500, fault503, proxyPage400, alreadyUsed, invalidGrant };
+  struct Case { Answer answer; bool ends; };
+  for (const Case& k : {Case{Answer::cut, false}, Case{Answer::fault500, false}, Case{Answer::fault503, false},
+                        Case{Answer::proxyPage400, false}, Case{Answer::alreadyUsed, true}, Case{Answer::invalidGrant, true}}) {
+    SCOPED_TRACE(int(k.answer));
+    auto c = makeClient();
+    signIn(*c, now + 3600);
+    QSignalSpy events(c.get(), &BackendClient::authStateChanged);
+    int refreshes = 0;
+    server.handler = [&](const HttpRequest& r) -> HttpReply {
+      if (r.query("grant_type") != "refresh_token") return HttpReply{204, ""};
+      // Three answers go wrong, then the fourth carries the session.
+      if (++refreshes > 3) return HttpReply{200, sessionJson("acc-2", "ref-2", now + 3600)};
+      switch (k.answer) {
+        case Answer::cut: return HttpReply{200, sessionJson("acc-2", "ref-2", now + 3600).left(40), true};
+        case Answer::fault500: return HttpReply{500, "upstream failed"};
+        case Answer::fault503: return HttpReply{503, ""};
+        case Answer::proxyPage400: return HttpReply{400, "<html>Bad Request</html>"};
+        case Answer::alreadyUsed:
+          return HttpReply{400, R"({"code":400,"error_code":"refresh_token_already_used","msg":"Invalid Refresh Token: Already Used"})"};
+        case Answer::invalidGrant: return HttpReply{400, R"({"error":"invalid_grant","error_description":"Invalid Refresh Token"})"};
+      }
+      return HttpReply{};
+    };
+    server.requests.clear();
+    auto attempt = c->refreshSession();
+    if (k.answer == Answer::cut) {
+      ASSERT_TRUE(zanvo::test::waitUntil([&] { return refreshes == 1 && server.openStreams() == 1; }, 60000));
+      server.dropStreams();  // the rest of the body never comes
+    }
+    EXPECT_THROW(zanvo::test::await(std::move(attempt)), AuthError);
+    if (k.ends) {
+      EXPECT_FALSE(c->currentSession());
+      EXPECT_EQ(events.back()[0].value<AuthStateChange>().event, AuthEvent::signedOut);
+      EXPECT_FALSE(clock.nextDueMs()) << "nothing is tried after a refusal";
+      continue;
+    }
+    ASSERT_TRUE(c->currentSession()) << "a lost answer must not end the session";
+    std::vector<qint64> pauses;
+    while (refreshes < 4) {
+      const auto due = clock.nextDueMs();
+      ASSERT_TRUE(due) << "no retry was planned";
+      pauses.push_back(*due - clock.nowMs());
+      const int before = refreshes;
+      clock.advanceMs(pauses.back());
+      if (k.answer == Answer::cut) {
+        ASSERT_TRUE(zanvo::test::waitUntil([&] { return refreshes > before && (refreshes > 3 || server.openStreams() == 1); }, 60000));
+        server.dropStreams();
+      }
+      ASSERT_TRUE(zanvo::test::waitUntil([&] { return refreshes > before && !c->refreshInFlight(); }, 60000));
+    }
+    ASSERT_EQ(pauses.size(), 3u);
+    EXPECT_LE(pauses[0], 1000) << "the first retry comes within a second";
+    EXPECT_LE(pauses[0] + pauses[1] + pauses[2], 9000) << "three retries inside the server's reuse interval";
+    for (const auto& r : server.requests) {
+      if (r.query("grant_type") == "refresh_token") {
+        EXPECT_EQ(bodyOf(r).value("refresh_token").toString(), "ref-1");
+      }
+    }
+    ASSERT_TRUE(c->currentSession());
+    EXPECT_EQ(c->currentSession()->accessToken, "acc-2");
+    for (const auto& e : events) EXPECT_NE(e[0].value<AuthStateChange>().event, AuthEvent::signedOut);
+    zanvo::test::await(c->signOut());
   }
 }

@@ -487,3 +487,36 @@ TEST_F(SyncFixture, EarlierLogLayoutIsMovedOverWithItsPendingRemoval) {
     log << r.text("bucket") + "/" + r.text("row_id") + "/" + QString::number(r.integer("op_id"));
   EXPECT_EQ(log, (QStringList{"b1/c2/2", "b1/c3/4"}));
 }
+
+namespace {
+QStringList* g_qtWarnings = nullptr;
+void keepQtWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (g_qtWarnings && type == QtWarningMsg) *g_qtWarnings << text;
+}
+}  // namespace
+
+// A refused stream was aborted after Qt had already failed it, and Qt said so on the console
+// ("QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once").
+TEST_F(SyncFixture, ARefusedStreamIsEndedOnceWithoutQtComplaining) {
+  StreamingSyncDownloader::Options o;
+  o.retryDelayMs = 1;
+  o.maxRetryDelayMs = 4;
+  downloader = std::make_shared<StreamingSyncDownloader>(o);
+  store->setDownloader(downloader);
+  int refusals = 0;
+  server.handler = [&](const HttpRequest& r) {
+    if (r.path() != "/sync/stream") return HttpReply{404, "{}"};
+    ++refusals;
+    return HttpReply{401, R"({"error":"expired"})"};
+  };
+  QStringList warnings;
+  g_qtWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(keepQtWarning);
+  zanvo::test::await(store->connect(connector));
+  const bool refused = waitUntil([&] { return refusals >= 1500; });
+  zanvo::test::await(store->disconnect());
+  qInstallMessageHandler(previous);
+  g_qtWarnings = nullptr;
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(warnings.filter("must only be called once").size(), 0) << warnings.join('\n').toStdString();
+}
