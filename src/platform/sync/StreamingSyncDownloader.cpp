@@ -506,7 +506,8 @@ QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, const 
     if (!alive(generation)) co_return false;
     handleCheckpointDiff(o.value("checkpoint_diff").toObject());
   } else if (o.contains("data")) {
-    co_await handleData(generation, o.value("data").toObject());
+    const QJsonObject data = o.value("data").toObject();  // named: the coroutine keeps a reference
+    co_await handleData(generation, data);
   } else if (o.contains("checkpoint_complete")) {
     co_await handleCheckpointComplete(generation);
     if (resetRequested_) co_return false;  // download the reset buckets again from the start
@@ -739,7 +740,9 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation) {
     }
   }
   wakeAll();
-  if (alive(generation) && state->held) tryApplyHeld();
+  // A held checkpoint may go once its upload is through; one that came while this apply ran
+  // (after a restart) goes now.
+  tryApplyHeld();
 }
 
 void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets,

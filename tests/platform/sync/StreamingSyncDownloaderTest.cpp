@@ -581,3 +581,38 @@ TEST_F(SyncFixture, LargeCheckpointIsAppliedInBatchesAndAStopBetweenThemLosesNot
     EXPECT_EQ(store->status().hasSynced, true);
   }
 }
+
+// A local write made between two batches of an apply wins: the rest of the checkpoint waits,
+// as a checkpoint that meets a local write does, for the upload and the service's write
+// checkpoint, and then comes in with the uploaded row as the service has it.
+TEST_F(SyncFixture, LocalWriteBetweenBatchesHoldsTheRestUntilItsUpload) {
+  StreamingSyncDownloader::Options o;
+  o.nowUtc = [this] { return now; };
+  o.applyRowsPerTransaction = 2;
+  downloader = std::make_shared<StreamingSyncDownloader>(o);
+  store->setDownloader(downloader);
+  connector->uploadsFail = true;
+  bool wrote = false;
+  auto watch = store->watch("SELECT count(*) AS n FROM customers", {}, [&](const Rows& rows) {
+    if (wrote || rows.front().integer("n") != 2) return;
+    wrote = true;
+    store->execute("INSERT INTO customers (id, name, balance) VALUES ('c5', 'Local', 1)");
+  });
+  connectAndWaitForStream();
+  std::vector<QJsonObject> ops;
+  for (int i = 1; i <= 5; ++i) ops.push_back(put(i, "c" + QString::number(i), "N" + QString::number(i), i));
+  server.pushLine(checkpoint(5, {{"b1", 15, 5}}));
+  server.pushLine(data("b1", ops));
+  server.pushLine(complete(5));
+  ASSERT_TRUE(waitUntil([&] { return wrote && downloader->holdingCheckpoint(); }, 30000));
+  QTest::qWait(100);
+  EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2", "c5=Local"}));
+  EXPECT_EQ(downloader->checkpointsApplied(), 0);
+
+  writeCheckpoint = 7;
+  connector->uploadsFail = false;
+  pushAndWait({diff(6, {{"b1", 21, 6}}, {}, 7), data("b1", {put(6, "c5", "Local", 6)}), complete(6)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2", "c3=N3", "c4=N4", "c5=Local"}));
+  EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/c5"}));
+  EXPECT_EQ(store->pendingUploadCount(), 0);
+}
