@@ -399,6 +399,8 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
 
   bool opened = false;
   resetRequested_ = false;
+  QElapsedTimer turn;  // since the event loop last had a turn
+  turn.start();
   for (;;) {
     if (!alive(generation) || reply_ != reply) co_return finish(false);
     if (writeFailure_) {  // an apply started outside the stream failed
@@ -452,6 +454,13 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
           co_return finish(false);
         }
         if (!keepGoing) co_return finish(true);
+        // Parsing is the UI thread's share of a download: a burst of buffered lines gives the
+        // event loop a turn every few milliseconds.
+        if (turn.elapsed() >= 8) {
+          co_await waitForWake(0);
+          turn.restart();
+          if (!alive(generation) || !guard) co_return finish(false);
+        }
       }
     }
     if (reply->isFinished()) {
