@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUuid>
@@ -149,6 +150,36 @@ QByteArray downloadStream(int rows, Download kind = Download::customers) {
   return out;
 }
 
+// The stream's server on a thread of its own, as the real backend is another process: its
+// copying of the 30 MB reply into the socket is not the client's UI thread's work.
+class ServerThread {
+public:
+  explicit ServerThread(const QByteArray& stream) {
+    thread_.start();
+    context_.moveToThread(&thread_);
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, stream] {
+          server_ = std::make_unique<zanvo::test::FakeHttpServer>();
+          server_->handler = [stream](const zanvo::test::HttpRequest&) { return zanvo::test::HttpReply{200, stream, true}; };
+          url_ = server_->url();
+        },
+        Qt::BlockingQueuedConnection);
+  }
+  ~ServerThread() {
+    QMetaObject::invokeMethod(&context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+  QString url() const { return url_; }
+
+private:
+  QThread thread_;
+  QObject context_;
+  std::unique_ptr<zanvo::test::FakeHttpServer> server_;
+  QString url_;
+};
+
 struct StaticCredentials : SyncConnector {
   QString endpoint;
   QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override { co_return SyncCredentials{endpoint, "bench"}; }
@@ -173,8 +204,7 @@ void BM_Download100kRows(benchmark::State& state) {
     state.PauseTiming();
     QTemporaryDir dir;
     auto store = LocalStore::open(dir.filePath("pos_app.db"), schema);
-    zanvo::test::FakeHttpServer server;
-    server.handler = [&](const zanvo::test::HttpRequest&) { return zanvo::test::HttpReply{200, stream, true}; };
+    ServerThread server(stream);
     auto connector = std::make_shared<StaticCredentials>();
     connector->endpoint = server.url();
     auto downloader = std::make_shared<StreamingSyncDownloader>();
