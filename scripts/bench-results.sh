@@ -55,6 +55,8 @@ TARGETS = [
          names=r"^BM_Page_Open/2$", metric="time", op="<", limit=300, unit="ms"),
     dict(work="sync download", bench="bench_sync",
          names=r"^BM_Download", metric="rows_per_s", op=">", limit=20000, unit="rows/s"),
+    dict(work="sync download: the UI thread's longest stall", bench="bench_sync",
+         names=r"^BM_Download", metric="ui_stall_max_ms", op="<", limit=50, unit="ms"),
     dict(work="sign-in to home painted", bench="bench_signin_home",
          names=r"^BM_SignInToHome$", metric="time", op="<", limit=500, unit="ms"),
     dict(work="cold start to login painted, without and with the backend client", bench="bench_startup",
@@ -75,8 +77,8 @@ def label(bench, name):
     if bench == "bench_reports" and m and int(m.group(1)) < len(REPORT_MEMBERS) and int(m.group(2)) < len(REPORT_SPANS):
         return f"{REPORT_MEMBERS[int(m.group(1))]}, {REPORT_SPANS[int(m.group(2))]}"
     m = re.fullmatch(r"BM_Download100kRows/\d+/(\d)", name)
-    if bench == "bench_sync" and m and m.group(1) in "012":
-        return ["customers", "sales", "sales, no day change log"][int(m.group(1))]
+    if bench == "bench_sync" and m and m.group(1) in "0123":
+        return ["customers", "sales", "sales, no day change log", "products and sizes"][int(m.group(1))]
     m = re.fullmatch(r"BM_SaleCommit_(UiThread|AliveAgainstNone)/(\d)", name)
     if bench == "bench_reports" and m and m.group(2) in SALE_COMMIT_CASES:
         return SALE_COMMIT_CASES[m.group(2)]

@@ -837,6 +837,14 @@ void LocalStore::applyDownloaded(const std::function<void(SqlExecutor&)>& fn) {
   impl_->recording = before;
 }
 
+void LocalStore::noteCommittedElsewhere(const QSet<QString>& tables) {
+  if (tables.isEmpty()) return;
+  impl_->committedChanged.unite(tables);
+  if (impl_->notifyPosted) return;
+  impl_->notifyPosted = true;
+  QMetaObject::invokeMethod(this, [this] { notifyWatchers(); }, Qt::QueuedConnection);
+}
+
 QCoro::Task<void> LocalStore::connect(std::shared_ptr<SyncConnector> connector) {
   if (downloader_) downloader_->stop();
   connector_ = std::move(connector);

@@ -144,6 +144,9 @@ public:
   void markSynced(const QDateTime& whenUtc);
   // Applies downloaded rows without queueing them: `fn` runs in one write transaction.
   void applyDownloaded(const std::function<void(SqlExecutor&)>& fn);
+  // Another connection to the file (the sync's writer) committed changes to `tables`: the
+  // watches reading them re-run as after a commit of the store's own.
+  void noteCommittedElsewhere(const QSet<QString>& tables);
   // Tells the upload loop that new queue entries may exist (called after local writes).
   void scheduleUpload();
   // Pause after a failed upload attempt: `ms` after the first failure, doubling (with jitter)

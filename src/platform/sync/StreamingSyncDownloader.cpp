@@ -121,6 +121,7 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
   running_ = false;
   ++generation_;
   *life_ = false;
+  writer_.reset();  // waits for the write in hand; no completion is called after
   dropReply(reply_);
   // Coroutines still waiting would never be resumed once this object is gone, and their frames
   // (with what they hold) would stay for the rest of the run. Finish them here, while the
@@ -175,7 +176,7 @@ void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
              "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
 }
 
-QString StreamingSyncDownloader::applyRowsSql(const Table& table) {
+QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) {
   QStringList cols{"\"id\""}, values{"row_id"};
   for (const auto& c : table.columns) {
     cols << quoteIdent(c.name);
@@ -184,7 +185,13 @@ QString StreamingSyncDownloader::applyRowsSql(const Table& table) {
   // The latest operation of each changed row, found once per row: the named rows lead (a later
   // download names a few rows of a large oplog), and max() takes data from the row holding the
   // highest op id. Read as a scalar subquery per column instead, SQLite would look the row up
-  // again for every column.
+  // again for every column. A batch's bound is on the changed rows alone (the unary plus):
+  // SQLite would otherwise carry it over the join and walk each row's operations as a range.
+  if (upToRow)
+    return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
+           " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
+           "ON o.row_type = u.row_type AND o.row_id = +u.row_id WHERE u.row_type = ? AND u.row_id <= ? GROUP BY u.row_id) "
+           "WHERE data IS NOT NULL";
   return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
          " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
          "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL";
@@ -222,6 +229,9 @@ void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector)
   connector_ = &connector;
   ensureTables(store);
   removalsMayBePending_ = store.getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1").has_value();
+  schema_ = std::make_shared<const Schema>(store.schema());
+  writer_ = std::make_unique<SyncWriter>(store);
+  writeFailure_ = nullptr;
   running_ = true;
   const quint64 gen = ++generation_;
   backoff_.setLimits(options_.retryDelayMs, options_.maxRetryDelayMs);
@@ -240,10 +250,57 @@ void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector)
 void StreamingSyncDownloader::stop() {
   running_ = false;
   ++generation_;
+  closeWriter();
   dropReply(reply_);
   target_.reset();
   completed_.reset();
   wakeAll();
+}
+
+void StreamingSyncDownloader::reportWriteFailure() {
+  try {
+    std::rethrow_exception(writeFailure_);
+  } catch (const AppError& e) {
+    qWarning().noquote() << "PowerSync: could not store downloaded data:" << e.toString();
+    setDownloadError(e);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "PowerSync: could not store downloaded data:" << e.what();
+    setDownloadError(InvalidStateError(QString::fromUtf8(e.what())));
+  } catch (...) {
+    setDownloadError(InvalidStateError(QStringLiteral("Could not store downloaded data")));
+  }
+}
+
+void StreamingSyncDownloader::closeWriter() {
+  if (!writer_) return;
+  // The store may be closing its file or emptying it next: the write in hand ends (rolled
+  // back unless committed) and the connection is closed now. The object goes later, as this
+  // may run inside one of its completions.
+  writer_->cancel();
+  writer_->close();
+  writer_.release()->deleteLater();
+}
+
+QCoro::Task<bool> StreamingSyncDownloader::write(quint64 generation, std::function<void(SqlExecutor&)> job) {
+  struct Outcome {
+    bool done = false;
+    std::exception_ptr error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  if (!writer_ || !alive(generation)) co_return false;
+  writer_->submit(std::move(job), [this, outcome](std::exception_ptr e) {
+    outcome->done = true;
+    outcome->error = e;
+    wakeAll();
+  });
+  while (alive(generation) && !outcome->done) co_await waitForWake(60000);
+  if (!outcome->done) co_return false;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  co_return true;
+}
+
+QCoro::Task<void> StreamingSyncDownloader::writesSettled(quint64 generation) {
+  while (alive(generation) && (applying_ || (writer_ && writer_->pending() > 0))) co_await waitForWake(60000);
 }
 
 QCoro::Task<void> StreamingSyncDownloader::sleepMs(quint64 generation, int ms) {
@@ -304,6 +361,13 @@ QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
 
 QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCredentials creds) {
   creds_ = creds;
+  // The request names where each bucket stands: the writes of the last stream come first.
+  co_await writesSettled(generation);
+  if (!alive(generation)) co_return false;
+  if (writeFailure_) {
+    writeFailure_ = nullptr;
+    writer_->cancel();  // the writes after the failed one were not made; they come again
+  }
   QJsonArray buckets;
   for (const Row& r : store_->getAll("SELECT name, last_op FROM ps_buckets ORDER BY name"))
     buckets.append(QJsonObject{{"name", r.text("name")}, {"after", QString::number(r.integer("last_op"))}});
@@ -337,8 +401,14 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
 
   bool opened = false;
   resetRequested_ = false;
+  QElapsedTimer turn;  // since the event loop last had a turn
+  turn.start();
   for (;;) {
     if (!alive(generation) || reply_ != reply) co_return finish(false);
+    if (writeFailure_) {  // an apply started outside the stream failed
+      reportWriteFailure();
+      co_return finish(false);
+    }
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A redirect that was not followed ends the reply with an error; wait for that end.
     const bool redirected = !opened && statusAttr.toInt() >= 300 && statusAttr.toInt() <= 399;
@@ -369,24 +439,47 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
     }
     if (opened) {
       while (reply->canReadLine()) {
+        // No line of a later checkpoint is stored while one is being applied.
+        while (applying_ && alive(generation)) co_await waitForWake(60000);
+        if (!alive(generation) || !guard) co_return finish(false);
         const QByteArray line = reply->readLine().trimmed();
         if (line.isEmpty()) continue;
         bool keepGoing = false;
         try {
-          keepGoing = handleLine(line);
-        } catch (const AppError& e) {
-          qWarning().noquote() << "PowerSync: could not store downloaded data:" << e.toString();
-          setDownloadError(e);
+          keepGoing = co_await handleLine(generation, line);
+        } catch (...) {
+          if (!writeFailure_) writeFailure_ = std::current_exception();
+        }
+        if (!alive(generation) || !guard) co_return finish(false);
+        if (writeFailure_) {
+          reportWriteFailure();
           co_return finish(false);
         }
-        if (!alive(generation)) co_return finish(false);
         if (!keepGoing) co_return finish(true);
+        // Parsing is the UI thread's share of a download: a burst of buffered lines gives the
+        // event loop a turn every few milliseconds.
+        if (turn.elapsed() >= 8) {
+          co_await waitForWake(0);
+          turn.restart();
+          if (!alive(generation) || !guard) co_return finish(false);
+        }
       }
     }
     if (reply->isFinished()) {
       if (opened && reply->error() == QNetworkReply::NoError) {
         const QByteArray rest = reply->readAll().trimmed();
-        if (!rest.isEmpty()) handleLine(rest);
+        if (!rest.isEmpty()) {
+          try {
+            co_await handleLine(generation, rest);
+          } catch (...) {
+            if (!writeFailure_) writeFailure_ = std::current_exception();
+          }
+          if (!alive(generation) || !guard) co_return finish(false);
+          if (writeFailure_) {
+            reportWriteFailure();
+            co_return finish(false);
+          }
+        }
         setStatus([](SyncStatus& s) { s.connected = false; });
         co_return finish(true);  // the service ended the stream; open a new one
       }
@@ -406,32 +499,37 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
 
 // ---------------------------------------------------------------- protocol lines
 
-bool StreamingSyncDownloader::handleLine(const QByteArray& line) {
+QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, const QByteArray& line) {
   QJsonParseError err{};
   const auto doc = QJsonDocument::fromJson(line, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {
     qWarning().noquote() << "PowerSync: unreadable line from the sync service - reconnecting";
-    return false;
+    co_return false;
   }
   const QJsonObject o = doc.object();
   ++streamLines_;
   if (o.contains("checkpoint")) {
+    co_await writesSettled(generation);  // the progress counts what is stored
+    if (!alive(generation)) co_return false;
     handleCheckpoint(o.value("checkpoint").toObject());
   } else if (o.contains("checkpoint_diff")) {
+    co_await writesSettled(generation);
+    if (!alive(generation)) co_return false;
     handleCheckpointDiff(o.value("checkpoint_diff").toObject());
   } else if (o.contains("data")) {
-    handleData(o.value("data").toObject());
+    const QJsonObject data = o.value("data").toObject();  // named: the coroutine keeps a reference
+    co_await handleData(generation, data);
   } else if (o.contains("checkpoint_complete")) {
-    handleCheckpointComplete();
-    if (resetRequested_) return false;  // download the reset buckets again from the start
+    co_await handleCheckpointComplete(generation);
+    if (resetRequested_) co_return false;  // download the reset buckets again from the start
   } else if (o.contains("token_expires_in")) {
     --streamLines_;  // a keep-alive carries nothing
     if (o.value("token_expires_in").toDouble() <= 0) {
       credentialsExpired_ = true;
-      return false;
+      co_return false;
     }
   }
-  return true;
+  co_return true;
 }
 
 void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
@@ -463,11 +561,16 @@ void StreamingSyncDownloader::handleCheckpointDiff(const QJsonObject& c) {
   updateProgress(-1);
 }
 
-void StreamingSyncDownloader::handleData(const QJsonObject& d) {
+QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const QJsonObject& d) {
   const QString bucket = d.value("bucket").toString();
   const QJsonArray ops = d.value("data").toArray();
-  if (bucket.isEmpty()) return;
-  store_->writeTransaction([&](SqlExecutor& tx) {
+  if (bucket.isEmpty()) co_return;
+  // A few lines are stored while the next ones are parsed; more would only hold memory.
+  constexpr int kLinesAhead = 4;
+  while (alive(generation) && writer_ && writer_->pending() >= kLinesAhead && !writeFailure_) co_await waitForWake(60000);
+  if (!alive(generation) || !writer_ || writeFailure_) co_return;
+  dataSinceComplete_ = true;
+  writer_->submit([this, bucket, ops](SqlExecutor& tx) {
     tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
     const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
     qint64 lastOp = b.integer("last_op");
@@ -513,8 +616,10 @@ void StreamingSyncDownloader::handleData(const QJsonObject& d) {
       lastOp = std::max(lastOp, id);
     }
     tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?", {lastOp, qint64(sum), count, bucket});
+  }, [this](std::exception_ptr e) {
+    if (e && !writeFailure_) writeFailure_ = e;
+    wakeAll();
   });
-  dataSinceComplete_ = true;
   updateProgress(ops.size());
 }
 
@@ -540,9 +645,11 @@ void StreamingSyncDownloader::updateProgress(qint64 received) {
   });
 }
 
-void StreamingSyncDownloader::handleCheckpointComplete() {
-  if (!target_) return;
-  if (!validateCheckpoint()) return;
+QCoro::Task<void> StreamingSyncDownloader::handleCheckpointComplete(quint64 generation) {
+  co_await writesSettled(generation);  // the checksums are those of every operation stored
+  if (!alive(generation) || writeFailure_ || !target_) co_return;
+  if (!co_await validateCheckpoint(generation)) co_return;
+  if (!alive(generation) || !target_) co_return;
   completed_ = target_;
   dataSinceComplete_ = false;
   setStatus([](SyncStatus& s) {
@@ -552,21 +659,22 @@ void StreamingSyncDownloader::handleCheckpointComplete() {
   tryApplyHeld();
 }
 
-bool StreamingSyncDownloader::validateCheckpoint() {
+QCoro::Task<bool> StreamingSyncDownloader::validateCheckpoint(quint64 generation) {
   QStringList failed;
   for (const auto& [name, b] : target_->buckets) {
     auto r = store_->getOptional("SELECT checksum FROM ps_buckets WHERE name = ?", {name});
     const quint32 local = r ? quint32(r->integer("checksum")) : 0;
     if (local != b.checksum) failed << name;
   }
-  if (failed.isEmpty()) return true;
+  if (failed.isEmpty()) co_return true;
   checksumFailures_ += int(failed.size());
   qWarning().noquote() << "PowerSync: checksum mismatch in" << failed.join(", ") << "- downloading again";
-  store_->writeTransaction([&](SqlExecutor& tx) {
+  const std::function<void(SqlExecutor&)> reset = [this, failed](SqlExecutor& tx) {
     for (const auto& name : failed) resetBucket(tx, name, false);
-  });
+  };
+  co_await write(generation, reset);
   resetRequested_ = true;
-  return false;
+  co_return false;
 }
 
 void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket, bool forget) {
@@ -578,7 +686,7 @@ void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket
 }
 
 void StreamingSyncDownloader::tryApplyHeld() {
-  if (!running_ || !completed_ || dataSinceComplete_) return;
+  if (!running_ || !completed_ || dataSinceComplete_ || applying_) return;
   if (store_->pendingUploadCount() > 0) {
     needWriteCheckpoint_ = true;  // local writes win until the service has them
     return;
@@ -592,34 +700,110 @@ void StreamingSyncDownloader::tryApplyHeld() {
     needWriteCheckpoint_ = false;
     writeTarget_.reset();
   }
-  applyCheckpoint();
+  applyCheckpoint(generation_);
 }
 
-void StreamingSyncDownloader::applyCheckpoint() {
+struct StreamingSyncDownloader::ApplyState {
+  bool started = false;
+  qint64 crudSeq = 0;  // the upload queue's sequence when the apply started
+  bool held = false;   // a local write came first: the rest waits for its upload
+  bool finished = false;
+};
+
+QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation) {
+  applying_ = true;
   const Checkpoint cp = *completed_;
   completed_.reset();
-  store_->applyDownloaded([&](SqlExecutor& tx) {
+  const auto life = life_;
+  auto state = std::make_shared<ApplyState>();
+  const int rows = std::max(1, options_.applyRowsPerTransaction);
+  std::exception_ptr failure;
+  // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice.
+  const std::function<void(SqlExecutor&)> batch = [this, state, buckets = cp.buckets, rows](SqlExecutor& tx) {
+    applySome(tx, *state, buckets, rows);
+  };
+  try {
+    while (alive(generation) && !state->held && !state->finished) {
+      const bool ok = co_await write(generation, batch);
+      if (!*life) co_return;
+      if (!ok) break;
+    }
+  } catch (...) {
+    if (!*life) co_return;
+    failure = std::current_exception();
+  }
+  applying_ = false;
+  if (alive(generation)) {
+    if (state->finished) {
+      removalsMayBePending_ = false;  // only once the whole apply has committed
+      ++checkpointsApplied_;
+      store_->markSynced(options_.nowUtc());
+      emit checkpointApplied();
+    } else if (state->held) {
+      // The rows written so far stay (each batch was whole); the rest waits, as a checkpoint
+      // does that meets a local write, for the upload and the service's write checkpoint.
+      if (!completed_) completed_ = cp;
+      needWriteCheckpoint_ = true;
+    } else if (failure && !writeFailure_) {
+      // As a failed write of the stream: the stream ends and the next one brings the
+      // checkpoint again; what was applied stays and what was not is still marked changed.
+      writeFailure_ = failure;
+    }
+  }
+  wakeAll();
+  // A held checkpoint may go once its upload is through; one that came while this apply ran
+  // (after a restart) goes now.
+  tryApplyHeld();
+}
+
+void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets,
+                                        int rows) {
+  // Local writes win until uploaded: nothing may wait in the queue when the apply starts, and
+  // nothing may have been written locally since (a change made and uploaded between two
+  // batches is newer than this checkpoint).
+  const auto seqRow = tx.getOptional("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");
+  const qint64 seq = seqRow ? seqRow->integer("seq") : 0;
+  if (!state.started) {
+    if (tx.getOptional("SELECT 1 FROM ps_crud LIMIT 1")) {
+      state.held = true;
+      return;
+    }
+    state.started = true;
+    state.crudSeq = seq;
     // Buckets the service no longer sends give up their rows.
     for (const Row& r : tx.getAll("SELECT name FROM ps_buckets"))
-      if (!cp.buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
-
-    for (const Row& r : tx.getAll("SELECT DISTINCT row_type FROM ps_updated_rows")) {
-      const QString type = r.text("row_type");
-      const Table* table = store_->schema().table(type);
-      if (!table || table->localOnly) continue;  // not ours to write
-      tx.execute(applyRowsSql(*table), {type});
-      if (!removalsMayBePending_) continue;
-      tx.execute("DELETE FROM " + quoteIdent(type) +
-                     " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ? AND NOT EXISTS "
-                     "(SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
-                 {type});
+      if (!buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
+  } else if (seq != state.crudSeq) {
+    state.held = true;
+    return;
+  }
+  // The changed rows in key order, at most `rows` of them: every row of the tables before the
+  // last one reached, and of that table the rows up to the last one.
+  const auto last = tx.getOptional("SELECT row_type, row_id FROM ps_updated_rows ORDER BY row_type, row_id LIMIT 1 OFFSET ?",
+                                   {rows - 1});
+  const bool removals = removalsMayBePending_;
+  for (;;) {
+    const auto next = tx.getOptional("SELECT row_type FROM ps_updated_rows ORDER BY row_type, row_id LIMIT 1");
+    if (!next) break;
+    const QString type = next->text("row_type");
+    const bool bounded = last && last->text("row_type") == type;
+    SqlArgs args{type};
+    if (bounded) args << last->text("row_id");
+    const QString upTo = bounded ? QStringLiteral(" AND u.row_id <= ?") : QString();
+    const Table* table = schema_->table(type);
+    if (table && !table->localOnly) {  // others are not ours to write
+      tx.execute(applyRowsSql(*table, bounded), args);
+      if (removals)
+        tx.execute("DELETE FROM " + quoteIdent(type) + " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ?" +
+                       upTo + " AND NOT EXISTS (SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
+                   args);
     }
-    tx.execute("DELETE FROM ps_updated_rows");
-  });
-  removalsMayBePending_ = false;  // only once the apply has committed
-  ++checkpointsApplied_;
-  store_->markSynced(options_.nowUtc());
-  emit checkpointApplied();
+    tx.execute(bounded ? QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ? AND row_id <= ?")
+                       : QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ?"),
+               args);
+    if (bounded) break;
+  }
+  state.finished = !tx.getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1");
 }
 
 // ---------------------------------------------------------------- write checkpoint

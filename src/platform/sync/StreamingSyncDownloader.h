@@ -5,14 +5,21 @@
 // the changed rows to the tables. Local writes win until uploaded: a checkpoint is applied
 // only while the upload queue is empty and the service has caught up with this client's
 // uploads (its write checkpoint). Failures reconnect with backoff and show in the status.
+//
+// The writing happens on a thread of its own (platform/sync/SyncWriter), in order: each data
+// line is one transaction, and a checkpoint is applied in transactions of at most
+// `applyRowsPerTransaction` rows, after each of which the live queries re-run. The stream is
+// read on, and its lines parsed, on the UI thread; it waits while an apply is under way.
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
 #include "platform/sync/RetryBackoff.h"
+#include "platform/sync/SyncWriter.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <coroutine>
 #include <vector>
 #include <functional>
@@ -37,6 +44,9 @@ public:
     std::function<double()> random;
     // Told each pause before a reconnect, in milliseconds (tests).
     std::function<void(int ms)> onRetryPause;
+    // Rows of a checkpoint written per transaction; a checkpoint of no more rows is applied in
+    // one. Each such transaction holds a local write back for its length.
+    int applyRowsPerTransaction = 1000;
   };
 
   StreamingSyncDownloader();
@@ -50,8 +60,9 @@ public:
   // Creates the bucket tables when missing.
   static void ensureTables(SqlExecutor& db);
   // The statement that writes the changed rows of one table from their latest operations
-  // (the table's name is bound as its one value).
-  static QString applyRowsSql(const Table& table);
+  // (the table's name is bound as its first value; with `upToRow`, a row id as the second,
+  // the last changed row written).
+  static QString applyRowsSql(const Table& table, bool upToRow = false);
   // The sum of op checksums, kept as an unsigned 32-bit value.
   static quint32 addChecksum(quint32 a, qint64 b) { return quint32(a + quint32(qint64(b) & 0xffffffff)); }
 
@@ -94,16 +105,26 @@ private:
   bool alive(quint64 generation) const { return running_ && generation_ == generation; }
 
   // One line of the stream; false asks for a reconnect.
-  bool handleLine(const QByteArray& line);
+  QCoro::Task<bool> handleLine(quint64 generation, const QByteArray& line);
   void handleCheckpoint(const QJsonObject& c);
   void handleCheckpointDiff(const QJsonObject& c);
-  void handleData(const QJsonObject& d);
-  void handleCheckpointComplete();
+  QCoro::Task<void> handleData(quint64 generation, const QJsonObject& d);
+  QCoro::Task<void> handleCheckpointComplete(quint64 generation);
   // Checks checksums; applies when allowed. Returns false when a bucket had to be reset.
-  bool validateCheckpoint();
+  QCoro::Task<bool> validateCheckpoint(quint64 generation);
   void tryApplyHeld();
-  void applyCheckpoint();
+  QCoro::Task<void> applyCheckpoint(quint64 generation);
+  struct ApplyState;
+  // One transaction of an apply, on the writer's thread.
+  void applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets, int rows);
   void resetBucket(SqlExecutor& tx, const QString& bucket, bool forget);
+  // Runs `job` on the writer and waits for it: false when stopped meanwhile; a failed job
+  // throws here.
+  QCoro::Task<bool> write(quint64 generation, std::function<void(SqlExecutor&)> job);
+  // Waits until every write asked for has been made and no apply is under way.
+  QCoro::Task<void> writesSettled(quint64 generation);
+  void closeWriter();
+  void reportWriteFailure();  // shows writeFailure_ as the download error
   void updateProgress(qint64 received);
   void setStatus(const std::function<void(SyncStatus&)>& change);
   void setDownloadError(const AppError& e);
@@ -111,6 +132,10 @@ private:
 
   Options options_;
   LocalStore* store_ = nullptr;
+  std::shared_ptr<const Schema> schema_;  // the store's, read on the writer's thread
+  std::unique_ptr<SyncWriter> writer_;
+  std::exception_ptr writeFailure_;  // a write of the stream's data failed: the stream ends
+  bool applying_ = false;
   SyncConnector* connector_ = nullptr;
   QNetworkAccessManager* nam_ = nullptr;
   QNetworkReply* reply_ = nullptr;
@@ -129,7 +154,7 @@ private:
   // a bucket reset), so the apply must look for rows to delete. A first download has none, and
   // the look costs one index probe per downloaded row. Unknown rows held from an earlier run
   // count as such.
-  bool removalsMayBePending_ = true;
+  std::atomic<bool> removalsMayBePending_{true};
 
   // Write checkpoint: after local changes were uploaded, checkpoints wait until they include them.
   bool needWriteCheckpoint_ = false;

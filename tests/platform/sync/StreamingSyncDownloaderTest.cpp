@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace zanvo;
 using zanvo::test::FakeHttpServer;
@@ -446,15 +447,23 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
   const Table* table = store->schema().table("customers");
   ASSERT_NE(table, nullptr);
   StreamingSyncDownloader::ensureTables(*store);
-  QStringList plan;
-  for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table), {QString("customers")}))
-    plan << r.text("detail");
-  SCOPED_TRACE(plan.join(" | ").toStdString());
-  EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
-  const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
-  ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
-  EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
-  EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
+  // The whole table, and a batch of it up to a row.
+  for (const bool upToRow : {false, true}) {
+    QStringList plan;
+    SqlArgs args{QString("customers")};
+    if (upToRow) args << QString("c9");
+    for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table, upToRow), args))
+      plan << r.text("detail");
+    SCOPED_TRACE(plan.join(" | ").toStdString());
+    EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
+    const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
+    ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
+    EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
+    if (upToRow) {
+      EXPECT_TRUE(reads[0].contains("row_id<?")) << reads[0].toStdString();
+    }
+    EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
+  }
 }
 
 // A file whose log was written in the earlier layout (keyed by bucket, a second index by row),
@@ -519,4 +528,124 @@ TEST_F(SyncFixture, ARefusedStreamIsEndedOnceWithoutQtComplaining) {
   g_qtWarnings = nullptr;
   ASSERT_TRUE(refused);
   EXPECT_EQ(warnings.filter("must only be called once").size(), 0) << warnings.join('\n').toStdString();
+}
+
+// Downloaded rows are written on a connection of their own: while another writer holds the
+// file, the stream is still read and the window's event loop still runs; the rows land once
+// the file is free.
+TEST_F(SyncFixture, DownloadWaitsForTheFileWithoutHoldingTheUiThread) {
+  connectAndWaitForStream();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  server.pushLine(checkpoint(2, {{"b1", 3, 2}}));
+  server.pushLine(data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Bilal", 2)}));
+  server.pushLine(complete(2));
+  // On the UI thread the write waited on the lock, so the line was never counted.
+  const bool counted = waitUntil([&] {
+    const auto& p = store->status().downloadProgress;
+    return p && p->downloadedOperations == 2;
+  }, 10000);
+  const QStringList whileHeld = names();
+  const int appliedWhileHeld = downloader->checkpointsApplied();
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+  ASSERT_TRUE(counted);
+  EXPECT_TRUE(whileHeld.isEmpty());
+  EXPECT_EQ(appliedWhileHeld, 0);
+  ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() == 1; }));
+  EXPECT_EQ(names(), (QStringList{"c1=Ali", "c2=Bilal"}));
+  EXPECT_EQ(store->pendingUploadCount(), 0);
+}
+
+// A large checkpoint is applied in transactions of a bounded size, and the live queries see
+// each; a download stopped between two of them (the program closed) leaves whole batches and
+// the rest marked, and the next run applies the rest once.
+TEST_F(SyncFixture, LargeCheckpointIsAppliedInBatchesAndAStopBetweenThemLosesNothing) {
+  StreamingSyncDownloader::Options o;
+  o.nowUtc = [this] { return now; };
+  o.applyRowsPerTransaction = 2;
+  struct Case {
+    bool stopAfterFirstBatch;
+    std::vector<qint64> counts;  // what the live query saw
+  };
+  for (const Case& c : {Case{false, {0, 2, 4, 5}}, Case{true, {0, 2}}}) {
+    SCOPED_TRACE(c.stopAfterFirstBatch ? "stopped" : "whole");
+    zanvo::test::await(store->disconnectAndClear());
+    zanvo::test::drainEvents();  // the clear's own re-runs
+    downloader = std::make_shared<StreamingSyncDownloader>(o);
+    store->setDownloader(downloader);
+    ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 0; }));
+    streamBodies.clear();
+    std::vector<qint64> counts;
+    auto watch = store->watch("SELECT count(*) AS n FROM customers", {}, [&](const Rows& rows) {
+      counts.push_back(rows.front().integer("n"));
+      if (c.stopAfterFirstBatch && counts.back() == 2) downloader->stop();
+    });
+    connectAndWaitForStream();
+    std::vector<QJsonObject> ops;
+    for (int i = 1; i <= 5; ++i) ops.push_back(put(i, "c" + QString::number(i), "N" + QString::number(i), i));
+    server.pushLine(checkpoint(5, {{"b1", 15, 5}}));
+    server.pushLine(data("b1", ops));
+    server.pushLine(complete(5));
+    if (!c.stopAfterFirstBatch) {
+      ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() == 1; }));
+      zanvo::test::drainEvents();
+      EXPECT_EQ(counts, c.counts);
+      EXPECT_EQ(store->status().hasSynced, true);
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return counts.size() >= 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2"}));
+    EXPECT_EQ(store->getAll("SELECT row_id FROM ps_updated_rows").size(), 3u);
+    EXPECT_EQ(downloader->checkpointsApplied(), 0);
+    EXPECT_EQ(store->status().hasSynced, false);
+
+    downloader = std::make_shared<StreamingSyncDownloader>(o);
+    store->setDownloader(downloader);
+    connectAndWaitForStream(2);
+    EXPECT_EQ(streamBodies.back().value("buckets").toArray()[0].toObject().value("after").toString(), "5");
+    pushAndWait({checkpoint(5, {{"b1", 15, 5}}), complete(5)}, 1);
+    EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2", "c3=N3", "c4=N4", "c5=N5"}));
+    EXPECT_TRUE(store->getAll("SELECT row_id FROM ps_updated_rows").empty());
+    EXPECT_EQ(store->pendingUploadCount(), 0);
+    EXPECT_EQ(store->status().hasSynced, true);
+  }
+}
+
+// A local write made between two batches of an apply wins: the rest of the checkpoint waits,
+// as a checkpoint that meets a local write does, for the upload and the service's write
+// checkpoint, and then comes in with the uploaded row as the service has it.
+TEST_F(SyncFixture, LocalWriteBetweenBatchesHoldsTheRestUntilItsUpload) {
+  StreamingSyncDownloader::Options o;
+  o.nowUtc = [this] { return now; };
+  o.applyRowsPerTransaction = 2;
+  downloader = std::make_shared<StreamingSyncDownloader>(o);
+  store->setDownloader(downloader);
+  connector->uploadsFail = true;
+  bool wrote = false;
+  auto watch = store->watch("SELECT count(*) AS n FROM customers", {}, [&](const Rows& rows) {
+    if (wrote || rows.front().integer("n") != 2) return;
+    wrote = true;
+    store->execute("INSERT INTO customers (id, name, balance) VALUES ('c5', 'Local', 1)");
+  });
+  connectAndWaitForStream();
+  std::vector<QJsonObject> ops;
+  for (int i = 1; i <= 5; ++i) ops.push_back(put(i, "c" + QString::number(i), "N" + QString::number(i), i));
+  server.pushLine(checkpoint(5, {{"b1", 15, 5}}));
+  server.pushLine(data("b1", ops));
+  server.pushLine(complete(5));
+  ASSERT_TRUE(waitUntil([&] { return wrote && downloader->holdingCheckpoint(); }, 30000));
+  QTest::qWait(100);
+  EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2", "c5=Local"}));
+  EXPECT_EQ(downloader->checkpointsApplied(), 0);
+
+  writeCheckpoint = 7;
+  connector->uploadsFail = false;
+  pushAndWait({diff(6, {{"b1", 21, 6}}, {}, 7), data("b1", {put(6, "c5", "Local", 6)}), complete(6)}, 1);
+  EXPECT_EQ(names(), (QStringList{"c1=N1", "c2=N2", "c3=N3", "c4=N4", "c5=Local"}));
+  EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/c5"}));
+  EXPECT_EQ(store->pendingUploadCount(), 0);
 }

@@ -1,0 +1,270 @@
+#include "platform/sync/SyncWriter.h"
+
+#include "platform/db/ReadWorker.h"
+#include "platform/db/SqliteSettings.h"
+#include "platform/db/Statement.h"
+
+#include <QMetaObject>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zanvo {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& sql) {
+  QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (!sql.isEmpty()) text += QStringLiteral(" (in: ") + sql.simplified().left(300) + QLatin1Char(')');
+  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
+}
+
+}  // namespace
+
+// The writer's connection; touched only on the writer thread (and closed by the writer's
+// destructor after that thread has stopped).
+class SyncWriter::Connection : public SqlExecutor {
+public:
+  Connection(QString path, std::atomic<quint64>* epoch) : path_(std::move(path)), epoch_(epoch) {}
+  ~Connection() override {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    if (db_) sqlite3_close_v2(db_);
+  }
+
+  // Waits for the file's write lock unless the job's epoch ends meanwhile.
+  void begin(quint64 epoch) {
+    open();
+    jobEpoch_ = epoch;
+    changed_.clear();
+    names_.clear();
+    run("BEGIN IMMEDIATE");
+  }
+  void commit() { run("COMMIT"); }
+  void rollback() {
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    changed_.clear();
+    names_.clear();
+  }
+  QSet<QString> takeChanged() { return std::exchange(changed_, {}); }
+
+  ExecResult execute(const QString& sql, const SqlArgs& args) override {
+    sqlite3_stmt* st = prepared(sql, args);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(db_, rc, sql);
+    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+  }
+
+  Rows getAll(const QString& sql, const SqlArgs& args) override {
+    sqlite3_stmt* st = prepared(sql, args);
+    QStringList names;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+    RowsBuilder out(std::make_shared<const ColumnIndex>(names));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      for (int i = 0; i < n; ++i) sqlstep::addColumn(out, st, i);
+      out.endRow();
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) fail(db_, rc, sql);
+    return out.finish();
+  }
+
+private:
+  void open() {
+    if (db_) return;
+    sqlitesettings::configureProcess();
+    const QByteArray file = path_.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      const QString text = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw SqliteError(QStringLiteral("Cannot open the sync writer's connection: ") + text, rc, QString());
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // As the store's own connection waits for a writer, but a cancel ends the wait at once.
+    sqlite3_busy_handler(
+        db_,
+        [](void* self, int tries) -> int {
+          auto* c = static_cast<Connection*>(self);
+          if (c->epoch_->load() != c->jobEpoch_) return 0;
+          if (tries >= 5000) return 0;  // about as long as the store's own busy timeout
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return 1;
+        },
+        this);
+    run("PRAGMA synchronous=NORMAL");
+    sqlitesettings::apply(db_, sqlitesettings::Role::writer);
+    sqlite3_update_hook(
+        db_,
+        [](void* self, int, const char*, const char* table, sqlite3_int64) {
+          auto* c = static_cast<Connection*>(self);
+          for (const std::string& seen : c->names_)
+            if (std::strcmp(seen.c_str(), table) == 0) return;
+          c->names_.emplace_back(table);
+          c->changed_.insert(QString::fromUtf8(table));
+        },
+        this);
+  }
+
+  void run(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      throw SqliteError(text, sqlite3_extended_errcode(db_), QString::fromUtf8(sql));
+    }
+  }
+
+  sqlite3_stmt* prepared(const QString& sql, const SqlArgs& args) {
+    sqlite3_stmt* st = nullptr;
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+      st = it->second;
+    } else {
+      const QByteArray utf8 = sql.toUtf8();
+      const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+      if (rc != SQLITE_OK) fail(db_, rc, sql);
+      if (!st) throw SqliteError(QStringLiteral("Empty statement"), SQLITE_MISUSE, sql);
+      statements_.emplace(sql, st);
+    }
+    sqlite3_clear_bindings(st);
+    const int params = sqlite3_bind_parameter_count(st);
+    if (params != args.size())
+      throw SqliteError(QStringLiteral("Statement expects %1 values but got %2").arg(params).arg(args.size()), SQLITE_RANGE, sql);
+    for (int i = 0; i < args.size(); ++i) {
+      const int rc = sqlstep::bindValue(st, i + 1, args[i]);
+      if (rc != SQLITE_OK) fail(db_, rc, sql);
+    }
+    return st;
+  }
+
+  QString path_;
+  std::atomic<quint64>* epoch_;
+  quint64 jobEpoch_ = 0;
+  sqlite3* db_ = nullptr;
+  std::map<QString, sqlite3_stmt*> statements_;
+  QSet<QString> changed_;
+  std::vector<std::string> names_;  // changed_ as SQLite names them, compared without a QString
+};
+
+SyncWriter::SyncWriter(LocalStore& store, QObject* parent) : QObject(parent), store_(&store) {
+  threaded_ = ReadWorker::canServe(store.path());
+  if (!threaded_) return;
+  connection_ = std::make_unique<Connection>(store.path(), &epoch_);
+  thread_ = std::thread([this] { loop(); });
+}
+
+SyncWriter::~SyncWriter() { close(); }
+
+void SyncWriter::close() {
+  cancel();
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  connection_.reset();
+}
+
+void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+  ++pending_;
+  const quint64 epoch = epoch_.load();
+  if (!threaded_ || !connection_) {
+    std::exception_ptr error;
+    try {
+      if (threaded_) throw InvalidStateError(QStringLiteral("The download's writer is closed"));
+      if (!store_) throw InvalidStateError(QStringLiteral("The local database is closed"));
+      store_->applyDownloaded(job);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Told on a later turn, as from the thread (the store's own commit hook told the watches).
+    QMetaObject::invokeMethod(
+        this, [this, epoch, done = std::move(done), error] { finish(epoch, {}, done, error); }, Qt::QueuedConnection);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(Job{epoch, std::move(job), std::move(done)});
+  }
+  wake_.notify_one();
+}
+
+void SyncWriter::finish(quint64 epoch, QSet<QString> changed, std::function<void(std::exception_ptr)> done,
+                        std::exception_ptr error) {
+  // What committed is told to the store even when its job was cancelled meanwhile.
+  if (store_ && !changed.isEmpty()) store_->noteCommittedElsewhere(changed);
+  if (epoch != epoch_.load()) return;  // dropped by cancel(), which already forgot it
+  --pending_;
+  if (done) done(error);
+}
+
+void SyncWriter::cancel() {
+  std::unique_lock lock(mutex_);
+  epoch_.fetch_add(1);
+  jobs_.clear();
+  failure_ = nullptr;
+  pending_ = 0;
+  idle_.wait(lock, [this] { return !running_; });
+}
+
+void SyncWriter::loop() {
+  for (;;) {
+    Job job;
+    std::exception_ptr skipped;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      if (job.epoch != epoch_.load()) continue;
+      if (failedEpoch_ == job.epoch && failure_) skipped = failure_;
+      else running_ = true;
+    }
+    QSet<QString> changed;
+    std::exception_ptr error = skipped;
+    if (!skipped) {
+      try {
+        connection_->begin(job.epoch);
+        job.run(*connection_);
+        // Cancelled meanwhile: what the job wrote must not land after the store moved on
+        // (a sign-out clearing the file waits for this job, then finds it rolled back).
+        if (job.epoch != epoch_.load()) throw InvalidStateError(QStringLiteral("Download stopped"));
+        connection_->commit();
+        changed = connection_->takeChanged();
+      } catch (...) {
+        error = std::current_exception();
+        connection_->rollback();
+      }
+      std::lock_guard lock(mutex_);
+      running_ = false;
+      if (error && job.epoch == epoch_.load()) {
+        failedEpoch_ = job.epoch;
+        failure_ = error;
+      }
+    }
+    idle_.notify_all();
+    QMetaObject::invokeMethod(
+        this,
+        [this, epoch = job.epoch, changed = std::move(changed), done = std::move(job.done), error]() mutable {
+          finish(epoch, std::move(changed), std::move(done), error);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+}  // namespace zanvo
