@@ -64,7 +64,8 @@ void press(QWidget* w, int key, const QString& text = {}) {
   QApplication::sendEvent(w, &up);
 }
 void type(QWidget* w, QChar ch) {
-  press(w, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : (ch == ' ' ? Qt::Key_Space : ch.toUpper().unicode()), QString(ch));
+  const int key = ch.isDigit() ? int(Qt::Key_0) + ch.digitValue() : ch == ' ' ? int(Qt::Key_Space) : int(ch.toUpper().unicode());
+  press(w, key, QString(ch));
 }
 
 // Counts the paint events that reach `root` or a widget inside it.
