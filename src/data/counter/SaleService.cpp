@@ -118,12 +118,7 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
   }
 
   const QString saleId = givenId.isEmpty() ? newId() : givenId;
-  const QDateTime at = clock().now();
-  const QString now = isoTimestamp(at);
-  // Each line and deal is written a millisecond after the one before, in the order rung: lines
-  // are read back by their creation time, here and on every device the sale syncs to.
-  int written = 0;
-  const auto nextLineTime = [&] { return isoTimestamp(at.addMSecs(written++)); };
+  const QString now = nowTimestamp();
   // The stored note names the refund an exchange settles, in the shop's records' one language.
   std::optional<QString> notes = request.notes;
   if (!notes && cart.exchange) notes = QStringLiteral("Exchange for Refund #") + QString::number(cart.exchange->refundReceiptNumber);
@@ -146,14 +141,14 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
                           i.variant ? QVariant(i.variant->sizeLabel) : QVariant(), orNull(i.quantity),
                           orNull(i.quantityGrams), weighed ? QVariant() : QVariant(i.unitPrice),
                           weighed ? QVariant(i.unitPrice) : QVariant(), i.lineTotal(),
-                          i.variant ? orNull(i.variant->costPrice) : QVariant(), nextLineTime()});
+                          i.variant ? orNull(i.variant->costPrice) : QVariant(), now});
     }
 
     for (const auto& d : cart.deals) {
       const QString blockId = newId();
       tx.execute(QStringLiteral("INSERT INTO sale_deals (id, shop_id, sale_id, deal_id, deal_name_snapshot, quantity, "
                                 "unit_price, line_total, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {blockId, shop, saleId, d.dealId, d.name, d.quantity, d.price, d.lineTotal(), nextLineTime()});
+                 {blockId, shop, saleId, d.dealId, d.name, d.quantity, d.price, d.lineTotal(), now});
       std::vector<DealPart> parts;
       parts.reserve(d.components.size());
       for (const auto& c : d.components) parts.push_back(DealPart{c.sellingPrice, c.qty});
@@ -162,7 +157,7 @@ CompletedSale recordSale(LocalStore& db, const SaleActor& actor, const CartState
         const auto& c = d.components[k];
         insertSaleItem(tx, {newId(), shop, saleId, blockId, c.variantId, QVariant(), c.productName, orNull(c.variantLabel),
                             shares[k].units, QVariant(), shares[k].unitPrice, c.sellingPrice, shares[k].lineTotal, QVariant(),
-                            nextLineTime()});
+                            now});
       }
     }
 

@@ -139,10 +139,7 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
   }
 
   const QString refundId = newId();
-  const QDateTime at = clock().now();
-  const QString now = isoTimestamp(at);
-  // The refund's lines a millisecond apart, in the order given, so its receipt lists them so.
-  int linesWritten = 0;
+  const QString now = nowTimestamp();
   const int receipt = nextSaleReceiptNumber(shopId);
 
   auto nullable = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
@@ -168,8 +165,7 @@ RefundResult processRefund(bool isFull, const std::vector<SaleLineDetail>& lines
                  {newId(), shopId, refundId, nullable(l.productVariantId), nullable(l.productId), l.productName,
                   nullable(l.variantLabel), l.quantity ? QVariant(*l.quantity) : QVariant(),
                   l.quantityGrams ? QVariant(*l.quantityGrams) : QVariant(), l.unitPrice, l.rateAtSale, l.lineTotal,
-                  l.costPriceSnapshot ? QVariant(*l.costPriceSnapshot) : QVariant(),
-                  isoTimestamp(at.addMSecs(linesWritten++))});
+                  l.costPriceSnapshot ? QVariant(*l.costPriceSnapshot) : QVariant(), now});
     }
     if (sale.paymentMethod == QLatin1String("udhari") && sale.customerId) {
       double unpaidShare = 0;

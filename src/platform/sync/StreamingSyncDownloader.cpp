@@ -185,16 +185,20 @@ QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) 
   // The latest operation of each changed row, found once per row: the named rows lead (a later
   // download names a few rows of a large oplog), and max() takes data from the row holding the
   // highest op id. Read as a scalar subquery per column instead, SQLite would look the row up
-  // again for every column. A batch's bound is on the changed rows alone (the unary plus):
+  // again for every column. Rows go in in the order of their operations, so rows written
+  // together (a sale's lines) keep on this device the order in which they were written on the
+  // till, which readers use after their shared creation time. A batch's bound is on the changed
+  // rows alone (the unary plus):
   // SQLite would otherwise carry it over the join and walk each row's operations as a range.
   if (upToRow)
     return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
            " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
            "ON o.row_type = u.row_type AND o.row_id = +u.row_id WHERE u.row_type = ? AND u.row_id <= ? GROUP BY u.row_id) "
-           "WHERE data IS NOT NULL";
+           "WHERE data IS NOT NULL ORDER BY op_id";
   return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
          " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
-         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL";
+         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL "
+         "ORDER BY op_id";
 }
 
 bool StreamingSyncDownloader::holdingCheckpoint() const { return completed_.has_value(); }
