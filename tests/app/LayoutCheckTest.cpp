@@ -99,7 +99,7 @@ void scrolledRows(QWidget* p, int rowWidth) {
 }
 
 void expectFits(QWidget* root, const QString& at) {
-  const QStringList problems = layoutProblems(root);
+  const QStringList problems = layoutProblems(root, LayoutCheckOptions::strict());
   EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
 }
 
@@ -165,7 +165,7 @@ TEST(LayoutCheck, NamesEachFault) {
     c.build(&root);
     root.show();
     settle();
-    const QStringList problems = layoutProblems(&root);
+    const QStringList problems = layoutProblems(&root, LayoutCheckOptions::strict());
     if (c.expected.isEmpty()) {
       EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join("; ").toStdString();
     } else {
@@ -211,7 +211,7 @@ TEST(LayoutCheck, ChecksTheLayoutATextChangeAskedFor) {
   root.show();
   settle();
   figure->setText("Rs 1,234,567,890 profit this week");
-  EXPECT_EQ(layoutProblems(&root), QStringList());
+  EXPECT_EQ(layoutProblems(&root, LayoutCheckOptions::strict()), QStringList());
   EXPECT_GE(figure->width(), figure->sizeHint().width());
 }
 

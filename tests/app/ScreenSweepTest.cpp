@@ -37,7 +37,7 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
                                  .arg(size.width())
                                  .arg(size.height());
         EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
-        const QStringList problems = zanvo::testing::layoutProblems(screen.get());
+        const QStringList problems = zanvo::testing::layoutProblems(screen.get(), zanvo::testing::LayoutCheckOptions::strict());
         EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
       }
     }

@@ -162,7 +162,7 @@ const state::Family<QString, state::StreamProvider<std::vector<CreditLedgerEntry
                                "FROM credit_transactions t LEFT JOIN sales s ON s.id = t.sale_id "
                                "LEFT JOIN sales orig ON orig.id = s.original_sale_id "
                                "LEFT JOIN credit_accounts ca ON ca.id = t.credit_account_id "
-                               "WHERE t.credit_account_id = ? ORDER BY t.occurred_at DESC LIMIT 200"),
+                               "WHERE t.credit_account_id = ? ORDER BY t.occurred_at DESC, t.rowid DESC LIMIT 200"),
                 {accountId}, [](const Rows& rows) {
                   std::vector<CreditLedgerEntry> entries;
                   entries.reserve(rows.size());

@@ -203,6 +203,8 @@ QScrollArea* CustomerLedgerScreen::buildFilterChips(QWidget* bar) {
   const char* typeNames[] = {"chipAll", "chipPurchases", "chipPayments"};
   for (int i = 0; i < 3; ++i) {
     auto* c = chip(chips, types[i].first, typeNames[i], types[i].second);
+    // A narrow row scrolls rather than cut a chip's words.
+    c->setSizePolicy(QSizePolicy::Minimum, c->sizePolicy().verticalPolicy());
     connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, LedgerType(i))); });
     typeChips_.push_back(c);
     cl->addWidget(c);

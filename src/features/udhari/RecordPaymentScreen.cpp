@@ -152,6 +152,8 @@ void RecordPaymentScreen::buildAmountField(QWidget* body, QVBoxLayout* bl) {
   // Why Save is off, whenever it is: a grey button alone tells the cashier nothing.
   saveHint_ = addFieldError(bl, body);
   saveHint_->setObjectName("paymentSaveHint");
+  // Room for Nastaliq ink, which reaches past the font's line height.
+  saveHint_->setMinimumHeight(saveHint_->fontMetrics().height() + space::xs);
 }
 
 QWidget* RecordPaymentScreen::buildAmountChips(QWidget* body) {

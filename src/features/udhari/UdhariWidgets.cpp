@@ -84,8 +84,9 @@ void setChipSelected(QPushButton* chip, bool selected) {
   setTextWeight(chip, selected ? QFont::Bold : QFont::Normal);
   repolish(chip);
   // The bold label is wider: hold the chip at its new width at once, so a layout pass that runs
-  // before the deferred geometry update cannot cut the Urdu word.
-  chip->setMinimumWidth(chip->sizeHint().width());
+  // before the deferred geometry update cannot cut the Urdu word (whose ink runs a little past
+  // its advance, hence the slack).
+  chip->setMinimumWidth(chip->sizeHint().width() + space::xs);
 }
 
 QLineEdit* searchField(QWidget* parent, const QString& hint, const QString& name) {

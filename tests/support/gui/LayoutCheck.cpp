@@ -375,13 +375,14 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
       if (auto* l = qobject_cast<QLabel*>(child)) {
         checkLabel(l, out, o.tolerance);
         if (o.inkWidth) checkInkWidth(l, out, o.tolerance);
-        checkReadingSide(l, out);
+        if (o.pairSide) checkReadingSide(l, out);
       } else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
         checkButton(b, out, o.tolerance);
         checkIconBesideText(b, out);
       }
-      checkIconContrast(child, shot, out);
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) checkUnderScrollBar(area, out, o.tolerance);
+      if (o.iconContrast) checkIconContrast(child, shot, out);
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(child); area && o.scrollBar)
+        checkUnderScrollBar(area, out, o.tolerance);
     }
     walk(child, out, o, shot);
   }

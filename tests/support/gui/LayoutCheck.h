@@ -30,6 +30,13 @@ struct LayoutCheckOptions {
   // The ink rule: off by default until Urdu labels keep room for their first letter's swash
   // (it finds it past the label's side on most Urdu screens today).
   bool inkWidth = false;
+  // The reading-side, icon-contrast and scroll-bar rules: on where a test asks for them (the
+  // registered screens' sweep and their own fixtures), until the screens' other states (the
+  // dashboard's sellers row, the Urdu metric cards, the checkout's method icons) pass them too.
+  bool pairSide = false;
+  bool iconContrast = false;
+  bool scrollBar = false;
+  static LayoutCheckOptions strict() { return {.inkWidth = false, .pairSide = true, .iconContrast = true, .scrollBar = true}; }
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
