@@ -1,7 +1,7 @@
 #include "platform/db/ReadWorker.h"
 
 #include "platform/db/SqliteSettings.h"
-#include "platform/db/Statement.h"
+#include "platform/db/WorkerConnection.h"
 
 #include <QMetaObject>
 #include <chrono>
@@ -16,118 +16,26 @@
 
 namespace zanvo {
 
-namespace {
-
-[[noreturn]] void fail(sqlite3* db, int rc, const QString& sql) {
-  QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  if (!sql.isEmpty()) text += QStringLiteral(" (in: ") + sql.simplified().left(300) + QLatin1Char(')');
-  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
-}
-
-void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, const QString& sql) {
-  const int rc = sqlstep::bindValue(st, i, v);
-  if (rc != SQLITE_OK) fail(db, rc, sql);
-}
-
-}  // namespace
-
 // The worker's connection; touched only on the worker thread (closed by the destructor of
 // the worker, after its thread has stopped).
-class ReadWorker::Connection : public SqlExecutor {
+class ReadWorker::Connection : public WorkerConnection {
 public:
   explicit Connection(QString path) : path_(std::move(path)) {}
-  ~Connection() override {
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
-    if (db_) sqlite3_close_v2(db_);
-  }
 
   void begin() {
-    open();
+    if (openFile(path_, SQLITE_OPEN_READONLY, QStringLiteral("the read connection"))) {
+      // A checkpoint of the writer may hold the file for a moment.
+      sqlite3_busy_timeout(db_, 5000);
+      sqlitesettings::apply(db_, sqlitesettings::Role::reader);
+    }
     run("BEGIN");
   }
   void end() {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   }
 
-  ExecResult execute(const QString& sql, const SqlArgs& args) override {
-    sqlite3_stmt* st = prepared(sql, args);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    const int result = rc;
-    sqlite3_reset(st);
-    if (result != SQLITE_DONE) fail(db_, result, sql);
-    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
-  }
-
-  Rows getAll(const QString& sql, const SqlArgs& args) override {
-    sqlite3_stmt* st = prepared(sql, args);
-    QStringList names;
-    const int n = sqlite3_column_count(st);
-    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-    RowsBuilder out(std::make_shared<const ColumnIndex>(names));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      for (int i = 0; i < n; ++i) sqlstep::addColumn(out, st, i);
-      out.endRow();
-    }
-    const int result = rc;
-    sqlite3_reset(st);
-    if (result != SQLITE_DONE) fail(db_, result, sql);
-    return out.finish();
-  }
-
 private:
-  void open() {
-    if (db_) return;
-    sqlitesettings::configureProcess();
-    const QByteArray file = path_.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-      const QString text = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      throw SqliteError(QStringLiteral("Cannot open the read connection: ") + text, rc, QString());
-    }
-    // A checkpoint of the writer may hold the file for a moment.
-    sqlite3_busy_timeout(db_, 5000);
-    sqlitesettings::apply(db_, sqlitesettings::Role::reader);
-  }
-
-  void run(const char* sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-      const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
-      sqlite3_free(message);
-      throw SqliteError(text, rc, QString::fromUtf8(sql));
-    }
-  }
-
-  sqlite3_stmt* prepared(const QString& sql, const SqlArgs& args) {
-    sqlite3_stmt* st = nullptr;
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) {
-      st = it->second;
-    } else {
-      const QByteArray utf8 = sql.toUtf8();
-      const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-      if (rc != SQLITE_OK) fail(db_, rc, sql);
-      if (!st) throw SqliteError(QStringLiteral("Empty statement"), SQLITE_MISUSE, sql);
-      statements_.emplace(sql, st);
-    }
-    sqlite3_clear_bindings(st);
-    const int params = sqlite3_bind_parameter_count(st);
-    if (params != args.size())
-      throw SqliteError(QStringLiteral("Statement expects %1 values but got %2").arg(params).arg(args.size()), SQLITE_RANGE,
-                        sql);
-    for (int i = 0; i < args.size(); ++i) bind(db_, st, i + 1, args[i], sql);
-    return st;
-  }
-
   QString path_;
-  sqlite3* db_ = nullptr;
-  std::map<QString, sqlite3_stmt*> statements_;
 };
 
 ReadWorker::ReadWorker(QString path, QObject* parent, std::chrono::milliseconds holdWindow)

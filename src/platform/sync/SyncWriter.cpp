@@ -2,7 +2,7 @@
 
 #include "platform/db/ReadWorker.h"
 #include "platform/db/SqliteSettings.h"
-#include "platform/db/Statement.h"
+#include "platform/db/WorkerConnection.h"
 
 #include <QMetaObject>
 #include <sqlite3.h>
@@ -15,26 +15,11 @@
 
 namespace zanvo {
 
-namespace {
-
-[[noreturn]] void fail(sqlite3* db, int rc, const QString& sql) {
-  QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  if (!sql.isEmpty()) text += QStringLiteral(" (in: ") + sql.simplified().left(300) + QLatin1Char(')');
-  throw SqliteError(text, db ? sqlite3_extended_errcode(db) : rc, sql);
-}
-
-}  // namespace
-
 // The writer's connection; touched only on the writer thread (and closed by the writer's
 // destructor after that thread has stopped).
-class SyncWriter::Connection : public SqlExecutor {
+class SyncWriter::Connection : public WorkerConnection {
 public:
   Connection(QString path, std::atomic<quint64>* epoch) : path_(std::move(path)), epoch_(epoch) {}
-  ~Connection() override {
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
-    if (db_) sqlite3_close_v2(db_);
-  }
-
   // Waits for the file's write lock unless the job's epoch ends meanwhile.
   void begin(quint64 epoch) {
     open();
@@ -51,45 +36,9 @@ public:
   }
   QSet<QString> takeChanged() { return std::exchange(changed_, {}); }
 
-  ExecResult execute(const QString& sql, const SqlArgs& args) override {
-    sqlite3_stmt* st = prepared(sql, args);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) fail(db_, rc, sql);
-    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
-  }
-
-  Rows getAll(const QString& sql, const SqlArgs& args) override {
-    sqlite3_stmt* st = prepared(sql, args);
-    QStringList names;
-    const int n = sqlite3_column_count(st);
-    for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-    RowsBuilder out(std::make_shared<const ColumnIndex>(names));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      for (int i = 0; i < n; ++i) sqlstep::addColumn(out, st, i);
-      out.endRow();
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) fail(db_, rc, sql);
-    return out.finish();
-  }
-
 private:
   void open() {
-    if (db_) return;
-    sqlitesettings::configureProcess();
-    const QByteArray file = path_.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-      const QString text = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      throw SqliteError(QStringLiteral("Cannot open the sync writer's connection: ") + text, rc, QString());
-    }
-    sqlite3_extended_result_codes(db_, 1);
+    if (!openFile(path_, SQLITE_OPEN_READWRITE, QStringLiteral("the sync writer's connection"))) return;
     // As the store's own connection waits for a writer, but a cancel ends the wait at once.
     sqlite3_busy_handler(
         db_,
@@ -115,44 +64,9 @@ private:
         this);
   }
 
-  void run(const char* sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-      const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
-      sqlite3_free(message);
-      throw SqliteError(text, sqlite3_extended_errcode(db_), QString::fromUtf8(sql));
-    }
-  }
-
-  sqlite3_stmt* prepared(const QString& sql, const SqlArgs& args) {
-    sqlite3_stmt* st = nullptr;
-    auto it = statements_.find(sql);
-    if (it != statements_.end()) {
-      st = it->second;
-    } else {
-      const QByteArray utf8 = sql.toUtf8();
-      const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-      if (rc != SQLITE_OK) fail(db_, rc, sql);
-      if (!st) throw SqliteError(QStringLiteral("Empty statement"), SQLITE_MISUSE, sql);
-      statements_.emplace(sql, st);
-    }
-    sqlite3_clear_bindings(st);
-    const int params = sqlite3_bind_parameter_count(st);
-    if (params != args.size())
-      throw SqliteError(QStringLiteral("Statement expects %1 values but got %2").arg(params).arg(args.size()), SQLITE_RANGE, sql);
-    for (int i = 0; i < args.size(); ++i) {
-      const int rc = sqlstep::bindValue(st, i + 1, args[i]);
-      if (rc != SQLITE_OK) fail(db_, rc, sql);
-    }
-    return st;
-  }
-
   QString path_;
   std::atomic<quint64>* epoch_;
   quint64 jobEpoch_ = 0;
-  sqlite3* db_ = nullptr;
-  std::map<QString, sqlite3_stmt*> statements_;
   QSet<QString> changed_;
   std::vector<std::string> names_;  // changed_ as SQLite names them, compared without a QString
 };
