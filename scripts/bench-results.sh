@@ -32,6 +32,8 @@ ROOT = os.environ["ZANVO_RESULTS_ROOT"]
 #   bench:  program; names: regular expression over the benchmark names (every match must hold)
 #   metric: "time" (the benchmark's wall time), "ratio" (its ratio counter, or store over bare
 #           of a _Store/_Bare pair), or the name of a counter
+#   over:   optional; a second benchmark (regular expression) whose same metric divides the first's,
+#           run by run (a ratio of two kinds of work in one program)
 #   op, limit, unit: the condition each run must meet
 TARGETS = [
     dict(work="product list, 49k products", bench="bench_repositories",
@@ -61,6 +63,8 @@ TARGETS = [
          names=r"^BM_SignInToHome$", metric="time", op="<", limit=500, unit="ms"),
     dict(work="cold start to login painted, without and with the backend client", bench="bench_startup",
          names=r"^BM_StartToFirstPaintOfLogin", metric="time", op="<", limit=500, unit="ms"),
+    dict(work="local backend, 50 clients: server CPU of a read over an upsert's", bench="bench_localserver",
+         names=r"^BM_Reads$", metric="server_cpu_ms/req", over=r"^BM_Writes$", op="<=", limit=1.3, unit="x"),
     dict(work="live query, one row changed in 50k, to the model", bench="bench_listmodel",
          names=r"^BM_Container_OneRowChanged/2(/|$)", metric="time", op="<", limit=1, unit="ms"),
     dict(work="sale commit, 24 report figures alive, against none", bench="bench_reports",
@@ -387,6 +391,12 @@ def target_values(t, table):
             vals = [r["time_ms"] * scale if r and "time_ms" in r else None for r in table[name]]
         else:
             vals = [r["counters"].get(t["metric"]) if r and "counters" in r else None for r in table[name]]
+        if t.get("over"):
+            under = next((n for n in table if re.search(t["over"], n)), None)
+            if under is None:
+                continue
+            below = [r["counters"].get(t["metric"]) if r and "counters" in r else None for r in table[under]]
+            vals = [v / w if v is not None and w else None for v, w in zip(vals, below)]
         out[name] = vals
     return out
 

@@ -18,6 +18,7 @@
 #include "platform/host/HostBridge.h"
 #include "platform/log/Console.h"
 #include "support/TestUtil.h"
+#include "StartupHarness.h"
 #include "support/gui/LayoutCheck.h"
 
 #include "support/Await.h"
@@ -43,25 +44,8 @@ using namespace zanvo::features;
 
 namespace {
 
-class StartupSafety : public ::testing::Test {
+class StartupSafety : public test::StartupHarness {
 protected:
-  void SetUp() override {
-    setConsoleSink([this](const QString& l) { lines << l; });
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    env = std::make_shared<FakeEnvSource>();
-    setEnvSource(env);
-    host = std::make_shared<FakeHostBridge>();
-    setHostBridge(host);
-  }
-  void TearDown() override {
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setConsoleSink({});
-    setEnvSource(nullptr);
-    setHostBridge(nullptr);
-    setBackend(nullptr);
-  }
   StartupOptions options(const QString& folder) {
     StartupOptions o;
     o.dbFolder = folder;
@@ -69,9 +53,6 @@ protected:
     return o;
   }
   QTemporaryDir dir;
-  QStringList lines;
-  std::shared_ptr<FakeEnvSource> env;
-  std::shared_ptr<FakeHostBridge> host;
 };
 
 enum class Damage { middlePages, randomStart, truncated };

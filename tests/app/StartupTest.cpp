@@ -15,6 +15,7 @@
 #include "support/DamagedDatabase.h"
 #include "support/FakeBackend.h"
 #include "support/TestUtil.h"
+#include "StartupHarness.h"
 #include "ui/router/Router.h"
 
 #include <QCoro/QCoroTask>
@@ -32,31 +33,8 @@ using namespace zanvo::features;
 namespace {
 
 // Captures console lines and resets the process-wide pieces start-up installs.
-class StartupFixture : public ::testing::Test {
+class StartupFixture : public test::StartupHarness {
 protected:
-  void SetUp() override {
-    setConsoleSink([this](const QString& l) { lines << l; });
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    env = std::make_shared<FakeEnvSource>();
-    setEnvSource(env);
-    host = std::make_shared<FakeHostBridge>();
-    setHostBridge(host);
-  }
-  void TearDown() override {
-    SyncLifecycle::resetForTests();
-    setLocalStore(nullptr);
-    setConsoleSink({});
-    setEnvSource(nullptr);
-    setHostBridge(nullptr);
-    setBackend(nullptr);
-  }
-  bool hasLine(const QString& l) const { return lines.contains(l); }
-  int countLines(const QString& prefix) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.startsWith(prefix);
-    return n;
-  }
   StartupOptions options() {
     StartupOptions o;
     o.dbFolder = dir.path();
@@ -64,9 +42,6 @@ protected:
     return o;
   }
   QTemporaryDir dir;
-  QStringList lines;
-  std::shared_ptr<FakeEnvSource> env;
-  std::shared_ptr<FakeHostBridge> host;
 };
 
 TEST_F(StartupFixture, UnsetBackendWarnsAndRunsLocalOnlyOnAFreshDatabase) {
