@@ -4,8 +4,10 @@
 #include "WriteRules.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <set>
@@ -345,13 +347,11 @@ std::optional<Relation> relation(const TableInfo& parent, const TableInfo& child
   return std::nullopt;
 }
 
-QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJsonObject& row,
-                  const std::vector<SelectItem>& items);
-
 // The rows of `t` the actor sees that match `where`, in order and paged: one statement, at most
-// kMaxRows rows.
+// `cap` rows.
 std::vector<QJsonObject> topRows(Store& store, const Actor& actor, const TableInfo& t, const Sql& where,
-                                 const QString& orderSql, std::optional<int> limit, std::optional<int> offset) {
+                                 const QString& orderSql, std::optional<int> limit, std::optional<int> offset,
+                                 int cap = kMaxRows) {
   QStringList conds;
   std::vector<QJsonValue> args;
   const Sql vis = visibility(t, actor);
@@ -366,17 +366,8 @@ std::vector<QJsonObject> topRows(Store& store, const Actor& actor, const TableIn
   QString sql = "SELECT * FROM " + t.name;
   if (!conds.isEmpty()) sql += " WHERE " + conds.join(" AND ");
   sql += " ORDER BY " + (orderSql.isEmpty() ? QStringLiteral("rowid") : orderSql);
-  sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::min(limit.value_or(kMaxRows), kMaxRows)).arg(offset.value_or(0));
+  sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::min(limit.value_or(cap), cap)).arg(offset.value_or(0));
   return store.db().all(sql, args);
-}
-
-QJsonArray fetch(Store& store, const Actor& actor, const TableInfo& t, const Sql& where,
-                 const std::vector<SelectItem>& items, const QString& orderSql, std::optional<int> limit,
-                 std::optional<int> offset) {
-  QJsonArray out;
-  for (const QJsonObject& row : topRows(store, actor, t, where, orderSql, limit, offset))
-    out.append(shape(store, actor, t, row, items));
-  return out;
 }
 
 // The number of rows the actor sees that match `where`, whatever the limit and offset.
@@ -407,46 +398,82 @@ Reply singleObject(int status, const QJsonArray& rows) {
   return r;
 }
 
-QJsonObject shape(Store& store, const Actor& actor, const TableInfo& t, const QJsonObject& row,
-                  const std::vector<SelectItem>& items) {
-  QJsonObject o;
-  auto put = [&](const QString& key, const QString& col) {
-    QJsonValue v = row.value(col);
-    const ColInfo* c = t.col(col);
-    if (c && c->kind == Kind::Bool && !v.isNull()) v = v.toInteger() != 0;
-    o.insert(key, v);
-  };
-  for (const auto& it : items) {
-    if (!it.embed) {
-      if (it.name == "*") {
+// A key's value as one text, to match a child's key with its parent's.
+QString keyText(const QJsonValue& v) {
+  return v.isString() ? v.toString() : QString::number(v.toDouble(), 'g', 17);
+}
+
+// `rows` of `t` as `items` select them: the columns asked for, and under each row what it
+// embeds. Each embedded table is read for all the rows at once (one statement per embedding,
+// however many rows), a parent's many children in the order they were written, at most
+// kMaxRows of them; the read's own count has bounded the whole beforehand.
+QJsonArray shapeRows(Store& store, const Actor& actor, const TableInfo& t, const std::vector<QJsonObject>& rows,
+                     const std::vector<SelectItem>& items) {
+  std::vector<QJsonObject> out(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto put = [&](const QString& key, const QString& col) {
+      QJsonValue v = rows[i].value(col);
+      const ColInfo* c = t.col(col);
+      if (c && c->kind == Kind::Bool && !v.isNull()) v = v.toInteger() != 0;
+      out[i].insert(key, v);
+    };
+    for (const auto& it : items) {
+      if (it.embed) continue;
+      if (it.name == "*" && out[i].isEmpty() && rows[i].size() == qsizetype(t.cols.size()) + 1) {
+        // The row read holds just the id and the table's columns: taken whole, booleans made so.
+        out[i] = rows[i];
+        for (const auto& c : t.cols)
+          if (c.kind == Kind::Bool) put(c.name, c.name);
+      } else if (it.name == "*") {
         put("id", "id");
         for (const auto& c : t.cols) put(c.name, c.name);
       } else {
         put(it.alias, column(t, it.name));
       }
-      continue;
     }
+  }
+  for (const auto& it : items) {
+    if (!it.embed) continue;
     const TableInfo* child = store.table(it.name);
     std::optional<Relation> rel = child ? relation(t, *child) : std::nullopt;
     if (!child || !rel)
       throw pgError(400, "PGRST200",
                     QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(t.name, it.name));
-    const auto childItems = parseSelect(it.inner);
-    if (rel->many) {
-      Sql w{rel->fk + " = ?", {row.value("id")}};
-      o.insert(it.alias, fetch(store, actor, *child, w, childItems, {}, kMaxRows, 0));
-    } else {
-      const QJsonValue key = row.value(rel->fk);
-      if (key.isNull()) {
-        o.insert(it.alias, QJsonValue(QJsonValue::Null));
-        continue;
-      }
-      Sql w{"id = ?", {key}};
-      const QJsonArray one = fetch(store, actor, *child, w, childItems, {}, 1, 0);
-      o.insert(it.alias, one.isEmpty() ? QJsonValue(QJsonValue::Null) : one.first());
+    // Many: the children whose key names a row's id. One: the child whose id a row's key names.
+    const QString parentKey = rel->many ? QStringLiteral("id") : rel->fk;
+    const QString childKey = rel->many ? rel->fk : QStringLiteral("id");
+    QJsonArray keys;
+    QSet<QString> seen;
+    for (const QJsonObject& row : rows) {
+      const QJsonValue k = row.value(parentKey);
+      if (k.isNull() || k.isUndefined()) continue;
+      const QString text = keyText(k);
+      if (seen.contains(text)) continue;
+      seen.insert(text);
+      keys.append(k);
+    }
+    std::vector<QJsonObject> found;
+    if (!keys.isEmpty()) {
+      const Sql w{childKey + " IN (SELECT value FROM json_each(?))",
+                  {QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))}};
+      found = topRows(store, actor, *child, w, {}, std::nullopt, 0, kMaxReadRows + 1);
+    }
+    const QJsonArray shaped = shapeRows(store, actor, *child, found, parseSelect(it.inner));
+    QHash<QString, QJsonArray> byKey;
+    for (size_t j = 0; j < found.size(); ++j) {
+      QJsonArray& list = byKey[keyText(found[j].value(childKey))];
+      if (list.size() < kMaxRows) list.append(shaped.at(qsizetype(j)));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const QJsonValue k = rows[i].value(parentKey);
+      const QJsonArray mine = k.isNull() || k.isUndefined() ? QJsonArray() : byKey.value(keyText(k));
+      if (rel->many) out[i].insert(it.alias, mine);
+      else out[i].insert(it.alias, mine.isEmpty() ? QJsonValue(QJsonValue::Null) : mine.first());
     }
   }
-  return o;
+  QJsonArray result;
+  for (QJsonObject& o : out) result.append(std::move(o));
+  return result;
 }
 
 // Counts, before any embedded row is read, how many rows a read would give with its
@@ -636,7 +663,7 @@ Reply Rest::get(const Actor& actor, const QString& table, const Params& params, 
       const std::vector<QJsonObject> top = topRows(store_, actor, t, where, orderOf(t, param(params, "order")),
                                                    intParam(params, "limit"), intParam(params, "offset"));
       RowEstimate(store_, actor).check(t, top, items, kMaxReadRows);
-      for (const QJsonObject& row : top) rows.append(shape(store_, actor, t, row, items));
+      rows = shapeRows(store_, actor, t, top, items);
     } catch (const DbError&) {
       if (budget.rowsExhausted()) throw tooMuchWork(QStringLiteral("more than %1 rows").arg(kMaxReadRows));
       if (budget.exhausted()) throw tooMuchWork(QStringLiteral("it reads too much of the database"));

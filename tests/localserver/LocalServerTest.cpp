@@ -576,3 +576,39 @@ TEST(LocalServerData, BadCommandLineIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+// Embedded rows are read for all parents at once: each parent still gets exactly its own
+// children in the order they were written, a key pointing the other way gets its one row, and
+// a second level hangs under the right first-level rows.
+TEST_F(LocalServerTest, EmbeddedRowsLandUnderTheirOwnParents) {
+  const QString token = owner().accessToken;
+  const QJsonArray products = rows("/rest/v1/products?select=id,product_variants(id,product_id,products(id))&order=name.asc", token);
+  ASSERT_GT(products.size(), 3);
+  int variantsSeen = 0;
+  for (const QJsonValue& p : products) {
+    const QString id = p.toObject().value("id").toString();
+    QStringList embedded, alone;
+    for (const QJsonValue& v : p.toObject().value("product_variants").toArray()) {
+      embedded << v.toObject().value("id").toString();
+      EXPECT_EQ(v.toObject().value("product_id").toString(), id);
+      EXPECT_EQ(v.toObject().value("products").toObject().value("id").toString(), id);
+    }
+    for (const QJsonValue& v : rows("/rest/v1/product_variants?select=id&product_id=eq." + id, token))
+      alone << v.toObject().value("id").toString();
+    EXPECT_EQ(embedded, alone) << id.toStdString();
+    variantsSeen += int(embedded.size());
+  }
+  EXPECT_GT(variantsSeen, products.size());  // some product has more than one size
+  // A parent with no key gets null, and one with a key gets that row.
+  int withCategory = 0;
+  for (const QJsonValue& p : rows("/rest/v1/products?select=id,category_id,categories(id)", token)) {
+    const QJsonObject o = p.toObject();
+    if (o.value("category_id").isNull()) {
+      EXPECT_TRUE(o.value("categories").isNull());
+    } else {
+      ++withCategory;
+      EXPECT_EQ(o.value("categories").toObject().value("id"), o.value("category_id"));
+    }
+  }
+  EXPECT_GT(withCategory, 0);
+}
