@@ -29,19 +29,6 @@ namespace {
 
 class CheckoutPaths : public SalesTest {
 protected:
-  // The visible widget of that name (the counter builds a wide and a narrow cart pane).
-  template <class W = QWidget>
-  W* shown(const QString& name) const {
-    for (W* w : app->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-  void tap(const QString& name) {
-    QWidget* w = shown(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-  }
   QString textOf(const QString& name) const {
     auto* l = shown<QLabel>(name);
     return l ? l->text() : QStringLiteral("<none: %1>").arg(name);

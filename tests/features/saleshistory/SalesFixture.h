@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace zanvo::test {
 
@@ -73,6 +74,20 @@ protected:
     start(role, size);
     c->read(languageProvider).set(language_);
     c->read(ui::themeModeProvider).set(mode);
+    settle();
+  }
+  // The visible widget of that name (the counter builds a wide and a narrow cart pane).
+  template <class W = QWidget>
+  W* shown(const QString& name) const {
+    for (W* w : app->findChildren<W*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  // A click in the middle of the visible widget of that name, as the user gives it.
+  void tap(const QString& name) {
+    QWidget* w = shown(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
   }
   template <class T>

@@ -85,16 +85,8 @@ double inkContrast(QWidget* button) {
 
 class SheetsAndKeys : public SalesTest {
 protected:
-  template <class W = QWidget>
-  W* shown(const QString& name) const {
-    for (W* w : app->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
   void tap(const QString& name) {
-    QWidget* w = shown(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    SalesTest::tap(name);
     wait();
   }
   // Sheets place themselves one event-loop turn after their content changed.

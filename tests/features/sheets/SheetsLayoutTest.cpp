@@ -47,18 +47,6 @@ struct Opener {
 
 class SheetsLayout : public SalesTest {
 protected:
-  template <class W = QWidget>
-  W* shown(const QString& name) const {
-    for (W* w : app->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-  void tap(const QString& name) {
-    QWidget* w = shown(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-  }
   void type(const QString& field, const QString& text) {
     auto* edit = shown<QLineEdit>(field);
     ASSERT_NE(edit, nullptr) << field.toStdString();

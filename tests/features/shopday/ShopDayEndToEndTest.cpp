@@ -28,12 +28,6 @@ protected:
   // The long safety net of every wait: the test waits for the event, never for a time.
   static constexpr int kPatience = 60000;
 
-  template <class W = QWidget>
-  W* shown(const QString& name) const {
-    for (W* w : app->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
   // The widget once it is on screen (a sheet slides in, a list loads on the worker).
   template <class W = QWidget>
   W* waitFor(const QString& name) {
