@@ -16,6 +16,8 @@
 #   --jobs N          build jobs (default 2, niced)
 #   --build-dir DIR   default: $ZANVOPOS_BUILD_DIR or ./build (configured RelWithDebInfo if new)
 #   --out FILE        default: bench/RESULTS.md
+#   --keep-others     programs not run this time keep what the file already says of them (their
+#                     targets and their section), each marked with the date and commit it came from
 #   --list            print the benchmark programs and exit
 #   --from DIR        write the file again from the raw output an earlier invocation kept
 #                     (the folder it names at the end), running nothing
@@ -122,6 +124,7 @@ def parse_args():
     p.add_argument("--build-dir", default=os.environ.get("ZANVOPOS_BUILD_DIR", os.path.join(ROOT, "build")))
     p.add_argument("--out", default=os.path.join(ROOT, "bench", "RESULTS.md"))
     p.add_argument("--list", action="store_true")
+    p.add_argument("--keep-others", action="store_true")
     p.add_argument("--from", dest="from_dir", default="")
     a = p.parse_args()
     if a.runs < 1:
@@ -401,11 +404,39 @@ def target_values(t, table):
     return out
 
 
+def earlier_results(path):
+    """What an existing results file says of each program: its date and commit, its target rows
+    by program, and its own section."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return None
+    date = re.search(r"^- date: (.*)$", text, re.M)
+    rev = re.search(r"^- commit: (\S+)", text, re.M)
+    hog = re.search(r"^- CPU hog beside the runs: (\w+)", text, re.M)
+    stamp = (f"{date.group(1) if date else 'unknown date'}, commit {rev.group(1) if rev else 'unknown'}"
+             + (", beside a CPU hog" if hog and hog.group(1) == "yes" else ""))
+    rows, in_targets = {}, False
+    for line in text.splitlines():
+        if line.startswith("## "):
+            in_targets = line.startswith("## Targets")
+            continue
+        if in_targets and line.startswith("| ") and not line.startswith("| work |"):
+            cells = line.split(" | ")
+            if len(cells) >= 7:
+                rows.setdefault(cells[2].split()[0].rstrip(":"), []).append(cells)
+    sections = {m.group(1): m.group(2).strip() for m in re.finditer(r"^### (bench_\w+)\n(.*?)(?=^### |^## |\Z)", text, re.M | re.S)}
+    return dict(stamp=stamp, rows=rows, sections=sections)
+
+
 def meets(v, op, limit):
     return {"<": v < limit, "<=": v <= limit, ">": v > limit, ">=": v >= limit}[op]
 
 
 def write_results(a, results, started, hog_on, path):
+    earlier = earlier_results(path) if getattr(a, "keep_others", False) else None
+    kept = sorted(b for b in all_benches() if b not in results and earlier and b in earlier["sections"])
     model, cores = machine()
     rev, branch = commit()
     L = []
@@ -423,6 +454,8 @@ def write_results(a, results, started, hog_on, path):
              f"{'before every run' if a.fresh_each_run else 'afresh once for this invocation'}"
              + (f"; filter `{a.filter}`" if a.filter else ""))
     L.append(f"- CPU hog beside the runs: {'yes, one busy loop per core' if hog_on else 'no (the load is whatever else ran)'}")
+    if kept:
+        L.append(f"- not run this time, kept from the earlier results ({earlier['stamp']}): {', '.join(kept)}")
     L.append("")
     L.append("Times are wall time per iteration in ms (min / median / max over the runs). A ratio is the "
              "store's time over the bare sqlite3 time of the same work: the benchmark's own `ratio` counter "
@@ -437,9 +470,18 @@ def write_results(a, results, started, hog_on, path):
     L.append("")
     L.append("| work | limit | benchmark | per run | min / med / max | holds in every run | load of the runs |")
     L.append("|---|---|---|---|---|---|---|")
+    kept_rows_done = set()
     for t in TARGETS:
         rec = results.get(t["bench"])
         limit = f"{t['op']} {fmt(t['limit'])} {t['unit']}"
+        if rec is None and t["bench"] in kept:
+            if t["bench"] not in kept_rows_done:
+                kept_rows_done.add(t["bench"])
+                for cells in earlier["rows"].get(t["bench"], []):
+                    cells = list(cells)
+                    cells[5] += f" (earlier run: {earlier['stamp']})"
+                    L.append(" | ".join(cells))
+            continue
         if rec is None:
             L.append(f"| {t['work']} | {limit} | {t['bench']} | | | not run | |")
             continue
@@ -464,6 +506,13 @@ def write_results(a, results, started, hog_on, path):
 
     # Every program.
     L.append("## Every benchmark")
+    for bench in kept:
+        L.append("")
+        L.append(f"### {bench}")
+        L.append("")
+        L.append(f"Kept from the earlier results ({earlier['stamp']}); not run this time.")
+        L.append("")
+        L.append(earlier["sections"][bench])
     for bench, rec in results.items():
         L.append("")
         L.append(f"### {bench}")
