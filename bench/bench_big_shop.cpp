@@ -3,8 +3,9 @@
 // painted what changed.
 // - The Stock screen opened: from the screen made until its grid has painted its first cards.
 //   Beside the wall time, the UI thread's CPU time (`ui_cpu_ms`), its longest single event-loop
-//   step (`longest_ui_step_ms`: what the user feels as a stall) and what the process's resident
-//   size grew by while it opened (`rss_growth_mb`).
+//   step (`longest_ui_step_ms`: what the user feels as a stall; `longest_ui_step_cpu_ms`: the
+//   same step's own work, without the time a loaded machine kept the thread waiting) and what
+//   the process's resident size grew by while it opened (`rss_growth_mb`).
 // - One keystroke in the Stock screen's search, narrowing and widening in turn, until the grid
 //   has painted again.
 // - The global search sheet: from the moment the debounce hands the typed text on until the hits
@@ -88,9 +89,12 @@ private:
 
 // The event loop turned until `done`, each turn timed; false when `timeoutMs` ran out first.
 // Between turns with nothing to do it sleeps a little (the read worker is busy meanwhile), so the
-// turns are the UI thread's own work.
+// turns are the UI thread's own work. A turn is timed twice: on the wall clock (what the user
+// waits, the scheduler's delays beside a CPU hog included) and in the UI thread's CPU time (the
+// program's own work in that turn, whatever else the machine runs).
 struct Spin {
   double longestMs = 0;
+  double longestCpuMs = 0;
   bool until(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer all;
     all.start();
@@ -98,9 +102,11 @@ struct Spin {
       if (all.elapsed() > timeoutMs) return false;
       QElapsedTimer step;
       step.start();
+      const double cpu0 = threadCpuMs();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       longestMs = std::max(longestMs, double(step.nsecsElapsed()) / 1e6);
+      longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpu0);
       if (!done()) QThread::usleep(200);
     }
     return true;
@@ -138,7 +144,7 @@ bool gridShown(features::stock::StockOverviewScreen& s) {
 }
 
 void BM_StockScreen_Open(benchmark::State& state) {
-  double cpu = 0, longest = 0, grown = 0;
+  double cpu = 0, longest = 0, longestCpu = 0, grown = 0;
   qint64 runs = 0;
   for (auto _ : state) {
     Shop shop;
@@ -153,6 +159,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
     screen->resize(1280, 800);
     screen->show();
     spin.longestMs = double(made.nsecsElapsed()) / 1e6;  // the screen's making is a step too
+    spin.longestCpuMs = threadCpuMs() - cpu0;
     PaintCount paints(screen->grid()->viewport());
     int paintsAtRows = -1;
     const bool ok = spin.until([&] {
@@ -167,6 +174,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
     state.SetIterationTime(ms / 1000.0);
     cpu += threadCpuMs() - cpu0;
     longest = std::max(longest, spin.longestMs);
+    longestCpu = std::max(longestCpu, spin.longestCpuMs);
     grown += residentMb() - rss0;
     ++runs;
     screen.reset();
@@ -175,6 +183,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
   const double n = double(std::max<qint64>(runs, 1));
   state.counters["ui_cpu_ms"] = cpu / n;
   state.counters["longest_ui_step_ms"] = longest;
+  state.counters["longest_ui_step_cpu_ms"] = longestCpu;
   state.counters["rss_growth_mb"] = grown / n;
 }
 BENCHMARK(BM_StockScreen_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -196,6 +205,7 @@ void BM_StockScreen_SearchKeystroke(benchmark::State& state) {
   spin.until([] { return false; }, 200);
   bool narrow = true;
   spin.longestMs = 0;
+  spin.longestCpuMs = 0;
   for (auto _ : state) {
     const int before = paints.count;
     QElapsedTimer t;
@@ -211,6 +221,7 @@ void BM_StockScreen_SearchKeystroke(benchmark::State& state) {
   }
   state.counters["rows_shown"] = double(screen->grid()->model()->rowCount());
   state.counters["longest_ui_step_ms"] = spin.longestMs;
+  state.counters["longest_ui_step_cpu_ms"] = spin.longestCpuMs;
   screen.reset();
   QCoreApplication::processEvents();
 }
