@@ -98,6 +98,33 @@ void scrolledRows(QWidget* p, int rowWidth) {
   area->setWidget(list);
 }
 
+// A scrolling column (vertical bar) holding a strip of cards wider than the column that
+// scrolls sideways on its own, then rows to make the column scroll.
+void stripInScrolledColumn(QWidget* p) {
+  auto* area = new QScrollArea(p);
+  area->setGeometry(0, 0, 200, 150);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* l = new QVBoxLayout(list);
+  auto* strip = new QScrollArea(list);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setFixedHeight(60);
+  auto* row = new QWidget;
+  auto* rl = new QHBoxLayout(row);
+  for (int i = 0; i < 6; ++i) {
+    auto* card = new QLabel(QString("Card %1").arg(i), row);
+    card->setObjectName("card");
+    card->setMinimumWidth(90);
+    rl->addWidget(card);
+  }
+  strip->setWidget(row);
+  l->addWidget(strip);
+  for (int i = 0; i < 10; ++i) l->addWidget(new QLabel(QString("Row %1").arg(i), list));
+  area->setWidget(list);
+}
+
 void expectFits(QWidget* root, const QString& at) {
   const QStringList problems = layoutProblems(root, LayoutCheckOptions::strict());
   EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
@@ -158,6 +185,7 @@ TEST(LayoutCheck, NamesEachFault) {
       {"rows wider than the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 220); },
        "under scroll bar: QLabel#chevron"},
       {"rows within the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 150); }, {}},
+      {"cards a sideways strip scrolls out of its own view, beside the column's bar", stripInScrolledColumn, {}},
   };
   for (const Case& c : cases) {
     QWidget root;

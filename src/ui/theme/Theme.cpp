@@ -132,6 +132,19 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   s += QString("QLabel[textRole=\"code\"] { font-family: \"%1\"; }\n")
            .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   s += "QLabel { background: transparent; }\n";
+  if (fam == QLatin1String(kNastaliqFamily)) {
+    // Nastaliq ink reaches past the text's advance: a first letter's swash up to about 0.6 of
+    // the font's size to the right, a last letter's tail a quarter to the left. A label clips
+    // at its own sides, so in Urdu each keeps that room beside its text, by its text's size.
+    auto inkRoom = [](int size) {
+      return QString("padding-left: %1px; padding-right: %2px;").arg((size + 3) / 4).arg((size * 3 + 4) / 5);
+    };
+    s += "QLabel { " + inkRoom(14) + " }\n";
+    for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
+    // Badges keep their own padding, wider than the ink needs; icons draw no text.
+    s += "QLabel[surface|=\"chip\"] { padding: 2px 8px; }\n";
+    s += "zanvo--ui--IconLabel { padding: 0; }\n";
+  }
   // Buttons.
   s += QString(
            "QPushButton { border-radius: 10px; padding: 0 16px; min-height: 40px; font-size: 14px; font-weight: 500;"

@@ -23,10 +23,15 @@ void ElidedLabel::setFullText(const QString& text) {
   updateGeometry();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+// The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
+QSize ElidedLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
 
 QSize ElidedLabel::sizeHint() const {
-  return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+  const QMargins m = contentsMargins();
+  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {
@@ -40,7 +45,7 @@ void ElidedLabel::changeEvent(QEvent* e) {
 }
 
 void ElidedLabel::refit() {
-  const int w = width() > 0 ? width() : fontMetrics().horizontalAdvance(full_) + 2;
+  const int w = width() > 0 ? contentsRect().width() : fontMetrics().horizontalAdvance(full_) + 2;
   const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
   setToolTip(shown == full_ ? QString() : plainToolTip(full_));

@@ -10,8 +10,8 @@
 //  - a button whose icon and text are drawn apart,
 //  - a visible child lying outside its parent (what a scroll area moves and clips excepted),
 //  - children a layout placed over one another,
-//  - a single line whose ink reaches past the label's sides (cut where the label ends, at a
-//    card's inner edge, say),
+//  - a text whose ink, drawn as the label draws it, reaches past the label's sides (cut where
+//    the label ends, at a card's inner edge, say),
 //  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
 //    with room to spare: split from the key or icon it belongs to at the row's other side,
 //  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say),
@@ -27,16 +27,15 @@ namespace zanvo::testing {
 
 struct LayoutCheckOptions {
   int tolerance = 1;  // pixels of slack for rounding
-  // The ink rule: off by default until Urdu labels keep room for their first letter's swash
-  // (it finds it past the label's side on most Urdu screens today).
-  bool inkWidth = false;
-  // The reading-side, icon-contrast and scroll-bar rules: on where a test asks for them (the
-  // registered screens' sweep and their own fixtures), until the screens' other states (the
-  // dashboard's sellers row, the Urdu metric cards, the checkout's method icons) pass them too.
-  bool pairSide = false;
-  bool iconContrast = false;
-  bool scrollBar = false;
-  static LayoutCheckOptions strict() { return {.inkWidth = false, .pairSide = true, .iconContrast = true, .scrollBar = true}; }
+  // The four rules that look past the label's own box: ink past its sides, a Latin figure split
+  // from its Urdu key, an icon in its background's colour, a widget under a scroll bar. All on;
+  // a fixture that shows one rule alone turns the others off.
+  bool inkWidth = true;
+  bool pairSide = true;
+  bool iconContrast = true;
+  bool scrollBar = true;
+  // Every rule: what every check asks for now (kept for the tests that name it).
+  static LayoutCheckOptions strict() { return {}; }
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
