@@ -202,28 +202,34 @@ TEST(LayoutCheck, NamesEachFault) {
   }
 }
 
-// The ink rule, asked for: an Urdu word set flush in a label exactly its advance wide, as at a
-// card's inner edge, loses the swash of its first letter past the label's side.
-TEST(LayoutCheck, InkPastTheLabelsSideWhenAskedFor) {
+// The ink rule: an Urdu word in a label just its size hint wide, as at a card's inner edge,
+// loses the swash of its first letter past the label's side; the same label with room beside
+// its text, or wide with the word centred, keeps it whole.
+TEST(LayoutCheck, InkPastTheLabelsSide) {
   QWidget root;
   root.setLayoutDirection(Qt::RightToLeft);
   root.resize(300, 100);
-  auto* label = new QLabel(QString::fromUtf8("گاہک"), &root);
-  label->setObjectName("customerHeading");
-  QFont font("NastaliqUrdu");
-  font.setPixelSize(18);
-  label->setFont(font);
-  const QFontMetrics fm(font);
-  label->setGeometry(0, 0, fm.horizontalAdvance(label->text()), fm.boundingRect(label->text()).height() + 8);
-  root.show();
-  settle();
+  auto* label = new QLabel(QString::fromUtf8("کل"), &root);
+  label->setObjectName("totalHeading");
+  const QString look = "font-family: NastaliqUrdu; font-size: 18px; padding: 0px %1px 0px 0px;";
+  label->setStyleSheet(look.arg(0));
+  label->ensurePolished();
+  const QFontMetrics fm(label->font());
   ASSERT_GT(fm.boundingRect(label->text()).right(), fm.horizontalAdvance(label->text()))
       << "this font draws the word within its advance: the fixture shows nothing";
-  EXPECT_TRUE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut: QLabel#customerHeading"))
-      << layoutProblems(&root, {.inkWidth = true}).join("; ").toStdString();
-  label->setGeometry(0, 0, 300, label->height());
+  const int height = fm.boundingRect(label->text()).height() + 8;
+  label->setGeometry(0, 0, label->sizeHint().width(), height);
+  root.show();
+  settle();
+  EXPECT_TRUE(layoutProblems(&root).join("\n").contains("ink cut: QLabel#totalHeading"))
+      << layoutProblems(&root).join("; ").toStdString();
+  label->setStyleSheet(look.arg(18));
+  label->setGeometry(0, 0, label->sizeHint().width(), height);
+  EXPECT_FALSE(layoutProblems(&root).join("\n").contains("ink cut")) << layoutProblems(&root).join("; ").toStdString();
+  label->setStyleSheet(look.arg(0));
+  label->setGeometry(0, 0, 300, height);
   label->setAlignment(Qt::AlignCenter);
-  EXPECT_FALSE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut"));
+  EXPECT_FALSE(layoutProblems(&root).join("\n").contains("ink cut")) << layoutProblems(&root).join("; ").toStdString();
 }
 
 // The check looks at the frame the user is about to see: a label whose text has just grown has

@@ -30,7 +30,8 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
         if (pictures && only != "1" && !name.contains(only, Qt::CaseInsensitive)) continue;
         auto screen = showScreenAlone(f, *app, name, size);
         if (!screen) continue;
-        QTest::qWait(300);  // fades and first values
+        // Fades and first values; a picture waits for the last frame of a fade.
+        QTest::qWait(pictures ? 300 : 100);
         settle();
         const QString file = QString("%1/%2-%3-%4x%5.png")
                                  .arg(dir, name, language.code())

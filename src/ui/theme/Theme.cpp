@@ -133,11 +133,13 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
            .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   s += "QLabel { background: transparent; }\n";
   if (fam == QLatin1String(kNastaliqFamily)) {
-    // Nastaliq ink reaches past the text's advance: a first letter's swash up to about 0.6 of
-    // the font's size to the right, a last letter's tail a quarter to the left. A label clips
-    // at its own sides, so in Urdu each keeps that room beside its text, by its text's size.
+    // Nastaliq ink reaches past the text's advance: a first letter's swash (bold "kaf", say) up
+    // to the font's size to the right, a last letter's tail a quarter of it to the left. A
+    // label clips at its own sides, so in Urdu each keeps that room beside its text, by its
+    // text style's size. The sheet mirrors sides in a right-to-left layout, as every Urdu
+    // screen is: its "left" is the right.
     auto inkRoom = [](int size) {
-      return QString("padding-left: %1px; padding-right: %2px;").arg((size + 3) / 4).arg((size * 3 + 4) / 5);
+      return QString("padding-left: %1px; padding-right: %2px;").arg(size).arg((size + 3) / 4);
     };
     s += "QLabel { " + inkRoom(14) + " }\n";
     for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));

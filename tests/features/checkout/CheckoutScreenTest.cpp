@@ -5,6 +5,7 @@
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/counter/CounterFixture.h"
 #include "features/counter/ProductBrowser.h"
+#include "i18n/Strings.h"
 #include "support/DiskFullVfs.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
