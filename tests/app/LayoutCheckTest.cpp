@@ -211,7 +211,8 @@ TEST(LayoutCheck, InkPastTheLabelsSide) {
   root.resize(300, 100);
   auto* label = new QLabel(QString::fromUtf8("کل"), &root);
   label->setObjectName("totalHeading");
-  const QString look = "font-family: NastaliqUrdu; font-size: 18px; padding: 0px %1px 0px 0px;";
+  // Room on the sheet's left: the right, in a right-to-left layout.
+  const QString look = "font-family: NastaliqUrdu; font-size: 18px; padding: 0px 0px 0px %1px;";
   label->setStyleSheet(look.arg(0));
   label->ensurePolished();
   const QFontMetrics fm(label->font());

@@ -2,6 +2,7 @@
 
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -14,6 +15,10 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
   setTextFormat(Qt::PlainText);  // names and notes, shown as written
   setWordWrap(false);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The line starts where the screen reads from, whatever the text's own direction: a Latin
+  // name on an Urdu screen stands at the right, beside what it belongs to. A caller may align
+  // it otherwise.
+  alignReadingStart(this);
   refit();
 }
 
@@ -42,6 +47,12 @@ void ElidedLabel::resizeEvent(QResizeEvent* e) {
 void ElidedLabel::changeEvent(QEvent* e) {
   QLabel::changeEvent(e);
   if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) refit();
+  if (e->type() == QEvent::LayoutDirectionChange) {
+    // Still at the reading start of the direction it had: follow the new one.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const Qt::Alignment wasStart = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+    if ((alignment() & Qt::AlignHorizontal_Mask) == wasStart) alignReadingStart(this);
+  }
 }
 
 void ElidedLabel::refit() {

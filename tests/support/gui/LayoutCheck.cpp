@@ -336,10 +336,25 @@ void checkIconContrast(QWidget* w, Shot& shot, QStringList& out) {
   }
   const auto ink = inkColor(icon.convertToFormat(QImage::Format_ARGB32));
   if (!ink) return;
-  // Under a drawer or a sheet the shot shows what covers it, not its own background.
+  // Scrolled partly out of its view, the shot shows what lies past the view's edge there.
+  if (w->visibleRegion().boundingRect() != w->rect()) return;
+  // Under a drawer, a sheet or a dialog's scrim the shot shows what covers it, not its own
+  // background: anything drawn later over it (a scrim lets clicks through, so ask the
+  // stacking, not childAt).
   const QPoint centre = w->mapTo(shot.root, w->rect().center());
   if (QWidget* top = shot.root->childAt(centre); top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w))
     return;
+  const QRect own(w->mapTo(shot.root, QPoint(0, 0)), w->size());
+  for (QWidget* a = w; a && a != shot.root; a = a->parentWidget()) {
+    QWidget* parent = a->parentWidget();
+    if (!parent) break;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(a) + 1; i < siblings.size(); ++i) {
+      auto* above = qobject_cast<QWidget*>(siblings[i]);
+      if (!above || !above->isVisible() || above->isWindow()) continue;
+      if (QRect(above->mapTo(shot.root, QPoint(0, 0)), above->size()).intersects(own)) return;
+    }
+  }
   const QImage& img = shot.get();
   const qreal dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1;
   const QPoint at = w->mapTo(shot.root, QPoint(0, 0)) * dpr;
