@@ -143,6 +143,8 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
     };
     s += "QLabel { " + inkRoom(14) + " }\n";
     for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
+    // A Latin text pinned to a reading side needs no room (ui/widgets/TextAlign.h).
+    s += "QLabel[inkRoom=\"false\"] { padding-left: 0px; padding-right: 0px; }\n";
     // Badges keep their own padding, wider than the ink needs; icons draw no text.
     s += "QLabel[surface|=\"chip\"] { padding: 2px 8px; }\n";
     s += "zanvo--ui--IconLabel { padding: 0; }\n";

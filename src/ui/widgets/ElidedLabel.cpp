@@ -2,7 +2,6 @@
 
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/TextAlign.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -11,14 +10,19 @@
 
 namespace zanvo::ui {
 
+Qt::Alignment ElidedLabel::readingStart() const {
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
   setTextFormat(Qt::PlainText);  // names and notes, shown as written
   setWordWrap(false);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // The line starts where the screen reads from, whatever the text's own direction: a Latin
   // name on an Urdu screen stands at the right, beside what it belongs to. A caller may align
-  // it otherwise.
-  alignReadingStart(this);
+  // it otherwise. It keeps the room for Urdu ink: a name may be written in Urdu.
+  setAlignment(readingStart());
   refit();
 }
 
@@ -51,7 +55,7 @@ void ElidedLabel::changeEvent(QEvent* e) {
     // Still at the reading start of the direction it had: follow the new one.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const Qt::Alignment wasStart = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
-    if ((alignment() & Qt::AlignHorizontal_Mask) == wasStart) alignReadingStart(this);
+    if ((alignment() & Qt::AlignHorizontal_Mask) == wasStart) setAlignment(readingStart());
   }
 }
 
