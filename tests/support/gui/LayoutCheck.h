@@ -14,7 +14,8 @@
 //    the label ends, at a card's inner edge, say),
 //  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
 //    with room to spare: split from the key or icon it belongs to at the row's other side,
-//  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say),
+//  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say), when it is
+//    wholly in view and nothing is drawn over it,
 //  - a widget under a vertical scroll bar, or past the viewport's side where the bar stands.
 // Sheets and dialogs drawn inside the window are checked with it; a dialog of its own window is
 // checked by passing it as the root.
@@ -33,8 +34,9 @@ struct LayoutCheckOptions {
   bool iconContrast = true;
   bool scrollBar = true;
   // A Latin figure split from its Urdu key: on where a test asks for it (the registered
-  // screens' sweep and the check's own fixtures) until the screens' other states pass it too
-  // (some sheets, the stock summary, the vendor pages still draw a Latin value at the far side).
+  // screens' sweep, the check's own fixtures, the dashboard, onboarding and sales screen tests)
+  // until the other screens' states pass it too (several Urdu sheets, the vendor pages and the
+  // restaurant screen still draw a Latin value at the far side).
   bool pairSide = false;
   // Every rule.
   static LayoutCheckOptions strict() {
