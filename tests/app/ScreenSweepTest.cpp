@@ -37,7 +37,9 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
                                  .arg(dir, name, language.code())
                                  .arg(size.width())
                                  .arg(size.height());
-        if (pictures) EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
+        if (pictures) {
+          EXPECT_TRUE(screen->grab().save(file)) << file.toStdString();
+        }
         const QStringList problems = zanvo::testing::layoutProblems(screen.get(), zanvo::testing::LayoutCheckOptions::strict());
         EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
       }
