@@ -98,6 +98,33 @@ void scrolledRows(QWidget* p, int rowWidth) {
   area->setWidget(list);
 }
 
+// A scrolling column (vertical bar) holding a strip of cards wider than the column that
+// scrolls sideways on its own, then rows to make the column scroll.
+void stripInScrolledColumn(QWidget* p) {
+  auto* area = new QScrollArea(p);
+  area->setGeometry(0, 0, 200, 150);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* l = new QVBoxLayout(list);
+  auto* strip = new QScrollArea(list);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setFixedHeight(60);
+  auto* row = new QWidget;
+  auto* rl = new QHBoxLayout(row);
+  for (int i = 0; i < 6; ++i) {
+    auto* card = new QLabel(QString("Card %1").arg(i), row);
+    card->setObjectName("card");
+    card->setMinimumWidth(90);
+    rl->addWidget(card);
+  }
+  strip->setWidget(row);
+  l->addWidget(strip);
+  for (int i = 0; i < 10; ++i) l->addWidget(new QLabel(QString("Row %1").arg(i), list));
+  area->setWidget(list);
+}
+
 void expectFits(QWidget* root, const QString& at) {
   const QStringList problems = layoutProblems(root, LayoutCheckOptions::strict());
   EXPECT_TRUE(problems.isEmpty()) << at.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
@@ -158,6 +185,7 @@ TEST(LayoutCheck, NamesEachFault) {
       {"rows wider than the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 220); },
        "under scroll bar: QLabel#chevron"},
       {"rows within the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 150); }, {}},
+      {"cards a sideways strip scrolls out of its own view, beside the column's bar", stripInScrolledColumn, {}},
   };
   for (const Case& c : cases) {
     QWidget root;
@@ -174,28 +202,35 @@ TEST(LayoutCheck, NamesEachFault) {
   }
 }
 
-// The ink rule, asked for: an Urdu word set flush in a label exactly its advance wide, as at a
-// card's inner edge, loses the swash of its first letter past the label's side.
-TEST(LayoutCheck, InkPastTheLabelsSideWhenAskedFor) {
+// The ink rule: an Urdu word in a label just its size hint wide, as at a card's inner edge,
+// loses the swash of its first letter past the label's side; the same label with room beside
+// its text, or wide with the word centred, keeps it whole.
+TEST(LayoutCheck, InkPastTheLabelsSide) {
   QWidget root;
   root.setLayoutDirection(Qt::RightToLeft);
   root.resize(300, 100);
-  auto* label = new QLabel(QString::fromUtf8("گاہک"), &root);
-  label->setObjectName("customerHeading");
-  QFont font("NastaliqUrdu");
-  font.setPixelSize(18);
-  label->setFont(font);
-  const QFontMetrics fm(font);
-  label->setGeometry(0, 0, fm.horizontalAdvance(label->text()), fm.boundingRect(label->text()).height() + 8);
-  root.show();
-  settle();
+  auto* label = new QLabel(QString::fromUtf8("کل"), &root);
+  label->setObjectName("totalHeading");
+  // Room on the sheet's left: the right, in a right-to-left layout.
+  const QString look = "font-family: NastaliqUrdu; font-size: 18px; padding: 0px 0px 0px %1px;";
+  label->setStyleSheet(look.arg(0));
+  label->ensurePolished();
+  const QFontMetrics fm(label->font());
   ASSERT_GT(fm.boundingRect(label->text()).right(), fm.horizontalAdvance(label->text()))
       << "this font draws the word within its advance: the fixture shows nothing";
-  EXPECT_TRUE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut: QLabel#customerHeading"))
-      << layoutProblems(&root, {.inkWidth = true}).join("; ").toStdString();
-  label->setGeometry(0, 0, 300, label->height());
+  const int height = fm.boundingRect(label->text()).height() + 8;
+  label->setGeometry(0, 0, label->sizeHint().width(), height);
+  root.show();
+  settle();
+  EXPECT_TRUE(layoutProblems(&root).join("\n").contains("ink cut: QLabel#totalHeading"))
+      << layoutProblems(&root).join("; ").toStdString();
+  label->setStyleSheet(look.arg(18));
+  label->setGeometry(0, 0, label->sizeHint().width(), height);
+  EXPECT_FALSE(layoutProblems(&root).join("\n").contains("ink cut")) << layoutProblems(&root).join("; ").toStdString();
+  label->setStyleSheet(look.arg(0));
+  label->setGeometry(0, 0, 300, height);
   label->setAlignment(Qt::AlignCenter);
-  EXPECT_FALSE(layoutProblems(&root, {.inkWidth = true}).join("\n").contains("ink cut"));
+  EXPECT_FALSE(layoutProblems(&root).join("\n").contains("ink cut")) << layoutProblems(&root).join("; ").toStdString();
 }
 
 // The check looks at the frame the user is about to see: a label whose text has just grown has

@@ -14,6 +14,7 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTile.h"
 #include "ui/widgets/Skeleton.h"
+#include "ui/widgets/TextAlign.h"
 #include "features/dashboard/PanelParts.h"
 
 #include <QEvent>
@@ -78,6 +79,7 @@ MetricCard::MetricCard(const QString& icon, const QString& route, const DashNav&
   value_->setObjectName("metricValue");
   setTextRole(value_, TextRole::headlineMedium);
   setTextWeight(value_, 700);
+  alignReadingStart(value_);  // the figure under its caption, on an Urdu card too
   l->addWidget(value_);
   hint_ = makeLabel(QString(), TextRole::bodySmall, this);
   hint_->setObjectName("metricHint");
@@ -383,6 +385,7 @@ ExpensesSummaryCard::ExpensesSummaryCard(state::ProviderContainer& container, co
     value->setObjectName(name);
     setTextRole(value, TextRole::titleMedium);
     setTextWeight(value, 700);
+    alignReadingStart(value);
     bl->addWidget(value);
     sl->addWidget(box, 1);
     return value;

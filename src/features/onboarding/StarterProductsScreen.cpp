@@ -10,6 +10,7 @@
 #include "features/onboarding/UiSleep.h"
 #include "i18n/Strings.h"
 #include "platform/log/Console.h"
+#include "ui/widgets/TextAlign.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
@@ -111,6 +112,7 @@ StarterProductsScreen::StarterProductsScreen(state::ProviderContainer* container
   }
   countLine_ = makeLabel({}, TextRole::titleSmall, picker);
   countLine_->setObjectName("starterCount");
+  alignReadingStart(countLine_);
   pl->addWidget(countLine_);
   search_ = new QLineEdit(picker);
   search_->setObjectName("starterSearch");
@@ -285,6 +287,7 @@ void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
       });
       rl->addWidget(box);
       auto* name = makeLabel(p.name, TextRole::bodyLarge, row);
+      alignReadingStart(name);  // a Latin name beside its tick on an Urdu screen too
       rl->addWidget(name, 1);
       auto* price = makeLabel(formatPkr(p.price), TextRole::bodyMedium, row);
       setTextColor(price, ColorRole::secondary);
@@ -316,6 +319,7 @@ void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
     hl->addWidget(new IconLabel(open ? "expand_more" : (rtl ? "chevron_left" : "chevron_right"), ColorRole::secondary, 20, header));
     auto* name = makeLabel(g.category, TextRole::titleSmall, header);
     setTextWeight(name, 700);
+    alignReadingStart(name);
     hl->addWidget(name, 1);
     auto* count = makeLabel(QStringLiteral("%1/%2").arg(tickedInGroup).arg(g.templates.size()), TextRole::bodySmall, header);
     setTextColor(count, ColorRole::secondary);
@@ -349,9 +353,12 @@ void StarterProductsScreen::rebuildList(const onboarding::StarterView& v) {
         rl->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(makeLabel(t.displayTitle(), TextRole::bodyLarge, row));
+        auto* title = makeLabel(t.displayTitle(), TextRole::bodyLarge, row);
+        alignReadingStart(title);
+        texts->addWidget(title);
         auto* sub = makeLabel(onboarding::templateSubtitle(t), TextRole::bodySmall, row);
         setTextColor(sub, ColorRole::secondary);
+        alignReadingStart(sub);
         texts->addWidget(sub);
         rl->addLayout(texts, 1);
         lay->addWidget(row);

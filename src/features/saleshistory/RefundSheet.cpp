@@ -251,6 +251,7 @@ void RefundSheet::seed() {
   count_ = makeLabel(QString(), TextRole::bodyMedium, editing_);
   count_->setObjectName(QStringLiteral("refundCount"));
   setTextColor(count_, ColorRole::secondary);
+  alignReadingStart(count_);
   amount_ = makeLabel(QString(), TextRole::titleLarge, editing_);
   amount_->setObjectName(QStringLiteral("refundTotal"));
   setTextColor(amount_, ColorRole::error);

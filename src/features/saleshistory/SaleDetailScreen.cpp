@@ -295,6 +295,7 @@ void SaleDetailScreen::rebuildBody() {
   auto* amount = makeLabel((d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount), TextRole::displayMedium, header);
   amount->setObjectName(QStringLiteral("detailAmount"));
   setTextWeight(amount, 700);
+  alignReadingStart(amount);
   if (d.isReturn) setTextColor(amount, ColorRole::error);
   hv->addWidget(amount);
   if (const auto split = udhariRefundSplit(d.isReturn, d.paymentMethod, d.totalAmount, d.udhariCredit)) {

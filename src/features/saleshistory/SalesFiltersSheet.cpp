@@ -8,6 +8,7 @@
 #include "ui/common/UiClock.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 #include "ui/widgets/CalendarLook.h"
 #include "ui/widgets/Flow.h"
 #include "ui/widgets/ModalOverlay.h"
@@ -75,6 +76,7 @@ SalesFiltersSheet::SalesFiltersSheet(state::ProviderContainer& container, QWidge
     fl->addWidget(new IconLabel(QStringLiteral("event"), ColorRole::secondary, 18, field));
     auto* text = makeLabel(QString(), TextRole::bodyLarge, field);
     text->setObjectName(isFrom ? QStringLiteral("filterFromText") : QStringLiteral("filterToText"));
+    alignReadingStart(text);  // a date or a dash beside its icon, on an Urdu sheet too
     fl->addWidget(text, 1);
     auto* clear = new QToolButton(field);
     clear->setObjectName(isFrom ? "filterFromClear" : "filterToClear");

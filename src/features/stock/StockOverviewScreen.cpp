@@ -14,6 +14,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/ScanCapture.h"
@@ -249,6 +250,7 @@ void StockOverviewScreen::buildSummary(QWidget* content, QVBoxLayout* lay) {
     value->setObjectName(name);
     setTextWeight(value, 700);
     setTextColor(value, role);
+    alignReadingStart(value);  // under its caption, on an Urdu screen too
     box->addWidget(value);
     cells->addLayout(box, 1);
     return value;

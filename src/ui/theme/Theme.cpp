@@ -132,6 +132,23 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   s += QString("QLabel[textRole=\"code\"] { font-family: \"%1\"; }\n")
            .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
   s += "QLabel { background: transparent; }\n";
+  if (fam == QLatin1String(kNastaliqFamily)) {
+    // Nastaliq ink reaches past the text's advance: a first letter's swash (bold "kaf", say) up
+    // to the font's size to the right, a last letter's tail a quarter of it to the left. A
+    // label clips at its own sides, so in Urdu each keeps that room beside its text, by its
+    // text style's size. The sheet mirrors sides in a right-to-left layout, as every Urdu
+    // screen is: its "left" is the right.
+    auto inkRoom = [](int size) {
+      return QString("padding-left: %1px; padding-right: %2px;").arg(size).arg((size + 3) / 4);
+    };
+    s += "QLabel { " + inkRoom(14) + " }\n";
+    for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
+    // A Latin text pinned to a reading side needs no room (ui/widgets/TextAlign.h).
+    s += "QLabel[inkRoom=\"false\"] { padding-left: 0px; padding-right: 0px; }\n";
+    // Badges keep their own padding, wider than the ink needs; icons draw no text.
+    s += "QLabel[surface|=\"chip\"] { padding: 2px 8px; }\n";
+    s += "zanvo--ui--IconLabel { padding: 0; }\n";
+  }
   // Buttons.
   s += QString(
            "QPushButton { border-radius: 10px; padding: 0 16px; min-height: 40px; font-size: 14px; font-weight: 500;"

@@ -10,10 +10,19 @@
 
 namespace zanvo::ui {
 
+Qt::Alignment ElidedLabel::readingStart() const {
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  return Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
   setTextFormat(Qt::PlainText);  // names and notes, shown as written
   setWordWrap(false);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The line starts where the screen reads from, whatever the text's own direction: a Latin
+  // name on an Urdu screen stands at the right, beside what it belongs to. A caller may align
+  // it otherwise. It keeps the room for Urdu ink: a name may be written in Urdu.
+  setAlignment(readingStart());
   refit();
 }
 
@@ -23,10 +32,15 @@ void ElidedLabel::setFullText(const QString& text) {
   updateGeometry();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+// The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
+QSize ElidedLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
 
 QSize ElidedLabel::sizeHint() const {
-  return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+  const QMargins m = contentsMargins();
+  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {
@@ -37,10 +51,16 @@ void ElidedLabel::resizeEvent(QResizeEvent* e) {
 void ElidedLabel::changeEvent(QEvent* e) {
   QLabel::changeEvent(e);
   if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) refit();
+  if (e->type() == QEvent::LayoutDirectionChange) {
+    // Still at the reading start of the direction it had: follow the new one.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const Qt::Alignment wasStart = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+    if ((alignment() & Qt::AlignHorizontal_Mask) == wasStart) setAlignment(readingStart());
+  }
 }
 
 void ElidedLabel::refit() {
-  const int w = width() > 0 ? width() : fontMetrics().horizontalAdvance(full_) + 2;
+  const int w = width() > 0 ? contentsRect().width() : fontMetrics().horizontalAdvance(full_) + 2;
   const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
   setToolTip(shown == full_ ? QString() : plainToolTip(full_));

@@ -22,6 +22,7 @@ protected:
 
 private:
   void refit();
+  Qt::Alignment readingStart() const;
   QString full_;
 };
 

@@ -4,16 +4,32 @@
 // so such texts would hug the wrong side; these pin them to the screen's reading start or end.
 #include <QLabel>
 
+#include <QStyle>
+
 namespace zanvo::ui {
+
+// A Latin text needs none of the room an Urdu label keeps beside its text for the Nastaliq
+// swash (the theme's `inkRoom`): a name set beside its logo stays beside it. A label empty
+// yet, or in Urdu, keeps the room.
+inline void dropInkRoom(QLabel* label) {
+  if (label->property("inkRoom").isValid() || label->text().isEmpty() || label->text().isRightToLeft()) return;
+  label->setProperty("inkRoom", false);
+  if (label->testAttribute(Qt::WA_WState_Polished) && label->style()) {
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+  }
+}
 
 inline void alignReadingStart(QLabel* label) {
   const bool rtl = label->layoutDirection() == Qt::RightToLeft;
   label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  dropInkRoom(label);
 }
 
 inline void alignReadingEnd(QLabel* label) {
   const bool rtl = label->layoutDirection() == Qt::RightToLeft;
   label->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+  dropInkRoom(label);
 }
 
 }  // namespace zanvo::ui

@@ -5,6 +5,7 @@
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/counter/CounterFixture.h"
 #include "features/counter/ProductBrowser.h"
+#include "i18n/Strings.h"
 #include "support/DiskFullVfs.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/CustomerPickerSheet.h"
@@ -14,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -73,6 +75,31 @@ TEST_F(CheckoutTest, UrduUdhariSheetKeepsTheDueUnderItsLabel) {
     settle();
     EXPECT_EQ(zanvo::testing::layoutProblems(app.get()), QStringList()) << size.width();
     EXPECT_TRUE(zanvo::testing::inkInRightHalf(sheet->findChild<QLabel*>("udhariDue"))) << size.width();
+  }
+}
+
+// The order summary's Urdu "Total" sits at the card's inner edge, the swash of its first letter
+// reaching past the text's advance: the label keeps room for it, so no ink touches its sides
+// (where the label clips it).
+TEST_F(CheckoutTest, UrduTotalInTheSummaryCardIsWhole) {
+  setLanguage(AppLanguage::urdu);
+  cartAndCheckout();
+  auto* summary = app->findChild<QWidget*>("orderSummary");
+  ASSERT_NE(summary, nullptr);
+  QLabel* total = nullptr;
+  for (auto* l : summary->findChildren<QLabel*>())
+    if (l->isVisible() && l->text() == t().common.total) total = l;
+  ASSERT_NE(total, nullptr);
+  for (QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+    app->resize(size);
+    settle();
+    const QImage img = total->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int inkAtSide = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x : {0, img.width() - 1}) inkAtSide += qAlpha(img.pixel(x, y)) > 64;
+    EXPECT_EQ(inkAtSide, 0) << size.width() << ": the label clips its ink";
+    const QStringList problems = zanvo::testing::layoutProblems(summary);
+    EXPECT_FALSE(problems.join("\n").contains("ink cut")) << size.width() << ": " << problems.join("; ").toStdString();
   }
 }
 

@@ -71,7 +71,7 @@ protected:
     const QImage img = target->grab().toImage();
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(target);
+    const QStringList problems = zanvo::testing::layoutProblems(target, zanvo::testing::LayoutCheckOptions::strict());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }
   void sizes(const QString& tag) {

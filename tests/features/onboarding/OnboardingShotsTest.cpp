@@ -68,7 +68,7 @@ protected:
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     const QImage img = w->grab().toImage();
     EXPECT_TRUE(img.save(shotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(w);
+    const QStringList problems = zanvo::testing::layoutProblems(w, zanvo::testing::LayoutCheckOptions::strict());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }
   SignupWizard* wizard(bool failing = false) {

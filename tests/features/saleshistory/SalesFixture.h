@@ -103,7 +103,7 @@ protected:
     const QImage img = app->grab().toImage();
     ASSERT_FALSE(img.isNull());
     EXPECT_TRUE(img.save(screenshotDir() + "/" + name + ".png")) << name.toStdString();
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    const QStringList problems = zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
     EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << ":\n" << problems.join("\n").toStdString();
   }
 };

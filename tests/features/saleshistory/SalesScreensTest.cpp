@@ -294,7 +294,7 @@ TEST_F(SalesScreens, TheDetailPillShowsTheStoredMethodCodeInEveryLanguage) {
       ASSERT_NE(pill, nullptr) << method.toStdString();
       EXPECT_EQ(pill->text(), method) << int(lang);
     }
-    const QStringList problems = zanvo::testing::layoutProblems(app.get());
+    const QStringList problems = zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
     EXPECT_TRUE(problems.isEmpty()) << int(lang) << ":\n" << problems.join("\n").toStdString();
   }
 }
@@ -337,7 +337,7 @@ TEST_F(SalesScreens, TheDetailListsDealsSoTheRowsAddUpToTheSubtotal) {
       ASSERT_FALSE(totals.isEmpty()) << tag;
       EXPECT_EQ(listed, shownAmount(totals.front()->text())) << tag;  // the subtotal
       EXPECT_EQ(listed, 1445) << tag;
-      const QStringList problems = zanvo::testing::layoutProblems(app.get());
+      const QStringList problems = zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
       EXPECT_TRUE(problems.isEmpty()) << tag << ":\n" << problems.join("\n").toStdString();
     }
   }

@@ -207,22 +207,40 @@ void checkReadingSide(const QLabel* label, QStringList& out) {
                .arg(describe(label, text)).arg(spare);
 }
 
-// The ink of a single line beyond the label's own sides: Nastaliq letters reach past their
-// advance, and the label clips them where it ends (at a card's inner edge, say).
+// The ink of a label's text beyond the label's own sides: Nastaliq letters reach past their
+// advance, and the label clips them where it ends (at a card's inner edge, say). The text is
+// drawn as the label draws it, on a canvas wider than the label, and its ink measured there:
+// the font's own bounding box of a Nastaliq word is far from where its ink really falls.
 void checkInkWidth(const QLabel* label, QStringList& out, int tol) {
   if (!isPlainText(label) || !label->pixmap().isNull()) return;
   const QString text = label->text();
-  if (text.isEmpty() || text.contains('\n')) return;
-  const QFontMetrics fm(label->font());
-  const int advance = fm.horizontalAdvance(text);
-  const QRect cr = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
-  if (label->wordWrap() && advance > cr.width()) return;  // wrapped over lines: the height rule's case
-  const Qt::Alignment a = drawnAlignment(label, text);
-  int x0 = cr.left();
-  if (a & Qt::AlignRight) x0 = cr.right() + 1 - advance;
-  else if (a & Qt::AlignHCenter) x0 = cr.left() + (cr.width() - advance) / 2;
-  const QRect ink = fm.boundingRect(text).translated(x0, 0);
-  const int outLeft = -ink.left(), outRight = ink.right() - (label->width() - 1);
+  if (text.trimmed().isEmpty()) return;
+  const int pad = label->font().pixelSize() > 0 ? 2 * label->font().pixelSize() + 8 : 64;
+  QRect cr = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+  if (cr.width() <= 0 || cr.height() <= 0) return;
+  const bool rtl = text.isRightToLeft();
+  int flags = int(QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, label->alignment()));
+  flags |= rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+  if (label->wordWrap()) flags |= Qt::TextWordWrap;
+  QImage canvas(label->width() + 2 * pad, label->height(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setFont(label->font());
+    p.setPen(Qt::black);
+    p.drawText(cr.translated(pad, 0), flags, text);
+  }
+  int minX = canvas.width(), maxX = -1;
+  for (int y = 0; y < canvas.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    for (int x = 0; x < canvas.width(); ++x)
+      if (qAlpha(line[x]) > 64) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  }
+  if (maxX < 0) return;
+  const int outLeft = pad - minX, outRight = maxX - (pad + label->width() - 1);
   if (outLeft > tol || outRight > tol)
     out << QString("ink cut: %1 reaches %2 px past its %3 side")
                .arg(describe(label, text)).arg(std::max(outLeft, outRight)).arg(outLeft > tol ? "left" : "right");
@@ -318,10 +336,25 @@ void checkIconContrast(QWidget* w, Shot& shot, QStringList& out) {
   }
   const auto ink = inkColor(icon.convertToFormat(QImage::Format_ARGB32));
   if (!ink) return;
-  // Under a drawer or a sheet the shot shows what covers it, not its own background.
+  // Scrolled partly out of its view, the shot shows what lies past the view's edge there.
+  if (w->visibleRegion().boundingRect() != w->rect()) return;
+  // Under a drawer, a sheet or a dialog's scrim the shot shows what covers it, not its own
+  // background: anything drawn later over it (a scrim lets clicks through, so ask the
+  // stacking, not childAt).
   const QPoint centre = w->mapTo(shot.root, w->rect().center());
   if (QWidget* top = shot.root->childAt(centre); top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w))
     return;
+  const QRect own(w->mapTo(shot.root, QPoint(0, 0)), w->size());
+  for (QWidget* a = w; a && a != shot.root; a = a->parentWidget()) {
+    QWidget* parent = a->parentWidget();
+    if (!parent) break;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(a) + 1; i < siblings.size(); ++i) {
+      auto* above = qobject_cast<QWidget*>(siblings[i]);
+      if (!above || !above->isVisible() || above->isWindow()) continue;
+      if (QRect(above->mapTo(shot.root, QPoint(0, 0)), above->size()).intersects(own)) return;
+    }
+  }
   const QImage& img = shot.get();
   const qreal dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1;
   const QPoint at = w->mapTo(shot.root, QPoint(0, 0)) * dpr;
@@ -347,7 +380,13 @@ void checkUnderScrollBar(QAbstractScrollArea* area, QStringList& out, int tol) {
   const bool barOnRight = barRect.center().x() > view.center().x();
   for (QWidget* d : area->viewport()->findChildren<QWidget*>()) {
     if (!d->isVisibleTo(area) || d->isWindow() || d->width() <= 0 || d->height() <= 0 || !isLeafWidget(d)) continue;
-    const QRect r(d->mapTo(area, QPoint(0, 0)), d->size());
+    // What a scroll area inside this one clips (a strip of cards scrolled sideways) is hidden
+    // by that area, not by this one's bar: only the part it shows counts.
+    QRect r(d->mapTo(area, QPoint(0, 0)), d->size());
+    for (QWidget* p = d->parentWidget(); p && p != area->viewport(); p = p->parentWidget())
+      if (auto* inner = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); inner && inner->viewport() == p)
+        r &= QRect(p->mapTo(area, QPoint(0, 0)), p->size());
+    if (r.isEmpty()) continue;
     if (r.bottom() < view.top() || r.top() > view.bottom()) continue;  // scrolled out of sight
     const bool past = barOnRight ? r.right() > view.right() + tol : r.left() < view.left() - tol;
     if (past || r.adjusted(tol, tol, -tol, -tol).intersects(barRect))

@@ -10,11 +10,12 @@
 //  - a button whose icon and text are drawn apart,
 //  - a visible child lying outside its parent (what a scroll area moves and clips excepted),
 //  - children a layout placed over one another,
-//  - a single line whose ink reaches past the label's sides (cut where the label ends, at a
-//    card's inner edge, say),
+//  - a text whose ink, drawn as the label draws it, reaches past the label's sides (cut where
+//    the label ends, at a card's inner edge, say),
 //  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
 //    with room to spare: split from the key or icon it belongs to at the row's other side,
-//  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say),
+//  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say), when it is
+//    wholly in view and nothing is drawn over it,
 //  - a widget under a vertical scroll bar, or past the viewport's side where the bar stands.
 // Sheets and dialogs drawn inside the window are checked with it; a dialog of its own window is
 // checked by passing it as the root.
@@ -27,16 +28,22 @@ namespace zanvo::testing {
 
 struct LayoutCheckOptions {
   int tolerance = 1;  // pixels of slack for rounding
-  // The ink rule: off by default until Urdu labels keep room for their first letter's swash
-  // (it finds it past the label's side on most Urdu screens today).
-  bool inkWidth = false;
-  // The reading-side, icon-contrast and scroll-bar rules: on where a test asks for them (the
-  // registered screens' sweep and their own fixtures), until the screens' other states (the
-  // dashboard's sellers row, the Urdu metric cards, the checkout's method icons) pass them too.
+  // The rules that look past the label's own box: ink past its sides, an icon in its
+  // background's colour, a widget under a scroll bar. On for every check.
+  bool inkWidth = true;
+  bool iconContrast = true;
+  bool scrollBar = true;
+  // A Latin figure split from its Urdu key: on where a test asks for it (the registered
+  // screens' sweep, the check's own fixtures, the dashboard, onboarding and sales screen tests)
+  // until the other screens' states pass it too (several Urdu sheets, the vendor pages and the
+  // restaurant screen still draw a Latin value at the far side).
   bool pairSide = false;
-  bool iconContrast = false;
-  bool scrollBar = false;
-  static LayoutCheckOptions strict() { return {.inkWidth = false, .pairSide = true, .iconContrast = true, .scrollBar = true}; }
+  // Every rule.
+  static LayoutCheckOptions strict() {
+    LayoutCheckOptions o;
+    o.pairSide = true;
+    return o;
+  }
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
