@@ -76,15 +76,23 @@ void keyOverFigure(QWidget* p, bool pinned) {
   col->addStretch(1);
 }
 
-// A scrolling list of rows, each a title and a chevron at its end, at least `rowWidth` px wide
-// in a 200 px area with a vertical scroll bar.
-void scrolledRows(QWidget* p, int rowWidth) {
+// A 200x150 area scrolling up and down only, on `p`; the column its rows go in.
+QScrollArea* verticalArea(QWidget* p, QWidget*& list, QVBoxLayout*& l) {
   auto* area = new QScrollArea(p);
   area->setGeometry(0, 0, 200, 150);
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget;
-  auto* l = new QVBoxLayout(list);
+  list = new QWidget;
+  l = new QVBoxLayout(list);
+  return area;
+}
+
+// A scrolling list of rows, each a title and a chevron at its end, at least `rowWidth` px wide
+// in a 200 px area with a vertical scroll bar.
+void scrolledRows(QWidget* p, int rowWidth) {
+  QWidget* list = nullptr;
+  QVBoxLayout* l = nullptr;
+  auto* area = verticalArea(p, list, l);
   for (int i = 0; i < 10; ++i) {
     auto* row = new QHBoxLayout;
     auto* title = new QLabel(QString("Section %1").arg(i), list);
@@ -101,12 +109,9 @@ void scrolledRows(QWidget* p, int rowWidth) {
 // A scrolling column (vertical bar) holding a strip of cards wider than the column that
 // scrolls sideways on its own, then rows to make the column scroll.
 void stripInScrolledColumn(QWidget* p) {
-  auto* area = new QScrollArea(p);
-  area->setGeometry(0, 0, 200, 150);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget;
-  auto* l = new QVBoxLayout(list);
+  QWidget* list = nullptr;
+  QVBoxLayout* l = nullptr;
+  auto* area = verticalArea(p, list, l);
   auto* strip = new QScrollArea(list);
   strip->setWidgetResizable(true);
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
