@@ -135,8 +135,8 @@ Vendor createVendor(const CreateVendorArgs& a, LocalStore& db) {
 
 void linkProductToVendor(const QString& productId, const QString& shopId, const QString& vendorId, LocalStore& db) {
   const QString id = productVendorLinkId(productId, vendorId);
-  if (db.getOptional(QStringLiteral("SELECT id FROM product_vendors WHERE id = ? LIMIT 1"), {id})) return;
-  db.execute(QStringLiteral("INSERT INTO product_vendors (id, product_id, vendor_id, shop_id, created_at) VALUES (?, ?, ?, ?, ?)"),
+  // One statement: the same link may arrive by sync between a look and an insert.
+  db.execute(QStringLiteral("INSERT OR IGNORE INTO product_vendors (id, product_id, vendor_id, shop_id, created_at) VALUES (?, ?, ?, ?, ?)"),
              {id, productId, vendorId, shopId, nowTimestamp()});
 }
 
@@ -146,8 +146,8 @@ void unlinkProductFromVendor(const QString& productId, const QString& vendorId, 
 
 void linkRawItemToVendor(const QString& rawItemId, const QString& shopId, const QString& vendorId, LocalStore& db) {
   const QString id = rawItemVendorLinkId(rawItemId, vendorId);
-  if (db.getOptional(QStringLiteral("SELECT id FROM raw_item_vendors WHERE id = ? LIMIT 1"), {id})) return;
-  db.execute(QStringLiteral("INSERT INTO raw_item_vendors (id, raw_item_id, vendor_id, shop_id, created_at) VALUES (?, ?, ?, ?, ?)"),
+  // One statement: the same link may arrive by sync between a look and an insert.
+  db.execute(QStringLiteral("INSERT OR IGNORE INTO raw_item_vendors (id, raw_item_id, vendor_id, shop_id, created_at) VALUES (?, ?, ?, ?, ?)"),
              {id, rawItemId, vendorId, shopId, nowTimestamp()});
 }
 
