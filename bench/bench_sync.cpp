@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -30,16 +31,22 @@ using namespace zanvo;
 namespace {
 
 bool spinUntil(const std::function<bool()>& done, int ms) {
-  // The condition is looked at every 20 ms, not after every event, so it costs nothing.
-  QElapsedTimer t, since;
+  // Waits in an event loop, as the program's UI thread does: the thread sleeps while nothing
+  // arrives, so its CPU time and its share of a loaded machine are the program's own. (A loop
+  // of processEvents with a time limit never sleeps.) The condition is looked at every 5 ms.
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer tick;
+  QElapsedTimer t;
   t.start();
-  since.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    since.restart();
-    while (since.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  bool ok = false;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (done()) ok = true;
+    if (ok || t.elapsed() > ms) loop.quit();
+  });
+  tick.start(5);
+  loop.exec();
+  return ok;
 }
 
 template <class T>
