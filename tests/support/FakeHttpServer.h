@@ -116,7 +116,13 @@ private:
         s->write(head + "Transfer-Encoding: chunked\r\n\r\n");
         s->flush();
         streams_.push_back(s);
-        if (!reply.body.isEmpty()) writeChunk(s, reply.body);
+        // A chunk per line, as a streaming server sends them.
+        for (qsizetype at = 0; at < reply.body.size();) {
+          qsizetype end = reply.body.indexOf('\n', at);
+          end = end < 0 ? reply.body.size() : end + 1;
+          writeChunk(s, reply.body.mid(at, end - at));
+          at = end;
+        }
         return;
       }
       s->write(head + "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);

@@ -283,6 +283,7 @@ void StreamingSyncDownloader::closeWriter() {
   writer_->cancel();
   writer_->close();
   writer_.release()->deleteLater();
+  opsInWriter_ = 0;  // the dropped jobs are never completed
 }
 
 QCoro::Task<bool> StreamingSyncDownloader::write(quint64 generation, std::function<void(SqlExecutor&)> job) {
@@ -371,6 +372,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   if (writeFailure_) {
     writeFailure_ = nullptr;
     writer_->cancel();  // the writes after the failed one were not made; they come again
+    opsInWriter_ = 0;
   }
   QJsonArray buckets;
   for (const Row& r : store_->getAll("SELECT name, last_op FROM ps_buckets ORDER BY name"))
@@ -569,11 +571,15 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
   const QString bucket = d.value("bucket").toString();
   const QJsonArray ops = d.value("data").toArray();
   if (bucket.isEmpty()) co_return;
-  // A few lines are stored while the next ones are parsed; more would only hold memory.
-  constexpr int kLinesAhead = 4;
-  while (alive(generation) && writer_ && writer_->pending() >= kLinesAhead && !writeFailure_) co_await waitForWake(60000);
+  // Lines are stored while the next ones are parsed. Enough operations wait for the writer that
+  // it never waits for the UI thread's turn (beside a busy machine, a few milliseconds), and no
+  // more, which would only hold memory (a few MB of parsed operations).
+  constexpr qint64 kOpsAhead = 8000;
+  while (alive(generation) && writer_ && writer_->pending() > 0 && opsInWriter_ >= kOpsAhead && !writeFailure_)
+    co_await waitForWake(60000);
   if (!alive(generation) || !writer_ || writeFailure_) co_return;
   dataSinceComplete_ = true;
+  opsInWriter_ += ops.size();
   writer_->submit([this, bucket, ops](SqlExecutor& tx) {
     tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
     const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
@@ -620,7 +626,8 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
       lastOp = std::max(lastOp, id);
     }
     tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?", {lastOp, qint64(sum), count, bucket});
-  }, [this](std::exception_ptr e) {
+  }, [this, n = ops.size()](std::exception_ptr e) {
+    opsInWriter_ -= n;
     if (e && !writeFailure_) writeFailure_ = e;
     wakeAll();
   });

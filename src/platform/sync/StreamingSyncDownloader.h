@@ -135,6 +135,7 @@ private:
   std::shared_ptr<const Schema> schema_;  // the store's, read on the writer's thread
   std::unique_ptr<SyncWriter> writer_;
   std::exception_ptr writeFailure_;  // a write of the stream's data failed: the stream ends
+  qint64 opsInWriter_ = 0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
   bool applying_ = false;
   SyncConnector* connector_ = nullptr;
   QNetworkAccessManager* nam_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/db/ReadWorker.h"
 #include "platform/db/SqliteSettings.h"
+#include "platform/db/WalCheckpointer.h"
 #include "platform/db/WorkerConnection.h"
 
 #include <QMetaObject>
@@ -15,14 +16,27 @@
 
 namespace zanvo {
 
+namespace {
+constexpr int kWalCatchUpPages = 4 * WalCheckpointer::kDefaultPages;
+}  // namespace
+
 // The writer's connection; touched only on the writer thread (and closed by the writer's
 // destructor after that thread has stopped).
 class SyncWriter::Connection : public WorkerConnection {
 public:
-  Connection(QString path, std::atomic<quint64>* epoch) : path_(std::move(path)), epoch_(epoch) {}
+  Connection(QString path, std::atomic<quint64>* epoch, WalCheckpointer* checkpointer)
+      : path_(std::move(path)), epoch_(epoch), checkpointer_(checkpointer) {}
   // Waits for the file's write lock unless the job's epoch ends meanwhile.
   void begin(quint64 epoch) {
     open();
+    // The log starts again from its beginning only once a checkpoint has copied all of it, which
+    // one running beside the commits seldom does: past a few marks the writer waits for a
+    // checkpoint of the rest (most was copied meanwhile), so the log file stays a few marks long.
+    if (walPages_ >= kWalCatchUpPages) {
+      checkpointer_->logGrew(walPages_);
+      checkpointer_->settle();
+      walPages_ = 0;
+    }
     jobEpoch_ = epoch;
     changed_.clear();
     names_.clear();
@@ -62,10 +76,24 @@ private:
           c->changed_.insert(QString::fromUtf8(table));
         },
         this);
+    // A large download fills the log fast. Copying it into the file runs beside the next jobs,
+    // on the checkpointer's thread, not inside a commit as SQLite's automatic checkpoint (which
+    // this hook replaces) would.
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) -> int {
+          auto* c = static_cast<Connection*>(self);
+          c->walPages_ = pages;
+          c->checkpointer_->logGrew(pages);
+          return SQLITE_OK;
+        },
+        this);
   }
 
   QString path_;
   std::atomic<quint64>* epoch_;
+  WalCheckpointer* checkpointer_;
+  int walPages_ = 0;  // the log's size after the last commit
   quint64 jobEpoch_ = 0;
   QSet<QString> changed_;
   std::vector<std::string> names_;  // changed_ as SQLite names them, compared without a QString
@@ -74,7 +102,8 @@ private:
 SyncWriter::SyncWriter(LocalStore& store, QObject* parent) : QObject(parent), store_(&store) {
   threaded_ = ReadWorker::canServe(store.path());
   if (!threaded_) return;
-  connection_ = std::make_unique<Connection>(store.path(), &epoch_);
+  checkpointer_ = std::make_unique<WalCheckpointer>(store.path());
+  connection_ = std::make_unique<Connection>(store.path(), &epoch_, checkpointer_.get());
   thread_ = std::thread([this] { loop(); });
 }
 
@@ -91,6 +120,7 @@ void SyncWriter::close() {
     thread_.join();
   }
   connection_.reset();
+  checkpointer_.reset();  // after the writer: its last commit may have asked for a checkpoint
 }
 
 void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {

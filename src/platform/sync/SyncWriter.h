@@ -9,6 +9,9 @@
 // submitted after it are not run (their completions get the same error) until `cancel()`:
 // downloaded operations are never stored out of order.
 //
+// The log the commits write (WAL) is copied into the file beside the next jobs, by a
+// WalCheckpointer of the writer's own, rather than inside a commit.
+//
 // A store in memory has no file to share: jobs then run on the store itself, at once.
 #include "platform/db/LocalStore.h"
 
@@ -28,6 +31,8 @@
 struct sqlite3;
 
 namespace zanvo {
+
+class WalCheckpointer;
 
 class SyncWriter : public QObject {
   Q_OBJECT
@@ -64,6 +69,7 @@ private:
   QPointer<LocalStore> store_;
   bool threaded_ = false;
   int pending_ = 0;
+  std::unique_ptr<WalCheckpointer> checkpointer_;  // the connection's; outlives it
   std::unique_ptr<Connection> connection_;  // used on the writer thread only
   std::atomic<quint64> epoch_{1};
   std::mutex mutex_;

@@ -649,3 +649,27 @@ TEST_F(SyncFixture, LocalWriteBetweenBatchesHoldsTheRestUntilItsUpload) {
   EXPECT_EQ(connector->uploaded, (std::vector<QString>{"customers/c5"}));
   EXPECT_EQ(store->pendingUploadCount(), 0);
 }
+
+// The download's commits leave copying the write-ahead log into the file to a thread of the
+// writer's own. That copying must keep up: the log file does not grow by everything a large
+// download wrote (it starts again from its beginning only once all of it was copied).
+TEST_F(SyncFixture, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
+  connectAndWaitForStream();
+  const QString fat(2000, QChar('x'));  // about a page per row
+  constexpr int kRows = 12000, kPerLine = 500;
+  server.pushLine(checkpoint(kRows, {{"b1", qint64(kRows) * (kRows + 1) / 2, kRows}}));
+  for (int first = 1; first <= kRows; first += kPerLine) {
+    std::vector<QJsonObject> ops;
+    for (int i = first; i < first + kPerLine; ++i) ops.push_back(put(i, "c" + QString::number(i), fat + QString::number(i), i));
+    server.pushLine(data("b1", ops));
+  }
+  server.pushLine(complete(kRows));
+  ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() == 1; }, 120000));
+  EXPECT_EQ(store->get("SELECT count(*) AS n FROM customers").integer("n"), kRows);
+  zanvo::test::await(store->disconnect());  // the writer and its copying thread end here
+
+  // The rows and their operations are about 2 x 12,000 pages (48 MB and more in the log); the
+  // log file holds what was written between two restarts, a small part of it.
+  const qint64 walBytes = QFileInfo(dir.filePath("sync.db-wal")).size();
+  EXPECT_LT(walBytes, 24 * 1024 * 1024) << "log file of " << walBytes << " bytes";
+}
