@@ -430,8 +430,15 @@ def earlier_results(path):
             cells = line.split(" | ")
             if len(cells) >= 7:
                 rows.setdefault(cells[2].split()[0].rstrip(":"), []).append(cells)
-    sections = {m.group(1): m.group(2).strip() for m in re.finditer(r"^### (bench_\w+)\n(.*?)(?=^### |^## |\Z)", text, re.M | re.S)}
-    return dict(stamp=stamp, rows=rows, sections=sections)
+    sections, origins = {}, {}
+    kept_line = re.compile(r"^Kept from the earlier results \((.*)\); not run this time\.\n*")
+    for m in re.finditer(r"^### (bench_\w+)\n(.*?)(?=^### |^## |\Z)", text, re.M | re.S):
+        body = m.group(2).strip()
+        # A program that file had itself kept from an older one keeps that older origin.
+        k = kept_line.match(body)
+        origins[m.group(1)] = k.group(1) if k else stamp
+        sections[m.group(1)] = body[k.end():] if k else body
+    return dict(stamp=stamp, rows=rows, sections=sections, origins=origins)
 
 
 def meets(v, op, limit):
@@ -458,8 +465,11 @@ def write_results(a, results, started, hog_on, path):
              f"{'before every run' if a.fresh_each_run else 'afresh once for this invocation'}"
              + (f"; filter `{a.filter}`" if a.filter else ""))
     L.append(f"- CPU hog beside the runs: {'yes, one busy loop per core' if hog_on else 'no (the load is whatever else ran)'}")
-    if kept:
-        L.append(f"- not run this time, kept from the earlier results ({earlier['stamp']}): {', '.join(kept)}")
+    by_origin = {}
+    for b in kept:
+        by_origin.setdefault(earlier["origins"][b], []).append(b)
+    for origin, benches in sorted(by_origin.items()):
+        L.append(f"- not run this time, kept from the earlier results ({origin}): {', '.join(benches)}")
     L.append("")
     L.append("Times are wall time per iteration in ms (min / median / max over the runs). A ratio is the "
              "store's time over the bare sqlite3 time of the same work: the benchmark's own `ratio` counter "
@@ -483,7 +493,8 @@ def write_results(a, results, started, hog_on, path):
                 kept_rows_done.add(t["bench"])
                 for cells in earlier["rows"].get(t["bench"], []):
                     cells = list(cells)
-                    cells[5] += f" (earlier run: {earlier['stamp']})"
+                    if "(earlier run:" not in cells[5]:
+                        cells[5] += f" (earlier run: {earlier['origins'][t['bench']]})"
                     L.append(" | ".join(cells))
             continue
         if rec is None:
@@ -514,7 +525,7 @@ def write_results(a, results, started, hog_on, path):
         L.append("")
         L.append(f"### {bench}")
         L.append("")
-        L.append(f"Kept from the earlier results ({earlier['stamp']}); not run this time.")
+        L.append(f"Kept from the earlier results ({earlier['origins'][bench]}); not run this time.")
         L.append("")
         L.append(earlier["sections"][bench])
     for bench, rec in results.items():
