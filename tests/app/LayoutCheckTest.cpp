@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -58,6 +60,32 @@ void chosenChip(QWidget* p, const QColor& iconColor) {
   b->setIcon(dotIcon(iconColor));
   b->setIconSize(QSize(18, 18));
   b->setGeometry(10, 10, 140, 40);
+}
+
+// A cream mark on a dark badge, on a page fading in over a light window, as a shell page does
+// after a route change.
+void badgeOnFadingPage(QWidget* p) {
+  QPalette window = p->palette();
+  window.setColor(QPalette::Window, QColor("#F8F8E8"));
+  p->setPalette(window);
+  p->setAutoFillBackground(true);
+  auto* page = new QWidget(p);
+  page->setGeometry(0, 0, 400, 300);
+  auto* badge = new QLabel(page);  // a cream mark on a dark badge, as the sale rows' icons
+  badge->setObjectName("badge");
+  badge->setPixmap(dotIcon(QColor("#F7F5EE")).pixmap(18, 18));
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet("background: #1A2E1A;");
+  badge->setGeometry(10, 10, 40, 40);
+  auto* fade = new QGraphicsOpacityEffect(page);
+  fade->setOpacity(0);
+  page->setGraphicsEffect(fade);
+  auto* anim = new QPropertyAnimation(fade, "opacity", page);
+  anim->setDuration(3000);  // still running when the check starts, however slow the machine
+  anim->setEasingCurve(QEasingCurve::InCubic);  // and still all but transparent then
+  anim->setStartValue(0.0);
+  anim->setEndValue(1.0);
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // An Urdu key over its Latin figure in a right-to-left column; `pinned` puts the figure at
@@ -187,6 +215,7 @@ TEST(LayoutCheck, NamesEachFault) {
       {"icon in the colour of its chip's fill", [](QWidget* p) { chosenChip(p, QColor("#1A2E1A")); },
        "icon unseen: QPushButton#chosen"},
       {"icon in the colour of its chip's text", [](QWidget* p) { chosenChip(p, QColor("#F7F5EE")); }, {}},
+      {"a light icon on a dark badge, on a page still fading in: judged as the fade ends", badgeOnFadingPage, {}},
       {"rows wider than the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 220); },
        "under scroll bar: QLabel#chevron"},
       {"rows within the room beside the scroll bar", [](QWidget* p) { scrolledRows(p, 150); }, {}},

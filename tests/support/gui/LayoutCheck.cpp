@@ -1,8 +1,10 @@
 #include "support/gui/LayoutCheck.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -435,6 +438,21 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   if (!root || !root->isVisible()) return out;
   // Check the frame the user is about to see: a text that just changed has only asked its layout
   // to run again (a posted event), and a busy machine can reach this line before that event.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  // A page still fading in is drawn part way to its colours (an icon then barely stands out from
+  // its background): the check judges the page the fade ends on. A fixed pause before the check
+  // is not enough on a loaded machine, where the fade's last frame comes late.
+  const auto fading = [root] {
+    for (const QAbstractAnimation* a : root->findChildren<QAbstractAnimation*>())
+      if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0) return true;  // not a spinner
+    return false;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (fading() && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   Shot shot{root, std::nullopt};
   walk(root, out, options, shot);
