@@ -15,6 +15,10 @@ struct Redactor {
 };
 
 const QList<Redactor>& redactors() {
+  // No hex digit right beside a number, none beyond a dash (the groups of an id), and no digit
+  // beyond a dot (a decimal; a dot before letters may end a sentence or start a file's type).
+  static const QString notInsideBefore = QStringLiteral(R"((?<![0-9A-Fa-f])(?<![0-9A-Fa-f]-)(?<!\d\.))");
+  static const QString notInsideAfter = QStringLiteral(R"((?![0-9A-Fa-f])(?!-[0-9A-Fa-f])(?!\.\d))");
   // \w and \b follow ASCII rules here, so Urdu text around a number does not glue onto it.
   // A token goes first: its letters and digits could otherwise be half taken for a number,
   // leaving the rest readable. A number may be written in groups ("0300-123-4567",
@@ -23,10 +27,16 @@ const QList<Redactor>& redactors() {
       // A token in a URL may follow an escape ("%3DeyJ...") and have its dots escaped ("%2E").
       {QRegularExpression(R"((?:\b|(?<=%[0-9A-Fa-f]{2}))eyJ[\w-]+(?:\.|%2[Ee])[\w-]+(?:\.|%2[Ee])[\w-]*)"),
        QStringLiteral("[token]")},
-      {QRegularExpression(R"((?<!\d)\d{5}[-. ]?\d{7}[-. ]?\d(?!\d))"), QStringLiteral("[cnic]")},
+      // A number touching a hex letter, or joined by a dash or dot to more digits or hex letters,
+      // is part of an id ("5c0f7d2a-3123-4567-89ab-...") or a longer number, not a person's.
+      {QRegularExpression(QStringLiteral(R"(%1\d{5}[-. ]?\d{7}[-. ]?\d%2)").arg(notInsideBefore, notInsideAfter)),
+       QStringLiteral("[cnic]")},
       // The network code may stand in brackets ("(0300) 1234567") and the subscriber's seven
-      // digits may be grouped any way, with blanks, dashes or dots ("0300 1234 567").
-      {QRegularExpression(R"((?<![\d+])(?:(?:\+|00)?92[-. ]?\(?|\(?0)?3\d{2}\)?[-. ]?\d(?:[-. ]?\d){6}(?!\d))"),
+      // digits may be grouped any way, with blanks or dashes ("0300 1234 567"). Dots count as
+      // group marks only after a 0 or a country code: "312.3456789" is a decimal number.
+      {QRegularExpression(QStringLiteral(R"(%1(?<!\+)(?:(?:(?:\+|00)?92[-. ]?\(?|\(?0)3\d{2}\)?[-. ]?\d(?:[-. ]?\d){6})"
+                                         R"(|\(?3\d{2}\)?[- ]?\d(?:[- ]?\d){6})%2)")
+                             .arg(notInsideBefore, notInsideAfter)),
        QStringLiteral("[phone]")},
       {QRegularExpression(R"(\b[\w.+-]+@[\w-]+\.[\w.]+\b)"), QStringLiteral("[email]")},
   };
@@ -187,12 +197,23 @@ crash::OrderedEntries scrubEntries(const crash::OrderedEntries& entries) {
   return kept;
 }
 
+// The program's own id tags are how reports are grouped by shop, role and place: an id or a
+// dotted tag word there stays whole. Anything else put under these keys is redacted as usual.
+bool isKeptIdTag(const QString& key, const QString& value) {
+  static const QSet<QString> idTags = {QStringLiteral("shop_id"), QStringLiteral("context"), QStringLiteral("role")};
+  static const QRegularExpression idShape(
+      QStringLiteral(R"(^(?:[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})"
+                     R"(|[a-z][a-z0-9_]*(?:\.[a-z0-9_]+)*)$)"));
+  return idTags.contains(key) && idShape.match(value).hasMatch();
+}
+
 }  // namespace
 
 crash::CrashEvent scrubCrashEvent(crash::CrashEvent event) {
   event.request.reset();
   if (event.message) event.message = redactPersonalData(*event.message);
-  for (auto it = event.tags.begin(); it != event.tags.end(); ++it) it.value() = redactPersonalData(it.value());
+  for (auto it = event.tags.begin(); it != event.tags.end(); ++it)
+    if (!isKeptIdTag(it.key(), it.value())) it.value() = redactPersonalData(it.value());
   for (auto& c : event.contexts) c.entries = scrubEntries(c.entries);
   if (event.user && !event.user->id.isEmpty())
     event.user = crash::CrashUser{event.user->id, {}, {}, {}};

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 using namespace zanvo;
 using zanvo::test::CapturingTransport;
@@ -83,8 +84,65 @@ TEST(CrashScrubbing, RedactionTable) {
       {"sale 2025-03-01T12:34:56Z", "sale 2025-03-01T12:34:56Z"},
       {"qty 3 of 1234567", "qty 3 of 1234567"},
       {"key eyJ-not-a-token", "key eyJ-not-a-token"},
+      // Ids and longer numbers: a digit run touching a hex letter, or tied by a dash or dot to
+      // more digits, is not a person's number; a dot after a bare operator code is a decimal point.
+      {"shop 5c0f7d2a-3123-4567-89ab-0d1e2f3a4b5c gone", "shop 5c0f7d2a-3123-4567-89ab-0d1e2f3a4b5c gone"},
+      {"row 0d1e2f3a-4b5c-4312-8345-6789012a4b5c", "row 0d1e2f3a-4b5c-4312-8345-6789012a4b5c"},
+      {"id 12345678-3123-4567-8912-345678901234", "id 12345678-3123-4567-8912-345678901234"},
+      {"hash a03001234567b", "hash a03001234567b"},
+      {"hash 3520212345671f", "hash 3520212345671f"},
+      {"rate 312.3456789", "rate 312.3456789"},
+      {"ref 12-3001234567", "ref 12-3001234567"},
+      {"ref 3001234567-89", "ref 3001234567-89"},
+      {"ref 11.35202-1234567-1", "ref 11.35202-1234567-1"},
+      // Still numbers of people, wherever they stand.
+      {"tel 0312.3456789", "tel [phone]"},
+      {"phone:03001234567,cnic:35202-1234567-1.", "phone:[phone],cnic:[cnic]."},
+      {"Ali 0300-1234567 / 0321 7654321", "Ali [phone] / [phone]"},
+      {"ids 5c0f7d2a and 03001234567 end", "ids 5c0f7d2a and [phone] end"},
+      {"qty 2 03001234567", "qty 2 [phone]"},
+      {"to 312 3456789.", "to [phone]."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(redactPersonalData(in), out) << in.toStdString();
+}
+
+TEST(CrashScrubbing, RandomIdsStayWhole) {
+  // Many random version-4 ids, alone and inside a message, from a fixed seed: none may change.
+  QRandomGenerator rng(20261217);
+  const auto hex = [&](int n) {
+    QString s;
+    for (int i = 0; i < n; ++i) s += QChar("0123456789abcdef"[rng.bounded(16)]);
+    return s;
+  };
+  int changed = 0;
+  QString firstChanged;
+  for (int i = 0; i < 100000; ++i) {
+    const QString id = hex(8) + '-' + hex(4) + "-4" + hex(3) + '-' + QChar("89ab"[rng.bounded(4)]) + hex(3) + '-' + hex(12);
+    const QString text = (i % 2 ? id : id.toUpper()) + (i % 3 ? " refused" : "");
+    if (redactPersonalData(text) != text) {
+      if (changed++ == 0) firstChanged = text;
+    }
+  }
+  EXPECT_EQ(changed, 0) << "first: " << firstChanged.toStdString();
+}
+
+TEST(CrashScrubbing, IdTagsStayWhole) {
+  const QString shopId = "5c0f7d2a-3123-4567-89ab-0d1e2f3a4b5c";
+  crash::CrashEvent e;
+  e.user = crash::CrashUser{"0d1e2f3a-4b5c-4312-8345-6789012a4b5c", {}, {}, {}};
+  e.tags.insert("shop_id", shopId);
+  e.tags.insert("role", "owner");
+  e.tags.insert("context", "update.windows.download");
+  e.tags.insert("what_broke", "call 0300-1234567");
+  e.message = QString("sync failed for shop %1").arg(shopId);
+  const crash::CrashEvent s = scrubCrashEvent(e);
+  EXPECT_EQ(tag(s, "shop_id"), shopId);
+  EXPECT_EQ(tag(s, "role"), "owner");
+  EXPECT_EQ(tag(s, "context"), "update.windows.download");
+  EXPECT_EQ(tag(s, "what_broke"), "call [phone]");
+  ASSERT_TRUE(s.user.has_value());
+  EXPECT_EQ(s.user->id, "0d1e2f3a-4b5c-4312-8345-6789012a4b5c");
+  EXPECT_EQ(s.message, QString("sync failed for shop %1").arg(shopId));
 }
 
 TEST(CrashScrubbing, LocalFoldersLeavePaths) {
