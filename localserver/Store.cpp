@@ -52,6 +52,14 @@ ApiError outOfRange(const TableInfo& t, const QString& column) {
                      .arg(Store::kMaxInteger));
 }
 
+ApiError realOutOfRange(const TableInfo& t, const QString& column, double value) {
+  const QString why = std::isnan(value)   ? QStringLiteral("cannot hold NaN")
+                      : std::isinf(value) ? QStringLiteral("cannot hold an infinite value")
+                                          : QStringLiteral("must round to an absolute value less than 10^13");
+  return pgError(400, "22003", QStringLiteral("numeric field overflow"),
+                 QStringLiteral("Column \"%1\" of \"%2\" %3.").arg(column, t.name, why));
+}
+
 QString nowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 qint64 Store::nowSeconds() const { return now_ ? now_() : QDateTime::currentSecsSinceEpoch(); }
 
@@ -288,15 +296,30 @@ QJsonValue Store::coerce(const TableInfo& t, const QString& column, const QJsonV
         return n;
       }
       throw bad();
-    case Kind::Real:
-      if (v.isDouble()) return v;
-      if (v.isString()) {
+    case Kind::Real: {
+      double d = 0;
+      if (v.isDouble()) {
+        d = v.toDouble();
+      } else if (v.isString()) {
+        const QString text = v.toString().trimmed();
         bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok) throw bad();
-        return d;
+        d = text.toDouble(&ok);
+        // Digits past what a double holds come back as infinity, not as a syntax error; so
+        // does PostgreSQL's own spelling of it.
+        static const QRegularExpression infinity(QStringLiteral("^([+-]?)inf(inity)?$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = infinity.match(text); !ok && m.hasMatch())
+          d = m.captured(1) == "-" ? -HUGE_VAL : HUGE_VAL;
+        else if (!ok && !std::isinf(d))
+          throw bad();
+      } else {
+        throw bad();
       }
-      throw bad();
+      // "inf", "nan" and overflowing digits would be kept as infinity or as NULL, and a sum
+      // over them is no figure at all.
+      if (!std::isfinite(d) || std::fabs(d) >= kRealBound) throw realOutOfRange(t, column, d);
+      return d;
+    }
   }
   throw bad();
 }

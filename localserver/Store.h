@@ -32,6 +32,8 @@ ApiError pgErrorFromDb(const DbError& e, const QString& table);
 // 22003 for a number past what the column's type holds.
 struct TableInfo;
 ApiError outOfRange(const TableInfo& t, const QString& column);
+// 22003 for a real that is not finite or not below Store::kRealBound in size.
+ApiError realOutOfRange(const TableInfo& t, const QString& column, double value);
 
 enum class Kind { Text, Integer, Real, Bool };
 
@@ -96,6 +98,9 @@ public:
   // does the stock a sale line leaves.
   static constexpr qint64 kMinInteger = -2147483648LL;
   static constexpr qint64 kMaxInteger = 2147483647LL;
+  // Real columns (money, rates, weights) hold finite numbers below 10^13 in size, as a
+  // numeric(15,2) column does (22003 past it), so no sum of them overflows.
+  static constexpr double kRealBound = 1e13;
   QJsonValue coerce(const TableInfo& t, const QString& column, const QJsonValue& v) const;
 
   std::optional<QJsonObject> getRow(const TableInfo& t, const QString& id);

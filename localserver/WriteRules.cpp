@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
+#include <cmath>
 #include <stdexcept>
 
 namespace zanvo::ls {
@@ -49,6 +50,10 @@ QJsonValue stored(const Store& store, const TableInfo& t, const QString& col, co
   }
   if (c.isBool()) c = qint64(c.toBool() ? 1 : 0);
   return c;
+}
+
+double realOf(Store& store, const TableInfo& t, const QJsonObject& row, const QString& column) {
+  return stored(store, t, column, row.value(column)).toDouble();
 }
 
 // The columns a write really changes (an insert: every column it sets).
@@ -125,7 +130,7 @@ bool ownSale(Store& store, const Actor& a, const QJsonValue& saleId) {
 }
 
 bool salesWriteAllowed(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
-                       const std::optional<QJsonObject>& after, const QStringList& changed) {
+                       const std::optional<QJsonObject>& after) {
   if (!before) {
     const bool isReturn = stored(store, t, "is_return", (*after)["is_return"]).toInteger() == 1;
     if (!isReturn) return holds(a, {"sales.create"});
@@ -133,16 +138,38 @@ bool salesWriteAllowed(Store& store, const Actor& a, const TableInfo& t, const s
            (holds(a, {"sales.refund_own"}) && ownSale(store, a, (*after)["original_sale_id"]));
   }
   if (!after) return false;  // a sale is refunded by a return, never deleted
-  if (holds(a, {"sales.refund"})) return true;
-  static const QSet<QString> refundColumns = {"refunded_at", "refund_reason", "refund_reason_note", "updated_at"};
-  return holds(a, {"sales.refund_own"}) && within(changed, refundColumns) &&
-         (*before)["salesperson_id"].toString() == a.userId;
+  // Marking a sale refunded in full is the one change made to a written sale (checkWrite).
+  return holds(a, {"sales.refund"}) ||
+         (holds(a, {"sales.refund_own"}) && (*before)["salesperson_id"].toString() == a.userId);
+}
+
+// The columns of a written row that a later write may change, for the tables whose rows stay
+// as written: a sale keeps its money, method, kind and original, its lines and deals keep
+// theirs, and the stock log is only added to. The program marks a sale refunded in full and
+// nothing else; a mistake is corrected by a return. nullopt: any column, by the table's rules.
+std::optional<QSet<QString>> columnsChangedAfterWrite(const QString& table) {
+  if (table == "sales") return QSet<QString>{"refunded_at", "updated_at", "synced_at"};
+  if (table == "sale_items" || table == "sale_deals" || table == "stock_movements") return QSet<QString>{};
+  return std::nullopt;
 }
 
 ApiError outOfRule(const TableInfo& t, const QString& column, const QString& why) {
   return pgError(400, "23514",
                  QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_check\"").arg(t.name, column),
                  why);
+}
+
+// The most money one sale, or one of its lines, holds: Rs 10 crore, far past what a small
+// shop's till rings in one bill, and far below where sums of them lose the paisa.
+constexpr double kTillBound = 100'000'000;
+// A return line's money is its sale line's scaled to what it gives back and rounded to the
+// paisa, twice (what was left, then what is returned).
+constexpr double kRoundingSlack = 0.02;
+
+void checkMoneyBound(Store& store, const TableInfo& t, const QJsonObject& row, std::initializer_list<const char*> columns) {
+  for (const char* c : columns)
+    if (std::fabs(realOf(store, t, row, c)) > kTillBound)
+      throw outOfRule(t, c, QStringLiteral("A sale's money is at most Rs 100,000,000."));
 }
 
 // The table a column of this name points at, for the columns that name another row.
@@ -176,10 +203,6 @@ void checkReferences(Store& store, const Actor& a, const TableInfo& t, const QJs
       throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
                     QStringLiteral("%1 names a row of another shop").arg(column));
   }
-}
-
-double realOf(Store& store, const TableInfo& t, const QJsonObject& row, const QString& column) {
-  return stored(store, t, column, row.value(column)).toDouble();
 }
 
 // A line joins a sale that is not a return only while the sale is still arriving: the
@@ -226,6 +249,11 @@ void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonOb
       throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
                     QStringLiteral("Only your own sales of today can be refunded."));
   }
+  // Money goes back the way it came: an udhari or card sale returned as cash would take cash
+  // from the drawer that never went into it. A sale without a method was taken in cash.
+  auto method = [](const QJsonValue& v) { return v.toString().isEmpty() ? QStringLiteral("cash") : v.toString(); };
+  if (method(ret["payment_method"]) != method((*original)["payment_method"]))
+    throw outOfRule(t, "payment_method", QStringLiteral("A return pays back in its sale's payment method."));
   const double done = store.db()
                           .scalar("SELECT COALESCE(SUM(total_amount), 0) FROM sales WHERE original_sale_id = ? AND "
                                   "is_return = 1 AND shop_id = ? AND id <> ?",
@@ -236,34 +264,56 @@ void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonOb
 }
 
 // A return line names a size or product of the original sale and gives back no more of it
-// than was sold, less what earlier returns gave back.
+// than was sold, less what earlier returns gave back; its money is at most its sale line's for
+// what it returns, and its cost at most its sale line's (the profit report reads both). A line
+// of no product gives back no more money than the sale's lines of no product.
 void checkReturnLine(Store& store, const TableInfo& t, const QJsonObject& sale, const QJsonObject& line) {
   const QString variant = line["product_variant_id"].toString(), product = line["product_id"].toString();
-  QString column, match;
-  QJsonValue key;
+  QString column = "quantity", match;
+  std::vector<QJsonValue> key;
   if (!variant.isEmpty()) {
-    column = "quantity", match = "i.product_variant_id = ?", key = variant;
+    match = "i.product_variant_id = ?", key = {variant};
   } else if (!product.isEmpty()) {
-    column = line["quantity_grams"].isNull() || line["quantity_grams"].isUndefined() ? "quantity" : "quantity_grams";
-    match = "i.product_id = ? AND i.product_variant_id IS NULL", key = product;
+    if (!line["quantity_grams"].isNull() && !line["quantity_grams"].isUndefined()) column = "quantity_grams";
+    match = "i.product_id = ? AND i.product_variant_id IS NULL", key = {product};
   } else {
-    return;  // a line of no product moves no stock; the return's total bounds its money
+    match = "COALESCE(i.product_variant_id, '') = '' AND COALESCE(i.product_id, '') = ''";
   }
+  const bool keyed = !key.empty();
+  for (const char* c : {"quantity", "quantity_grams", "line_total", "cost_price_snapshot"})
+    if (realOf(store, t, line, c) < 0) throw outOfRule(t, c, QStringLiteral("A return line gives back amounts not below 0."));
+
+  std::vector<QJsonValue> args{sale["original_sale_id"]};
+  args.insert(args.end(), key.begin(), key.end());
   const auto sold = store.db().one(
-      QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(i.%1), 0) AS q FROM sale_items i WHERE i.sale_id = ? AND %2")
+      QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(i.%1), 0) AS q, COALESCE(SUM(i.line_total), 0) AS money, "
+                     "COALESCE(MAX(CASE WHEN i.%1 > 0 THEN i.line_total * 1.0 / i.%1 END), 0) AS rate, "
+                     "COALESCE(MAX(i.cost_price_snapshot), 0) AS cost FROM sale_items i WHERE i.sale_id = ? AND %2")
           .arg(column, match),
-      {sale["original_sale_id"], key});
-  if (!sold || (*sold)["n"].toInteger() == 0)
+      args);
+  if (keyed && (*sold)["n"].toInteger() == 0)
     throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
                   QStringLiteral("A return line names a size or product of the sale it returns."));
-  const qint64 back = store.db()
-                          .scalar(QStringLiteral("SELECT COALESCE(SUM(i.%1), 0) FROM sale_items i JOIN sales s ON s.id = i.sale_id "
-                                                 "WHERE s.original_sale_id = ? AND s.is_return = 1 AND s.shop_id = ? AND %2")
-                                      .arg(column, match),
-                                  {sale["original_sale_id"], sale["shop_id"], key})
-                          .toInteger();
-  if (stored(store, t, column, line[column]).toInteger() + back > (*sold)["q"].toInteger())
+  args.insert(args.begin() + 1, sale["shop_id"]);
+  const auto back = store.db().one(
+      QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(i.%1), 0) AS q, COALESCE(SUM(i.line_total), 0) AS money "
+                     "FROM sale_items i JOIN sales s ON s.id = i.sale_id "
+                     "WHERE s.original_sale_id = ? AND s.is_return = 1 AND s.shop_id = ? AND %2")
+          .arg(column, match),
+      args);
+  const qint64 quantity = stored(store, t, column, line[column]).toInteger();
+  const double money = realOf(store, t, line, "line_total");
+  if (keyed && quantity + (*back)["q"].toInteger() > (*sold)["q"].toInteger())
     throw outOfRule(t, column, QStringLiteral("A return gives back no more than was sold, less earlier returns."));
+  // Each return rounds its share to the paisa, so the shares of several returns may pass the
+  // lines' total by the slack each.
+  const bool tooMuch = (keyed && money > (*sold)["rate"].toDouble() * double(quantity) + kRoundingSlack) ||
+                       money + (*back)["money"].toDouble() >
+                           (*sold)["money"].toDouble() + kRoundingSlack * double((*back)["n"].toInteger() + 1);
+  if (tooMuch)
+    throw outOfRule(t, "line_total", QStringLiteral("A return line gives back no more money than its sale's line did for as much."));
+  if (realOf(store, t, line, "cost_price_snapshot") > (*sold)["cost"].toDouble() + kRoundingSlack)
+    throw outOfRule(t, "cost_price_snapshot", QStringLiteral("A return line's cost price is its sale line's."));
 }
 
 // A line of a sale that is not a return comes from the sale's writer while the sale arrives.
@@ -286,6 +336,7 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
     // A return's amounts are what it gives back: not below 0 either.
     for (const char* c : {"subtotal", "discount_amount", "tax_amount", "total_amount", "amount_paid"})
       if (realOf(store, t, after, c) < 0) throw outOfRule(t, c, QStringLiteral("A sale's amounts are not negative."));
+    checkMoneyBound(store, t, after, {"subtotal", "discount_amount", "tax_amount", "total_amount", "amount_paid"});
     if (!before && stored(store, t, "is_return", after["is_return"]).toInteger() == 1) checkReturn(store, a, t, after);
   }
   if (t.name == "credit_transactions") {
@@ -296,6 +347,9 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
       throw outOfRule(t, "transaction_type", QStringLiteral("A ledger entry is a \"debit\" or a \"credit\"."));
     if (realOf(store, t, after, "amount") < 0) throw outOfRule(t, "amount", QStringLiteral("An amount is not negative."));
   }
+  if (t.name == "sale_items")
+    checkMoneyBound(store, t, after, {"unit_price", "rate_at_sale", "line_discount", "tax_amount", "line_total", "cost_price_snapshot"});
+  if (t.name == "sale_deals") checkMoneyBound(store, t, after, {"unit_price", "line_total"});
   if (!before && (t.name == "sale_items" || t.name == "sale_deals")) {
     // A line joins a sale its writer could have written: a return only with the right to
     // refund it (a return line gives stock back), another member's sale only with the right
@@ -303,7 +357,7 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
     const TableInfo& sales = *store.table("sales");
     auto sale = store.db().one("SELECT * FROM sales WHERE id = ? AND shop_id = ?", {after["sale_id"], a.shopId});
     if (sale) {
-      if (!salesWriteAllowed(store, a, sales, std::nullopt, *sale, {})) throw refused(a, t.name);
+      if (!salesWriteAllowed(store, a, sales, std::nullopt, *sale)) throw refused(a, t.name);
       if (!holds(a, {"sales.refund"}) && (*sale)["salesperson_id"].toString() != a.userId) throw refused(a, t.name);
       if ((*sale)["is_return"].toInteger() == 1) {
         if (t.name == "sale_items") checkReturnLine(store, t, *sale, after);
@@ -325,7 +379,7 @@ bool vendorLedger(Store& store, const TableInfo& t, const QJsonObject& row) {
 
 bool writeAllowed(Store& store, const Actor& a, const TableInfo& t, const std::optional<QJsonObject>& before,
                   const std::optional<QJsonObject>& after, const QStringList& changed) {
-  if (t.name == "sales") return salesWriteAllowed(store, a, t, before, after, changed);
+  if (t.name == "sales") return salesWriteAllowed(store, a, t, before, after);
   const WriteOp op = !before ? WriteOp::Insert : !after ? WriteOp::Delete : WriteOp::Update;
   auto keys = writePermissions(t.name, op, changed);
   // What the shop owes its vendors is kept by those who manage vendors; receiving on credit
@@ -367,11 +421,15 @@ std::optional<QStringList> writePermissions(const QString& table, WriteOp op, co
   if (table == "deals" || table == "deal_items" || table == "product_price_history") return QStringList{"products.manage"};
   if (table == "stock_receipts") return QStringList{"stock.receive", "vendors.manage"};
   if (table == "stock_receipt_items" || table == "raw_receipt_items") return QStringList{"stock.receive"};
-  if (table == "stock_movements") return QStringList{"products.manage", "stock.receive"};
+  // The stock log and a sale's lines are only added to (see columnsChangedAfterWrite).
+  if (table == "stock_movements") {
+    if (op == WriteOp::Insert) return QStringList{"products.manage", "stock.receive"};
+    return std::nullopt;
+  }
   if (table == "customers") return QStringList{"customers.manage", "sales.create"};
   if (table == "sale_items" || table == "sale_deals") {
     if (op == WriteOp::Insert) return QStringList{"sales.create", "sales.refund", "sales.refund_own"};
-    return QStringList{"sales.refund"};
+    return std::nullopt;
   }
   // Each printed copy is a row of its own: a count that only grows marks later copies.
   if (table == "sale_prints") {
@@ -430,6 +488,11 @@ void checkWrite(Store& store, const Actor& a, const TableInfo& t, const std::opt
       break;
   }
   if (t.name == "users") return checkUsersRow(store, a, t, before, after, changed);
+  if (before && after) {
+    if (const auto later = columnsChangedAfterWrite(t.name); later && !within(changed, *later))
+      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
+                    QStringLiteral("A written sale, its lines and the stock log stay as written; a return corrects a sale."));
+  }
   bool ok = writeAllowed(store, a, t, before, after, changed);
   // Sending a row again unchanged (a retried upload) needs the right to write it in the first place.
   if (!ok && before && after && changed.isEmpty()) ok = writeAllowed(store, a, t, std::nullopt, after, changed);

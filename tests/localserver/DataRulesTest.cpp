@@ -23,6 +23,10 @@ QByteArray json(const QJsonValue& v) {
                      : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
 }
 
+QString isoAgo(qint64 seconds) {
+  return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
+}
+
 class DataRulesTest : public ::testing::Test {
 protected:
   using Session = LocalServerProcess::Session;
@@ -213,6 +217,131 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
     return std::pair{status, stockOf(size) == 24};
   };
 
+  // A sale of `total` for 2 pieces of a size, costing 8 a piece, and a return of it.
+  struct Sold {
+    QString id, size;
+  };
+  auto sold = [&](const Session& who, const QString& method, double total, const QString& soldAt) {
+    const Sold s{uuid(), trackedSize(owner, shop, 24)};
+    put("sales", {{"id", s.id}, {"shop_id", shop}, {"salesperson_id", who.userId}, {"is_return", 0}, {"subtotal", total},
+                  {"total_amount", total}, {"amount_paid", method == "udhari" ? 0.0 : total}, {"payment_method", method},
+                  {"sold_at", soldAt}}, who);
+    put("sale_items", {{"id", uuid()}, {"shop_id", shop}, {"sale_id", s.id}, {"product_variant_id", s.size}, {"quantity", 2},
+                       {"unit_price", total / 2}, {"line_total", total}, {"cost_price_snapshot", 8}}, who);
+    return s;
+  };
+  auto returnRow = [&](const Sold& s, const Session* who, const QString& method, double total, const QString& soldAt) {
+    return QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"salesperson_id", who ? who->userId : QString()}, {"is_return", 1},
+                       {"original_sale_id", s.id}, {"subtotal", total}, {"total_amount", total}, {"payment_method", method},
+                       {"sold_at", soldAt}};
+  };
+  auto giveBack = [&](const Sold& s, const Session* who, const QString& method, double total, const QString& soldAt) {
+    const QJsonObject r = returnRow(s, who, method, total, soldAt);
+    const int status = write(who, "POST", "sales", r).status;
+    return std::pair{status, !row("sales", r["id"].toString()).isEmpty()};
+  };
+  // Money leaves only the way it came in.
+  auto udhariBackAsCash = [&](const Session* who) {
+    return giveBack(sold(*who, "udhari", 50000, isoAgo(0)), who, "cash", 50000, isoAgo(0));
+  };
+  auto udhariBackAsUdhari = [&](const Session* who) {
+    return giveBack(sold(*who, "udhari", 50000, isoAgo(0)), who, "udhari", 50000, isoAgo(0));
+  };
+  auto ownersCardBackAsCash = [&](const Session* who) { return giveBack(sold(owner, "card", 100, isoAgo(0)), who, "cash", 100, isoAgo(0)); };
+  // A till back from a day offline: yesterday's udhari sale and a cash return dated on its day.
+  auto backdatedUdhariBackAsCash = [&](const Session* who) {
+    const QString then = isoAgo(26 * 3600);
+    return giveBack(sold(*who, "udhari", 500, then), who, "cash", 500, then);
+  };
+  // A sale whose total is sent as `total` (text or number).
+  auto saleOfTotal = [&](const QJsonValue& total) {
+    return [&, total](const Session* who) {
+      const QString id = uuid();
+      const int status = write(who, "POST", "sales", QJsonObject{{"id", id}, {"shop_id", shop}, {"salesperson_id", who->userId},
+                                                                  {"is_return", 0}, {"total_amount", total}}).status;
+      return std::pair{status, !row("sales", id).isEmpty()};
+    };
+  };
+  // One piece back of a Rs 10 sale of 2 pieces (Rs 5 a piece, cost 8), at this money and cost.
+  auto returnLineOf = [&](double lineTotal, double cost) {
+    return [&, lineTotal, cost](const Session* who) {
+      const Sold s = sold(owner, "cash", 10, isoAgo(0));
+      const QJsonObject r = returnRow(s, &owner, "cash", 5, isoAgo(0));
+      put("sales", r, owner);
+      const QJsonObject line{{"id", uuid()}, {"shop_id", shop}, {"sale_id", r["id"]}, {"product_variant_id", s.size}, {"quantity", 1},
+                             {"unit_price", 5}, {"line_total", lineTotal}, {"cost_price_snapshot", cost}};
+      const int status = write(who, "POST", "sale_items", line).status;
+      return std::pair{status, !row("sale_items", line["id"].toString()).isEmpty()};
+    };
+  };
+  // A written sale is kept as written, through a PATCH or an upsert alike.
+  auto rewriteOwnersCashSale = [&](const Session* who) {
+    const Sold s = sold(owner, "cash", 100, isoAgo(0));
+    const int status = write(who, "PATCH", "sales?id=eq." + s.id,
+                             QJsonObject{{"subtotal", 1}, {"total_amount", 1}, {"payment_method", "card"}}).status;
+    const QJsonObject now = row("sales", s.id);
+    return std::pair{status, now["total_amount"].toDouble() == 1 || now["payment_method"] == "card"};
+  };
+  auto raiseOwnReturn = [&](const Session* who) {
+    const Sold s = sold(owner, "cash", 100, isoAgo(0));
+    const QJsonObject r = returnRow(s, who, "cash", 10, isoAgo(0));
+    put("sales", r, *who);
+    const int status = write(who, "PATCH", "sales?id=eq." + r["id"].toString(), QJsonObject{{"total_amount", 50000}}).status;
+    return std::pair{status, row("sales", r["id"].toString())["total_amount"].toDouble() == 50000};
+  };
+  auto saleTurnedIntoReturn = [&](const Session* who) {
+    const Sold a = sold(owner, "cash", 100, isoAgo(0)), b = sold(owner, "cash", 100, isoAgo(0));
+    const int status =
+        write(who, "PATCH", "sales?id=eq." + a.id, QJsonObject{{"is_return", 1}, {"original_sale_id", b.id}}).status;
+    return std::pair{status, row("sales", a.id)["original_sale_id"] == b.id};
+  };
+  auto returnLineToAThousand = [&](const Session* who) {
+    const Sold s = sold(owner, "cash", 100, isoAgo(0));
+    const QJsonObject r = returnRow(s, &owner, "cash", 50, isoAgo(0));
+    put("sales", r, owner);
+    const QString line = uuid();
+    put("sale_items", {{"id", line}, {"shop_id", shop}, {"sale_id", r["id"]}, {"product_variant_id", s.size}, {"quantity", 1},
+                       {"line_total", 50}}, owner);
+    const int status = write(who, "PATCH", "sale_items?id=eq." + line, QJsonObject{{"quantity", 1000}}).status;
+    return std::pair{status, row("sale_items", line)["quantity"].toInteger() == 1000};
+  };
+  auto holdsAll = [](const QJsonObject& stored, const QJsonObject& sent) {
+    for (auto it = sent.begin(); it != sent.end(); ++it)
+      if (stored[it.key()] != it.value()) return false;
+    return true;
+  };
+  // The program's own upload of a sale, sent again as it was (a retry) or changed.
+  auto upsertOwnSale = [&](std::function<void(QJsonObject&)> change) {
+    return [&, change](const Session* who) {
+      QJsonObject sale{{"id", uuid()}, {"shop_id", shop}, {"salesperson_id", who->userId}, {"is_return", 0}, {"subtotal", 100},
+                       {"total_amount", 100}, {"amount_paid", 100}, {"payment_method", "cash"}, {"sold_at", isoAgo(0)}};
+      put("sales", sale, *who);
+      change(sale);
+      const int status = write(who, "POST", "sales", sale).status;
+      return std::pair{status, holdsAll(row("sales", sale["id"].toString()), sale)};
+    };
+  };
+  auto upsertOwnLine = [&](std::function<void(QJsonObject&)> change) {
+    return [&, change](const Session* who) {
+      const Sold s = sold(*who, "cash", 100, isoAgo(0));
+      QJsonObject line{{"id", uuid()}, {"shop_id", shop}, {"sale_id", s.id}, {"product_variant_id", s.size}, {"quantity", 1},
+                       {"unit_price", 50}, {"line_total", 50}};
+      put("sale_items", line, *who);
+      change(line);
+      const int status = write(who, "POST", "sale_items", line).status;
+      return std::pair{status, holdsAll(row("sale_items", line["id"].toString()), line)};
+    };
+  };
+  auto markRefunded = [&](const Session& seller) {
+    return [&](const Session* who) {
+      const Sold s = sold(seller, "cash", 100, isoAgo(0));
+      const QString at = isoAgo(0);
+      const int status = write(who, "PATCH", "sales?id=eq." + s.id, QJsonObject{{"refunded_at", at}, {"updated_at", at}}).status;
+      return std::pair{status, row("sales", s.id)["refunded_at"] == at};
+    };
+  };
+  auto unchanged = [](QJsonObject&) {};
+
   const Case cases[] = {
       {"owner adds a payment", &owner, addEntry, 201, true},
       {"salesperson adds a payment", &sales, addEntry, 201, true},
@@ -248,6 +377,41 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
       {"admin records a sale in the owner's name", &admin, saleInOwnersName, 403, false},
       {"salesperson adds a line to the owner's return", &sales, lineOnOwnersReturn, 403, false},
       {"owner adds a line to their return", &owner, lineOnOwnersReturn, 201, true},
+      {"salesperson returns their Rs 50,000 udhari sale as cash", &sales, udhariBackAsCash, 400, false},
+      {"salesperson returns their udhari sale as udhari", &sales, udhariBackAsUdhari, 201, true},
+      {"admin returns the owner's card sale as cash", &admin, ownersCardBackAsCash, 400, false},
+      {"salesperson returns a back-dated udhari sale as cash on its day", &sales, backdatedUdhariBackAsCash, 400, false},
+      {"owner records a sale of \"inf\"", &owner, saleOfTotal("inf"), 400, false},
+      {"owner records a sale of \"nan\"", &owner, saleOfTotal("nan"), 400, false},
+      {"owner records a sale of \"1e309\"", &owner, saleOfTotal("1e309"), 400, false},
+      {"owner records a sale of 1e308", &owner, saleOfTotal(1e308), 400, false},
+      {"owner records a sale of 1e12", &owner, saleOfTotal(1e12), 400, false},
+      {"owner records a sale past Rs 10 crore", &owner, saleOfTotal(100000000.01), 400, false},
+      {"owner records a sale of Rs 10 crore", &owner, saleOfTotal(100000000), 201, true},
+      {"owner gives back Rs 50,000 and cost 999,999 on a Rs 10 sale's line", &owner, returnLineOf(50000, 999999), 400, false},
+      {"owner gives back Rs 50,000 on a Rs 10 sale's line", &owner, returnLineOf(50000, 8), 400, false},
+      {"owner gives back a line at cost 999,999", &owner, returnLineOf(5, 999999), 400, false},
+      {"owner gives back a line at a negative cost", &owner, returnLineOf(5, -1), 400, false},
+      {"owner gives back a line for five paisa over its share", &owner, returnLineOf(5.05, 8), 400, false},
+      {"owner gives back a line for its share, rounded", &owner, returnLineOf(5.01, 8), 201, true},
+      {"admin rewrites the owner's Rs 100 cash sale to Rs 1 by card", &admin, rewriteOwnersCashSale, 403, false},
+      {"owner rewrites their Rs 100 cash sale to Rs 1 by card", &owner, rewriteOwnersCashSale, 403, false},
+      {"admin raises their own return to Rs 50,000", &admin, raiseOwnReturn, 403, false},
+      {"admin turns a sale into a return of another", &admin, saleTurnedIntoReturn, 403, false},
+      {"admin raises a return line from 1 piece to 1,000", &admin, returnLineToAThousand, 403, false},
+      {"owner raises a return line from 1 piece to 1,000", &owner, returnLineToAThousand, 403, false},
+      {"salesperson sends their sale again unchanged", &sales, upsertOwnSale(unchanged), 201, true},
+      {"owner sends their sale again unchanged", &owner, upsertOwnSale(unchanged), 201, true},
+      {"salesperson upserts their sale to Rs 1", &sales, upsertOwnSale([](QJsonObject& r) { r["total_amount"] = 1; }), 403, false},
+      {"owner upserts their sale to card", &owner, upsertOwnSale([](QJsonObject& r) { r["payment_method"] = "card"; }), 403, false},
+      {"owner upserts their sale into a return", &owner, upsertOwnSale([](QJsonObject& r) { r["is_return"] = 1; }), 403, false},
+      {"salesperson sends their sale's line again unchanged", &sales, upsertOwnLine(unchanged), 201, true},
+      {"salesperson upserts their sale's line to Rs 1", &sales, upsertOwnLine([](QJsonObject& l) { l["line_total"] = 1; }), 403, false},
+      {"owner upserts their sale's line to 5 pieces", &owner, upsertOwnLine([](QJsonObject& l) { l["quantity"] = 5; }), 403, false},
+      {"admin marks the owner's sale refunded", &admin, markRefunded(owner), 204, true},
+      {"salesperson marks their own sale refunded", &sales, markRefunded(sales), 204, true},
+      {"salesperson marks the owner's sale refunded", &sales, markRefunded(owner), 403, false},
+      {"accountant marks the owner's sale refunded", &accountant, markRefunded(owner), 403, false},
   };
   for (const auto& c : cases) {
     const auto [status, effect] = c.run(c.who);
@@ -294,6 +458,59 @@ TEST_F(DataRulesTest, ASaleThatIsNoReturnHasNoNegativeAmounts) {
     EXPECT_EQ(r.object()["code"].toString(), "23514") << column;
     EXPECT_TRUE(row("sales", id).isEmpty()) << column;
   }
+}
+
+TEST_F(DataRulesTest, ANumberThatIsNoFigureIsRefusedInEveryRealColumn) {
+  const QString sale = uuid(), product = uuid(), size = uuid(), customer = uuid(), account = uuid(), vendor = uuid(),
+                receipt = uuid(), raw = uuid();
+  put("sales", {{"id", sale}, {"shop_id", shop}, {"salesperson_id", owner.userId}, {"is_return", 0}, {"total_amount", 10}}, owner);
+  put("products", {{"id", product}, {"shop_id", shop}, {"name", "Figures"}}, owner);
+  put("product_variants", {{"id", size}, {"shop_id", shop}, {"product_id", product}, {"size_label", "1"}, {"selling_price", 10}}, owner);
+  put("customers", {{"id", customer}, {"shop_id", shop}, {"name", "Figures"}}, owner);
+  put("credit_accounts", {{"id", account}, {"shop_id", shop}, {"counterparty_type", "customer"}, {"counterparty_id", customer},
+                          {"direction", "receivable"}}, owner);
+  put("vendors", {{"id", vendor}, {"shop_id", shop}, {"name", "Figures"}}, owner);
+  put("stock_receipts", {{"id", receipt}, {"shop_id", shop}, {"vendor_id", vendor}}, owner);
+  put("raw_items", {{"id", raw}, {"shop_id", shop}, {"name", "Figures"}}, owner);
+  struct Target {
+    QString table, column;
+    QJsonObject row;  // a row the owner may write, but for the column
+  };
+  const Target targets[] = {
+      {"sales", "total_amount", {{"salesperson_id", owner.userId}, {"is_return", 0}}},
+      {"sales", "tax_rate_applied", {{"salesperson_id", owner.userId}, {"is_return", 0}}},
+      {"sale_items", "cost_price_snapshot", {{"sale_id", sale}, {"product_variant_id", size}, {"quantity", 1}}},
+      {"sale_deals", "line_total", {{"sale_id", sale}}},
+      {"product_variants", "selling_price", {{"product_id", product}, {"size_label", "2"}}},
+      {"customers", "credit_limit", {{"name", "Limit"}}},
+      {"credit_transactions", "amount",
+       {{"credit_account_id", account}, {"transaction_type", "debit"}, {"recorded_by_user_id", owner.userId}}},
+      {"expenses", "amount", {}},
+      {"raw_items", "current_stock", {{"name", "Stock"}}},
+      {"raw_receipt_items", "quantity", {{"stock_receipt_id", receipt}, {"raw_item_id", raw}}},
+      {"stock_receipts", "total_cost", {{"vendor_id", vendor}}},
+      {"deals", "price", {{"name", "Deal"}}},
+  };
+  const QJsonValue values[] = {"inf", "-inf", "Infinity", "-infinity", "nan", "NaN", "1e309", "-1e309", 1e308, 1e13, -1e13};
+  for (const auto& t : targets) {
+    for (const QJsonValue& v : values) {
+      const std::string what = (t.table + "." + t.column).toStdString() + " = " + json(QJsonArray{v}).toStdString();
+      QJsonObject r = t.row;
+      r["id"] = uuid(), r["shop_id"] = shop, r[t.column] = v;
+      const auto res = write(&owner, "POST", t.table, r);
+      EXPECT_EQ(res.status, 400) << what << ": " << res.body.toStdString();
+      EXPECT_EQ(res.object()["code"].toString(), "22003") << what;
+      EXPECT_TRUE(row(t.table, r["id"].toString()).isEmpty()) << what;
+    }
+  }
+  // Nor does a change bring one in.
+  const auto patched = write(&owner, "PATCH", "product_variants?id=eq." + size, QJsonObject{{"selling_price", "inf"}});
+  EXPECT_EQ(patched.status, 400) << patched.body.toStdString();
+  EXPECT_EQ(patched.object()["code"].toString(), "22003");
+  EXPECT_EQ(row("product_variants", size)["selling_price"].toDouble(), 10);
+  // The largest figure a column holds still goes in.
+  const auto fits = write(&owner, "POST", "expenses", QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"amount", 9999999999999.99}});
+  EXPECT_EQ(fits.status, 201) << fits.body.toStdString();
 }
 
 // ---------------------------------------------------------------- rows of another shop
@@ -542,16 +759,16 @@ TEST_F(DataRulesTest, AccessTableOfEveryTableRoleAndOperation) {
        [&](const Session* who) {
          return QJsonObject{{"shop_id", s}, {"salesperson_id", uid(who)}, {"is_return", 0}, {"total_amount", 10}};
        },
-       "notes", "OAS", "OA", ""},
+       "notes", "OAS", "", ""},
       {"sale_prints", Of::Shop,
        [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", p.sale}, {"copy_number", 1}, {"printed_by_user_id", uid(who)}}; },
        "printed_at", "OACS", "", ""},
       {"sale_items", Of::Shop,
        [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", saleOf(who)}, {"product_variant_id", p.size}, {"quantity", 1}}; },
-       "variant_label_snapshot", "OAS", "OA", ""},
+       "variant_label_snapshot", "OAS", "", ""},
       {"sale_deals", Of::Shop,
        [&](const Session* who) { return QJsonObject{{"shop_id", s}, {"sale_id", saleOf(who)}, {"deal_id", p.deal}, {"quantity", 1}}; },
-       "deal_name_snapshot", "OAS", "OA", ""},
+       "deal_name_snapshot", "OAS", "", ""},
       {"credit_accounts customer", Of::Shop,
        [&](const Session*) {
          return QJsonObject{{"shop_id", s}, {"counterparty_type", "customer"}, {"counterparty_id", p.customer}, {"direction", "receivable"}};
@@ -576,7 +793,7 @@ TEST_F(DataRulesTest, AccessTableOfEveryTableRoleAndOperation) {
        "description", "OA", "O", ""},
       {"stock_movements", Of::Shop,
        [&](const Session*) { return QJsonObject{{"shop_id", s}, {"product_id", p.product}, {"movement_type", "adjustment"}, {"quantity_delta", 1}}; },
-       "notes", "OA", "OA", ""},
+       "notes", "OA", "", ""},
       {"expense_categories", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"name", "E " + uuid().left(8)}}; },
        "color", "OAC", "OAC", ""},
       {"expenses", Of::Shop, [&](const Session*) { return QJsonObject{{"shop_id", s}, {"amount", 1}, {"category_id", p.category}}; },
@@ -687,10 +904,6 @@ TEST_F(DataRulesTest, AccessTableOfEveryTableRoleAndOperation) {
 namespace {
 
 // ---------------------------------------------------------------- returns and late lines
-
-QString isoAgo(qint64 seconds) {
-  return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
-}
 
 TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
   const QString size = trackedSize(owner, shop, 24), otherSize = trackedSize(owner, shop, 24);
