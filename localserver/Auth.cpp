@@ -71,7 +71,54 @@ bool hasColumn(Db& db, const QString& table, const QString& column) {
 
 }  // namespace
 
-Auth::Auth(Store& store, AuthOptions options) : store_(store), options_(std::move(options)) {
+// ---------------------------------------------------------------- password checks at once
+
+PasswordGate::PasswordGate(int atOnce, int waitingPerLine, std::chrono::milliseconds maxWait)
+    : slots_(std::max(1, atOnce)), waitingPerLine_(std::max(1, waitingPerLine)), maxWait_(maxWait), failedLately_(1, 3600) {}
+
+PasswordGate::Pass::~Pass() {
+  if (gate_) gate_->leave();
+}
+
+std::optional<PasswordGate::Pass> PasswordGate::enter(const QString& source) {
+  const int line = !source.isEmpty() && !failedLately_.allows(source) ? 1 : 0;
+  std::unique_lock lock(mu_);
+  // The second line leaves the last slot to the first, and goes only when the first is empty.
+  const auto free = [&] {
+    return line == 0 ? running_ < slots_ : running_ < std::max(1, slots_ - 1) && waiting_[0] == 0;
+  };
+  if (!free()) {
+    if (waiting_[line] >= waitingPerLine_) return std::nullopt;
+    ++waiting_[line];
+    const bool got = cv_.wait_for(lock, maxWait_, free);
+    --waiting_[line];
+    if (!got) {
+      cv_.notify_all();  // the second line may go now that this one has left the first
+      return std::nullopt;
+    }
+  }
+  ++running_;
+  return std::optional<Pass>(std::in_place, this);
+}
+
+void PasswordGate::failed(const QString& source) {
+  if (!source.isEmpty()) failedLately_.record(source);
+}
+
+void PasswordGate::leave() {
+  {
+    std::lock_guard lock(mu_);
+    --running_;
+  }
+  cv_.notify_all();
+}
+
+// ---------------------------------------------------------------- auth
+
+Auth::Auth(Store& store, AuthOptions options)
+    : store_(store),
+      options_(std::move(options)),
+      gate_(options_.passwordChecks, 2 * std::max(1, options_.passwordChecks), std::chrono::seconds(2)) {
   if (!options_.now) options_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
 }
 
@@ -189,6 +236,13 @@ QString Auth::normalizePhone(const QString& phone) {
   return d;
 }
 
+QString Auth::limitKey(const QString& identifier) {
+  const QString id = identifier.trimmed();
+  if (id.contains('@')) return id.toLower();
+  const QString phone = normalizePhone(id);
+  return phone.isEmpty() ? id : phone;
+}
+
 QString Auth::createUser(const QString& email, const QString& phone, const QString& password) {
   const QString id = newUuid();
   const QByteArray salt = randomBytes(16);
@@ -216,7 +270,11 @@ void Auth::setPassword(const QString& userId, const QString& password) {
   st.run();
 }
 
-bool Auth::checkPassword(const QString& userId, const QString& password, bool upgrade) {
+bool Auth::checkPassword(const QString& userId, const QString& password, bool upgrade, const QString& source) {
+  const auto pass = gate_.enter(source);
+  if (!pass)
+    throw ApiError{429, QJsonObject{{"code", 429}, {"error_code", "over_request_rate_limit"},
+                                    {"msg", "Too many sign-ins are being checked; try again in a moment"}}};
   std::optional<QJsonObject> row;
   {
     std::lock_guard lock(store_.db().mutex());
@@ -229,7 +287,10 @@ bool Auth::checkPassword(const QString& userId, const QString& password, bool up
   const int rounds = row ? roundsOf(want) : options_.passwordRounds;
   QString got = hashPassword(password, row ? QByteArray::fromHex((*row)["salt"].toString().toLatin1()) : unknownSalt, rounds);
   if (rounds == kLegacyRounds && !want.startsWith(QLatin1String(kHashScheme))) got = got.section('$', 2);
-  if (!row || !sameText(got, want)) return false;
+  if (!row || !sameText(got, want)) {
+    gate_.failed(source);
+    return false;
+  }
   // Hashes of fewer rounds than today's are made again while the password is at hand.
   if (upgrade && rounds < options_.passwordRounds) setPassword(userId, password);
   return true;

@@ -86,7 +86,8 @@ QString Functions::uniqueBusinessCode() {
 Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject& args, const QString& clientAddr) {
   if (name == "resolve_login_identity") {
     const QString id = text(args, "p_identifier");
-    if (!signInLimiter_.tryLookup(id, clientAddr)) throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
+    const QString key = Auth::limitKey(id);
+    if (!signInLimiter_.tryLookup(key, clientAddr)) throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
     std::lock_guard lock(store_.db().mutex());
     QJsonValue email(QJsonValue::Null);
     if (id.contains('@')) {
@@ -103,14 +104,18 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
         email = store_.db().scalar(
             "SELECT a.email FROM shops s JOIN auth_users a ON a.id = s.owner_user_id WHERE s.business_code = ?", {digits});
     }
-    if (email.isNull()) signInLimiter_.lookupMissed(id, clientAddr);
+    if (email.isNull()) signInLimiter_.lookupMissed(key, clientAddr);
     return jsonReply(200, email);
   }
   // The availability checks tell whether a phone, e-mail or CNIC has an account: they count
   // as identity look-ups of the caller's address.
+  // Each counts the value in its one written form, so spellings of one number count as one.
+  const auto lookupKey = [&](const QString& value) {
+    return name + ":" + (name == "check_cnic_available" ? digitsOf(value) : Auth::limitKey(value));
+  };
   if (name == "check_phone_available" || name == "check_email_available" || name == "check_cnic_available") {
     const QString value = text(args, name == "check_phone_available" ? "p_phone" : name == "check_email_available" ? "p_email" : "p_cnic");
-    if (!signInLimiter_.tryLookup(name + ":" + value, clientAddr))
+    if (!signInLimiter_.tryLookup(lookupKey(value), clientAddr))
       throw pgError(400, "P0429", "Too many sign-in attempts. Try again later.");
   }
   if (name == "check_phone_available" || name == "check_email_available" || name == "check_cnic_available") {
@@ -120,7 +125,7 @@ Reply Functions::rpc(const Actor& actor, const QString& name, const QJsonObject&
                                                          : cnicTaken(value);
     // A phone number that has no account is a miss, as a sign-in name that finds none: a walk
     // through numbers is mostly misses.
-    if (!taken && name == "check_phone_available") signInLimiter_.lookupMissed(name + ":" + value, clientAddr);
+    if (!taken && name == "check_phone_available") signInLimiter_.lookupMissed(lookupKey(value), clientAddr);
     return jsonReply(200, !taken);
   }
   if (name == "list_active_salespersons") {

@@ -97,6 +97,101 @@ std::string pathOf(const std::string& head) {
   return head.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
+// What a request's head says of the body after it.
+struct Framing {
+  bool chunked = false;            // Transfer-Encoding names chunked
+  bool hasLength = false;          // a Content-Length that is a number
+  unsigned long long length = 0;   // ~0 when it does not fit
+  bool expectContinue = false;     // the client waits for "100 Continue" before its body
+};
+
+Framing framingOf(std::string_view head) {
+  Framing f;
+  bool lengthSeen = false;
+  const size_t firstLine = head.find('\n');
+  head.remove_prefix(firstLine == std::string_view::npos ? head.size() : firstLine + 1);
+  while (!head.empty()) {
+    const size_t eol = head.find('\n');
+    const std::string_view line = head.substr(0, eol);
+    head.remove_prefix(eol == std::string_view::npos ? head.size() : eol + 1);
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (equalsNoCase(name, "Content-Length") && !lengthSeen) {
+      // The first one counts, as httplib reads it.
+      lengthSeen = true;
+      unsigned long long length = 0;
+      bool number = !value.empty();
+      for (char d : value) {
+        if (d < '0' || d > '9') {
+          number = false;
+          break;
+        }
+        length = length > (~0ULL - 9) / 10 ? ~0ULL : length * 10 + unsigned(d - '0');
+      }
+      f.hasLength = number;
+      f.length = number ? length : 0;
+    } else if (equalsNoCase(name, "Transfer-Encoding")) {
+      for (size_t i = 0; i + 7 <= value.size(); ++i)
+        if (equalsNoCase(value.substr(i, 7), "chunked")) f.chunked = true;
+    } else if (equalsNoCase(name, "Expect") && equalsNoCase(value, "100-continue")) {
+      f.expectContinue = true;
+    }
+  }
+  return f;
+}
+
+// How much of a chunked body has come: all of it (with its trailers), not all yet, or enough
+// to stop waiting (bad framing, or more than `cap` bytes of data), which reading it refuses.
+enum class ChunkScan { Complete, Incomplete, Stop };
+
+ChunkScan scanChunks(std::string_view body, size_t cap) {
+  constexpr auto npos = std::string_view::npos;
+  size_t pos = 0;
+  size_t data = 0;
+  for (;;) {
+    const size_t eol = body.find('\n', pos);
+    if (eol == npos) return body.size() - pos > 1024 ? ChunkScan::Stop : ChunkScan::Incomplete;
+    std::string_view line = body.substr(pos, eol - pos);
+    pos = eol + 1;
+    line = trimmed(line.substr(0, line.find(';')));
+    if (line.empty() || line.size() > 16) return ChunkScan::Stop;
+    size_t size = 0;
+    for (char h : line) {
+      const int v = std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
+                    : (h >= 'a' && h <= 'f')                    ? h - 'a' + 10
+                    : (h >= 'A' && h <= 'F')                    ? h - 'A' + 10
+                                                                : -1;
+      if (v < 0) return ChunkScan::Stop;
+      size = size * 16 + size_t(v);
+      if (size > cap) return ChunkScan::Stop;
+    }
+    if (size == 0) {
+      // Trailers, up to the empty line that ends the body.
+      for (;;) {
+        const size_t end = body.find('\n', pos);
+        if (end == npos) return body.size() - pos > 8192 ? ChunkScan::Stop : ChunkScan::Incomplete;
+        const std::string_view trailer = trimmed(body.substr(pos, end - pos));
+        pos = end + 1;
+        if (trailer.empty()) return ChunkScan::Complete;
+      }
+    }
+    data += size;
+    if (data > cap) return ChunkScan::Stop;
+    if (body.size() < pos + size + 2) return ChunkScan::Incomplete;
+    pos += size;
+    if (body.substr(pos, 2) != "\r\n") return ChunkScan::Stop;
+    pos += 2;
+  }
+}
+
+// A body must have come in full this long after its head: a base, and a second for each
+// 64 KB announced (a chunked body is given the time of the largest one allowed). A sender
+// slower than that is answered 408.
+constexpr int kBodyBaseSeconds = 10;
+constexpr size_t kBodyBytesPerSecond = 64 * 1024;
+
 // After a refusal of a body by its length: a body announced up to this size (or four times
 // the cap, if more) is read and dropped while bytes keep coming (an idle gap ends it), for at
 // most this long in all.
@@ -122,16 +217,50 @@ public:
     chunked_ = false;
     bodyBytes_ = 0;
     announced_ = 0;
+    hasLength_ = false;
+    bodyFailed_ = false;
   }
   bool hasBuffered() const { return pos_ < in_.size(); }
-  // A whole request head is buffered (or more of one than the cap allows, which reading it
-  // refuses at once).
-  bool headBuffered() const {
+  // The bytes of the buffered request's head, its blank line included; 0 while it is not all here.
+  size_t bufferedHeadSize() const {
+    const std::string_view rest(in_.data() + pos_, in_.size() - pos_);
+    const size_t crlf = rest.find("\r\n\r\n");
+    const size_t lf = rest.find("\n\n");
+    if (crlf == std::string_view::npos && lf == std::string_view::npos) return 0;
+    return crlf < lf ? crlf + 4 : lf + 2;
+  }
+  // A whole request is buffered, its body included, so a worker answers it without waiting
+  // for its sender; or enough of one to refuse it (a head or body past its cap, a chunked
+  // body that is not framed as one), which reading it does at once.
+  bool requestBuffered() const {
     if (!hasBuffered()) return false;
     const std::string_view rest(in_.data() + pos_, in_.size() - pos_);
-    return rest.find("\r\n\r\n") != std::string_view::npos || rest.find("\n\n") != std::string_view::npos ||
-           rest.size() > limits_.maxHeaderBytes;
+    const size_t head = bufferedHeadSize();
+    if (head == 0) return rest.size() > limits_.maxHeaderBytes;
+    if (head > limits_.maxHeaderBytes) return true;
+    const Framing f = framingOf(rest.substr(0, head));
+    if (f.chunked) return scanChunks(rest.substr(head), limits_.maxBodyBytes) != ChunkScan::Incomplete;
+    if (!f.hasLength || f.length > limits_.maxBodyBytes) return true;
+    return rest.size() - head >= f.length;
   }
+  // How long the buffered request's body may take after its head, when its head is all here.
+  std::optional<std::chrono::seconds> bodyAllowance() const {
+    const size_t head = bufferedHeadSize();
+    if (head == 0) return std::nullopt;
+    const Framing f = framingOf(std::string_view(in_.data() + pos_, head));
+    const size_t bytes = f.chunked ? limits_.maxBodyBytes : size_t(std::min<unsigned long long>(f.length, limits_.maxBodyBytes));
+    return std::chrono::seconds(kBodyBaseSeconds + int(bytes / kBodyBytesPerSecond));
+  }
+  // A client that waits for leave to send its body is given it while its body is awaited
+  // without a worker; httplib's own "100 Continue" for that request is then not sent again.
+  void continueIfAsked() {
+    const size_t head = bufferedHeadSize();
+    if (continueSent_ || head == 0 || !framingOf(std::string_view(in_.data() + pos_, head)).expectContinue) return;
+    continueSent_ = true;
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    [[maybe_unused]] const ssize_t n = ::send(sock_, kContinue.data(), kContinue.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  void endRequest() { continueSent_ = false; }
   // Reads what has arrived without waiting: the bytes read, 0 for none yet, -1 when the
   // client has gone.
   ssize_t pull() {
@@ -139,14 +268,19 @@ public:
       in_.clear();
       pos_ = 0;
     }
-    char chunk[16384];
-    ssize_t n;
-    do n = ::recv(sock_, chunk, sizeof chunk, MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    if (n <= 0) return -1;
-    in_.append(chunk, size_t(n));
-    return n;
+    char chunk[65536];
+    ssize_t total = 0;
+    // What has come, up to a bound, so a large body is not read a few kilobytes per wake.
+    while (total < ssize_t(4 * sizeof chunk)) {
+      ssize_t n;
+      do n = ::recv(sock_, chunk, sizeof chunk, MSG_DONTWAIT);
+      while (n < 0 && errno == EINTR);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) return total > 0 ? total : -1;
+      in_.append(chunk, size_t(n));
+      total += n;
+    }
+    return total;
   }
   // The path of the request whose head is buffered, as far as it came.
   std::string bufferedPath() const { return pathOf(in_.substr(pos_, 8192)); }
@@ -159,12 +293,21 @@ public:
 
   ssize_t read(char* ptr, size_t size) override {
     if (refusal_ != Refusal::None || size == 0) return -1;
-    if (!hasBuffered() && !fill()) return -1;
+    // A request with neither a length nor chunks has no body: nothing is awaited.
+    if (!inHeaders_ && !hasLength_ && !chunked_) return 0;
+    if (!hasBuffered() && !fill()) {
+      if (!inHeaders_) bodyFailed_ = true;
+      return -1;
+    }
     return inHeaders_ ? readHeaders(ptr, size) : readBody(ptr, size);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
     if (refusal_ != Refusal::None) return ssize_t(size);  // the refusal is answered instead
+    if (continueSent_ && std::string_view(ptr, size) == "HTTP/1.1 100 Continue\r\n\r\n") {
+      continueSent_ = false;
+      return ssize_t(size);
+    }
     if (!waitFor(sock_, POLLOUT, writeSec_, writeUsec_)) return -1;
     ssize_t n;
     do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
@@ -239,6 +382,8 @@ public:
   }
 
   int refusedStatus() const { return refusal_ == Refusal::Body ? 413 : refusal_ == Refusal::Headers ? 431 : 0; }
+  // The request's body stopped coming before its end.
+  bool bodyFailed() const { return bodyFailed_; }
 
 private:
   bool fill() {
@@ -288,32 +433,11 @@ private:
 
   // At the end of the headers: a body announced larger than the limit is refused unread.
   bool bodyAcceptable() {
-    std::string_view rest(head_);
-    const size_t firstLine = rest.find('\n');
-    rest.remove_prefix(firstLine == std::string_view::npos ? rest.size() : firstLine + 1);
-    while (!rest.empty()) {
-      const size_t eol = rest.find('\n');
-      const std::string_view line = rest.substr(0, eol);
-      rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-      const size_t colon = line.find(':');
-      if (colon == std::string_view::npos) continue;
-      const std::string_view name = trimmed(line.substr(0, colon));
-      const std::string_view value = trimmed(line.substr(colon + 1));
-      if (equalsNoCase(name, "Content-Length")) {
-        unsigned long long length = 0;
-        for (char d : value) {
-          if (d < '0' || d > '9') return true;  // not a number: httplib refuses it
-          if (length > (~0ULL - 9) / 10) return false;
-          length = length * 10 + unsigned(d - '0');
-        }
-        announced_ = length;
-        if (length > limits_.maxBodyBytes) return false;
-      } else if (equalsNoCase(name, "Transfer-Encoding")) {
-        for (size_t i = 0; i + 7 <= value.size(); ++i)
-          if (equalsNoCase(value.substr(i, 7), "chunked")) chunked_ = true;
-      }
-    }
-    return true;
+    const Framing f = framingOf(head_);
+    chunked_ = f.chunked;
+    hasLength_ = f.hasLength;
+    announced_ = f.length;
+    return !f.hasLength || f.length <= limits_.maxBodyBytes;
   }
 
   socket_t sock_;
@@ -327,6 +451,9 @@ private:
   bool chunked_ = false;
   size_t bodyBytes_ = 0;
   unsigned long long announced_ = 0;  // the body's Content-Length
+  bool hasLength_ = false;
+  bool bodyFailed_ = false;
+  bool continueSent_ = false;
   Refusal refusal_ = Refusal::None;
   bool closeAfter_ = false;
 };
@@ -362,11 +489,29 @@ struct Connection {
   size_t requestsLeft = 0;
   std::chrono::steady_clock::time_point waitingSince;
   std::optional<std::chrono::steady_clock::time_point> headSince;  // the first byte of the next head
+  std::optional<std::chrono::steady_clock::time_point> bodyDue;    // when its body must all be here
+
+  // Notes the time a request's head began and, once the head is all here, when its body is due.
+  void track(std::chrono::steady_clock::time_point now) {
+    if (!headSince && strm.hasBuffered()) headSince = now;
+    if (!bodyDue) {
+      if (const auto allowance = strm.bodyAllowance()) {
+        bodyDue = now + *allowance;
+        strm.continueIfAsked();
+      }
+    }
+  }
+  void nextRequest() {
+    headSince.reset();
+    bodyDue.reset();
+    strm.endRequest();
+  }
 };
 
-// Connections between requests: watched by one thread until a whole request head has come, so
-// an idle or slow client holds no request worker. An idle one is closed after the keep-alive
-// time, a head still incomplete kHeadSeconds after its first byte is answered 408.
+// Connections between requests: watched by one thread until a whole request, head and body, has
+// come, so an idle or slow client holds no request worker. An idle one is closed after the
+// keep-alive time; a head still incomplete kHeadSeconds after its first byte, or a body not all
+// here within its allowance after its head, is answered 408.
 class WaitingRoom {
 public:
   WaitingRoom(HttpFront& front, int idleSeconds) : front_(front), idle_(std::chrono::seconds(std::max(1, idleSeconds))) {
@@ -389,7 +534,7 @@ public:
     if (stopped_) return;  // closed with the last reference
     const auto now = std::chrono::steady_clock::now();
     c->waitingSince = now;
-    if (c->strm.hasBuffered() && !c->headSince) c->headSince = now;
+    c->track(now);
     for (;;) {
       std::deque<int>& mine = byAddress_[c->address];
       if (mine.size() < kMaxWaitingPerAddress) break;
@@ -435,10 +580,15 @@ private:
   }
   void dropLocked(int fd) { takeLocked(fd); }
 
-  // A head that did not come in time: 408 in the shape of the API it was for, then close.
+  // A head or body that did not come in time: 408 in the shape of the API it was for, then close.
   static void answerTimeout(Connection& c) {
-    const QJsonObject err = errorBody(apiOf(c.strm.bufferedPath()), 408, "request_timeout", "57014",
-                                      QStringLiteral("The request line and headers did not arrive within %1 seconds").arg(kHeadSeconds));
+    const QString message =
+        c.bodyDue ? QStringLiteral("The request body did not arrive in time (%1 seconds after the headers, and a second more "
+                                   "for each %2 KB)")
+                        .arg(kBodyBaseSeconds)
+                        .arg(kBodyBytesPerSecond / 1024)
+                  : QStringLiteral("The request line and headers did not arrive within %1 seconds").arg(kHeadSeconds);
+    const QJsonObject err = errorBody(apiOf(c.strm.bufferedPath()), 408, "request_timeout", "57014", message);
     const QByteArray json = QJsonDocument(err).toJson(QJsonDocument::Compact);
     const std::string out = "HTTP/1.1 408 Request Timeout\r\nContent-Type: application/json; charset=utf-8\r\n"
                             "Connection: close\r\nContent-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json.toStdString();
@@ -469,14 +619,17 @@ private:
             dropLocked(fd);
             continue;
           }
-          if (!c.headSince && c.strm.hasBuffered()) c.headSince = now;
-          if (c.strm.headBuffered()) ready.push_back(takeLocked(fd));
+          c.track(now);
+          if (c.strm.requestBuffered()) ready.push_back(takeLocked(fd));
         }
         if (now - lastSweep >= std::chrono::milliseconds(100)) {
           lastSweep = now;
           std::vector<int> late;
           for (const auto& [fd, c] : waiting_) {
-            if (c->headSince ? now - *c->headSince >= std::chrono::seconds(kHeadSeconds) : now - c->waitingSince >= idle_) {
+            const bool due = c->bodyDue    ? now >= *c->bodyDue
+                             : c->headSince ? now - *c->headSince >= std::chrono::seconds(kHeadSeconds)
+                                            : now - c->waitingSince >= idle_;
+            if (due) {
               if (c->headSince) answerTimeout(*c);
               late.push_back(fd);
             }
@@ -554,6 +707,8 @@ void HttpFront::closeAfterResponse(httplib::Response& res) {
 
 int HttpFront::refusedStatus() { return tlsStream ? tlsStream->refusedStatus() : 0; }
 
+bool HttpFront::bodyFailed() { return tlsStream && tlsStream->bodyFailed(); }
+
 std::string HttpFront::requestPath() { return tlsStream ? tlsStream->requestPath() : std::string(); }
 
 bool HttpFront::process_and_close_socket(socket_t sock) {
@@ -567,7 +722,7 @@ bool HttpFront::process_and_close_socket(socket_t sock) {
   // Most clients send their request with the connection: answered at once. Others wait
   // without a worker.
   c->strm.pull();
-  if (c->strm.headBuffered()) serve(std::move(c));
+  if (c->strm.requestBuffered()) serve(std::move(c));
   else park(std::move(c));
   return true;
 }
@@ -590,19 +745,16 @@ void HttpFront::serve(std::shared_ptr<Connection> c) {
     bool closed = false;
     const bool ok = process_request(strm, c->requestsLeft == 1, closed, nullptr);
     tlsStream = nullptr;
+    c->nextRequest();
     if (strm.refusal() != Refusal::None) {
       strm.answerRefusal();
       return;
     }
     if (!ok || closed || strm.closeAfter() || --c->requestsLeft == 0 || svr_sock_ == INVALID_SOCKET) return;
-    // The next request of a kept-alive connection: answered now if its head is here, else
+    // The next request of a kept-alive connection: answered now if all of it is here, else
     // it waits without a worker.
-    c->headSince.reset();
-    if (!strm.headBuffered()) strm.pull();
-    if (strm.headBuffered()) {
-      c->headSince = std::chrono::steady_clock::now();
-      continue;
-    }
+    if (!strm.requestBuffered()) strm.pull();
+    if (strm.requestBuffered()) continue;
     park(std::move(c));
     return;
   }

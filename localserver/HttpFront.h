@@ -3,9 +3,10 @@
 // loop, so that
 //   - a request's line and headers are capped in size and count (431) and a body past the cap
 //     is refused (413) before it is read: by its Content-Length, or as a chunked body grows;
-//   - a connection waits for its next request without a request worker, and a request's line
-//     and headers must all come within a few seconds of their first byte (else 408), so idle
-//     or trickling connections cannot take the workers from everyone else;
+//   - a connection waits for its next request, body included, without a request worker; a
+//     request's line and headers must all come within a few seconds of their first byte, and
+//     its body within a time that grows with its length (else 408), so idle or trickling
+//     connections cannot take the workers from everyone else;
 //   - request workers are a fixed set, and a long answer (a sync stream) leaves that set for its
 //     own thread, so open streams never take the workers that answer requests;
 //   - every refusal is answered in the error shape of the API the path belongs to.
@@ -28,6 +29,7 @@ struct HttpLimits {
   int maxHeaderCount = 100;
   int workers = 64;                   // threads answering requests (streams have their own)
   int maxStreamsPerUser = 8;          // open sync streams of one account
+  int maxStreamsPerShop = 16;         // open sync streams of one shop's accounts together
   int maxStreamsPerAddress = 64;      // open sync streams from one client address
   int maxStreams = 128;               // open sync streams in all
 };
@@ -65,6 +67,8 @@ public:
   static void closeAfterResponse(httplib::Response& res);
   // For the request log: the status the connection answered itself (413, 431), or 0.
   static int refusedStatus();
+  // For an error handler: the current request's body stopped coming before its end.
+  static bool bodyFailed();
   // For an error handler: the path of the request being answered, as far as its line was read
   // (httplib leaves the request's own path empty when it refuses the line itself).
   static std::string requestPath();

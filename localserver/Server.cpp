@@ -98,6 +98,7 @@ AuthOptions authOptions(const ServerOptions& o) {
   a.refreshTtlSeconds = o.refreshTtlSeconds;
   a.passwordRounds = o.passwordRounds;
   a.reauthSeconds = o.reauthSeconds;
+  a.passwordChecks = o.passwordChecks;
   if (!o.clockFile.isEmpty()) {
     a.now = [path = o.clockFile] {
       QFile f(path);
@@ -149,7 +150,8 @@ Server::Server(ServerOptions options)
       rest_(store_),
       functions_(store_, auth_, rest_, options_.limits),
       http_(std::make_unique<HttpFront>(options_.http)),
-      streams_(options_.http.maxStreamsPerUser, options_.http.maxStreamsPerAddress, options_.http.maxStreams) {}
+      streams_(options_.http.maxStreamsPerUser, options_.http.maxStreamsPerShop, options_.http.maxStreamsPerAddress,
+               options_.http.maxStreams) {}
 
 Server::~Server() = default;
 
@@ -188,6 +190,17 @@ int Server::start() {
       res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
       // httplib has sized the answer before this runs; and the request's body, if any, is
       // still unread, so the connection ends here.
+      res.set_header("Content-Length", std::to_string(res.body.size()));
+      HttpFront::closeAfterResponse(res);
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    // A body that stopped coming before its end (httplib answers a bare 400): said as the
+    // timeout it is, in the shape of the API asked.
+    if (res.status == 400 && res.body.empty() && HttpFront::bodyFailed()) {
+      res.status = 408;
+      const QJsonObject body = errorBody(apiOf(req.path.empty() ? HttpFront::requestPath() : req.path), 408, "request_timeout",
+                                         "57014", QStringLiteral("The request body stopped coming before its end"));
+      res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
       res.set_header("Content-Length", std::to_string(res.body.size()));
       HttpFront::closeAfterResponse(res);
       return httplib::Server::HandlerResponse::Unhandled;
@@ -276,7 +289,8 @@ void Server::routes() {
           return send(res, authError(429, "over_request_rate_limit", "Request rate limit reached"));
         auto userId = email.isEmpty() ? auth_.userIdByPhone(phone) : auth_.userIdByEmail(email);
         // Known account or not, the password check costs the same.
-        const bool passwordOk = auth_.checkPassword(userId.value_or(QString()), password, /*upgrade=*/true);
+        const bool passwordOk =
+            auth_.checkPassword(userId.value_or(QString()), password, /*upgrade=*/true, QString::fromStdString(req.remote_addr));
         if (!userId || !passwordOk) {
           limiter.failedPassword(key, QString::fromStdString(req.remote_addr));
           return send(res, authError(400, "invalid_credentials", "Invalid login credentials"));
@@ -480,8 +494,8 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     st->after[o.value("name").toString()] = after.isDouble() ? after.toInteger() : after.toString().toLongLong();
   }
 
-  // Open streams are capped per account, per address and in all, with a share of the cap kept
-  // for shops that hold none; each runs on a thread of its own, outside the workers that
+  // Open streams are capped per account, per shop, per address and in all, with a share of the
+  // cap kept for shops that hold none; each runs on a thread of its own, outside the workers that
   // answer requests, until its releaser gives the slot back.
   const QString shop = store_.actorFor(st->userId).shopId;
   const QString address = QString::fromStdString(req.remote_addr);
@@ -492,6 +506,8 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
     const QString message =
         slot == StreamSlots::Result::UserFull
             ? QStringLiteral("Too many open sync streams for this account (at most %1)").arg(options_.http.maxStreamsPerUser)
+        : slot == StreamSlots::Result::ShopFull
+            ? QStringLiteral("Too many open sync streams for this shop (at most %1)").arg(options_.http.maxStreamsPerShop)
         : slot == StreamSlots::Result::AddressFull
             ? QStringLiteral("Too many open sync streams from this address (at most %1)").arg(options_.http.maxStreamsPerAddress)
             : QStringLiteral("The sync service is busy; try again shortly");

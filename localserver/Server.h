@@ -23,6 +23,7 @@ struct ServerOptions {
   qint64 refreshTtlSeconds = 30LL * 24 * 3600;   // a refresh token unused this long is dead
   int passwordRounds = 600000;                   // PBKDF2 rounds of new password hashes
   int reauthSeconds = 300;                       // a password change needs a sign-in this recent
+  int passwordChecks = 4;                        // password key derivations at once
   QString clockFile;  // for tests: a file holding seconds to add to the system clock
   int keepAliveSeconds = 20;
   bool logRequests = false;

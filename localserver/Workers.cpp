@@ -100,8 +100,10 @@ StreamSlots::Result StreamSlots::acquire(const QString& userId, const QString& s
     return it == counts.end() ? 0 : it->second;
   };
   if (count(byUser_, userId) >= perUser_) return Result::UserFull;
+  if (count(byShop_, shopId) >= perShop_) return Result::ShopFull;
   if (count(byAddress_, address) >= perAddress_) return Result::AddressFull;
-  if (open_ >= total_ || (open_ >= shared_ && count(byShop_, shopId) > 0)) return Result::AllFull;
+  const bool newcomer = count(byShop_, shopId) == 0 && count(byAddress_, address) < newcomerAddressCap_;
+  if (open_ >= total_ || (open_ >= shared_ && !newcomer)) return Result::AllFull;
   ++byUser_[userId];
   ++byAddress_[address];
   ++byShop_[shopId];

@@ -45,22 +45,31 @@ private:
   std::function<void()> onShutdown_;
 };
 
-// Open sync streams, shared fairly: at most so many per account and per client address, and
-// the last quarter of the cap only for a shop that holds no stream yet, so a few accounts or
-// one address cannot leave every other shop's tills without one.
+// Open sync streams, shared fairly: at most so many per account, per shop and per client
+// address, and the last quarter of the cap only for a shop that holds no stream yet, asked
+// from an address that holds hardly any (fewer than an eighth of that quarter, at least two):
+// shops signed up by the dozen from a few addresses fill the shared part and a few places of
+// the last quarter, never all of it, so a till from any other address still gets its stream.
 class StreamSlots {
 public:
-  enum class Result { Granted, UserFull, AddressFull, AllFull };
-  StreamSlots(int perUser, int perAddress, int total)
-      : perUser_(perUser), perAddress_(perAddress), total_(total), shared_(total - total / 4) {}
+  enum class Result { Granted, UserFull, ShopFull, AddressFull, AllFull };
+  StreamSlots(int perUser, int perShop, int perAddress, int total)
+      : perUser_(perUser),
+        perShop_(perShop),
+        perAddress_(perAddress),
+        total_(total),
+        shared_(total - total / 4),
+        newcomerAddressCap_(std::max(2, (total / 4) / 8)) {}
   Result acquire(const QString& userId, const QString& shopId, const QString& address);
   void release(const QString& userId, const QString& shopId, const QString& address);
 
 private:
   const int perUser_;
+  const int perShop_;
   const int perAddress_;
   const int total_;
-  const int shared_;  // past this many open streams, only a shop without one gets one
+  const int shared_;              // past this many open streams, only a newcomer gets one:
+  const int newcomerAddressCap_;  // a shop without one, from an address holding fewer than this
   int open_ = 0;
   std::map<QString, int> byUser_;
   std::map<QString, int> byAddress_;

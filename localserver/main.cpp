@@ -1,7 +1,8 @@
 // zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] [--token-ttl SECONDS]
-//   [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] [--reauth-seconds N]
+//   [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] [--password-checks N] [--reauth-seconds N]
 //   [--clock-file FILE] [--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N]
-//   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-streams-per-address N] [--max-db-pages N] [--log]
+//   [--workers N] [--max-streams N] [--max-streams-per-user N] [--max-streams-per-shop N] [--max-streams-per-address N]
+//   [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
 
@@ -18,9 +19,9 @@ namespace {
 int usage(const char* msg) {
   std::fprintf(stderr, "%s\nusage: zanvopos-localserver --port N --data DIR [--demo] [--demo-history] [--sync-window-days N] "
                        "[--token-ttl SECONDS] [--refresh-reuse-seconds N] [--refresh-token-ttl SECONDS] [--password-rounds N] "
-                       "[--reauth-seconds N] [--clock-file FILE] "
+                       "[--password-checks N] [--reauth-seconds N] [--clock-file FILE] "
                        "[--signup-limit N] [--login-limit N] [--login-miss-limit N] [--signin-limit N] [--source-limit N] [--workers N] "
-                       "[--max-streams N] [--max-streams-per-user N] [--max-streams-per-address N] [--max-db-pages N] [--log]\n", msg);
+                       "[--max-streams N] [--max-streams-per-user N] [--max-streams-per-shop N] [--max-streams-per-address N] [--max-db-pages N] [--log]\n", msg);
   return 2;
 }
 }  // namespace
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
       opt.refreshTtlSeconds = ttl;
     } else if (a == "--password-rounds") {
       if (!next(&opt.passwordRounds) || opt.passwordRounds < 1) return usage("--password-rounds needs a positive number");
+    } else if (a == "--password-checks") {
+      if (!next(&opt.passwordChecks) || opt.passwordChecks < 1) return usage("--password-checks needs a positive number");
     } else if (a == "--reauth-seconds") {
       if (!next(&opt.reauthSeconds) || opt.reauthSeconds < 0) return usage("--reauth-seconds needs a number, 0 or more");
     } else if (a == "--clock-file") {
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
       if (!next(&opt.http.maxStreams) || opt.http.maxStreams < 1) return usage("--max-streams needs a positive number");
     } else if (a == "--max-streams-per-address") {
       if (!next(&opt.http.maxStreamsPerAddress) || opt.http.maxStreamsPerAddress < 1) return usage("--max-streams-per-address needs a positive number");
+    } else if (a == "--max-streams-per-shop") {
+      if (!next(&opt.http.maxStreamsPerShop) || opt.http.maxStreamsPerShop < 1) return usage("--max-streams-per-shop needs a positive number");
     } else if (a == "--max-streams-per-user") {
       if (!next(&opt.http.maxStreamsPerUser) || opt.http.maxStreamsPerUser < 1) return usage("--max-streams-per-user needs a positive number");
     } else if (a == "--max-db-pages") {

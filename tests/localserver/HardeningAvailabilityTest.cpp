@@ -68,6 +68,17 @@ protected:
     return status;
   }
 
+  // The owner of a shop signed up just now (`n` makes its phone and CNIC its own).
+  LocalServerProcess::Session signUpShop(int n) {
+    const auto r = server.function("signup-shop", {{"password", "Secret123"}, {"owner_name", QString("Greedy %1").arg(n)},
+                                                   {"owner_phone", QString("0321555%1").arg(1000 + n)},
+                                                   {"owner_cnic", QString("42101-765%1-2").arg(1000 + n)},
+                                                   {"business_name", QString("Greedy Shop %1").arg(n)},
+                                                   {"business_type", "pharmacy"}});
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    return server.signIn(r.object()["login_email"].toString(), "Secret123");
+  }
+
   LocalServerProcess server;
 };
 
@@ -263,6 +274,79 @@ TEST_F(HardeningAvailabilityTest, SilentAndTricklingConnectionsDoNotStopTheAnswe
   EXPECT_TRUE(trickling.front()->closedByServer(30000));
 }
 
+TEST_F(HardeningAvailabilityTest, SlowBodiesTakeNoWorkerAndOneThatNeverEndsIsAnswered408) {
+  start({"--workers", "4"});
+  const auto s = owner();
+  // Four times as many uploads as workers, from another address, whose bodies (200,000 bytes
+  // announced) come a byte a second.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 16; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.2"));
+    slow.back()->send(rawRequest("POST", "/rest/v1/products", api(s.accessToken) + RawHeaders{{"Content-Length", "200000"}}, "[",
+                                 /*withLength=*/false));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& c : slow) c->send(" ");
+      for (int i = 0; i < 10 && !done; ++i) QThread::msleep(100);
+    }
+  });
+  // The till's read is answered meanwhile (the limit only tells "no answer" from "an answer").
+  const RawAnswer read = rawCall(server.port(), rawRequest("GET", "/rest/v1/products?select=id&limit=1", api(s.accessToken)),
+                                 nullptr, 60000);
+  EXPECT_EQ(read.status, 200);
+  // A body that never ends is answered 408 in the data API's shape, and the connection closed.
+  const RawAnswer late = slow.front()->read(120000);
+  done = true;
+  trickle.join();
+  EXPECT_EQ(late.status, 408) << late.head.toStdString();
+  EXPECT_EQ(late.object()["code"].toString(), "57014") << late.body.toStdString();
+  EXPECT_TRUE(slow.front()->closedByServer(30000));
+}
+
+TEST_F(HardeningAvailabilityTest, ABodyThatPausesIsAnsweredAsIfItHadComeAtOnce) {
+  start();
+  const auto s = owner();
+  const QString shop = shopId(s.accessToken);
+  struct Case {
+    const char* name;
+    RawHeaders headers;
+    bool chunked;
+    bool expectContinue;
+  };
+  const Case cases[] = {
+      {"with its length", {}, false, false},
+      {"in chunks", {{"Transfer-Encoding", "chunked"}}, true, false},
+      {"after 100 Continue", {{"Expect", "100-continue"}}, false, true},
+  };
+  // Each sends half its body, all pause together, then each sends the rest.
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  std::vector<QByteArray> rests;
+  for (const Case& c : cases) {
+    const QByteArray body = json(QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"name", QString("Paused %1").arg(c.name)}});
+    const qsizetype half = body.size() / 2;
+    RawHeaders headers = api(s.accessToken) + c.headers;
+    if (!c.chunked) headers.append({"Content-Length", QByteArray::number(body.size())});
+    auto frame = [&](const QByteArray& part) { return c.chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n" : part; };
+    conns.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(conns.back()->send(rawRequest("POST", "/rest/v1/products", headers, {}, /*withLength=*/false)));
+    if (c.expectContinue) {
+      EXPECT_EQ(conns.back()->read(60000).status, 100) << c.name;
+    }
+    ASSERT_TRUE(conns.back()->send(frame(body.left(half))));
+    rests.push_back(frame(body.mid(half)) + (c.chunked ? "0\r\n\r\n" : ""));
+  }
+  QThread::sleep(6);  // longer than a read of the socket waits
+  for (size_t i = 0; i < conns.size(); ++i) {
+    ASSERT_TRUE(conns[i]->send(rests[i]));
+    const RawAnswer a = conns[i]->read(60000);
+    EXPECT_EQ(a.status, 201) << cases[i].name << " " << a.head.toStdString() << a.body.toStdString();
+  }
+  const auto stored = server.get("/rest/v1/products?select=id&name=like.Paused*", s.accessToken);
+  EXPECT_EQ(stored.json().array().size(), 3) << stored.body.toStdString();
+}
+
 // ---------------------------------------------------------------- sync streams
 
 TEST_F(HardeningAvailabilityTest, SixtyFourStreamsOfOneUserLeaveSignInAnswering) {
@@ -327,15 +411,7 @@ TEST_F(HardeningAvailabilityTest, StreamsFromOneAddressOrOfSomeShopsLeaveAStream
   // Eight streams in all, at most three from one address; the last two only for a shop that
   // holds none.
   start({"--max-streams", "8", "--max-streams-per-address", "3", "--max-streams-per-user", "8", "--signup-limit", "100"});
-  auto shopOwner = [&](int n) {
-    const auto r = server.function("signup-shop", {{"password", "Secret123"}, {"owner_name", QString("Greedy %1").arg(n)},
-                                                   {"owner_phone", QString("0321555%1").arg(1000 + n)},
-                                                   {"owner_cnic", QString("42101-765%1-2").arg(1000 + n)},
-                                                   {"business_name", QString("Greedy Shop %1").arg(n)},
-                                                   {"business_type", "pharmacy"}});
-    EXPECT_EQ(r.status, 200) << r.body.toStdString();
-    return server.signIn(r.object()["login_email"].toString(), "Secret123");
-  };
+  auto shopOwner = [&](int n) { return signUpShop(n); };
   std::vector<std::unique_ptr<RawConnection>> held;
   // One address, two shops, eight streams asked for each: three are open.
   const auto a = shopOwner(1), b = shopOwner(2);
@@ -357,6 +433,40 @@ TEST_F(HardeningAvailabilityTest, StreamsFromOneAddressOrOfSomeShopsLeaveAStream
   const auto c = shopOwner(3);
   EXPECT_EQ(openStream(held, c.accessToken), 200);
   EXPECT_EQ(openStream(held, c.accessToken), 503);
+}
+
+TEST_F(HardeningAvailabilityTest, ShopsSignedUpByTheDozenFromThreeAddressesLeaveATillOfAnotherAddressItsStream) {
+  // 32 streams in all, the last 8 for shops that hold none; at most 16 from one address.
+  start({"--max-streams", "32", "--max-streams-per-address", "16", "--max-streams-per-user", "8", "--signup-limit", "100"});
+  std::vector<std::unique_ptr<RawConnection>> held;
+  // Three addresses, five shops each, every shop asking for eight streams.
+  int shop = 10;
+  for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+    for (int i = 0; i < 5; ++i) {
+      const auto greedy = signUpShop(shop++);
+      for (int j = 0; j < 8; ++j) openStream(held, greedy.accessToken, source);
+    }
+  // A real till from a fourth address still gets its stream.
+  const auto s = owner();
+  EXPECT_EQ(openStream(held, s.accessToken, "127.0.0.5"), 200);
+}
+
+TEST_F(HardeningAvailabilityTest, OneShopsAccountsTogetherHoldNoMoreStreamsThanItsCap) {
+  start({"--max-streams-per-shop", "10"});
+  const auto s = owner();
+  const auto sales = server.signIn(LocalServerProcess::kDemoSalesPhone, LocalServerProcess::kDemoSalesPassword);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  std::map<int, int> statuses;
+  for (const auto* who : {&s, &sales})
+    for (int i = 0; i < 8; ++i) ++statuses[openStream(held, who->accessToken)];
+  EXPECT_EQ(statuses[200], 10);
+  EXPECT_EQ(statuses[429], 6);
+  auto refused = std::make_unique<RawConnection>(server.port());
+  refused->send(streamRequest(sales.accessToken));
+  const RawAnswer a = refused->read();
+  EXPECT_EQ(a.object()["error"].toObject()["code"].toString(), "too_many_streams") << a.body.toStdString();
+  // Another shop is not touched.
+  EXPECT_EQ(openStream(held, signUpShop(1).accessToken), 200);
 }
 
 TEST_F(HardeningAvailabilityTest, AHundredClientsConnectingAtOnceAreAllAnswered) {
