@@ -589,6 +589,97 @@ TEST_F(HardeningAvailabilityTest, OneAddressIsLimitedAcrossAccountsForSignInsAnd
   EXPECT_TRUE(server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword).ok());
 }
 
+TEST_F(HardeningAvailabilityTest, EachSpellingOfANumberCountsAsTheNumberInTheLookUpLimit) {
+  start();
+  // A free number in fourteen spellings (%1: its last four digits), each from an address of its
+  // own: past the ten misses of one number, every look-up of it is refused, whatever its spelling.
+  const QStringList spellings = {"0321555%1",     "+92321555%1",    "92321555%1",      "0092321555%1",    "321555%1",
+                                 "0321-555%1",    "0321 555%1",     "+92 321 555%1",   "+92-321-555%1",   "(0321) 555%1",
+                                 "0321.555.%1",   "92 321 555 %1",  "+92 (321) 555%1", "0092-321-555%1"};
+  struct Case {
+    const char* procedure;
+    const char* argument;
+    const char* lastDigits;
+    int firstSource;
+  };
+  for (const Case& c : {Case{"check_phone_available", "p_phone", "9999", 20}, Case{"resolve_login_identity", "p_identifier", "8888", 40}}) {
+    SCOPED_TRACE(c.procedure);
+    std::vector<int> statuses;
+    for (int i = 0; i < spellings.size(); ++i) {
+      const QString spelled = spellings[i].arg(c.lastDigits);
+      const QByteArray source = "127.0.0." + QByteArray::number(c.firstSource + i);
+      const RawAnswer a = rawCall(server.port(), rawRequest("POST", QByteArray("/rest/v1/rpc/") + c.procedure, api(),
+                                                            json(QJsonObject{{c.argument, spelled}})),
+                                  source.constData());
+      statuses.push_back(a.status);
+      if (i >= 10) {
+        EXPECT_EQ(a.object()["code"].toString(), "P0429") << spelled.toStdString() << " " << a.body.toStdString();
+      }
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 10);
+  }
+}
+
+// Password checks run a few at a time: a flood of guesses leaves reads and uploads answered,
+// its excess is refused 429, and the owner's right password from another address gets in.
+TEST(HardeningPasswordFloodTest, PasswordChecksRunAFewAtATimeAndTheRestOfTheServerKeepsAnswering) {
+  QTemporaryDir dir;
+  {
+    LocalServerProcess first;
+    ASSERT_TRUE(first.start({.demo = true, .dataDir = dir.path()})) << first.log().toStdString();
+  }
+  // The salesperson's hash made costly past any test's length: a guess at it holds its key
+  // derivation for as long as the test runs.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath("backend.db").toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE auth_users SET password_hash = 'pbkdf2_sha256$2000000000$00' WHERE phone = '03003334444'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+  }
+  LocalServerProcess server;
+  ASSERT_TRUE(server.start({.extraArgs = {"--password-checks", "2"}, .dataDir = dir.path()})) << server.log().toStdString();
+  const auto owner = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  ASSERT_TRUE(owner.ok());
+  const QByteArray key = server.anonKey().toUtf8();
+  auto signIn = [&](const char* phone, const char* password) {
+    return rawRequest("POST", "/auth/v1/token?grant_type=password", {{"apikey", key}, {"Content-Type", "application/json"}},
+                      json(QJsonObject{{"phone", phone}, {"password", password}}));
+  };
+  // An address that guessed wrong once; then six guesses from it at once at the costly hash.
+  EXPECT_EQ(rawCall(server.port(), signIn(LocalServerProcess::kDemoOwnerPhone, "wrong-guess"), "127.0.0.2").status, 400);
+  std::vector<std::unique_ptr<RawConnection>> guesses;
+  for (int i = 0; i < 6; ++i) {
+    guesses.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.2"));
+    ASSERT_TRUE(guesses.back()->send(signIn(LocalServerProcess::kDemoSalesPhone, "guess")));
+  }
+  // One runs (on and on); the others wait a moment and are refused.
+  std::vector<RawAnswer> refused;
+  std::set<size_t> answered;
+  for (int round = 0; round < 300 && answered.size() < 5; ++round)
+    for (size_t i = 0; i < guesses.size(); ++i)
+      if (!answered.count(i) && guesses[i]->readable(100)) {
+        answered.insert(i);
+        refused.push_back(guesses[i]->read(60000));
+      }
+  ASSERT_EQ(answered.size(), 5u);
+  for (const RawAnswer& a : refused) {
+    EXPECT_EQ(a.status, 429) << a.body.toStdString();
+    EXPECT_EQ(a.object()["error_code"].toString(), "over_request_rate_limit") << a.body.toStdString();
+  }
+  // While that check runs: a read and an upload are answered, and the owner signs in from
+  // another address.
+  EXPECT_EQ(server.get("/rest/v1/products?select=id&limit=1", owner.accessToken).status, 200);
+  const QString shop = server.get("/rest/v1/shops?select=id", owner.accessToken).json().array().at(0).toObject()["id"].toString();
+  EXPECT_EQ(server.upsert("customers", {{"id", uuid()}, {"shop_id", shop}, {"name", "Walk-in during a flood"}}, owner.accessToken).status,
+            201);
+  const RawAnswer right =
+      rawCall(server.port(), signIn(LocalServerProcess::kDemoOwnerPhone, LocalServerProcess::kDemoOwnerPassword), "127.0.0.9");
+  EXPECT_EQ(right.status, 200) << right.body.toStdString();
+}
+
 // ---------------------------------------------------------------- a full disk
 
 TEST_F(HardeningAvailabilityTest, OnAFullDiskEachApiSaysDiskFullInItsOwnShape) {
