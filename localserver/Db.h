@@ -61,6 +61,9 @@ class Db {
 public:
   ~Db();
   void open(const QString& path);
+  // Before open(), when the disk is full: the database is kept for this process alone, so
+  // SQLite holds its WAL index in memory rather than in a -shm file it could not make.
+  void keepToItself() { alone_ = true; }
   sqlite3* handle() const { return db_; }
   std::recursive_mutex& mutex() { return mu_; }
 
@@ -106,6 +109,7 @@ private:
   sqlite3_stmt* cached(const QString& sql);
   std::unordered_map<QString, sqlite3_stmt*> cache_;
   sqlite3* db_ = nullptr;
+  bool alone_ = false;
   std::recursive_mutex mu_;
   int depth_ = 0;
   WorkBudget* budget_ = nullptr;

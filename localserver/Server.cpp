@@ -10,8 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <httplib.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 #include <set>
 #include <stdexcept>
 
@@ -119,18 +123,25 @@ void keepPrivate(const QString& dir) {
 
 // A folder the server cannot write (a read-only disk, files of another user) would let it start
 // and then fail every write and sign-in with a 500 that clients retry for ever: refused at
-// start instead, naming the folder.
-void requireWritable(const QString& dir) {
-  const QString probe = QDir(dir).filePath(".write-check");
-  QFile f(probe);
-  const bool ok = f.open(QIODevice::WriteOnly) && f.write("x", 1) == 1 && f.flush();
-  const QString why = f.errorString();
-  f.close();
-  QFile::remove(probe);
-  if (!ok)
+// start instead, naming the folder. A full disk is not that: the server starts, serves what
+// needs no new space (reads, sign-in into pages the database already has, the sync stream)
+// and answers writes that need more 507 "disk full". Answers whether the disk was full.
+bool requireWritable(const QString& dir) {
+  const QByteArray probe = QFile::encodeName(QDir(dir).filePath(".write-check"));
+  int err = 0;
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    if (::write(fd, "x", 1) != 1 || ::fsync(fd) != 0) err = errno ? errno : EIO;
+    ::close(fd);
+    ::unlink(probe.constData());
+  }
+  const bool full = err == ENOSPC || err == EDQUOT;
+  if (err != 0 && !full)
     throw std::runtime_error(QStringLiteral("the data folder %1 is not writable (%2); give the server's user write access to it "
                                             "or choose another folder with --data")
-                                 .arg(QDir(dir).absolutePath(), why)
+                                 .arg(QDir(dir).absolutePath(), QString::fromLocal8Bit(std::strerror(err)))
                                  .toStdString());
   for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
     QFile file(info.absoluteFilePath());
@@ -140,6 +151,7 @@ void requireWritable(const QString& dir) {
                                    .arg(info.absoluteFilePath(), file.errorString())
                                    .toStdString());
   }
+  return full;
 }
 
 }  // namespace
@@ -158,7 +170,11 @@ Server::~Server() = default;
 int Server::start() {
   QDir().mkpath(options_.dataDir);
   keepPrivate(options_.dataDir);
-  requireWritable(options_.dataDir);
+  if (requireWritable(options_.dataDir)) {
+    std::fprintf(stderr, "the disk of the data folder %s is full: reads are served, writes that need more room answer 507 "
+                         "\"disk full\"\n", qPrintable(QDir(options_.dataDir).absolutePath()));
+    store_.db().keepToItself();
+  }
   store_.open(options_.dataDir);
   keepPrivate(options_.dataDir);  // a database made just now, and its -wal and -shm
   if (sqlite3_db_readonly(store_.db().handle(), "main") == 1)

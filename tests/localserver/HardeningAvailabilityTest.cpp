@@ -761,6 +761,95 @@ TEST(HardeningReadOnlyTest, AFolderOrDatabaseTheServerCannotWriteStopsItAtStartN
   EXPECT_TRUE(again.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword).ok());
 }
 
+// A small disk of its own (tmpfs) for the data folder, to be filled or made read-only; absent
+// where the test may not mount one.
+class SmallDisk {
+public:
+  SmallDisk() {
+    ok_ = dir_.isValid() && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8m", "tmpfs", dir_.path()}) == 0;
+  }
+  ~SmallDisk() {
+    if (ok_) QProcess::execute("umount", {dir_.path()});
+  }
+  bool ok() const { return ok_; }
+  QString path() const { return dir_.path(); }
+  // Writes a file until the disk takes no more.
+  void fill() {
+    QFile f(QDir(path()).filePath("filler"));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    const QByteArray block(64 * 1024, 'x');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+  }
+  void makeRoom() { QFile::remove(QDir(path()).filePath("filler")); }
+  bool setReadOnly(bool readOnly) {
+    return QProcess::execute("mount", {"-o", readOnly ? "remount,ro" : "remount,rw", path()}) == 0;
+  }
+
+private:
+  QTemporaryDir dir_;
+  bool ok_ = false;
+};
+
+// A server restarted on a full disk starts, serves reads and the sync stream to the tills
+// signed in, and answers what needs room 507 "disk full"; with room again, writes go on.
+TEST(HardeningFullDiskTest, AServerRestartedOnAFullDiskStartsServesReadsAndSaysDiskFull) {
+  SmallDisk disk;
+  if (!disk.ok()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const QString data = QDir(disk.path()).filePath("data");
+  LocalServerProcess::Session owner;
+  QString shop;
+  {
+    LocalServerProcess first;
+    ASSERT_TRUE(first.start({.demo = true, .dataDir = data})) << first.log().toStdString();
+    owner = first.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+    ASSERT_TRUE(owner.ok());
+    shop = first.get("/rest/v1/shops?select=id", owner.accessToken).json().array().at(0).toObject()["id"].toString();
+  }
+  disk.fill();
+  LocalServerProcess server;
+  ASSERT_TRUE(server.start({.dataDir = data})) << server.log().toStdString();
+  EXPECT_TRUE(server.log().contains("full")) << server.log().toStdString();
+  EXPECT_EQ(server.get("/rest/v1/products?select=id&limit=1", owner.accessToken).status, 200);
+  RawConnection stream(server.port());
+  stream.send(rawRequest("POST", "/sync/stream", {{"Authorization", "Token " + owner.accessToken.toUtf8()}, {"Content-Type", "application/json"}},
+                         json(QJsonObject{{"buckets", QJsonArray{}}, {"client_id", uuid()}})));
+  EXPECT_EQ(stream.read().status, 200);
+  const QJsonObject customer{{"id", uuid()}, {"shop_id", shop}, {"name", QString("Written on a full disk ") + QString(3000, 'x')}};
+  LocalServerProcess::Response write;
+  for (int i = 0; i < 200 && write.status != 507; ++i) {
+    QJsonObject row = customer;
+    row["id"] = uuid();
+    write = server.upsert("customers", row, owner.accessToken);
+  }
+  EXPECT_EQ(write.status, 507) << write.body.toStdString();
+  EXPECT_EQ(write.object()["code"].toString(), "53100") << write.body.toStdString();
+  EXPECT_EQ(write.object()["message"].toString(), "disk full");
+  // Room again: the next write is kept.
+  disk.makeRoom();
+  EXPECT_EQ(server.upsert("customers", customer, owner.accessToken).status, 201);
+  EXPECT_EQ(server.get("/rest/v1/customers?select=id&id=eq." + customer["id"].toString(), owner.accessToken).json().array().size(), 1);
+}
+
+// On a read-only disk the server says why it cannot start, and only that.
+TEST(HardeningReadOnlyTest, OnAReadOnlyDiskTheServerSaysTheErrorOnly) {
+  SmallDisk disk;
+  if (!disk.ok()) GTEST_SKIP() << "a small disk cannot be mounted here";
+  const QString data = QDir(disk.path()).filePath("data");
+  {
+    LocalServerProcess first;
+    ASSERT_TRUE(first.start({.demo = true, .dataDir = data})) << first.log().toStdString();
+  }
+  ASSERT_TRUE(disk.setReadOnly(true));
+  LocalServerProcess server;
+  const bool started = server.start({.dataDir = data});
+  disk.setReadOnly(false);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(server.log().contains("not writable")) << server.log().toStdString();
+  EXPECT_TRUE(server.log().contains(data)) << server.log().toStdString();
+  EXPECT_FALSE(server.log().contains("listening on")) << server.log().toStdString();
+}
+
 // ---------------------------------------------------------------- kill -9 under writers
 
 // Six writers upsert new customers while the server is killed (SIGKILL) three times; after
