@@ -35,6 +35,9 @@ std::shared_ptr<const AppError> keep(const AppError& e) {
   if (auto* s = dynamic_cast<const TimeoutError*>(&e)) return std::make_shared<TimeoutError>(*s);
   if (auto* s = dynamic_cast<const TlsHandshakeError*>(&e)) return std::make_shared<TlsHandshakeError>(*s);
   if (auto* s = dynamic_cast<const HttpRequestError*>(&e)) return std::make_shared<HttpRequestError>(*s);
+  // A full or failing disk is told apart from the network by its code.
+  if (auto* s = dynamic_cast<const SqliteError*>(&e)) return std::make_shared<SqliteError>(*s);
+  if (auto* s = dynamic_cast<const FileSystemError*>(&e)) return std::make_shared<FileSystemError>(*s);
   struct Kept : AppError {
     Kept(const AppError& e) : AppError(e.message()), kind_(e.kindName()), code_(e.code()) {}
     QString kindName() const override { return kind_; }
@@ -44,12 +47,28 @@ std::shared_ptr<const AppError> keep(const AppError& e) {
   return std::make_shared<Kept>(e);
 }
 
-void dropReply(QNetworkReply*& reply) {
+// A write to the local file failed (a full disk, say): that error stays shown across
+// reconnects, until a write of downloaded data succeeds again.
+bool isStorageFailure(const std::shared_ptr<const AppError>& e) {
+  return dynamic_cast<const SqliteError*>(e.get()) || dynamic_cast<const FileSystemError*>(e.get());
+}
+
+void clearStorageFailure(LocalStore& store) {
+  SyncStatus s = store.status();
+  if (!isStorageFailure(s.downloadError)) return;
+  s.downloadError.reset();
+  store.setStatus(s);
+}
+
+// Ends a request whose answer is no longer read. Only this object's own connections to the
+// reply are cut: Qt ends the request (and closes its connection) through one of its own when the
+// reply is deleted, and with that one cut every failed stream kept its connection open, until
+// they took all Qt allows to the host and the next stream never started. Not aborted: a refused
+// one (a 401 seen at its headers) may already have its failure on the way from Qt's network
+// thread, and an abort before it arrives fails the reply a second time.
+void dropReply(QNetworkReply*& reply, QObject* owner) {
   if (!reply) return;
-  QObject::disconnect(reply, nullptr, nullptr, nullptr);
-  // Not aborted: the request ends when the reply is deleted. A refused one (a 401 seen at its
-  // headers) may already have its failure on the way from Qt's network thread, and an abort
-  // before it arrives fails the reply a second time.
+  QObject::disconnect(reply, nullptr, owner, nullptr);
   reply->deleteLater();
   reply = nullptr;
 }
@@ -122,7 +141,7 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
   ++generation_;
   *life_ = false;
   writer_.reset();  // waits for the write in hand; no completion is called after
-  dropReply(reply_);
+  dropReply(reply_, this);
   // Coroutines still waiting would never be resumed once this object is gone, and their frames
   // (with what they hold) would stay for the rest of the run. Finish them here, while the
   // members they read still exist: each sees it was stopped and returns. A request in flight is
@@ -255,7 +274,7 @@ void StreamingSyncDownloader::stop() {
   running_ = false;
   ++generation_;
   closeWriter();
-  dropReply(reply_);
+  dropReply(reply_, this);
   target_.reset();
   completed_.reset();
   wakeAll();
@@ -387,7 +406,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
   req.setRawHeader("Accept", "application/x-ndjson, application/json");
   keepRedirectsInOrigin(req);  // the token never goes to another host
-  dropReply(reply_);
+  dropReply(reply_, this);
   QNetworkReply* reply = nam_->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
   reply_ = reply;
   QObject::connect(reply, &QIODevice::readyRead, this, &StreamingSyncDownloader::wakeAll);
@@ -397,10 +416,10 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   QPointer<QNetworkReply> guard(reply);
   auto finish = [&](bool result) {
     if (reply_ == reply) {
-      dropReply(reply_);
+      dropReply(reply_, this);
     } else if (guard) {
       QNetworkReply* r = guard.data();
-      dropReply(r);
+      dropReply(r, this);
     }
     return result;
   };
@@ -432,7 +451,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
         setStatus([](SyncStatus& s) {
           s.connected = true;
           s.connecting = false;
-          s.downloadError.reset();
+          if (!isStorageFailure(s.downloadError)) s.downloadError.reset();
         });
       } else {
         if (status == 401) {
@@ -629,6 +648,7 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
   }, [this, n = ops.size()](std::exception_ptr e) {
     opsInWriter_ -= n;
     if (e && !writeFailure_) writeFailure_ = e;
+    if (!e && store_) clearStorageFailure(*store_);
     wakeAll();
   });
   updateProgress(ops.size());
@@ -749,6 +769,7 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation) {
       removalsMayBePending_ = false;  // only once the whole apply has committed
       ++checkpointsApplied_;
       store_->markSynced(options_.nowUtc());
+      clearStorageFailure(*store_);
       emit checkpointApplied();
     } else if (state->held) {
       // The rows written so far stay (each batch was whole); the rest waits, as a checkpoint
