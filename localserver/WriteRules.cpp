@@ -22,6 +22,11 @@ ApiError refused(const Actor& a, const QString& table) {
                  QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
 }
 
+// The same refusal, saying which rule the row breaks.
+ApiError refusedBecause(const TableInfo& t, const QString& why) {
+  return pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name), why);
+}
+
 bool holds(const Actor& a, const QStringList& keys) {
   // A key the program's table does not have would refuse everyone without a word.
   for (const QString& k : keys)
@@ -200,8 +205,7 @@ void checkReferences(Store& store, const Actor& a, const TableInfo& t, const QJs
     if (!target || target->scope != Scope::Shop) continue;
     const auto owner = store.db().one(QStringLiteral("SELECT shop_id FROM %1 WHERE id = ?").arg(target->name), {v});
     if (owner && (*owner)["shop_id"].toString() != a.shopId)
-      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                    QStringLiteral("%1 names a row of another shop").arg(column));
+      throw refusedBecause(t, QStringLiteral("%1 names a row of another shop").arg(column));
   }
 }
 
@@ -228,8 +232,7 @@ std::optional<QDate> karachiDay(const QString& iso) {
 void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonObject& ret) {
   const auto original = store.db().one("SELECT * FROM sales WHERE id = ? AND shop_id = ?", {ret["original_sale_id"], a.shopId});
   if (!original || (*original)["is_return"].toInteger() == 1 || !(*original)["refunded_at"].toString().isEmpty())
-    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                  QStringLiteral("A return names a sale of this shop that is not a return and not refunded in full."));
+    throw refusedBecause(t, QStringLiteral("A return names a sale of this shop that is not a return and not refunded in full."));
   if (!holds(a, {"sales.refund"})) {
     // A sale without a sale time counts from when it reached the server.
     const QString soldAt = (*original)["sold_at"].toString();
@@ -246,8 +249,7 @@ void checkReturn(Store& store, const Actor& a, const TableInfo& t, const QJsonOb
       today = received.isDouble() && store.nowSeconds() - received.toInteger() <= kSaleArrivalSeconds;
     }
     if ((*original)["salesperson_id"].toString() != a.userId || !today)
-      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                    QStringLiteral("Only your own sales of today can be refunded."));
+      throw refusedBecause(t, QStringLiteral("Only your own sales of today can be refunded."));
   }
   // Money goes back the way it came: an udhari or card sale returned as cash would take cash
   // from the drawer that never went into it. A sale without a method was taken in cash.
@@ -292,8 +294,7 @@ void checkReturnLine(Store& store, const TableInfo& t, const QJsonObject& sale, 
           .arg(column, match),
       args);
   if (keyed && (*sold)["n"].toInteger() == 0)
-    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                  QStringLiteral("A return line names a size or product of the sale it returns."));
+    throw refusedBecause(t, QStringLiteral("A return line names a size or product of the sale it returns."));
   args.insert(args.begin() + 1, sale["shop_id"]);
   const auto back = store.db().one(
       QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(i.%1), 0) AS q, COALESCE(SUM(i.line_total), 0) AS money "
@@ -321,8 +322,7 @@ void checkSaleStillArriving(Store& store, const Actor& a, const TableInfo& t, co
   const auto arrival = store.db().one("SELECT writer_user_id, received_at FROM sale_arrivals WHERE sale_id = ?", {saleId});
   if (!arrival || (*arrival)["writer_user_id"].toString() != a.userId ||
       store.nowSeconds() - (*arrival)["received_at"].toInteger() > kSaleArrivalSeconds)
-    throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                  QStringLiteral("Lines join a sale only as it is uploaded, from the device that sold it."));
+    throw refusedBecause(t, QStringLiteral("Lines join a sale only as it is uploaded, from the device that sold it."));
 }
 
 // What each table's rows must hold beyond who writes them: a sale's amounts, whose name a
@@ -360,7 +360,10 @@ void checkRowRules(Store& store, const Actor& a, const TableInfo& t, const std::
       if (!salesWriteAllowed(store, a, sales, std::nullopt, *sale)) throw refused(a, t.name);
       if (!holds(a, {"sales.refund"}) && (*sale)["salesperson_id"].toString() != a.userId) throw refused(a, t.name);
       if ((*sale)["is_return"].toInteger() == 1) {
-        if (t.name == "sale_items") checkReturnLine(store, t, *sale, after);
+        // A return gives back lines; a deal row on it would count as a deal sold.
+        if (t.name == "sale_deals")
+          throw refusedBecause(t, QStringLiteral("A return carries no deal of its own."));
+        checkReturnLine(store, t, *sale, after);
       } else {
         checkSaleStillArriving(store, a, t, (*sale)["id"]);
       }
@@ -490,8 +493,7 @@ void checkWrite(Store& store, const Actor& a, const TableInfo& t, const std::opt
   if (t.name == "users") return checkUsersRow(store, a, t, before, after, changed);
   if (before && after) {
     if (const auto later = columnsChangedAfterWrite(t.name); later && !within(changed, *later))
-      throw pgError(403, "42501", QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.name),
-                    QStringLiteral("A written sale, its lines and the stock log stay as written; a return corrects a sale."));
+      throw refusedBecause(t, QStringLiteral("A written sale, its lines and the stock log stay as written; a return corrects a sale."));
   }
   bool ok = writeAllowed(store, a, t, before, after, changed);
   // Sending a row again unchanged (a retried upload) needs the right to write it in the first place.

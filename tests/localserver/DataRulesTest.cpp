@@ -342,6 +342,17 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
   };
   auto unchanged = [](QJsonObject&) {};
 
+  auto dealOnOwnersReturn = [&](const Session* who) {
+    const QString deal = uuid();
+    put("deals", {{"id", deal}, {"shop_id", shop}, {"name", "Deal " + deal.left(6)}}, owner);
+    const QJsonObject r = returnOf(ownersSale(), &owner);
+    put("sales", r, owner);
+    const QJsonObject dealRow{{"id", uuid()}, {"shop_id", shop}, {"sale_id", r["id"]}, {"deal_id", deal}, {"quantity", 1},
+                           {"line_total", 100}};
+    const int status = write(who, "POST", "sale_deals", dealRow).status;
+    return std::pair{status, !row("sale_deals", dealRow["id"].toString()).isEmpty()};
+  };
+
   const Case cases[] = {
       {"owner adds a payment", &owner, addEntry, 201, true},
       {"salesperson adds a payment", &sales, addEntry, 201, true},
@@ -377,6 +388,7 @@ TEST_F(DataRulesTest, PermissionTableOfRolesTablesAndOperations) {
       {"admin records a sale in the owner's name", &admin, saleInOwnersName, 403, false},
       {"salesperson adds a line to the owner's return", &sales, lineOnOwnersReturn, 403, false},
       {"owner adds a line to their return", &owner, lineOnOwnersReturn, 201, true},
+      {"owner adds a deal to their return", &owner, dealOnOwnersReturn, 403, false},
       {"salesperson returns their Rs 50,000 udhari sale as cash", &sales, udhariBackAsCash, 400, false},
       {"salesperson returns their udhari sale as udhari", &sales, udhariBackAsUdhari, 201, true},
       {"admin returns the owner's card sale as cash", &admin, ownersCardBackAsCash, 400, false},
@@ -502,6 +514,14 @@ TEST_F(DataRulesTest, ANumberThatIsNoFigureIsRefusedInEveryRealColumn) {
       EXPECT_EQ(res.object()["code"].toString(), "22003") << what;
       EXPECT_TRUE(row(t.table, r["id"].toString()).isEmpty()) << what;
     }
+  }
+  // An integer column takes none of them either, as PostgreSQL's integer does not.
+  for (const char* v : {"inf", "nan", "1e309"}) {
+    const QJsonObject line{{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", size}, {"quantity", v}};
+    const auto res = write(&owner, "POST", "sale_items", line);
+    EXPECT_EQ(res.status, 400) << v << ": " << res.body.toStdString();
+    EXPECT_EQ(res.object()["code"].toString(), "22P02") << v;
+    EXPECT_TRUE(row("sale_items", line["id"].toString()).isEmpty()) << v;
   }
   // Nor does a change bring one in.
   const auto patched = write(&owner, "PATCH", "product_variants?id=eq." + size, QJsonObject{{"selling_price", "inf"}});
