@@ -237,7 +237,8 @@ public:
     const std::string_view rest(in_.data() + pos_, in_.size() - pos_);
     const size_t head = bufferedHeadSize();
     if (head == 0) return rest.size() > limits_.maxHeaderBytes;
-    if (head > limits_.maxHeaderBytes) return true;
+    if (head > limits_.maxHeaderBytes || std::count(rest.begin(), rest.begin() + head, '\n') > limits_.maxHeaderCount + 2)
+      return true;
     const Framing f = framingOf(rest.substr(0, head));
     if (f.chunked) return scanChunks(rest.substr(head), limits_.maxBodyBytes) != ChunkScan::Incomplete;
     if (!f.hasLength || f.length > limits_.maxBodyBytes) return true;
