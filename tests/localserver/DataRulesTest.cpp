@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <array>
+#include <cmath>
 #include <functional>
 
 using zanvo::test::LocalServerProcess;
@@ -1005,6 +1007,82 @@ TEST_F(DataRulesTest, AReturnIsBoundedByTheSaleItReturns) {
   const auto late = write(&sales, "POST", "sales", backdated);
   EXPECT_EQ(late.status, 403) << late.body.toStdString();
   EXPECT_TRUE(row("sales", backdated["id"].toString()).isEmpty());
+}
+
+// The rows the program writes for a refund, worked out as it works them out: each line scaled
+// to what is left of it and then to what goes back, each rounded to the paisa, the sale's
+// discount shared out, the last part capped at what is left and marking the sale refunded.
+TEST_F(DataRulesTest, TheProgramsOwnRefundsInPartsAndTheirRetriesAreLetIn) {
+  const QString size = trackedSize(owner, shop, 50), rice = uuid(), sale = uuid();
+  put("products", {{"id", rice}, {"shop_id", shop}, {"name", "Rice"}, {"is_weighed", 1}}, owner);
+  const auto round2 = [](double x) { return std::round(x * 100) / 100; };
+  struct Line {
+    QJsonValue size, product;
+    const char* column;  // "quantity" or "quantity_grams"
+    qint64 amount;
+    double total, cost;
+  };
+  const Line sold[] = {{size, QJsonValue(), "quantity", 3, 100, 20}, {QJsonValue(), rice, "quantity_grams", 1500, 700, 250}};
+  const double subtotal = 800, discount = 80, total = 720;
+  put("sales", {{"id", sale}, {"shop_id", shop}, {"salesperson_id", sales.userId}, {"is_return", 0}, {"subtotal", subtotal},
+                {"discount_amount", discount}, {"total_amount", total}, {"amount_paid", total}, {"payment_method", "card"},
+                {"sold_at", isoAgo(0)}}, sales);
+  for (const Line& l : sold)
+    put("sale_items", {{"id", uuid()}, {"shop_id", shop}, {"sale_id", sale}, {"product_variant_id", l.size}, {"product_id", l.product},
+                       {l.column, l.amount}, {"unit_price", l.total / double(l.amount)}, {"line_total", l.total},
+                       {"cost_price_snapshot", l.cost}}, sales);
+
+  qint64 back[2] = {0, 0};
+  double done = 0;
+  QList<QPair<QString, QJsonObject>> uploaded;
+  // Gives back `amounts[i]` of line i, as the refund sheet offers what is left of each line.
+  auto refund = [&](const std::array<qint64, 2>& amounts, bool full) {
+    const QString id = uuid(), now = isoAgo(0);
+    QJsonArray lines;
+    double gross = 0;
+    for (int i = 0; i < 2; ++i) {
+      const Line& l = sold[i];
+      if (amounts[i] == 0) continue;
+      const qint64 left = l.amount - back[i];
+      const double leftTotal = back[i] == 0 ? l.total : round2(l.total * double(left) / double(l.amount));
+      const double lineTotal = amounts[i] == left ? leftTotal : round2(leftTotal * double(amounts[i]) / double(left));
+      back[i] += amounts[i];
+      gross += lineTotal;
+      lines.append(QJsonObject{{"id", uuid()}, {"shop_id", shop}, {"sale_id", id}, {"product_variant_id", l.size},
+                               {"product_id", l.product}, {"product_name_snapshot", "Line"}, {l.column, amounts[i]},
+                               {"unit_price", l.total / double(l.amount)}, {"rate_at_sale", 0}, {"line_discount", 0},
+                               {"tax_amount", 0}, {"line_total", lineTotal}, {"cost_price_snapshot", l.cost}, {"created_at", now}});
+    }
+    gross = round2(gross);
+    double share = round2(discount * (gross / subtotal)), amount = round2(gross - share);
+    const double left = std::max(0.0, round2(total - done));
+    if (left < amount) share = round2(gross - left), amount = left;
+    done += amount;
+    const QJsonObject ret{{"id", id}, {"shop_id", shop}, {"salesperson_id", sales.userId}, {"is_return", 1}, {"original_sale_id", sale},
+                          {"subtotal", gross}, {"discount_amount", share}, {"tax_amount", 0}, {"total_amount", amount},
+                          {"payment_method", "card"}, {"sold_at", now}, {"refund_reason", "damaged"}, {"client_generated_id", id},
+                          {"created_at", now}, {"updated_at", now}};
+    put("sales", ret, sales);
+    uploaded.append({"sales", ret});
+    if (full) {
+      const auto marked = write(&sales, "PATCH", "sales?id=eq." + sale, QJsonObject{{"refunded_at", now}, {"updated_at", now}});
+      EXPECT_EQ(marked.status, 204) << marked.body.toStdString();
+    }
+    for (const auto& l : lines) {
+      put("sale_items", l.toObject(), sales);
+      uploaded.append({"sale_items", l.toObject()});
+    }
+  };
+  refund({1, 500}, false);
+  refund({1, 0}, false);
+  refund({1, 1000}, true);
+  EXPECT_EQ(stockOf(size), 50);
+  EXPECT_FALSE(row("sales", sale)["refunded_at"].toString().isEmpty());
+  // The whole upload sent again, its answers lost: every row goes through unchanged.
+  for (const auto& [table, r] : uploaded) put(table, r, sales);
+  EXPECT_EQ(stockOf(size), 50);
+  const auto again = write(&sales, "PATCH", "sales?id=eq." + sale, QJsonObject{{"updated_at", isoAgo(0)}});
+  EXPECT_EQ(again.status, 204) << again.body.toStdString();
 }
 
 TEST_F(DataRulesTest, ALineJoinsASaleOnlyFromItsWriterWhileTheSaleArrives) {
