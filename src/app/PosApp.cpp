@@ -51,6 +51,20 @@ namespace zanvo::app {
 using namespace zanvo::ui;
 
 
+namespace {
+
+// The sidebar's big pages, kept built between visits (ui/shell/KeptPages.h). Each shows what its
+// providers deliver, so a kept one is current when it comes back; a page that claims the back
+// action or holds a form being filled is made afresh each time.
+bool keptBetweenVisits(const nav::RouteMatch& m) {
+  static const QStringList kept{routes::pattern::home,  routes::pattern::stock,   routes::pattern::customers,
+                                routes::pattern::sales, routes::pattern::udhari,  routes::pattern::reports,
+                                routes::pattern::expenses};
+  return m.route->menu && m.location.query.isEmpty() && kept.contains(m.route->pattern);
+}
+
+}  // namespace
+
 PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidget* parent)
     : QWidget(parent), container_(container), options_(options) {
   setObjectName("page");
@@ -302,7 +316,9 @@ void PosApp::render() {
       shell_ = new AppShell(container_, *router_, *feed_, actions);
       setView(shell_);
     }
-    shell_->setPage(buildScreen(location), m.location.path);
+    const QString keepKey = keptBetweenVisits(m) ? location : QString();
+    QWidget* kept = keepKey.isEmpty() ? nullptr : shell_->keptPage(keepKey);
+    shell_->setPage(kept ? kept : buildScreen(location), m.location.path, keepKey);
     return;
   }
   setView(buildScreen(location));

@@ -3,6 +3,7 @@
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
+#include "data/shared/Clock.h"
 #include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
 #include "i18n/Strings.h"
@@ -548,18 +549,39 @@ void AppShell::placeFloating() {
   hamburger_->raise();
 }
 
-void AppShell::setPage(QWidget* page, const QString& path) {
+QString AppShell::keepEpoch() {
+  const nav::NavContext ctx = navContext();
+  QString user, shop;
+  if (const auto& row = container_.read(currentUserRowProvider); row.hasValue() && row.value()) {
+    user = row.value()->value("id").toString();
+    shop = row.value()->value("shop_id").toString();
+  }
+  return QStringList{user, shop, QString::number(int(ctx.roleLoaded)), QString::number(int(ctx.role)),
+                     QString::number(int(ctx.vertical)), QString::number(int(ctx.dealsEnabled)),
+                     clock().now().toLocalTime().date().toString(Qt::ISODate)}
+      .join('|');
+}
+
+QWidget* AppShell::keptPage(const QString& keepKey) { return kept_.find(keepKey, keepEpoch()); }
+
+void AppShell::setPage(QWidget* page, const QString& path, const QString& keepKey) {
   const bool pathChanged = path != path_;
   path_ = path;
   QWidget* old = page_;
   page_ = page;
   auto* lay = static_cast<QVBoxLayout*>(pageHost_->layout());
   if (old && old != page) {
-    lay->removeWidget(old);
-    old->deleteLater();
+    if (kept_.holds(old)) {
+      old->hide();
+    } else {
+      lay->removeWidget(old);
+      old->deleteLater();
+    }
   }
   if (page) {
-    lay->addWidget(page);
+    if (!keepKey.isEmpty()) kept_.keep(keepKey, page, keepEpoch(), page);
+    if (lay->indexOf(page) < 0) lay->addWidget(page);
+    page->setVisible(true);
     if (pathChanged && isVisible()) {
       auto* effect = new QGraphicsOpacityEffect(page);
       effect->setOpacity(0);

@@ -6,6 +6,7 @@
 #include "core/navigation/Redirect.h"
 #include "data/auth/Roles.h"
 #include "platform/state/State.h"
+#include "ui/shell/KeptPages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,8 +37,11 @@ public:
            QWidget* parent = nullptr);
   ~AppShell() override;
 
-  // Shows `page` for `path` (the location's path without its query), fading it in.
-  void setPage(QWidget* page, const QString& path);
+  // Shows `page` for `path` (the location's path without its query), fading it in. With a
+  // `keepKey` the page is kept built after it is left, and keptPage(keepKey) gives it back.
+  void setPage(QWidget* page, const QString& path, const QString& keepKey = {});
+  // The page kept under `keepKey` for the signed-in user, role, shop and local day, or null.
+  QWidget* keptPage(const QString& keepKey);
   QWidget* page() const { return page_; }
   const QString& path() const { return path_; }
 
@@ -61,6 +65,7 @@ private:
   // What the sidebar's widgets are made from, except the identity texts: when it is unchanged
   // a change of the user's row, the shop or the sync status updates those texts in place.
   QString navShape();
+  QString keepEpoch();
   std::pair<QString, QString> badgeTexts(bool roleLoaded);
   void refreshSoon();
   void refresh();
@@ -96,6 +101,7 @@ private:
   bool lastWide_ = true;
   bool refreshQueued_ = false;
   QString builtShape_;
+  KeptPages kept_{7};
   std::vector<state::Subscription> subs_;
 };
 
