@@ -22,6 +22,8 @@ bool isPristineSyncStatus(const SyncStatus& s) {
          !s.downloadError && !s.uploadError;
 }
 
+bool isDiskFullSyncStatus(const SyncStatus& s) { return s.downloadError && isDiskFullError(*s.downloadError); }
+
 const state::StreamProvider<SyncStatus> syncStatusProvider{
     "syncStatusProvider", [](state::Ref& ref, state::StreamSink<SyncStatus> sink) {
       if (!hasLocalStore()) return;  // stays loading until a database exists

@@ -10,6 +10,10 @@ namespace zanvo {
 // downloading or uploading; no last sync time; has-synced not yes; no errors.
 bool isPristineSyncStatus(const SyncStatus& status);
 
+// True when downloaded data could not be stored because the local disk is full: the
+// indicators then name the disk, not the network. It clears once a write succeeds again.
+bool isDiskFullSyncStatus(const SyncStatus& status);
+
 // The store's current status, then every status it publishes.
 extern const state::StreamProvider<SyncStatus> syncStatusProvider;
 

@@ -1,5 +1,7 @@
 #include "platform/db/SyncStatus.h"
 
+#include <cerrno>
+
 namespace zanvo {
 
 namespace {
@@ -15,6 +17,13 @@ bool SyncStatus::operator==(const SyncStatus& o) const {
   return connected == o.connected && connecting == o.connecting && downloading == o.downloading &&
          uploading == o.uploading && downloadProgress == o.downloadProgress && lastSyncedAt == o.lastSyncedAt &&
          hasSynced == o.hasSynced && sameError(uploadError, o.uploadError) && sameError(downloadError, o.downloadError);
+}
+
+bool isDiskFullError(const std::exception& error) {
+  constexpr int kSqliteFull = 13;  // the primary code, the low byte of an extended one
+  if (auto* sql = dynamic_cast<const SqliteError*>(&error)) return (sql->resultCode() & 0xff) == kSqliteFull;
+  if (auto* fs = dynamic_cast<const FileSystemError*>(&error)) return fs->osError() == ENOSPC || fs->osError() == EDQUOT;
+  return false;
 }
 
 QString SyncStatus::describe() const {

@@ -31,4 +31,8 @@ struct SyncStatus {
   QString describe() const;
 };
 
+// Whether a failure is the local disk being full: SQLite's "database or disk is full", or a
+// file write that found no space.
+bool isDiskFullError(const std::exception& error);
+
 }  // namespace zanvo

@@ -22,6 +22,8 @@ ChipView resolveSyncChip(const std::optional<SyncStatus>& status, bool silent, b
   // Only the download error counts while there is one; the upload error otherwise.
   if (isTooManyRequests(s.downloadError ? s.downloadError : s.uploadError))
     return {SyncKind::connecting, t().sync.waitingForSlot, SyncColor::warning, true};
+  // Downloaded data found no room: the disk needs freeing, not the network mending.
+  if (isDiskFullSyncStatus(s)) return {SyncKind::offline, t().sync.diskFull, SyncColor::warning, false};
   if (!s.connected && !s.connecting) return {SyncKind::offline, t().sync.offline, SyncColor::warning, false};
   if (s.connecting) return {SyncKind::connecting, t().sync.connecting, SyncColor::warning, true};
   if (s.downloading) {
@@ -40,6 +42,7 @@ ChipView resolveSyncChip(const std::optional<SyncStatus>& status, bool silent, b
 std::optional<BannerView> offlineBannerFor(const std::optional<SyncStatus>& status, bool silent) {
   const bool offline = !silent && (!status || (!status->connected && !status->connecting));
   const bool waiting = silent || (status && status->hasSynced != std::optional<bool>(true));
+  if (status && isDiskFullSyncStatus(*status)) return BannerView{"storage", t().sync.diskFullBanner};
   if (offline) return BannerView{"wifi_off", t().sync.offlineBanner};
   if (waiting) return BannerView{"sync", t().sync.waitingBanner};
   return std::nullopt;

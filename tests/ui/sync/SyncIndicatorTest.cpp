@@ -1,4 +1,5 @@
 #include "i18n/LocaleSettings.h"
+#include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
 #include "ui/sync/SyncRules.h"
 #include "ui/sync/SyncWidgets.h"
@@ -7,6 +8,7 @@
 #include "platform/errors/Errors.h"
 
 #include <QLabel>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
@@ -181,6 +183,46 @@ TEST(SyncTexts, FollowTheLanguage) {
     setUiClock(nullptr);
   }
   LocaleSettings::instance().setLocale(AppLocale::en);
+}
+
+// Downloaded data that found the disk full is told as the disk, whatever the connection does
+// meanwhile, in every language; any other storage or network error is not.
+TEST(SyncChipRules, AFullDiskIsNamedNotTheNetwork) {
+  const auto full = std::make_shared<SqliteError>("database or disk is full", 13);
+  const auto fullExtended = std::make_shared<SqliteError>("database or disk is full", 13 | (1 << 8));
+  const auto noSpace = std::make_shared<FileSystemError>("write failed", "/x", ENOSPC);
+  const auto busy = std::make_shared<SqliteError>("database is locked", 5);
+  const auto silent = std::make_shared<TimeoutError>("The sync stream went silent");
+  auto with = [](SyncStatus s, std::shared_ptr<const AppError> e) {
+    s.downloadError = std::move(e);
+    return s;
+  };
+  struct C { const char* name; SyncStatus s; bool disk; };
+  const std::vector<C> cases = {
+      {"connected", with(st(true), full), true},
+      {"reconnecting", with(st(false, true), full), true},
+      {"not connected", with(st(false), fullExtended), true},
+      {"receiving", with(st(true, false, true), noSpace), true},
+      {"locked file", with(st(false), busy), false},
+      {"silent stream", with(st(false), silent), false},
+  };
+  for (AppLocale locale : {AppLocale::en, AppLocale::ur, AppLocale::urLatn}) {
+    LocaleSettings::instance().setLocale(locale);
+    for (const C& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + toString(locale).toStdString());
+      const ChipView chip = resolveSyncChip(c.s, false, false);
+      const auto banner = offlineBannerFor(c.s, false);
+      EXPECT_EQ(chip.label == t().sync.diskFull, c.disk) << chip.label.toStdString();
+      EXPECT_EQ(banner && banner->text == t().sync.diskFullBanner, c.disk);
+      if (c.disk) {
+        EXPECT_NE(chip.label, t().sync.offline);
+      }
+    }
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  EXPECT_EQ(resolveSyncChip(cases[0].s, false, false).label, "Disk full");
+  EXPECT_EQ(offlineBannerFor(cases[2].s, false)->text,
+            "This computer's disk is full, so new data cannot be saved. Free some space - receiving goes on by itself.");
 }
 
 // The chip's dot leads its label: at the left, or at the right on a right-to-left page.
