@@ -33,9 +33,9 @@ bool isAmountText(const QString& text) {
   return amount.match(text).hasMatch();
 }
 
-// The words of a label, a price kept as one word with its "Rs" ("1 x Rs 1,234,567,890" gives
-// "1", "x", "Rs 1,234,567,890"), so wrapping never parts the two.
-QStringList labelWords(const QString& text) {
+}  // namespace
+
+QStringList receiptLabelWords(const QString& text) {
   QStringList words;
   for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     if (!words.isEmpty() && isAmountText(words.last() + QLatin1Char(' ') + word) && !isAmountText(words.last()))
@@ -43,14 +43,32 @@ QStringList labelWords(const QString& text) {
     else
       words << word;
   }
-  return words;
+  // A price stays with its quantity: "3", "x", "Rs 120" is one word "3 x Rs 120", and a weighed
+  // quantity keeps its unit too ("1.25 kg x Rs 120").
+  const auto isFigure = [](const QString& w) { return !w.isEmpty() && w.front().isDigit(); };
+  QStringList bound;
+  for (int i = 0; i < words.size(); ++i) {
+    if (words[i] == QLatin1String("x") && !bound.isEmpty() && i + 1 < words.size()) {
+      if (bound.size() >= 2 && !isFigure(bound.last()) && isFigure(bound[bound.size() - 2])) {
+        const QString unit = bound.takeLast();
+        bound.last() += QLatin1Char(' ') + unit;
+      }
+      bound.last() += QStringLiteral(" x ") + words[++i];
+      continue;
+    }
+    bound << words[i];
+  }
+  return bound;
 }
 
-// The longest figure inside a label, in characters (0 when it holds none).
-int longestAmountIn(const QString& label) {
+namespace {
+
+// The longest word of a label that must not be cut (a figure, a quantity with its price), in
+// characters (0 when it holds none).
+int longestWholeWordIn(const QString& label) {
   int longest = 0;
-  for (const QString& word : labelWords(label))
-    if (isAmountText(word)) longest = std::max(longest, int(word.size()));
+  for (const QString& word : receiptLabelWords(label))
+    if (isAmountText(word) || word.contains(QStringLiteral(" x "))) longest = std::max(longest, int(word.size()));
   return longest;
 }
 
@@ -59,7 +77,7 @@ int longestAmountIn(const QString& label) {
 QStringList wrapWords(const QString& text, int capacity) {
   QStringList lines;
   QString line;
-  for (QString word : labelWords(text)) {
+  for (QString word : receiptLabelWords(text)) {
     if (!line.isEmpty() && line.size() + 1 + word.size() <= capacity) {
       line += QLatin1Char(' ') + word;
       continue;
@@ -108,9 +126,10 @@ void labelValueRow(EscPosGenerator& g, ThermalPaper paper, int preferredUnits, c
     g.row({EscColumn{units, label, labelStyle}, EscColumn{12 - units, value, valueStyle}});
     return;
   }
-  if (longestAmountIn(label) > labelCapacity) {
-    // A figure in the label would be cut ("1 x Rs" over "1,234,567,89" over "0"): no split leaves
-    // room for it beside the value, so the label takes whole lines and the value a line below.
+  if (longestWholeWordIn(label) > labelCapacity) {
+    // A figure in the label would be cut ("1 x Rs" over "1,234,567,89" over "0"), or a price
+    // parted from its "1 x": no split leaves room for it beside the value, so the label takes
+    // whole lines and the value a line below.
     const int fullWidth = EscPosGenerator::columnCapacity(paper, 0, 12);
     for (const QString& line : wrapWords(label, fullWidth)) g.row({EscColumn{12, line, labelStyle}});
     g.row({EscColumn{12, value, valueStyle}});

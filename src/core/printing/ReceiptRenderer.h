@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zanvo {
 
@@ -13,6 +14,11 @@ namespace zanvo {
 // "POS by ZanvoTech"; both are build settings.
 QString makerWebAddress();
 QString makerWebDomain();
+
+// The words of a receipt label as lines may break it: a price is one word with its "Rs"
+// ("Rs 1,234,567"), and a quantity, its "x" and its price one word ("1 x Rs 1,234,567"), so
+// wrapping never parts them. The paper and its on-screen preview wrap the same way.
+QStringList receiptLabelWords(const QString& text);
 
 // The whole print job for one document, ending with the paper cut. Every text goes through
 // printableLatin1 first.

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <cmath>
 
 namespace zanvo::ui {
@@ -52,6 +53,22 @@ ValueBox valueBox(const QFont& labelFont, const QFont& valueFont, const QString&
   return {room, kTextFlags};
 }
 
+// The text as lines may break it: a price keeps its "Rs" and its quantity's "x" (the spaces
+// inside them do not break), as on paper.
+QString bound(const QString& text) {
+  QStringList words = receiptLabelWords(text);
+  for (QString& word : words) word.replace(QLatin1Char(' '), QChar(0x00a0));
+  return words.join(QLatin1Char(' '));
+}
+
+// The widest part of `text` that must stay on one line.
+int widestWhole(const QFont& font, const QString& text) {
+  qreal widest = 0;
+  for (const QString& word : receiptLabelWords(text))
+    widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(word));
+  return int(std::ceil(widest));
+}
+
 }  // namespace
 
 struct ReceiptPaperView::Item {
@@ -66,7 +83,12 @@ struct ReceiptPaperView::Item {
   int indent = 0;
   qreal opacity = 1.0;
   bool tag = false;
-  int height = 0;  // laid out by rebuild()
+  // The label takes the whole row and the value the line below: a price in the label would not
+  // fit whole beside the value.
+  bool valueBelow = false;
+  int leftWidth = 0;  // laid out by rebuild(), as the next three
+  ValueBox value{};
+  int height = 0;
 };
 
 ReceiptPaperView::ReceiptPaperView(QWidget* parent) : QWidget(parent) {
@@ -181,12 +203,16 @@ void ReceiptPaperView::rebuild() {
     } else if (it.kind == Item::Kind::pair) {
       const int avail = inner - it.indent - (it.tag ? kIconSide + 4 : 0);
       const QFontMetrics lm(it.font), rm(it.rightFont);
-      const ValueBox value = valueBox(it.font, it.rightFont, it.left, it.right, avail);
-      const int leftW = std::max(40, avail - value.width - (value.width ? 10 : 0));
-      const int lh = lm.boundingRect(QRect(0, 0, leftW, 100000), kTextFlags, it.left).height();
+      it.value = valueBox(it.font, it.rightFont, it.left, it.right, avail);
+      it.leftWidth = std::max(40, avail - it.value.width - (it.value.width ? 10 : 0));
+      it.valueBelow = !it.right.isEmpty() && widestWhole(it.font, it.left) > it.leftWidth;
+      if (it.valueBelow) it.leftWidth = avail;
+      const int lh = lm.boundingRect(QRect(0, 0, it.leftWidth, 100000), kTextFlags, bound(it.left)).height();
       const int rh =
-          it.right.isEmpty() ? 0 : rm.boundingRect(QRect(0, 0, value.width, 100000), value.flags, it.right).height();
-      it.height = std::max({lh, rh, lm.height()}) + 2;
+          it.right.isEmpty()
+              ? 0
+              : rm.boundingRect(QRect(0, 0, it.value.width, 100000), it.value.flags, bound(it.right)).height();
+      it.height = (it.valueBelow ? lh + rh : std::max({lh, rh, lm.height()})) + 2;
     }
     height += it.height;
   }
@@ -201,6 +227,33 @@ int ReceiptPaperView::rowLines(const QString& label) const {
     return std::max(1, (it.height - 2) / line);
   }
   return 0;
+}
+
+QStringList ReceiptPaperView::drawnLines(const QString& label) const {
+  // Broken as drawText breaks a word-wrapped text: at the spaces that allow it, within the width.
+  const auto lines = [](const QString& text, const QFont& font, int width, bool wrap) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      out << text.mid(line.textStart(), line.textLength()).trimmed().replace(QChar(0x00a0), QLatin1Char(' '));
+    }
+    layout.endLayout();
+    return out;
+  };
+  for (const auto& it : items_) {
+    if (it.kind != Item::Kind::pair || it.left != label) continue;
+    QStringList out = lines(bound(it.left), it.font, it.leftWidth, true);
+    if (!it.right.isEmpty())
+      out << lines(bound(it.right), it.rightFont, it.value.width, it.value.flags & Qt::TextWordWrap);
+    return out;
+  }
+  return {};
 }
 
 QString ReceiptPaperView::plainText() const {
@@ -236,23 +289,25 @@ void ReceiptPaperView::paintEvent(QPaintEvent*) {
         break;
       case Item::Kind::pair: {
         int x = kPad + it.indent;
-        int avail = inner - it.indent;
         if (it.tag) {
           paintIcon(p, QRectF(x, y + 1, kIconSide, kIconSide), QStringLiteral("local_offer"), kInk, kIconSide - 2);
           x += kIconSide + 4;
-          avail -= kIconSide + 4;
         }
-        const ValueBox value = valueBox(it.font, it.rightFont, it.left, it.right, avail);
-        const int rightW = value.width;
-        const int leftW = std::max(40, avail - rightW - (rightW ? 10 : 0));
+        const int rightW = it.value.width;
+        const int leftW = it.leftWidth;
         p.setFont(it.font);
         p.setPen(it.color);
-        p.drawText(QRect(x, y, leftW, it.height), kTextFlags | Qt::AlignLeft | Qt::AlignTop, it.left);
+        const QString left = bound(it.left);
+        p.drawText(QRect(x, y, leftW, it.height), kTextFlags | Qt::AlignLeft | Qt::AlignTop, left);
         if (!it.right.isEmpty()) {
+          const int valueTop =
+              it.valueBelow
+                  ? y + QFontMetrics(it.font).boundingRect(QRect(0, 0, leftW, 100000), kTextFlags, left).height()
+                  : y;
           p.setFont(it.rightFont);
           p.setPen(it.rightColor);
-          p.drawText(QRect(kPad + inner - rightW, y, rightW, it.height), value.flags | Qt::AlignRight | Qt::AlignTop,
-                     it.right);
+          p.drawText(QRect(kPad + inner - rightW, valueTop, rightW, y + it.height - valueTop),
+                     it.value.flags | Qt::AlignRight | Qt::AlignTop, bound(it.right));
         }
         break;
       }

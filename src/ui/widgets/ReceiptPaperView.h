@@ -35,6 +35,8 @@ public:
   QString plainText() const;
   // How many text lines the label/value row of `label` takes (0 when there is none).
   int rowLines(const QString& label) const;
+  // The lines the label/value row of `label` is drawn in: the label's, then the value's.
+  QStringList drawnLines(const QString& label) const;
   static int paperWidth(ThermalPaper paper);
 
 protected:

@@ -152,3 +152,38 @@ TEST(ReceiptLayout, APriceInTheQuantityTextIsNeverSplit) {
 
 }  // namespace
 }  // namespace zanvo
+
+namespace zanvo {
+namespace {
+
+// Over both papers, prices of every length and the usual quantities: the quantity text prints
+// whole on one line ("1 x Rs 12,345,678", never "1 x" over "Rs 12,345,678"), and the line total
+// whole beside it or on the line below.
+TEST(ReceiptLayout, APriceStaysWithItsQuantityInEveryWidth) {
+  const char* prices[] = {"Rs 9",           "Rs 120",        "Rs 4,500",       "Rs 12,345",        "Rs 123,456",
+                          "Rs 1,234,567",   "Rs 12,345,678", "Rs 123,456,789", "Rs 1,234,567,890", "Rs 12,345.50",
+                          "Rs 1,234,567.75"};
+  const char* quantities[] = {"1", "12", "250", "1.25 kg", "500 g"};
+  for (const ThermalPaper paper : {ThermalPaper::mm58, ThermalPaper::mm80})
+    for (const char* price : prices)
+      for (const char* quantity : quantities)
+        for (const char* total : {"Rs 9", "Rs 12,345,678", "Rs 1,234,567,890"}) {
+          const QString qty = QString::fromLatin1(quantity) + " x " + QString::fromLatin1(price);
+          const std::string at = qty.toStdString() + " | " + total + (paper == ThermalPaper::mm58 ? " 58" : " 80");
+          ReceiptDoc doc;
+          doc.title = "T";
+          doc.lines = {RxLine{"Gold", qty, total, {}}};
+          doc.grandTotal = {"TOTAL", "Rs 1"};
+          const auto rows = rowsOf(renderReceiptBytes(doc, paper));
+          int whole = 0, totals = 0;
+          for (const QStringList& r : rows) {
+            whole += int(r.count(qty));
+            totals += int(r.count(QString::fromLatin1(total)));
+          }
+          EXPECT_EQ(whole, 1) << at;
+          EXPECT_EQ(totals, 1) << at;
+        }
+}
+
+}  // namespace
+}  // namespace zanvo

@@ -155,6 +155,31 @@ TEST(ReceiptPaperView, ShortValuesNeverWrap) {
   EXPECT_GT(view.rowLines("Note"), 1);  // a long value still wraps rather than running off the paper
 }
 
+// On the preview as on paper, a quantity keeps its "x" and its price on one line, "Rs" with its
+// figure, on both papers and for every length of price; the line total is drawn whole too.
+TEST(ReceiptPaperView, APriceStaysWithItsQuantityInEveryWidth) {
+  const char* prices[] = {"Rs 9", "Rs 4,500", "Rs 123,456", "Rs 12,345,678", "Rs 1,234,567,890", "Rs 1,234,567.75"};
+  for (const ThermalPaper paper : {ThermalPaper::mm58, ThermalPaper::mm80})
+    for (const char* price : prices)
+      for (const char* quantity : {"1", "250", "1.25 kg"})
+        for (const char* total : {"Rs 9", "Rs 1,234,567,890"}) {
+          const QString qty = QString::fromLatin1(quantity) + " x " + QString::fromLatin1(price);
+          const std::string at =
+              qty.toStdString() + " | " + total + " on " + std::to_string(ReceiptPaperView::paperWidth(paper));
+          ReceiptDoc doc;
+          doc.title = "Ali Traders";
+          doc.lines = {RxLine{"Gold", qty, QString::fromLatin1(total), {}}};
+          doc.grandTotal = {"TOTAL", "Rs 1"};
+          ReceiptPaperView view;
+          view.setPaper(paper);
+          view.setDocument(doc);
+          const QStringList lines = view.drawnLines(qty);
+          EXPECT_TRUE(lines.contains(qty)) << at << ": " << lines.join(" / ").toStdString();
+          EXPECT_TRUE(lines.contains(QString::fromLatin1(total))) << at << ": " << lines.join(" / ").toStdString();
+          EXPECT_FALSE(lines.contains("Rs")) << at;
+        }
+}
+
 TEST_F(ShareReceipt, CopyPutsTheWholeTextOnTheClipboard) {
   ShareReceiptDialog dialog(text, "receipt-41.txt");
   dialog.findChild<QPushButton*>("shareCopy")->click();
