@@ -1,5 +1,7 @@
 #include "core/input/PkIdentity.h"
 
+#include "i18n/Strings.h"
+
 #include <QSet>
 
 namespace zanvo {
@@ -81,8 +83,8 @@ std::optional<PhoneProblem> customerPhoneProblem(const QString& text) {
 std::optional<QString> cnicError(const QString& text) {
   if (text.trimmed().isEmpty()) return std::nullopt;
   const QString d = digitsOnly(text);
-  if (d.size() != 13) return QStringLiteral("A CNIC is 13 digits");
-  if (d.at(0) < QLatin1Char('1') || d.at(0) > QLatin1Char('8')) return QStringLiteral("A CNIC starts with 1 to 8");
+  if (d.size() != 13) return t().ui.cnic13;
+  if (d.at(0) < QLatin1Char('1') || d.at(0) > QLatin1Char('8')) return t().ui.cnicStarts18;
 
   int digits[13];
   for (int i = 0; i < 13; ++i) digits[i] = d.at(i).unicode() - u'0';
@@ -101,7 +103,7 @@ std::optional<QString> cnicError(const QString& text) {
     if (digits[i] != 0) middleZeros = false;
 
   if (distinct.size() == 1 || ups >= 10 || downs >= 10 || distinct.size() < 4 || middleZeros)
-    return QStringLiteral("Please enter the real CNIC");
+    return t().ui.cnicReal;
   return std::nullopt;
 }
 

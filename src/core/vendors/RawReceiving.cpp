@@ -1,5 +1,7 @@
 #include "core/vendors/RawReceiving.h"
 
+#include "i18n/Strings.h"
+
 #include <cmath>
 
 namespace zanvo {
@@ -27,7 +29,8 @@ QString receivableSizeName(const QString& productName, const QString& sizeLabel)
 }
 
 QString receivingItemCount(qint64 count) {
-  return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+  const auto& s = t().stock;
+  return count == 1 ? s.dealItemOne({.n = count}) : s.dealItemMany({.n = count});
 }
 
 }  // namespace zanvo

@@ -4,6 +4,7 @@
 #include "core/format/Format.h"
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/Routes.h"
+#include "core/vendors/RawReceiving.h"
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/ReceivingRefusal.h"
 #include "data/stock/CatalogueQueries.h"
@@ -336,7 +337,7 @@ void ReceiveCartScreen::refresh() {
   const auto& v = ctx_.container->read(vendorByIdProvider(vendorId_));
   title_->setText(t().ui.receiveFrom({.name = v.hasValue() && v.value() ? v.value()->name : QString()}));
   const ReceivingCartState& s = ctx_.container->read(receivingCartProvider).state();
-  footerCount_->setText(QString::number(s.itemCount()) + (s.itemCount() == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
+  footerCount_->setText(receivingItemCount(s.itemCount()));
   footerTotal_->setText(formatPkr(s.total()));
   applyWidth();
 }

@@ -17,6 +17,7 @@
 #include "ui/common/UiClock.h"
 #include "ui/models/LiveListView.h"
 #include "ui/models/RowDelegate.h"
+#include "ui/models/RowViews.h"
 #include "ui/router/Router.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
@@ -46,13 +47,13 @@ RowView ledgerRow(const CreditLedgerEntry& e) {
     row.icon = "shopping_cart";
     row.iconTone = Tone::warning;
     row.title = e.receiptNumber ? t().vendors.receivingNumber({.number = QString::number(*e.receiptNumber)})
-                                : e.description.value_or(t().vendors.receiving);
+                                : (e.description ? ledgerDescriptionText(*e.description) : t().vendors.receiving);
     row.amount = QStringLiteral("+") + formatPkr(e.amount);
     row.amountTone = Tone::warning;
   } else {
     row.icon = "payments";
     row.iconTone = Tone::success;
-    row.title = t().vendors.payment + QStringLiteral(" · ") + e.paymentMethod.value_or(QStringLiteral("payment"));
+    row.title = ledgerPaymentTitle(t().vendors.payment, e);
     row.amount = QString(QChar(0x2212)) + formatPkr(e.amount);
     row.amountTone = Tone::success;
   }

@@ -97,6 +97,8 @@ public:
   // The height of a row for `font` (two lines, padding, the card's gap).
   int rowHeight(const QFont& font) const;
   const RowStyle& style() const { return style_; }
+  // What the row at `index` shows.
+  RowView viewFor(const QModelIndex& index) const { return view_(index); }
 
   // Where the parts of a row go inside `rect` (exposed for tests).
   struct Layout {

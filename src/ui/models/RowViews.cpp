@@ -4,10 +4,36 @@
 #include "core/sale/RefundSplit.h"
 #include "i18n/Strings.h"
 
+#include <QRegularExpression>
+
 namespace zanvo::ui {
 
 namespace {
 const QString kDot = QStringLiteral(" \u00b7 ");
+}
+
+QString ledgerDescriptionText(const QString& stored) {
+  static const QRegularExpression numbered(QStringLiteral("^(Sale|Refund of sale|Receiving) #(\\d+)$"));
+  if (stored == QLatin1String("Payment")) return t().udhari.payment;
+  if (stored == QLatin1String("Vendor payment")) return t().vendors.payment;
+  if (const auto m = numbered.match(stored); m.hasMatch()) {
+    const QString number = m.captured(2);
+    if (m.captured(1) == QLatin1String("Sale")) return t().udhari.saleNumber({.number = number});
+    if (m.captured(1) == QLatin1String("Receiving")) return t().vendors.receivingNumber({.number = number});
+    return t().sales.refundOfSale({.number = number});
+  }
+  return stored;
+}
+
+QString ledgerPaymentTitle(const QString& paymentWord, const CreditLedgerEntry& e) {
+  QString title = paymentWord;
+  if (e.paymentMethod && !e.paymentMethod->isEmpty()) title += kDot + paymentMethodLabel(*e.paymentMethod);
+  // The description stored with a payment that had none says "Payment" again: shown once.
+  if (e.description && !e.description->isEmpty()) {
+    const QString description = ledgerDescriptionText(*e.description);
+    if (description != paymentWord) title += kDot + description;
+  }
+  return title;
 }
 
 RowView ledgerRowView(const CreditLedgerEntry& e, const QDateTime& now, bool runningBalance) {
@@ -19,7 +45,7 @@ RowView ledgerRowView(const CreditLedgerEntry& e, const QDateTime& now, bool run
     v.amount = QStringLiteral("+") + formatPkr(e.amount);
     v.amountTone = Tone::warning;
     if (e.receiptNumber) v.title = u.saleNumber({.number = QString::number(*e.receiptNumber)});
-    else v.title = e.description && !e.description->isEmpty() ? *e.description : u.manualDebit;
+    else v.title = e.description && !e.description->isEmpty() ? ledgerDescriptionText(*e.description) : u.manualDebit;
   } else if (e.ofRefund) {
     // Goods given back, not money paid in: no payment method to show.
     v.icon = QStringLiteral("undo");
@@ -34,8 +60,7 @@ RowView ledgerRowView(const CreditLedgerEntry& e, const QDateTime& now, bool run
     v.iconTone = Tone::success;
     v.amount = QStringLiteral("\u2212") + formatPkr(e.amount);
     v.amountTone = Tone::success;
-    v.title = u.payment + kDot + e.paymentMethod.value_or(QStringLiteral("payment"));
-    if (e.description && !e.description->isEmpty()) v.title += kDot + *e.description;
+    v.title = ledgerPaymentTitle(u.payment, e);
   }
   if (e.saleId) v.titleIcon = QStringLiteral("receipt_long");
   v.subtitle = formatShortDateTime(e.occurredAt, now);
@@ -50,7 +75,7 @@ RowView saleTileView(const SaleHistoryEntry& s, const QDateTime& now) {
   v.icon = s.isReturn ? QStringLiteral("undo") : QStringLiteral("receipt_long");
   v.iconTone = s.isReturn ? Tone::error : Tone::success;
   v.title = s.isReturn ? st.refundNumber({.number = number}) : st.saleNumber({.number = number});
-  v.pills.push_back({s.paymentMethod, Tone::neutral});
+  v.pills.push_back({paymentMethodLabel(s.paymentMethod), Tone::neutral});
   if (s.refundedAt) v.pills.push_back({st.refunded, Tone::error});
   else if (s.hasRefund) v.pills.push_back({st.partialRefund, Tone::error});
   QStringList parts;

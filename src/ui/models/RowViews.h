@@ -9,6 +9,13 @@
 
 namespace zanvo::ui {
 
+// A description the program stores in English ("Payment", "Sale #12", "Receiving #3", ...) in
+// the current language; one a user typed comes back as typed.
+QString ledgerDescriptionText(const QString& stored);
+// A payment row's title: `paymentWord`, the method's name and the description, apart by " · ";
+// a description that only repeats `paymentWord` is left out.
+QString ledgerPaymentTitle(const QString& paymentWord, const CreditLedgerEntry& entry);
+
 // A credit ledger row: a purchase (debit) with a cart icon and "+amount" in the warning
 // colour, a payment with a payments icon and "−amount" in the success colour; the date under
 // the title, the running balance under the amount (when `runningBalance`), and a receipt icon

@@ -1,6 +1,7 @@
 // A quantity-and-cost answer on the restaurant receiving: raw items keep fractions, sizes
 // take whole pieces, and nothing to receive removes the item rather than writing a 0 line.
 #include "core/vendors/RawReceiving.h"
+#include "i18n/LocaleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +37,9 @@ TEST(RawReceiving, SizeNamesAndItemCount) {
   EXPECT_EQ(receivingItemCount(1), "1 item");
   EXPECT_EQ(receivingItemCount(2), "2 items");
   EXPECT_EQ(receivingItemCount(0), "0 items");
+  // In the screen's language: an Urdu footer reads no English word.
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  EXPECT_EQ(receivingItemCount(1), "1 چیز");
+  EXPECT_EQ(receivingItemCount(3), "3 چیزیں");
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }

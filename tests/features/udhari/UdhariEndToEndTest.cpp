@@ -94,5 +94,5 @@ TEST_F(UdhariE2E, ACustomerAndAPaymentReachTheServerAndTheOtherDevice) {
   ASSERT_TRUE(waitUntil([&] { return b->balanceOf(added.id) == 700.0; }, 600000)) << b->balanceOf(added.id).value_or(-1);
   const Row row = b->store->get("SELECT * FROM credit_transactions WHERE description = 'April'");
   const CreditLedgerEntry entry = CreditLedgerEntry::fromRow(row);
-  EXPECT_EQ(ui::ledgerRowView(entry, QDateTime::currentDateTime()).title, "Payment \u00b7 cash \u00b7 April");
+  EXPECT_EQ(ui::ledgerRowView(entry, QDateTime::currentDateTime()).title, "Payment \u00b7 Cash \u00b7 April");
 }

@@ -1,6 +1,8 @@
 // The painted rows: heights come from the font (Nastaliq lines are far taller than Latin
 // ones), every part fits inside its row, a right-to-left layout mirrors the row, and the
 // ledger and sale row shapes show what each kind of row needs.
+#include "i18n/LocaleSettings.h"
+#include "i18n/Strings.h"
 #include "ui/models/ProductCardDelegate.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/models/RowViews.h"
@@ -210,7 +212,7 @@ TEST(RowViews, LedgerRowsAndSaleTiles) {
   EXPECT_EQ(s.icon, "shopping_cart");
   EXPECT_EQ(s.amountNote, "Rs 9,800");
   const RowView pay = ledgerRowView(payment, now);
-  EXPECT_EQ(pay.title, QString::fromUtf8("Payment · payment · Part payment"));
+  EXPECT_EQ(pay.title, QString::fromUtf8("Payment · Part payment"));
   EXPECT_EQ(pay.amount, QString::fromUtf8("\u2212Rs 500"));
   EXPECT_EQ(pay.amountTone, Tone::success);
   EXPECT_TRUE(pay.titleIcon.isEmpty());
@@ -235,7 +237,7 @@ TEST(RowViews, LedgerRowsAndSaleTiles) {
   partly.hasRefund = true;
   const RowView t = saleTileView(partly, now);
   EXPECT_EQ(t.title, "Sale #12");
-  EXPECT_EQ(t.pills, (std::vector<Pill>{{"cash", Tone::neutral}, {"PARTIAL REFUND", Tone::error}}));
+  EXPECT_EQ(t.pills, (std::vector<Pill>{{"Cash", Tone::neutral}, {"PARTIAL REFUND", Tone::error}}));
   EXPECT_EQ(t.amountTone, Tone::neutral);
 }
 
@@ -302,4 +304,47 @@ TEST(RowDelegate, Screenshots) {
     painter.end();
     EXPECT_TRUE(img.save(dir + "/list-rows-" + QString(family).toLower() + ".png"));
   }
+}
+
+// On an Urdu screen a ledger row's words come from the Urdu catalogue: the method by its name,
+// a description the program stored in English by its catalogue text; what a user typed stays.
+TEST(RowDelegate, LedgerRowsSpeakTheScreensLanguage) {
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  const auto& ur = t();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QString dot = QString::fromUtf8(" · ");
+  struct Case {
+    const char* type;
+    std::optional<QString> method;
+    std::optional<QString> description;
+    QString title;
+  };
+  const Case cases[] = {
+      {"credit", QString("cash"), QString("Payment"), ur.udhari.payment + dot + ur.common.payment.cash},
+      {"credit", QString("bank_transfer"), std::nullopt, ur.udhari.payment + dot + ur.common.payment.bank},
+      {"credit", std::nullopt, QString("Payment"), ur.udhari.payment},
+      {"credit", QString("easypaisa"), QString("April"), ur.udhari.payment + dot + ur.common.payment.easypaisa + dot + "April"},
+      {"debit", std::nullopt, QString("Sale #12"), ur.udhari.saleNumber({.number = "12"})},
+      {"debit", std::nullopt, QString("Purana hisaab"), "Purana hisaab"},
+      {"debit", std::nullopt, std::nullopt, ur.udhari.manualDebit},
+  };
+  for (const Case& c : cases) {
+    CreditLedgerEntry e;
+    e.transactionType = c.type;
+    e.amount = 100;
+    e.paymentMethod = c.method;
+    e.description = c.description;
+    e.occurredAt = now;
+    EXPECT_EQ(ledgerRowView(e, now).title, c.title) << c.description.value_or("-").toStdString();
+  }
+  EXPECT_EQ(ledgerDescriptionText("Receiving #3"), ur.vendors.receivingNumber({.number = "3"}));
+  EXPECT_EQ(ledgerDescriptionText("Vendor payment"), ur.vendors.payment);
+  EXPECT_EQ(ledgerDescriptionText("Refund of sale #9"), ur.sales.refundOfSale({.number = "9"}));
+  SaleHistoryEntry sale;
+  sale.receiptNumber = 4;
+  sale.paymentMethod = "udhari";
+  sale.totalAmount = 50;
+  sale.soldAt = now;
+  EXPECT_EQ(saleTileView(sale, now).pills.front().text, ur.common.payment.udhari);
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }
