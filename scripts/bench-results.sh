@@ -12,6 +12,8 @@
 #   --filter REGEX    passed on as --benchmark_filter
 #   --hog             one busy loop per core beside the runs, stopped at the end
 #   --fresh-each-run  generate the shops again before every run, not once per invocation
+#   --shops DIR       read (and generate when missing) the shops in DIR rather than in a new
+#                     folder, e.g. ones this build generated shortly before; DIR is kept
 #   --no-build        use what is built
 #   --jobs N          build jobs (default 2, niced)
 #   --build-dir DIR   default: $ZANVOPOS_BUILD_DIR or ./build (configured RelWithDebInfo if new)
@@ -53,6 +55,12 @@ TARGETS = [
          names=r"^BM_StockScreen_SearchKeystroke$", metric="longest_ui_step_cpu_ms", op="<", limit=100, unit="ms"),
     dict(work="Stock screen search, 50k, key to grid painted", bench="bench_big_shop",
          names=r"^BM_StockScreen_SearchKeystroke$", metric="time", op="<", limit=16, unit="ms"),
+    dict(work="sidebar click to the page painted, a big page opened before, 50k products", bench="bench_shell",
+         names=r"^BM_SidebarClick_Again$", metric="max_ms", op="<", limit=100, unit="ms"),
+    dict(work="sidebar click, a big page opened before: UI-thread work", bench="bench_shell",
+         names=r"^BM_SidebarClick_Again$", metric="ui_cpu_ms", op="<", limit=30, unit="ms"),
+    dict(work="home page at rest, 1M lines: UI-thread CPU per second", bench="bench_shell",
+         names=r"^BM_HomeAtRest$", metric="ui_cpu_ms_per_s", op="<", limit=10, unit="ms"),
     dict(work="global search, 1M lines, typed text to hits painted", bench="bench_big_shop",
          names=r"^BM_GlobalSearch_.*_UntilPainted$", metric="time", op="<", limit=50, unit="ms"),
     # store_ms: the figure through the store alone (the benchmark's time also holds the bare run
@@ -67,6 +75,12 @@ TARGETS = [
          names=r"^BM_Download", metric="ui_stall_max_ms", op="<", limit=50, unit="ms"),
     dict(work="sign-in to home painted", bench="bench_signin_home",
          names=r"^BM_SignInToHome$", metric="time", op="<", limit=500, unit="ms"),
+    dict(work="a big shop's new till, 50k products with sizes: sign-in to home painted", bench="bench_first_sync",
+         names=r"^BM_BigShopSignInToHome", metric="time", op="<", limit=8000, unit="ms"),
+    dict(work="a big shop's new till: rows per second, sign-in to home", bench="bench_first_sync",
+         names=r"^BM_BigShopSignInToHome", metric="rows_per_s", op=">", limit=15000, unit="rows/s"),
+    dict(work="a big shop's new till: the UI thread's longest stretch of its own CPU", bench="bench_first_sync",
+         names=r"^BM_BigShopSignInToHome", metric="ui_longest_cpu_ms", op="<", limit=50, unit="ms"),
     dict(work="cold start to login painted, without and with the backend client", bench="bench_startup",
          names=r"^BM_StartToFirstPaintOfLogin", metric="time", op="<", limit=500, unit="ms"),
     dict(work="local backend, 50 clients: server CPU of a read over an upsert's", bench="bench_localserver",
@@ -109,6 +123,7 @@ SHOP_FILES = {
     "bench_reports": {"ZANVO_BENCH_DB": "large-shop.db"},
     "bench_dashboard": {"ZANVO_BENCH_DB": "large-shop.db"},
     "bench_big_shop": {"ZANVO_BENCH_DB": "large-shop.db"},
+    "bench_shell": {"ZANVO_BENCH_DB": "large-shop.db"},
     "bench_sale": {"ZANVO_BENCH_SALE_DB": "sale.db"},
     "bench_sale_screen": {"ZANVO_BENCH_SALE_SCREEN_DB": "sale-screen.db"},
 }
@@ -123,6 +138,7 @@ def parse_args():
     p.add_argument("--filter", default="")
     p.add_argument("--hog", action="store_true")
     p.add_argument("--fresh-each-run", action="store_true")
+    p.add_argument("--shops", default="")
     p.add_argument("--no-build", action="store_true")
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--build-dir", default=os.environ.get("ZANVOPOS_BUILD_DIR", os.path.join(ROOT, "build")))
@@ -627,9 +643,9 @@ def main():
         log("not built (skipped): " + " ".join(missing))
     benches = [b for b in benches if b not in missing]
     work = tempfile.mkdtemp(prefix="zanvo-bench-")
-    shops_dir = os.path.join(work, "shops")
+    shops_dir = os.path.abspath(a.shops) if a.shops else os.path.join(work, "shops")
     json_dir = os.path.join(work, "runs")
-    os.makedirs(shops_dir)
+    os.makedirs(shops_dir, exist_ok=True)
     os.makedirs(json_dir)
     log(f"shops and raw output in {work}")
     hog = Hog()
@@ -652,7 +668,8 @@ def main():
             write_results(a, results, started, a.hog, a.out)
     finally:
         hog.stop()
-    shutil.rmtree(shops_dir, ignore_errors=True)
+    if not a.shops:
+        shutil.rmtree(shops_dir, ignore_errors=True)
     log(f"wrote {a.out} (raw output kept in {json_dir})")
     errored = sorted({short_name(b["name"]) for rec in results.values() for r in rec for b in r["benchmarks"] if b.get("error_occurred")})
     if errored:
