@@ -86,6 +86,14 @@ HttpBackendClient::~HttpBackendClient() {
   // A reply that already failed is ending by itself: aborting it would fail it a second time.
   for (QNetworkReply* reply : nam_->findChildren<QNetworkReply*>())
     if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
+  // Those waiting for a planned refresh would wait for ever.
+  if (retryPlanned_ && refreshWaiters_ > 0) {
+    retryPlanned_ = false;
+    lastRefreshResult_.reset();
+    lastRefreshError_ = std::make_exception_ptr(AuthConnectionError("The connection to the server was closed"));
+    ++refreshesDone_;
+    emit refreshFinished();
+  }
 }
 
 QString HttpBackendClient::defaultSessionFile() {
@@ -218,6 +226,19 @@ void HttpBackendClient::armRefresh(qint64 ms) {
 void HttpBackendClient::scheduleRefresh() {
   refreshTimer_.reset();
   refreshBackoff_.reset();
+  if (retryPlanned_) {
+    // The session changed meanwhile (signed out, or in again): whoever waits for the planned
+    // refresh gets the session as it is now.
+    retryPlanned_ = false;
+    lastRefreshError_ = nullptr;
+    lastRefreshResult_ = session_;
+    ++refreshesDone_;
+    emit refreshFinished();
+  }
+  if (!session_ || session_->refreshToken != unknownToken_) {
+    unknownSinceMs_.reset();
+    unknownToken_.clear();
+  }
   if (!session_ || !expiresAtMs_ || lifetime_ <= 0) return;
   // A fixed margin would refresh a token shorter than it over and over: short tokens are
   // refreshed a third of their lifetime ahead, so each lives at least two thirds of it.
@@ -225,26 +246,91 @@ void HttpBackendClient::scheduleRefresh() {
   armRefresh(*expiresAtMs_ - leadMs - clock().nowMs());
 }
 
+bool HttpBackendClient::tokenLives() const { return !expiresAtMs_ || *expiresAtMs_ > clock().nowMs(); }
+
+namespace {
+// A refresh token presented again must reach the server inside its reuse interval.
+constexpr qint64 kReuseTripMarginMs = 2000;
+// After a failure, however many ask, the auth service hears at most one refresh a second.
+constexpr qint64 kMinRefreshSpacingMs = 1000;
+}  // namespace
+
+bool HttpBackendClient::mayPresentRefreshToken() const {
+  if (!session_) return false;
+  if (!unknownSinceMs_ || unknownToken_ != session_->refreshToken) return true;
+  // The server may have taken it: it gives the session back only inside its reuse interval, and
+  // ends the session after that. Once the access token is dead there is nothing left to lose.
+  return clock().nowMs() - *unknownSinceMs_ < qint64(options_.refreshReuseSeconds) * 1000 - kReuseTripMarginMs ||
+         !tokenLives();
+}
+
 void HttpBackendClient::scheduleRetry() {
   if (!session_ || closing_) return;
-  // The refresh may have reached the server, which then took the refresh token and keeps it good
-  // for a few seconds only: present it again soon, and keep doing so while the access token
-  // lives. After that, with nothing to lose, less often.
-  const bool tokenLives = expiresAtMs_ && *expiresAtMs_ > clock().nowMs();
-  refreshBackoff_.setLimits(1000, tokenLives ? 4000 : 30000);
-  armRefresh(refreshBackoff_.nextDelayMs());
+  const qint64 now = clock().nowMs();
+  qint64 pause = std::max<qint64>(kMinRefreshSpacingMs, refreshBackoff_.nextDelayMs());
+  if (unknownSinceMs_ && unknownToken_ == session_->refreshToken) {
+    // The server may have taken the refresh token: present it again while it still gives the
+    // session back, or else keep the token in hand until it runs out.
+    const qint64 left = *unknownSinceMs_ + qint64(options_.refreshReuseSeconds) * 1000 - kReuseTripMarginMs - now;
+    if (left >= kMinRefreshSpacingMs) {
+      pause = std::min(pause, left);
+    } else if (tokenLives()) {
+      armRefresh(expiresAtMs_ ? *expiresAtMs_ - now : 0);
+      return;
+    }
+  }
+  retryPlanned_ = true;
+  armRefresh(pause);
 }
 
 void HttpBackendClient::onRefreshTimer() {
   refreshTimer_.reset();
-  if (!session_ || closing_) return;
-  [](HttpBackendClient* self) -> QCoro::Task<void> {
-    try {
-      co_await self->refreshSession();
-    } catch (const std::exception&) {
-      // Retried from refreshSession, unless the server refused the refresh token.
-    }
-  }(this);
+  const bool planned = std::exchange(retryPlanned_, false);
+  requestRefresh();
+  if (planned && !refreshing_ && !retryPlanned_) {
+    // The planned try could not go out: those waiting for it learn why.
+    if (!lastRefreshError_)
+      lastRefreshError_ = std::make_exception_ptr(AuthConnectionError("The session could not be refreshed"));
+    lastRefreshResult_.reset();
+    ++refreshesDone_;
+    emit refreshFinished();
+  }
+}
+
+void HttpBackendClient::requestRefresh() {
+  if (!session_ || closing_ || refreshing_ || retryPlanned_) return;
+  if (!mayPresentRefreshToken()) {
+    // Kept until the access token runs out, then presented once more (scheduleRetry).
+    if (expiresAtMs_) armRefresh(*expiresAtMs_ - clock().nowMs());
+    return;
+  }
+  runRefresh();
+}
+
+QCoro::Task<void> HttpBackendClient::runRefresh() {
+  refreshing_ = true;
+  const QString token = session_->refreshToken;
+  const qint64 sentAt = clock().nowMs();
+  bool unknown = false;
+  std::optional<AuthSession> result;
+  std::exception_ptr error;
+  try {
+    result = co_await doRefresh(token, sentAt, &unknown);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  refreshing_ = false;
+  if (unknown && session_ && session_->refreshToken == token && unknownToken_ != token) {
+    unknownSinceMs_ = sentAt;
+    unknownToken_ = token;
+  }
+  lastRefreshResult_ = std::move(result);
+  lastRefreshError_ = error;
+  // No usable answer (none at all, a cut one, a server fault), but the session goes on: only
+  // a refusal of the refresh token ends it (doRefresh).
+  if (error) scheduleRetry();
+  ++refreshesDone_;
+  emit refreshFinished();
 }
 
 // ---------------------------------------------------------------- transport
@@ -302,6 +388,9 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::send(Service service
 QCoro::Task<void> HttpBackendClient::ensureFreshToken() {
   const auto life = tokenLife();
   if (!life || life->secondsLeft > 10) co_return;
+  // A refresh that failed is tried again on its own plan: meanwhile the request goes out with
+  // the token in hand, and waits for that try only if the token is refused.
+  if (retryPlanned_ || (!refreshing_ && !mayPresentRefreshToken())) co_return;
   try {
     co_await refreshSession();
   } catch (const std::exception&) {
@@ -316,18 +405,21 @@ QCoro::Task<HttpBackendClient::Response> HttpBackendClient::sendData(QByteArray 
   // A session that ended on the way (its refresh was refused) must not turn this call into
   // one made with the anon key: the caller meant to act as the user.
   if (hadSession && !session_) throw AuthError("The session ended - sign in again", "session_not_found", 401);
+  const QString sentWith = bearer();
   Response r = co_await send(Service::Data, verb, url, body, headers);
   if (r.status == 401 && session_) {
     // The token was refused (revoked, a password reset, a clock ahead of ours): ask for a new
     // one once. A refused refresh ends the session, so the caller learns to sign in again
-    // rather than going on with a token that will never work.
-    const QString refused = session_->accessToken;
-    try {
-      co_await refreshSession();
-    } catch (const std::exception&) {
+    // rather than going on with a token that will never work. A token that was replaced while
+    // the request was out is not refreshed again: the request goes once more with the new one.
+    if (session_->accessToken == sentWith) {
+      try {
+        co_await refreshSession();
+      } catch (const std::exception&) {
+      }
     }
     if (!session_) throw AuthError("The session ended - sign in again", "session_not_found", 401);
-    if (session_->accessToken != refused) r = co_await send(Service::Data, verb, url, body, headers);
+    if (session_->accessToken != sentWith) r = co_await send(Service::Data, verb, url, body, headers);
   }
   if (r.status < 200 || r.status >= 300) throw dataErrorFrom(r.status, r.body);
   co_return r;
@@ -385,49 +477,62 @@ QCoro::Task<AuthSession> HttpBackendClient::signInWithPassword(QString identifie
 
 QCoro::Task<std::optional<AuthSession>> HttpBackendClient::refreshSession() {
   if (!session_) co_return std::nullopt;
-  if (refreshing_) {
-    // One refresh at a time: a refresh token may be used only once.
+  if (closing_) throw AuthConnectionError("The connection to the server was closed");
+  // One refresh at a time for the whole client (a refresh token may be used only once), and
+  // after a failure one plan for the next try: whoever asks meanwhile shares it.
+  const quint64 seen = refreshesDone_;
+  requestRefresh();
+  if (refreshesDone_ == seen) {
+    if (!refreshing_ && !retryPlanned_) {
+      // The last refresh token's answer was lost and the server's reuse interval is over: it is
+      // kept until the access token runs out.
+      if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
+      throw AuthConnectionError("The last refresh got no answer - the session is kept until its token runs out");
+    }
+    ++refreshWaiters_;
     co_await qCoro(this, &HttpBackendClient::refreshFinished);
-    if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
-    co_return lastRefreshResult_;
+    --refreshWaiters_;
   }
-  refreshing_ = true;
-  lastRefreshError_ = nullptr;
-  lastRefreshResult_.reset();
-  try {
-    lastRefreshResult_ = co_await doRefresh();
-  } catch (...) {
-    lastRefreshError_ = std::current_exception();
-  }
-  refreshing_ = false;
-  // No usable answer (none at all, a cut one, a server fault), but the session goes on: only
-  // a refusal of the refresh token ends it (doRefresh).
-  if (lastRefreshError_) scheduleRetry();
-  emit refreshFinished();
   if (lastRefreshError_) std::rethrow_exception(lastRefreshError_);
   co_return lastRefreshResult_;
 }
 
-QCoro::Task<std::optional<AuthSession>> HttpBackendClient::doRefresh() {
-  QJsonObject body{{"refresh_token", session_->refreshToken}};
+QCoro::Task<std::optional<AuthSession>> HttpBackendClient::doRefresh(QString refreshToken, qint64 sentAt, bool* unknown) {
+  QJsonObject body{{"refresh_token", refreshToken}};
   const auto url = endpoint("/auth/v1/token", "grant_type=refresh_token");
-  const qint64 sentAt = clock().nowMs();
-  Response r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {},
-                             options_.refreshTimeoutMs);
+  Response r;
+  try {
+    // The data requests' own limit: a late answer still carries the session.
+    r = co_await send(Service::Auth, "POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+  } catch (const AuthConnectionError& e) {
+    *unknown = e.refusedAddress().isEmpty();  // a refused connection carried nothing
+    throw;
+  } catch (...) {
+    *unknown = true;
+    throw;
+  }
+  // The session may have ended or changed hands while the request was out.
+  const bool current = session_ && session_->refreshToken == refreshToken;
   if (r.status != 200) {
+    // A gateway's time-out or bad-gateway page may come after the server did the refresh.
+    *unknown = r.status == 502 || r.status == 504;
     auto err = authErrorFrom(r.status, r.body);
     // The server refused the refresh token, in words (a whole error answer, not a cut one or a
     // proxy's page): the session is over on this device too.
     const auto o = parseObject(r.body);
     const bool refused = r.status >= 400 && r.status < 500 && r.status != 408 && r.status != 429 &&
                          !firstText(o, {"error_code", "error"}).isEmpty();
-    if (refused && session_) setSession(std::nullopt, AuthEvent::signedOut);
+    if (refused && current) setSession(std::nullopt, AuthEvent::signedOut);
     throw err;
   }
   AuthSession s = sessionFromJson(parseObject(r.body), now());
   // A 200 whose body does not hold a session was cut on the way.
-  if (s.accessToken.isEmpty()) throw AuthConnectionError("The refresh answer was cut short");
-  if (s.user.id.isEmpty() && session_) s.user = session_->user;
+  if (s.accessToken.isEmpty()) {
+    *unknown = true;
+    throw AuthConnectionError("The refresh answer was cut short");
+  }
+  if (!current) co_return session_;
+  if (s.user.id.isEmpty()) s.user = session_->user;
   setSession(s, AuthEvent::tokenRefreshed, sentAt);
   co_return s;
 }

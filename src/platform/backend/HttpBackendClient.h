@@ -26,10 +26,13 @@ public:
     QString url;            // e.g. "https://abc.example.co" (no trailing slash needed)
     QString anonKey;
     QString sessionFile;    // empty: the session lives in memory only
+    // Also a refresh's: an answer that is only late still carries the session, and a refresh
+    // token presented again after the server's reuse interval would end it.
     int requestTimeoutMs = 30000;
-    // A refresh that hears nothing this long is given up and tried again: the server keeps a
-    // used refresh token good for a few seconds only, in case its answer was lost.
-    int refreshTimeoutMs = 5000;
+    // How long the auth service takes a used refresh token back (its answer may have been lost).
+    // A refresh token whose fate is unknown is presented again only this long after it first
+    // went out, less a margin for the trip.
+    int refreshReuseSeconds = 10;
     // Refresh this many seconds before the access token expires, or a third of its lifetime
     // ahead for shorter tokens.
     int refreshMarginSeconds = 90;
@@ -53,6 +56,8 @@ public:
   std::optional<TokenLife> tokenLife() const override;
   // Whether a refresh is on its way (tests).
   bool refreshInFlight() const { return refreshing_; }
+  // Whether a failed refresh's next try is planned; a refresh asked for meanwhile waits for it.
+  bool refreshRetryPlanned() const { return retryPlanned_; }
 
   QCoro::Task<AuthSession> signInWithPassword(QString identifier, QString password) override;
   QCoro::Task<std::optional<AuthSession>> refreshSession() override;
@@ -90,7 +95,14 @@ private:
                              int timeoutMs = 0);
   QCoro::Task<Response> sendData(QByteArray verb, QUrl url, QByteArray body, Headers headers);
   QCoro::Task<void> ensureFreshToken();
-  QCoro::Task<std::optional<AuthSession>> doRefresh();
+  // One refresh at a time for the whole client: starts one unless one is on its way or planned.
+  void requestRefresh();
+  QCoro::Task<void> runRefresh();
+  // `unknown` is set when the answer may have been lost after the server took the token.
+  QCoro::Task<std::optional<AuthSession>> doRefresh(QString refreshToken, qint64 sentAtMs, bool* unknown);
+  // Whether the current refresh token may go out now (see refreshReuseSeconds).
+  bool mayPresentRefreshToken() const;
+  bool tokenLives() const;
   QUrl endpoint(const QString& path, const QString& query = {}) const;
   QString bearer() const;
   qint64 now() const;
@@ -114,10 +126,16 @@ private:
   std::optional<qint64> expiresAtMs_;
   qint64 lifetime_ = 0;
   std::unique_ptr<SessionTimer> refreshTimer_;
-  // Pauses between refreshes that got no usable answer: short while the token lives, so the
-  // same refresh token is presented again inside the server's reuse interval.
-  RetryBackoff refreshBackoff_{1000, 4000};
+  // Pauses between refreshes that got no usable answer, shared by every caller (uploads, the
+  // sync stream, the timer); never under a second.
+  RetryBackoff refreshBackoff_{1000, 30000};
   bool refreshing_ = false;
+  bool retryPlanned_ = false;
+  int refreshWaiters_ = 0;
+  quint64 refreshesDone_ = 0;
+  // When the refresh token `unknownToken_` first went out without a known fate.
+  std::optional<qint64> unknownSinceMs_;
+  QString unknownToken_;
   bool refusedLogged_ = false;
   bool closing_ = false;  // being destroyed: no new request goes out
   std::optional<AuthSession> lastRefreshResult_;

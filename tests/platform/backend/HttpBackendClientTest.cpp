@@ -449,3 +449,85 @@ TEST_F(HttpClientFixture, ARefreshWithoutAUsableAnswerIsTriedAgainSoonAndOnlyARe
     zanvo::test::await(c->signOut());
   }
 }
+
+TEST_F(HttpClientFixture, AStale401AfterARefreshGoesAgainWithTheNewTokenWithoutAnotherRefresh) {
+  // A read went out with the old token; the refresh landed while it was out, then the read's
+  // refusal came. Refreshing again would spend the token just received.
+  auto c = makeClient();
+  signIn(*c, now + 3600);
+  int refreshes = 0;
+  server.handler = [&](const HttpRequest& r) -> HttpReply {
+    if (r.query("grant_type") == "refresh_token") {
+      ++refreshes;
+      return HttpReply{200, sessionJson("acc-" + QString::number(refreshes + 1), "ref-" + QString::number(refreshes + 1), now + 3600)};
+    }
+    // The old token's refusal is held open until the test lets it end.
+    if (r.headers.value("authorization") == "Bearer acc-1") return HttpReply{401, R"({"code":"PGRST301","message":"JWT expired"})", true};
+    return HttpReply{200, "[]"};
+  };
+  auto read = c->select("products", Query());
+  ASSERT_TRUE(zanvo::test::waitUntil([&] { return server.openStreams() == 1; }, 60000));
+  zanvo::test::await(c->refreshSession());
+  ASSERT_EQ(c->currentSession()->accessToken, "acc-2");
+  server.endStreams();
+  EXPECT_NO_THROW(zanvo::test::await(std::move(read)));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(server.requests.back().headers.value("authorization"), "Bearer acc-2");
+  EXPECT_EQ(c->currentSession()->accessToken, "acc-2");
+}
+
+TEST_F(HttpClientFixture, AFailingAuthServiceHearsOneRefreshAtATimeAtMostOneASecondFromEveryCaller) {
+  // Two minutes of 503 from the auth service with a dead token: reads (uploads) keep coming,
+  // a few every quarter second, each refused with 401. They and the client's own timer share
+  // one refresh and one backoff; afterwards the session goes on.
+  auto c = makeClient();
+  signIn(*c, now + 30);
+  QSignalSpy events(c.get(), &BackendClient::authStateChanged);
+  bool failing = true;
+  std::vector<qint64> refreshAt;  // on the session clock
+  server.handler = [&](const HttpRequest& r) -> HttpReply {
+    if (r.query("grant_type") == "refresh_token") {
+      refreshAt.push_back(clock.nowMs());
+      if (failing) return HttpReply{503, R"({"message":"upstream unavailable"})"};
+      return HttpReply{200, sessionJson("acc-2", "ref-2", now + 3600)};
+    }
+    if (r.headers.value("authorization") == "Bearer acc-2") return HttpReply{200, "[]"};
+    return HttpReply{401, R"({"code":"PGRST301","message":"JWT expired"})"};
+  };
+  auto spawned = std::make_shared<int>(0);
+  auto settled = std::make_shared<int>(0);
+  auto read = [&] {
+    ++*spawned;
+    [](HttpBackendClient* client, std::shared_ptr<int> settled) -> QCoro::Task<void> {
+      try {
+        co_await client->select("products", Query());
+      } catch (const std::exception&) {
+      }
+      ++*settled;
+    }(c.get(), settled);
+  };
+  const qint64 start = clock.nowMs();
+  while (clock.nowMs() - start < 120'000) {
+    for (int i = 0; i < 3; ++i) read();
+    ASSERT_TRUE(zanvo::test::waitUntil([&] { return !c->refreshInFlight(); }, 60000));
+    zanvo::test::drainEvents();
+    ASSERT_TRUE(zanvo::test::waitUntil([&] { return !c->refreshInFlight(); }, 60000));
+    clock.advanceMs(250);
+  }
+  ASSERT_GE(refreshAt.size(), 2u);
+  EXPECT_LE(refreshAt.size(), 120u);
+  for (size_t i = 1; i < refreshAt.size(); ++i)
+    EXPECT_GE(refreshAt[i] - refreshAt[i - 1], 1000) << "refresh calls " << i - 1 << " and " << i << " came too close";
+  ASSERT_TRUE(c->currentSession()) << "the failing service ended the session";
+
+  // The service is back: the next planned try renews the session, and every read waiting on it
+  // goes through or fails by itself.
+  failing = false;
+  const size_t before = refreshAt.size();
+  ASSERT_TRUE(clock.nextDueMs());
+  clock.advanceMs(*clock.nextDueMs() - clock.nowMs());
+  ASSERT_TRUE(zanvo::test::waitUntil([&] { return c->currentSession() && c->currentSession()->accessToken == "acc-2"; }, 60000));
+  EXPECT_EQ(refreshAt.size(), before + 1);
+  ASSERT_TRUE(zanvo::test::waitUntil([&] { return *settled == *spawned; }, 60000));
+  for (const auto& e : events) EXPECT_NE(e[0].value<AuthStateChange>().event, AuthEvent::signedOut);
+}
