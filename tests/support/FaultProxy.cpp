@@ -15,6 +15,7 @@ const char* faultName(Fault f) {
     case Fault::cutAnswer: return "cut the answer";
     case Fault::delay: return "delay";
     case Fault::cutBody: return "cut the answer's body";
+    case Fault::holdAnswer: return "hold the answer";
   }
   return "?";
 }
@@ -124,6 +125,7 @@ void FaultProxy::decide(Conn* c) {
     case Fault::dropAfter:
     case Fault::cutAnswer:
     case Fault::cutBody:
+    case Fault::holdAnswer:
       forward(c);
       return;
   }
@@ -185,9 +187,14 @@ void FaultProxy::finishUpstream(Conn* c) {
     close(c);
     return;
   }
-  // Closed once the client has read it all and gone (the disconnected handler).
-  c->client->write(c->response);
-  c->client->disconnectFromHost();
+  const auto answer = [c] {
+    // Closed once the client has read it all and gone (the disconnected handler).
+    c->client->write(c->response);
+    c->client->disconnectFromHost();
+  };
+  // A client that gives up meanwhile closes the connection, and the held answer goes with it.
+  if (c->fault == Fault::holdAnswer) QTimer::singleShot(options_.holdAnswerMs, c, answer);
+  else answer();
 }
 
 void FaultProxy::close(Conn* c) {

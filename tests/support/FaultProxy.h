@@ -2,7 +2,8 @@
 // A TCP proxy between the program's HTTP client and the real local backend that spoils
 // requests: it may drop the connection before forwarding, drop it after forwarding (the server
 // did the work, the answer is lost), answer 500 or 503 itself, cut the answer halfway (or keep
-// its head whole and cut its body halfway), or hold the request back for a while. Each request is sent upstream on a connection of its own
+// its head whole and cut its body halfway), hold the request back for a while, or hold the
+// server's whole answer back for a while (a slow link: the server did the work at once). Each request is sent upstream on a connection of its own
 // ("Connection: close"), so every request is decided alone. The choice is made by a seeded
 // random generator (same seed, same choices for the same order of requests) or by a rule the
 // test gives. Requests whose path starts with one of `passThrough` (the sync stream) are piped
@@ -25,7 +26,7 @@ class QTcpSocket;
 
 namespace zanvo::test {
 
-enum class Fault { dropBefore, dropAfter, answer500, answer503, cutAnswer, delay, cutBody };
+enum class Fault { dropBefore, dropAfter, answer500, answer503, cutAnswer, delay, cutBody, holdAnswer };
 const char* faultName(Fault f);
 
 class FaultProxy : public QObject {
@@ -38,6 +39,7 @@ public:
     std::vector<Fault> faults{Fault::dropBefore, Fault::dropAfter, Fault::answer500, Fault::answer503,
                               Fault::cutAnswer, Fault::delay};
     int delayMs = 300;
+    int holdAnswerMs = 6000;
     // Paths piped untouched and never spoiled.
     QStringList passThrough{QStringLiteral("/sync/")};
   };
