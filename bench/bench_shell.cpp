@@ -228,8 +228,8 @@ Click clickAndWaitForPaint(Window& win, const QString& labelKey) {
 }
 
 // The sidebar's big pages, as their entries are labelled.
-const QStringList kPages{QStringLiteral("nav.customers"), QStringLiteral("nav.stock"), QStringLiteral("nav.sales"),
-                         QStringLiteral("nav.udhari"),    QStringLiteral("nav.reports"), QStringLiteral("nav.expenses")};
+const QStringList kPages{QStringLiteral("nav.customers"), QStringLiteral("nav.stock"), QStringLiteral("nav.salesHistory"),
+                         QStringLiteral("nav.receivables"),    QStringLiteral("nav.reports"), QStringLiteral("nav.expenses")};
 
 void report(benchmark::State& state, std::vector<Click>& clicks) {
   if (clicks.empty()) return;
