@@ -320,8 +320,12 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
     if (!expanded) continue;
     for (auto* item : g.items) {
       const QString path = item->path;
-      ll->addWidget(navRow(item->icon, tk(item->labelKeyFor(ctx.vertical)), item == current, collapsible, false,
-                           [this, path, inDrawer] { go(path, inDrawer); }, list));
+      auto* row = navRow(item->icon, tk(item->labelKeyFor(ctx.vertical)), item == current, collapsible, false,
+                         [this, path, inDrawer] { go(path, inDrawer); }, list);
+      row->setProperty("navPath", path);
+      row->setProperty("navIcon", item->icon);
+      row->setProperty("navCurrent", item == current);
+      ll->addWidget(row);
     }
   }
   ll->addStretch(1);
@@ -462,7 +466,9 @@ QString AppShell::navShape() {
                     QString::number(int(ctx.vertical)),
                     QString::number(int(ctx.dealsEnabled)),
                     QString::number(int(layoutDirection())),
-                    path_};
+                    // The expanded list marks the current entry in place (markCurrent); the
+                    // rail's menus are made with it.
+                    container_.read(sidebarCollapsedProvider).state() ? path_ : QString()};
   for (const auto section : container_.read(collapsedNavSectionsProvider).state())
     parts << QString::number(int(section));
   return parts.join('|');
@@ -487,6 +493,7 @@ void AppShell::refresh() {
     rebuild();
     return;
   }
+  markCurrent();
   const auto [first, second] = badgeTexts(navContext().roleLoaded);
   for (QWidget* scope : {sidebar_, static_cast<QWidget*>(drawerScrim_)}) {
     if (!scope) continue;
@@ -494,6 +501,26 @@ void AppShell::refresh() {
     if (auto* l2 = scope->findChild<ElidedLabel*>("badgeRole"); l2 && l2->fullText() != second) {
       l2->setFullText(second);
       l2->setToolTip(plainToolTip(second));
+    }
+  }
+}
+
+// A page change restyles the two rows concerned rather than making the whole list again.
+void AppShell::markCurrent() {
+  const nav::NavItem* current = nav::currentNavItem(path_);
+  for (QWidget* scope : {sidebar_, static_cast<QWidget*>(drawerScrim_)}) {
+    if (!scope) continue;
+    for (auto* row : scope->findChildren<Tappable*>(QStringLiteral("navRow"))) {
+      const QVariant path = row->property("navPath");
+      if (!path.isValid()) continue;
+      const bool cur = current && current->path == path.toString();
+      if (row->property("navCurrent").toBool() == cur) continue;
+      row->setProperty("navCurrent", cur);
+      if (cur) row->setFill(ColorRole::primary, 0.10);
+      else row->setFill(QColor());
+      if (auto* icon = row->findChild<IconLabel*>())
+        icon->setIcon(row->property("navIcon").toString(), cur ? ColorRole::primary : ColorRole::secondary);
+      if (auto* label = row->findChild<ElidedLabel*>()) setTextWeight(label, cur ? 700 : 500);
     }
   }
 }
@@ -595,7 +622,7 @@ void AppShell::setPage(QWidget* page, const QString& path, const QString& keepKe
       anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
   }
-  rebuild();
+  refresh();
 }
 
 void AppShell::handleBack(bool mayExit) {

@@ -69,6 +69,7 @@ private:
   std::pair<QString, QString> badgeTexts(bool roleLoaded);
   void refreshSoon();
   void refresh();
+  void markCurrent();
   QWidget* buildNav(bool inDrawer);
   void buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, bool inDrawer);
   void buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoaded, bool inDrawer);
