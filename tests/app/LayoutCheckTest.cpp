@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -88,6 +89,13 @@ void badgeOnFadingPage(QWidget* p) {
   anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// Qt's own style, without the program's: what a widget draws when nothing puts a Latin text at
+// its reading side or keeps it in its own order (the program's style does both).
+QStyle* qtOwnStyle() {
+  static QStyle* style = QStyleFactory::create("Fusion");
+  return style;
+}
+
 // An Urdu key over its Latin figure in a right-to-left column; `pinned` puts the figure at
 // the reading start.
 void keyOverFigure(QWidget* p, bool pinned) {
@@ -100,8 +108,30 @@ void keyOverFigure(QWidget* p, bool pinned) {
   figure->setMinimumHeight(40);
   figure->setObjectName("due");
   if (pinned) figure->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  else figure->setStyle(qtOwnStyle());
   col->addWidget(figure);
   col->addStretch(1);
+}
+
+// A sheet's title row on a right-to-left screen: a Latin product name beside the close button.
+void latinTitleRow(QWidget* p) {
+  p->setLayoutDirection(Qt::RightToLeft);
+  auto* row = new QHBoxLayout(p);
+  auto* title = new QLabel("Cola", p);
+  title->setObjectName("sheetTitle");
+  title->setStyle(qtOwnStyle());
+  row->addWidget(title, 1);
+  row->addWidget(new QPushButton("x", p));
+  row->setAlignment(Qt::AlignTop);
+}
+
+// A size chip on a right-to-left screen: a figure and its unit.
+void unitChip(QWidget* p, const QString& text) {
+  p->setLayoutDirection(Qt::RightToLeft);
+  auto* chip = new QPushButton(text, p);
+  chip->setObjectName("chip");
+  chip->setStyle(qtOwnStyle());
+  chip->setGeometry(10, 10, 160, 40);
 }
 
 // A 200x150 area scrolling up and down only, on `p`; the column its rows go in.
@@ -212,6 +242,13 @@ TEST(LayoutCheck, NamesEachFault) {
       {"Latin figure at the far side from its Urdu key", [](QWidget* p) { keyOverFigure(p, false); },
        "split from its pair: QLabel#due \"Rs 1,000\""},
       {"Latin figure at the reading start under its Urdu key", [](QWidget* p) { keyOverFigure(p, true); }, {}},
+      {"Latin name at the far side of its title row", latinTitleRow, "split from its pair: QLabel#sheetTitle \"Cola\""},
+      {"figure and unit read out of order right to left", [](QWidget* p) { unitChip(p, "345 ml"); },
+       "out of order: QPushButton#chip"},
+      {"leading minus sign sent to the far end right to left", [](QWidget* p) { unitChip(p, "-Rs 41.90"); },
+       "out of order: QPushButton#chip"},
+      {"figure and unit kept together by an isolate",
+       [](QWidget* p) { unitChip(p, QString(QChar(0x2066)) + "345 ml" + QChar(0x2069)); }, {}},
       {"icon in the colour of its chip's fill", [](QWidget* p) { chosenChip(p, QColor("#1A2E1A")); },
        "icon unseen: QPushButton#chosen"},
       {"icon in the colour of its chip's text", [](QWidget* p) { chosenChip(p, QColor("#F7F5EE")); }, {}},
@@ -227,7 +264,7 @@ TEST(LayoutCheck, NamesEachFault) {
     c.build(&root);
     root.show();
     settle();
-    const QStringList problems = layoutProblems(&root, LayoutCheckOptions::strict());
+    const QStringList problems = layoutProblems(&root);
     if (c.expected.isEmpty()) {
       EXPECT_TRUE(problems.isEmpty()) << c.what << ": " << problems.join("; ").toStdString();
     } else {

@@ -37,9 +37,8 @@ void useFontOf(QLabel* label, AppLanguage l, int px, int weight) {
                            .arg(l.ownFontFamily().value_or(QString::fromLatin1(kInterFamily)))
                            .arg(px)
                            .arg(weight));
-  label->setLayoutDirection(l.textDirection());
-  label->setAlignment(l.textDirection() == Qt::RightToLeft ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                           : (Qt::AlignLeft | Qt::AlignVCenter));
+  // The page's reading side, like every other label on it, whatever the tile's language.
+  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/ReadingSide.h"
 
 #include "platform/prefs/Preferences.h"
 
@@ -252,6 +253,7 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
 }
 
 void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
+  useReadingSideStyle();
   registerAppFonts();
   const bool dark = mode == ThemeMode::dark;
   const AppColorExtension c = dark ? AppColorExtension::dark() : AppColorExtension::light();
@@ -293,6 +295,7 @@ void setTextRole(QWidget* w, TextRole role) {
 }
 
 void useLightThemeOn(QWidget* screen) {
+  useReadingSideStyle();
   screen->setStyleSheet(buildStyleSheet(AppColorExtension::light(), false, {}));
   setSurface(screen, Surface::page);
 }

@@ -36,6 +36,10 @@ QString describe(const QWidget* w, const QString& text) {
   return name + " \"" + shown + "\"";
 }
 
+int colorDistanceRgb(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
 bool isRightToLeftText(const QString& text) {
   for (const QChar c : text) {
     const auto d = c.direction();
@@ -180,34 +184,90 @@ void checkIconBesideText(QAbstractButton* button, QStringList& out) {
 }
 
 
-// Where a plain label draws its text across its width: Qt aligns a label by its text's own
-// direction unless the alignment is absolute, so a Latin text on a right-to-left screen hugs
-// the left unless told otherwise.
-Qt::Alignment drawnAlignment(const QLabel* label, const QString& text) {
-  const Qt::Alignment a = label->alignment();
-  if (a & Qt::AlignAbsolute) return a & Qt::AlignHorizontal_Mask;
-  const Qt::LayoutDirection dir = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-  return QStyle::visualAlignment(dir, a) & Qt::AlignHorizontal_Mask;
-}
-
 bool isPlainText(const QLabel* label) {
   return !(label->textFormat() == Qt::RichText ||
            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
 }
 
+// The columns of `img` where something is drawn over its most common colour (a label's fill,
+// or nothing), as first and last; none when nothing is.
+std::optional<std::pair<int, int>> inkColumns(const QImage& img) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
+  QRgb ground = 0;
+  int most = -1;
+  for (const auto& [c, n] : counts)
+    if (n > most) { most = n; ground = c; }
+  const QColor g = QColor::fromRgba(ground);
+  int minX = img.width(), maxX = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = QColor::fromRgba(img.pixel(x, y));
+      if (std::abs(c.alpha() - g.alpha()) + colorDistanceRgb(c, g) > 90) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  if (maxX < 0) return std::nullopt;
+  return std::make_pair(minX, maxX);
+}
+
 // A value beside its key on a right-to-left screen: the key reads from the right edge, so a
-// Latin value ("Rs 1,250", a product name) left to its own direction lands at the other side of
+// Latin value ("Rs 1,250", a product name) drawn at the label's left lands at the other side of
 // the row, or in its middle when the row holds a button too, split from what it belongs to.
-void checkReadingSide(const QLabel* label, QStringList& out) {
-  if (label->layoutDirection() != Qt::RightToLeft || label->wordWrap() || !isPlainText(label)) return;
+// Judged by where the label really draws it; a label that asks for the left side in so many
+// words (an absolute alignment: a figure at the row's end) is left alone.
+void checkReadingSide(QLabel* label, QStringList& out) {
+  if (label->layoutDirection() != Qt::RightToLeft || !isPlainText(label) || !label->pixmap().isNull()) return;
   const QString text = label->text();
-  if (text.isEmpty() || isRightToLeftText(text)) return;
-  const Qt::Alignment a = drawnAlignment(label, text);
-  if (!(a & Qt::AlignLeft) || (label->alignment() & Qt::AlignAbsolute)) return;
-  const int spare = label->contentsRect().width() - QFontMetrics(label->font()).horizontalAdvance(text);
-  if (spare > 24)
+  if (text.trimmed().isEmpty() || isRightToLeftText(text) || (label->alignment() & Qt::AlignAbsolute)) return;
+  int widest = 0;  // a wrapped label's lines fill its width; one whose text fits on a line does not
+  for (const QString& line : text.split('\n'))
+    widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
+  if (label->contentsRect().width() - widest <= 24) return;
+  QImage own(label->size(), QImage::Format_ARGB32);
+  own.fill(Qt::transparent);
+  label->render(&own, QPoint(), QRegion(), QWidget::DrawChildren);
+  const auto ink = inkColumns(own);
+  if (!ink) return;
+  const int before = ink->first, after = label->width() - 1 - ink->second;
+  if (after > before + 24)
     out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
-               .arg(describe(label, text)).arg(spare);
+               .arg(describe(label, text)).arg(after);
+}
+
+// The ink of `text` drawn by `style` in a paragraph of direction `dir` (the way a button draws
+// its text), or in the text's own left-to-right order with no style, cut to its own bounds.
+QImage textInk(const QString& text, const QFont& font, const QStyle* style, Qt::LayoutDirection dir) {
+  const QFontMetrics fm(font);
+  QImage img(fm.horizontalAdvance(text) + 2 * fm.height() + 8, fm.height() * 2, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setLayoutDirection(dir);
+    QPalette pal;
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    if (style) style->drawItemText(&p, img.rect(), Qt::AlignCenter, pal, true, text, QPalette::ButtonText);
+    else p.drawText(img.rect(), Qt::AlignCenter | Qt::TextForceLeftToRight, text);
+  }
+  const auto ink = inkColumns(img);
+  return ink ? img.copy(ink->first, 0, ink->second - ink->first + 1, img.height()) : QImage();
+}
+
+// A Latin text a button draws in its right-to-left screen's direction reads out of its own order
+// when the bidi rules move a part of it: a figure and its unit ("345 ml" shown "ml 345"), a
+// leading minus sign sent to the far end. Drawn as the button's style draws it and in the
+// text's own order, the two inks differ then.
+void checkReadingOrder(const QAbstractButton* b, QStringList& out) {
+  if (b->layoutDirection() != Qt::RightToLeft) return;
+  QString text = b->text();
+  text.remove('&');
+  if (text.trimmed().isEmpty() || isRightToLeftText(text)) return;
+  if (textInk(text, b->font(), b->style(), Qt::RightToLeft) != textInk(text, b->font(), nullptr, Qt::LeftToRight))
+    out << QString("out of order: %1 reads differently drawn right to left").arg(describe(b, b->text()));
 }
 
 // The ink of a label's text beyond the label's own sides: Nastaliq letters reach past their
@@ -421,6 +481,7 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
       } else if (auto* b = qobject_cast<QAbstractButton*>(child)) {
         checkButton(b, out, o.tolerance);
         checkIconBesideText(b, out);
+        if (o.pairSide) checkReadingOrder(b, out);
       }
       if (o.iconContrast) checkIconContrast(child, shot, out);
       if (auto* area = qobject_cast<QAbstractScrollArea*>(child); area && o.scrollBar)

@@ -14,6 +14,8 @@
 //    the label ends, at a card's inner edge, say),
 //  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
 //    with room to spare: split from the key or icon it belongs to at the row's other side,
+//  - on a right-to-left screen, a Latin text a button draws in the screen's direction out of its
+//    own order: "ml 345" for "345 ml", "Rs 41.90-" for "-Rs 41.90",
 //  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say), when it is
 //    wholly in view and nothing is drawn over it,
 //  - a widget under a vertical scroll bar, or past the viewport's side where the bar stands.
@@ -33,17 +35,12 @@ struct LayoutCheckOptions {
   bool inkWidth = true;
   bool iconContrast = true;
   bool scrollBar = true;
-  // A Latin figure split from its Urdu key: on where a test asks for it (the registered
-  // screens' sweep, the check's own fixtures, the dashboard, onboarding and sales screen tests)
-  // until the other screens' states pass it too (several Urdu sheets, the vendor pages and the
-  // restaurant screen still draw a Latin value at the far side).
-  bool pairSide = false;
+  // On a right-to-left screen: a Latin text (a name, a figure) at the far side from where the
+  // row reads, and a Latin text drawn in a right-to-left paragraph out of its own order ("ml 345",
+  // a minus sign at the far end). On for every check.
+  bool pairSide = true;
   // Every rule.
-  static LayoutCheckOptions strict() {
-    LayoutCheckOptions o;
-    o.pairSide = true;
-    return o;
-  }
+  static LayoutCheckOptions strict() { return {}; }
 };
 
 // One line per fault: "<kind>: <class>#<objectName> \"<text>\" <numbers>".
