@@ -23,14 +23,16 @@ QString asideNameFor(const QString& dbPath, const QDateTime& nowLocal) {
 }
 
 QWidget* createLocalDbErrorScreen(std::optional<StoreFileFailure> failure, const QString& errorText,
-                                  const QString& dbPath) {
+                                  const QString& dbPath, bool diskFull) {
   ui::ScreenContext ctx;
   ctx.args["errorText"] = errorText;
   ctx.args["dbPath"] = dbPath;
   if (failure != StoreFileFailure::damaged) {
-    // Moving the file would hide the user's data behind a fresh database: the permissions, or
-    // whatever else failed, need mending.
-    ctx.args["variant"] = failure == StoreFileFailure::readOnly ? QStringLiteral("readOnly") : QStringLiteral("failed");
+    // Moving the file would hide the user's data behind a fresh database: the permissions, the
+    // disk's room, or whatever else failed, need mending.
+    ctx.args["variant"] = failure == StoreFileFailure::readOnly ? QStringLiteral("readOnly")
+                          : diskFull                           ? QStringLiteral("diskFull")
+                                                               : QStringLiteral("failed");
     ctx.onAction = [] { hostBridge().restartApp(); };
     return ui::ScreenRegistry::instance().create(ui::screen::localDbError, ctx);
   }

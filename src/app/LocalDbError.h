@@ -15,9 +15,10 @@ namespace zanvo::app {
 // that, what can be read of its upload queue is counted and said, and the entries that read
 // back whole are carried into the fresh database's queue. A permissions problem (read-only or
 // missing file or folder) gets the screen that says so and only restarts; so does any other
-// failure: nothing is moved unless the file is known to be damaged.
+// failure: nothing is moved unless the file is known to be damaged. A full disk (`diskFull`)
+// gets the screen that names it.
 QWidget* createLocalDbErrorScreen(std::optional<StoreFileFailure> failure, const QString& errorText,
-                                  const QString& dbPath);
+                                  const QString& dbPath, bool diskFull = false);
 
 // The failure a start-up error stands for (an SqliteError's code), if any.
 std::optional<StoreFileFailure> storeFileFailureOf(const std::exception& error);

@@ -157,8 +157,9 @@ QCoro::Task<void> Startup::run() {
     consoleLine("PowerSync init failed: " + errorText(e) + "\n");
     reportHandled(e, {}, "powersync_init");
     const QString dbPath = QDir(dbFolder()).filePath("pos_app.db");
-    showStartupScreen([&] { return createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath); },
-                      RootKind::localDbError);
+    showStartupScreen(
+        [&] { return createLocalDbErrorScreen(storeFileFailureOf(e), errorText(e), dbPath, isDiskFullError(e)); },
+        RootKind::localDbError);
     co_return;
   }
 

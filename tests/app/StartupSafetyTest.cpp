@@ -273,7 +273,7 @@ TEST_F(StartupSafety, StartupScreensFitInEveryLanguage) {
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
       std::vector<std::unique_ptr<QWidget>> screens;
       using V = LocalDbErrorScreen::Variant;
-      for (V v : {V::damaged, V::readOnly, V::failed})
+      for (V v : {V::damaged, V::readOnly, V::failed, V::diskFull})
         screens.emplace_back(new LocalDbErrorScreen(v, "database disk image is malformed", details, [] {}));
       screens.emplace_back(new LocalDbErrorScreen(V::damaged, "file is not a database",
                                                   LocalDbErrorScreen::Details{details.dbPath, details.asideName, {}}, [] {}));

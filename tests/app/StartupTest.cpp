@@ -13,6 +13,7 @@
 #include "platform/log/Console.h"
 #include "platform/paths/AppPaths.h"
 #include "support/DamagedDatabase.h"
+#include "support/DiskFullVfs.h"
 #include "support/FakeBackend.h"
 #include "support/TestUtil.h"
 #include "StartupHarness.h"
@@ -190,6 +191,27 @@ TEST_F(StartupFixture, AReadOnlyDatabaseSaysSoAndItsButtonOnlyRestarts) {
   EXPECT_EQ(host->restarts, 1);
   EXPECT_TRUE(QFile::exists(db));
   EXPECT_TRUE(QDir(dir.path()).entryList({"pos_app.db.unreadable-*"}).isEmpty());
+}
+
+// A disk with no room left is named as such, not as a file that "could not be opened": the
+// screen says to free space, its one button restarts and nothing is moved.
+TEST_F(StartupFixture, AFullDiskAtStartNamesTheDiskAndItsButtonOnlyRestarts) {
+  test::DiskFull::install();
+  auto full = std::make_unique<test::DiskFull>();
+  Startup s(options());
+  QCoro::waitFor(s.run());
+  full.reset();
+  ASSERT_EQ(s.root(), RootKind::localDbError);
+  auto* screen = qobject_cast<LocalDbErrorScreen*>(s.window());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->variant(), LocalDbErrorScreen::Variant::diskFull);
+  const QString db = QDir(dir.path()).filePath("pos_app.db");
+  EXPECT_EQ(screen->bodyText(), t().startup.dbDiskFullBody({.path = db}));
+  EXPECT_EQ(screen->resetButton()->text(), t().startup.reopen);
+  screen->resetButton()->click();
+  test::drainEvents();
+  EXPECT_EQ(host->restarts, 1);
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*.unreadable-*"}, QDir::AllEntries).isEmpty());
 }
 
 TEST_F(StartupFixture, ResetThatFailsLeavesTheButtonUsableAndSaysWhy) {

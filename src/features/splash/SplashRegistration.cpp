@@ -15,8 +15,9 @@ ZANVO_REGISTER_SCREENS(splash) {
     const QString kind = ctx.args.value("variant").toString();
     const auto variant = ctx.args.value("readOnly").toBool() || kind == "readOnly"
                              ? LocalDbErrorScreen::Variant::readOnly
-                         : kind == "failed" ? LocalDbErrorScreen::Variant::failed
-                                            : LocalDbErrorScreen::Variant::damaged;
+                         : kind == "failed"   ? LocalDbErrorScreen::Variant::failed
+                         : kind == "diskFull" ? LocalDbErrorScreen::Variant::diskFull
+                                              : LocalDbErrorScreen::Variant::damaged;
     LocalDbErrorScreen::Details details;
     details.dbPath = ctx.args.value("dbPath").toString();
     details.asideName = ctx.args.value("asideName").toString();

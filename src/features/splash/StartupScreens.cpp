@@ -81,6 +81,10 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Detai
       col->addWidget(title(texts.dbFailedTitle, this));
       sentences << texts.dbFailedBody({.path = path});
       break;
+    case Variant::diskFull:
+      col->addWidget(title(texts.dbDiskFullTitle, this));
+      sentences << texts.dbDiskFullBody({.path = path});
+      break;
     case Variant::damaged: {
       col->addWidget(title(texts.dbDamagedTitle, this));
       const Unsent& u = details.unsent;

@@ -16,8 +16,10 @@ public:
   // damaged: the file cannot be read; its one action sets the data aside and restarts.
   // readOnly: the file or its folder may not be written or made (a permissions problem); its
   // one action restarts (after the permissions are fixed), nothing is moved.
+  // diskFull: the disk has no room left; its one action restarts (after space is freed),
+  // nothing is moved.
   // failed: any other failure to open; its one action restarts, nothing is moved.
-  enum class Variant { damaged, readOnly, failed };
+  enum class Variant { damaged, readOnly, failed, diskFull };
   // What the damaged variant says about changes not yet uploaded, read from the file before
   // anything is moved.
   struct Unsent {
