@@ -1,6 +1,6 @@
-// The shell in either reading direction: the drawer opens under the menu button that opens it,
-// and every shell page's title starts where the others' do (beside the sidebar on wide windows,
-// clear of the menu button on narrow ones).
+// The shell in either reading direction: the menu button and the drawer it opens stand where a
+// line starts (the right on an Urdu screen), and every shell page's title starts where the
+// others' do (beside the sidebar on wide windows, clear of the menu button on narrow ones).
 #include "core/navigation/Routes.h"
 #include "support/gui/AppFixture.h"
 #include "ui/router/Router.h"
@@ -56,6 +56,15 @@ TEST(ShellReadingSide, DrawerOpensUnderItsMenuButton) {
     const QRect panel(drawer->mapTo(app->shell(), QPoint(0, 0)), drawer->size());
     EXPECT_TRUE(panel.contains(button)) << language.code().toStdString() << ": button at " << button.x()
                                         << ", drawer from " << panel.left() << " to " << panel.right();
+    // Both at the reading start: the left edge, or the right one on an Urdu screen.
+    const int width = app->shell()->width();
+    if (language == AppLanguage::urdu) {
+      EXPECT_EQ(panel.right(), width - 1);
+      EXPECT_GT(button.x(), width - 60);
+    } else {
+      EXPECT_EQ(panel.left(), 0);
+      EXPECT_LT(button.x(), 60);
+    }
     // The header's name sits beside its logo, not at the drawer's far side.
     QLabel* logoName = nullptr;
     for (QLabel* l : drawer->findChildren<QLabel*>())
@@ -92,10 +101,11 @@ TEST(ShellReadingSide, EveryPageTitleStartsWhereTheOthersDo) {
           if (!firstStart) firstStart = start;
           EXPECT_NEAR(start, *firstStart, 4) << at;
         } else {
-          // Clear of the menu button in the window's corner.
+          // Clear of the menu button in the window's corner where a line starts.
           auto* more = app->shell()->findChild<QToolButton*>("moreButton");
           ASSERT_NE(more, nullptr);
-          EXPECT_GT(left, more->mapTo(app.get(), QPoint(more->width(), 0)).x()) << at;
+          if (rtl) EXPECT_LT(right, more->mapTo(app.get(), QPoint(0, 0)).x()) << at;
+          else EXPECT_GT(left, more->mapTo(app.get(), QPoint(more->width(), 0)).x()) << at;
         }
       }
     }

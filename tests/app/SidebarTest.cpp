@@ -1,7 +1,9 @@
-// The owner's sidebar: it keeps its scroll position across clicks, ends a long name in an
-// ellipsis, and the collapsed rail's icons sit centred under the buttons above them.
+// The owner's sidebar: it keeps its scroll position across clicks, shows section headings whole,
+// ends a long name in an ellipsis, and the collapsed rail's icons sit centred under the buttons
+// above them.
 #include <QTextDocumentFragment>
 #include "support/gui/AppFixture.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/router/Router.h"
 #include "ui/shell/AppShell.h"
 #include "ui/shell/ShellPrefs.h"
@@ -137,4 +139,24 @@ TEST(Sidebar, SyncDeliveriesUpdateTheSidebarInPlace) {
   ASSERT_NE(app->shell(), nullptr);
   EXPECT_NE(app->shell()->visibleLabels(), labels);
   EXPECT_FALSE(list) << "the old list stayed";
+}
+
+// A section's heading is read whole in every language: "SALES MANAGEMENT" is wider than the
+// room beside its icon and chevron, so it takes a second line rather than an ellipsis.
+TEST(Sidebar, SectionHeadingsAreShownWhole) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::romanUrdu, AppLanguage::urdu}) {
+    Fixture f(true, language);
+    auto app = makeApp(f, {1280, 800});
+    const std::string lang = language.code().toStdString();
+    auto* sidebar = app->shell()->findChild<QWidget*>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    const auto heads = sidebar->findChildren<QLabel*>("sectionLabel");
+    ASSERT_FALSE(heads.isEmpty()) << lang;
+    for (QLabel* head : heads) {
+      EXPECT_FALSE(head->text().endsWith(QChar(0x2026))) << lang << " " << head->text().toStdString();
+      EXPECT_GE(head->height(), head->heightForWidth(head->width())) << lang << " " << head->text().toStdString();
+    }
+    const QStringList problems = zanvo::testing::layoutProblems(sidebar);
+    EXPECT_TRUE(problems.isEmpty()) << lang << "\n" << problems.join("\n").toStdString();
+  }
 }

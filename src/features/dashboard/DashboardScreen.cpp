@@ -322,11 +322,10 @@ void DashboardScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int w = window()->width();
   const bool wide = nav::breakpointForWidth(w) == nav::Breakpoint::tabletLandscape;
-  // The shell's menu button floats at the window's left edge on narrow windows.
+  // The shell's menu button floats at the window's edge where a line starts on narrow windows.
   const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(w));
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  startSpacer_->setVisible(narrow && !rtl);
-  endSpacer_->setVisible(narrow && rtl);
+  startSpacer_->setVisible(narrow);
+  endSpacer_->setVisible(false);
   if (wide != wide_) {
     wide_ = wide;
     refresh();

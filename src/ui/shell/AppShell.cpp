@@ -402,8 +402,11 @@ void AppShell::addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection 
   hl->setContentsMargins(10, 6, 8, 6);
   hl->setSpacing(10);
   hl->addWidget(new IconLabel(nav::navSectionIcon(section), ColorRole::secondary, 18, head));
-  auto* hlabel = new ElidedLabel(tk(nav::navSectionLabelKey(section)).toUpper(), head);
-  setTextRole(hlabel, TextRole::overline);
+  // Wraps rather than ending in an ellipsis: "SALES MANAGEMENT" is wider than the room beside
+  // the icon and the chevron, and a heading cut short does not say what it opens.
+  auto* hlabel = makeLabel(tk(nav::navSectionLabelKey(section)).toUpper(), TextRole::overline, head);
+  hlabel->setObjectName("sectionLabel");
+  hlabel->setWordWrap(true);
   hlabel->ensurePolished();
   const QFontMetrics hfm(hlabel->font());
   hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
@@ -568,11 +571,19 @@ void AppShell::resizeEvent(QResizeEvent* e) {
   }
 }
 
+void AppShell::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // The menu button stands where a line starts: it moves when the language's direction does.
+  if (e->type() == QEvent::LayoutDirectionChange) placeFloating();
+}
+
 void AppShell::placeFloating() {
-  if (!hamburger_->isVisible()) return;
-  // 4 px from the left edge in either text direction, just under any banners.
-  int top = 8;
-  hamburger_->move(4, top);
+  // Placed before the window is first shown too: on an Urdu screen its place depends on the width.
+  if (hamburger_->isHidden()) return;
+  // 4 px from the edge where a line starts: the left, or the right on an Urdu screen.
+  const int top = 8;
+  const int x = layoutDirection() == Qt::RightToLeft ? width() - hamburger_->width() - 4 : 4;
+  hamburger_->move(x, top);
   hamburger_->raise();
 }
 
@@ -651,9 +662,12 @@ void AppShell::handleBack(bool mayExit) {
 
 bool AppShell::drawerOpen() const { return drawerScrim_ != nullptr; }
 
-// On the side of the menu button that opens it, which stays at the left in either reading
-// direction: a drawer sliding in at the far side from the button reads as something else.
-QRect AppShell::drawerRect() const { return {0, 0, std::min(kDrawerWidth, width() - 56), height()}; }
+// On the side of the menu button that opens it, the reading start: a drawer at the far side
+// from the button reads as something else.
+QRect AppShell::drawerRect() const {
+  const int w = std::min(kDrawerWidth, width() - 56);
+  return {layoutDirection() == Qt::RightToLeft ? width() - w : 0, 0, w, height()};
+}
 
 void AppShell::openDrawer() {
   if (drawerScrim_) return;

@@ -58,6 +58,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   nav::NavContext navContext();

@@ -28,12 +28,12 @@ QIcon backIcon(Qt::LayoutDirection dir) {
 }
 
 // Keeps the title beside the sidebar on wide windows and centred, clear of the floating menu
-// button, on narrow ones. The button floats at the window's left edge in either reading
-// direction, so the corner kept free is the bar's start left to right and its end right to left.
+// button, on narrow ones. The button floats at the window's edge where a line starts, so the
+// corner kept free is the bar's start in either reading direction.
 class HeaderFit : public QObject {
 public:
-  HeaderFit(QWidget* start, QWidget* end, QLabel* title, QToolButton* back, QObject* parent)
-      : QObject(parent), start_(start), end_(end), title_(title), back_(back) {}
+  HeaderFit(QWidget* start, QLabel* title, QToolButton* back, QObject* parent)
+      : QObject(parent), start_(start), title_(title), back_(back) {}
   // What stands under the title in its column follows the title: centred or at the start.
   void setUnder(QWidget* under, QVBoxLayout* column) {
     under_ = under;
@@ -45,8 +45,7 @@ public:
       auto* page = static_cast<QWidget*>(o);
       const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(page->window()->width()));
       const bool rtl = page->layoutDirection() == Qt::RightToLeft;
-      start_->setVisible(narrow && !rtl);
-      end_->setVisible(narrow && rtl);
+      start_->setVisible(narrow);
       // Absolute on wide windows: a Latin name as the title of an Urdu page would otherwise
       // follow its own direction to the left.
       title_->setAlignment(narrow ? Qt::AlignCenter
@@ -59,7 +58,6 @@ public:
 
 private:
   QWidget* start_;
-  QWidget* end_;
   QLabel* title_;
   QToolButton* back_;
   QWidget* under_ = nullptr;
@@ -135,9 +133,7 @@ PageParts buildPage(QWidget* page, const QString& title, const char* objectName,
   parts.actions = new QHBoxLayout;
   parts.actions->setSpacing(space::xs);
   bl->addLayout(parts.actions);
-  auto* end = cornerSpacer(parts.bar);
-  bl->addWidget(end);
-  page->installEventFilter(new HeaderFit(start, end, parts.title, back, page));
+  page->installEventFilter(new HeaderFit(start, parts.title, back, page));
   lay->addWidget(parts.bar);
 
   auto* line = new QFrame(page);
@@ -192,9 +188,7 @@ QHBoxLayout* shellTitleRow(QWidget* page, QWidget* bar, QLabel* title, QWidget* 
   column->addWidget(title);
   if (under) column->addWidget(under, 0, Qt::AlignLeading | Qt::AlignVCenter);
   row->addLayout(column, 1);
-  auto* end = cornerSpacer(bar);
-  row->addWidget(end);
-  auto* fit = new HeaderFit(start, end, title, nullptr, page);
+  auto* fit = new HeaderFit(start, title, nullptr, page);
   if (under) fit->setUnder(under, column);
   page->installEventFilter(fit);
   return row;

@@ -23,7 +23,7 @@ struct PageParts {
 
 // Lays `page` out as app bar + body. With `onBack` the bar starts with a back arrow. The title
 // sits at the start beside the sidebar on wide windows and is centred on narrow ones, where the
-// shell's floating menu button takes the window's left corner in either reading direction.
+// shell's floating menu button takes the window's corner where a line starts.
 PageParts buildPage(QWidget* page, const QString& title, const char* objectName, std::function<void()> onBack = {});
 
 struct ScrollPageParts {
