@@ -1,5 +1,6 @@
 #include "ui/widgets/CalendarLook.h"
 
+#include "i18n/LocaleSettings.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
@@ -7,6 +8,7 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace zanvo::ui {
@@ -14,9 +16,16 @@ namespace zanvo::ui {
 void styleCalendar(QCalendarWidget* calendar) {
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setGridVisible(false);
-  // Day numbers and month names are the Gregorian calendar's, read left to right in the Latin
-  // face in every language (a Nastaliq face would not fit seven columns in a dialog).
-  calendar->setLocale(QLocale(QLocale::English, QLocale::Pakistan));
+  // The Gregorian calendar, its days read left to right in the Latin face in every language; the
+  // month and day names in the screen's language. Urdu's short day names are its full ones
+  // ("جمعرات"): in the Urdu face at the header's size they still fit the seven columns.
+  const bool urdu = LocaleSettings::instance().currentLocale() == AppLocale::ur;
+  const QLocale names = urdu ? QLocale(QLocale::Urdu, QLocale::Pakistan) : QLocale(QLocale::English, QLocale::Pakistan);
+  // A change of locale moves the first day of the week without moving the mark of the chosen
+  // day, which then stood on its neighbour (the day before, from Monday to Sunday first). Set
+  // the first day itself, which marks the chosen day again, before the locale agrees with it.
+  calendar->setFirstDayOfWeek(names.firstDayOfWeek());
+  calendar->setLocale(names);
   calendar->setLayoutDirection(Qt::LeftToRight);
   QFont latin(QString::fromLatin1(kInterFamily));
   latin.setPixelSize(14);
@@ -24,6 +33,15 @@ void styleCalendar(QCalendarWidget* calendar) {
   // The application's sheet names the language's face for every widget; this one keeps Latin.
   calendar->setStyleSheet(
       QStringLiteral("* { font-family: \"%1\"; font-size: 14px; }").arg(QString::fromLatin1(kInterFamily)));
+  QFont nameFont = latin;
+  if (urdu) {
+    nameFont = QFont(resolveFamily(QString::fromLatin1(kNastaliqFamily)));
+    nameFont.setPixelSize(12);
+  }
+  QTextCharFormat header = calendar->headerTextFormat();
+  header.setFont(nameFont);
+  calendar->setHeaderTextFormat(header);
+  calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
   // Left alone, the month bar takes the selection colour behind buttons drawn in the text
   // colour: dark on dark. On the quiet surface the month and year read in the primary colour.
   if (auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
@@ -32,7 +50,9 @@ void styleCalendar(QCalendarWidget* calendar) {
   }
   for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
     if (auto* b = calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
-      b->setFont(latin);
+      const bool month = qstrcmp(name, "qt_calendar_monthbutton") == 0;
+      b->setFont(month ? nameFont : latin);
+      if (month && urdu) b->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 14px;").arg(nameFont.family()));
       setTextColor(b, ColorRole::primary);
       setTextWeight(b, 700);
     }

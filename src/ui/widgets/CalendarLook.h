@@ -1,11 +1,13 @@
 #pragma once
 // The look of the program's date pickers: the month bar on the theme's quiet surface with the
 // month and year in the primary colour and two chevrons, so the header reads in both themes;
-// day numbers and month names in the Latin face, left to right, in every language.
+// day numbers in the Latin face, left to right, in every language; the month and the short day
+// names in the screen's language (Urdu names in the Urdu face on an Urdu screen).
 class QCalendarWidget;
 
 namespace zanvo::ui {
 
+// Call it before or after the calendar's date is chosen: the chosen day stays marked.
 void styleCalendar(QCalendarWidget* calendar);
 
 }  // namespace zanvo::ui
