@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -29,25 +30,66 @@ int inkHeight(QLabel* l, const QString& text) {
 }
 
 void FormField::fitLine(QLabel* l) {
-  l->setMinimumHeight(l->text().isEmpty() ? 0 : std::max(roomHeight_, inkHeight(l, l->text())));
+  // In the kept room the box holds the height; a line on its own grows to its ink.
+  l->setMinimumHeight(l->text().isEmpty() || room_ ? 0 : inkHeight(l, l->text()));
 }
 
 void FormField::keepMessageRoom(const QStringList& lines) {
+  roomLines_ = lines;
   if (!room_) {
+    // The message and the hint move into a box whose height stays put while they come and go.
     room_ = new QWidget(this);
     room_->setObjectName("messageRoom");
+    auto* rl = new QVBoxLayout(room_);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(0);
+    layout()->removeWidget(error_);
+    layout()->removeWidget(hint_);
+    error_->setParent(room_);
+    hint_->setParent(room_);
+    rl->addWidget(error_);
+    rl->addWidget(hint_);
+    rl->addStretch(1);
     layout()->addWidget(room_);
+    measure_ = makeLabel({}, TextRole::bodySmall, this);
+    measure_->setWordWrap(true);
+    measure_->hide();
   }
-  roomHeight_ = inkHeight(hint_, QString());
-  for (const QString& line : lines) roomHeight_ = std::max(roomHeight_, inkHeight(hint_, line));
-  room_->setFixedHeight(roomHeight_);
   fitLine(error_);
   fitLine(hint_);
   refreshRoom();
 }
 
+int FormField::messageHeight(const QString& text, int width) const {
+  // The taller of the two lines' shapes: the hint has side margins, so it wraps sooner.
+  measure_->ensurePolished();
+  int h = 0;
+  for (const QLabel* like : {error_, hint_}) {
+    measure_->setContentsMargins(like->contentsMargins());
+    measure_->setText(text);
+    h = std::max(h, measure_->heightForWidth(width));
+  }
+  // Nastaliq ink reaches past the lines' height.
+  return h + std::max(0, inkHeight(measure_, text) - QFontMetrics(measure_->font()).height());
+}
+
 void FormField::refreshRoom() {
-  if (room_) room_->setVisible(error_->isHidden() && hint_->isHidden());
+  if (!room_) return;
+  // One message at a time in the room: the rule's message says more than the check's hint.
+  const bool error = !error_->text().isEmpty() && !error_->isHidden();
+  hint_->setVisible(!error && !hint_->text().isEmpty());
+  // As tall as the tallest message the field may show, wrapped at its width: a long one that
+  // takes two lines moves nothing below it. A message nobody listed still shows whole.
+  const int width = std::max(1, this->width());
+  int h = inkHeight(measure_, QString());
+  for (const QString& line : roomLines_ + QStringList{error_->text(), hint_->text()})
+    if (!line.isEmpty()) h = std::max(h, messageHeight(line, width));
+  if (room_->minimumHeight() != h || room_->maximumHeight() != h) room_->setFixedHeight(h);
+}
+
+void FormField::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  refreshRoom();
 }
 
 FormField::FormField(const QString& label, bool required, const QString& icon, QWidget* parent, int lines)

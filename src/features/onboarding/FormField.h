@@ -50,25 +50,29 @@ public:
   // The small line under the field (hidden when empty).
   void setHint(const QString& text, std::optional<ui::ColorRole> role = std::nullopt);
   QLabel* hintLabel() const { return hint_; }
-  // Keeps the room of one line under the field whether a message shows or not, as tall as the
-  // tallest of `lines` in the message face: a hint that comes and goes while the user types
-  // moves nothing below it.
+  // Keeps the room of a message under the field whether one shows or not, as tall as the
+  // tallest of `lines` wrapped at the field's width in the message face: a message or hint that
+  // comes and goes while the user types moves nothing below it. The room shows one at a time,
+  // the rule's message before the hint.
   void keepMessageRoom(const QStringList& lines);
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
 private:
   void placeStatus();
   void sizeBox();
   void fitLine(QLabel* label);
   void refreshRoom();
+  int messageHeight(const QString& text, int width) const;
   QLineEdit* edit_ = nullptr;
   QPlainTextEdit* box_ = nullptr;
   QLabel* error_;
   QLabel* hint_;
-  QWidget* room_ = nullptr;  // stands in for the message line while none shows
-  int roomHeight_ = 0;
+  QWidget* room_ = nullptr;     // holds the message and the hint at a height of its own
+  QLabel* measure_ = nullptr;   // never shown: measures the messages as the lines would show them
+  QStringList roomLines_;
   ui::Spinner* spinner_ = nullptr;
   ui::IconLabel* statusIcon_ = nullptr;
   std::function<std::optional<QString>()> rule_;

@@ -311,9 +311,13 @@ QWidget* SignupWizard::buildStep1() {
   // The checked fields' messages come and go while one types: their line keeps its room, so
   // nothing below moves under the pointer.
   const auto& a = t().auth;
-  phone_->keepMessageRoom({a.phoneAvailable, a.phoneTaken, a.couldNotVerifyConnection, a.phoneAlreadyRegistered});
-  email_->keepMessageRoom({a.emailAvailable, a.emailTaken, a.couldNotVerifyConnection, a.invalidEmail});
-  cnic_->keepMessageRoom({a.cnicAvailable, a.cnicTaken, a.couldNotVerifyConnection, a.cnicInvalid});
+  const auto& u = t().ui;
+  phone_->keepMessageRoom({a.phoneAvailable, a.phoneTaken, a.couldNotVerifyConnection, a.phoneAlreadyRegistered,
+                           u.phoneRequired, u.phone11, u.phoneStarts03, u.phoneNotPk, u.phoneReal});
+  email_->keepMessageRoom(
+      {a.emailAvailable, a.emailTaken, a.couldNotVerifyConnection, a.invalidEmail, a.emailAlreadyRegistered});
+  cnic_->keepMessageRoom({a.cnicAvailable, a.cnicTaken, a.couldNotVerifyConnection, a.cnicInvalid,
+                          a.cnicAlreadyRegistered, t().ui.cnic13, t().ui.cnicStarts18, t().ui.cnicReal});
 
   // Every change runs the field's check and redraws the step: icons, hints, messages.
   connect(phone_->edit(), &QLineEdit::textChanged, this, [this](const QString& s) { phoneCheck_->fieldChanged(s); refresh(); });

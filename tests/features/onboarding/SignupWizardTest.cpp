@@ -5,6 +5,7 @@
 #include "features/onboarding/OnboardingTestSupport.h"
 #include "features/onboarding/SignupWizard.h"
 #include "data/auth/SignIn.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ErrorViews.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/SearchablePickerField.h"
@@ -13,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -26,11 +28,11 @@ class SignupWizardTest : public test::OnboardingScreenTest {
 protected:
   void SetUp() override {
     OnboardingScreenTest::SetUp();
-    SignupDeps deps;
     deps.check = [this](onboarding::CheckKind kind, QString value) -> QCoro::Task<bool> {
       checked.push_back(value);
       if (failChecks) throw SocketError("offline");
-      co_return !(kind == onboarding::CheckKind::phone && value == takenPhone);
+      co_return !(kind == onboarding::CheckKind::phone && value == takenPhone) &&
+          !(kind == onboarding::CheckKind::cnic && !takenCnic.isEmpty() && digitsOf(value) == digitsOf(takenCnic));
     };
     deps.signup = [this](QJsonObject body) -> QCoro::Task<onboarding::SignupResult> {
       bodies.push_back(body);
@@ -77,9 +79,13 @@ protected:
     test::waitUntil([&] { return !wizard->busy(); }, 2000);
   }
 
+  static QString digitsOf(QString s) { return s.remove(QRegularExpression("[^0-9]")); }
+
+  SignupDeps deps;
   std::unique_ptr<SignupWizard> wizard;
   std::vector<QString> checked;
   QString takenPhone;
+  QString takenCnic;
   bool failChecks = false;
   std::vector<QJsonObject> bodies;
   QJsonObject signupAnswer{{"login_email", "03001234567@phone.local"}, {"business_code", "482913"}, {"shop_id", "shop-9"}};
@@ -146,6 +152,57 @@ TEST_F(SignupWizardTest, MessagesUnderTheCheckedFieldsMoveNothingBelowThem) {
   advance(350);
   ASSERT_FALSE(wizard->emailField()->hintLabel()->text().isEmpty());
   stayed("an e-mail that could not be checked");
+}
+
+// A taken phone or CNIC shows its red message (two lines where the window is narrow or the
+// language long): the fields below keep their place, in the three languages and both window
+// sizes, and a click aimed at "Confirm password" before the message came still lands on it.
+TEST_F(SignupWizardTest, ATakenPhoneOrCnicMovesNothingBelowIt) {
+  for (const AppLocale locale : {AppLocale::en, AppLocale::urLatn, AppLocale::ur})
+    for (const QSize size : {QSize(800, 900), QSize(1280, 900)}) {
+      const std::string at = languageTag(locale).toStdString() + " " + std::to_string(size.width());
+      LocaleSettings::instance().setLocale(locale);
+      QApplication::setLayoutDirection(locale == AppLocale::ur ? Qt::RightToLeft : Qt::LeftToRight);
+      wizard = std::make_unique<SignupWizard>(nullptr, deps);
+      wizard->resize(size);
+      wizard->show();
+      advance(0);
+      std::vector<FormField*> below{wizard->emailField(), wizard->cnicField(), wizard->passwordField(),
+                                    wizard->confirmField()};
+      auto geometry = [&] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        std::vector<QRect> rects;
+        for (FormField* f : below) rects.emplace_back(f->input()->mapTo(wizard.get(), QPoint(0, 0)), f->input()->size());
+        return rects;
+      };
+      const auto before = geometry();
+      const QPoint aim = wizard->confirmField()->input()->mapTo(wizard.get(), QPoint(20, 10));
+      takenPhone = "03001234567";
+      takenCnic = "42101-1234567-8";
+      type(wizard->phoneField(), "03001234567");
+      advance(350);
+      ASSERT_TRUE(wizard->phoneField()->shownError() || !wizard->phoneField()->hintLabel()->isHidden()) << at;
+      EXPECT_EQ(geometry(), before) << at << ": a taken phone";
+      below.erase(below.begin(), below.begin() + 2);
+      const auto beforeCnic = geometry();
+      type(wizard->cnicField(), "4210112345678");
+      advance(350);
+      ASSERT_TRUE(wizard->cnicField()->shownError() || !wizard->cnicField()->hintLabel()->isHidden()) << at;
+      EXPECT_EQ(geometry(), beforeCnic) << at << ": a taken CNIC";
+      QWidget* target = wizard->childAt(aim);
+      ASSERT_NE(target, nullptr) << at << " at " << aim.x() << "," << aim.y();
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(wizard.get(), aim));
+      EXPECT_TRUE(wizard->confirmField()->input()->hasFocus() ||
+                  wizard->confirmField()->input()->isAncestorOf(QApplication::focusWidget()))
+          << at << ": the click landed on " << (wizard->childAt(aim) ? wizard->childAt(aim)->objectName().toStdString() : "");
+      const QStringList problems = zanvo::testing::layoutProblems(wizard.get());
+      EXPECT_TRUE(problems.isEmpty()) << at << "\n" << problems.join("\n").toStdString();
+      wizard.reset();
+      takenPhone.clear();
+      takenCnic.clear();
+    }
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SignupWizardTest, NextWaitsForTheChecksThenOpensStep2) {
