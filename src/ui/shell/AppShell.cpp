@@ -634,6 +634,8 @@ void AppShell::setPage(QWidget* page, const QString& path, const QString& keepKe
     }
   }
   refresh();
+  // The first page comes once the shell is on show: the menu button is placed then.
+  placeFloating();
 }
 
 void AppShell::handleBack(bool mayExit) {
