@@ -55,6 +55,13 @@ void expectNeverSignedOut(const QSignalSpy& events) {
   for (const auto& e : events) EXPECT_NE(e[0].value<AuthStateChange>().event, AuthEvent::signedOut);
 }
 
+bool startDemo(LocalServerProcess& server, int tokenSeconds) {
+  LocalServerProcess::Options so;
+  so.demo = true;
+  so.extraArgs = {"--token-ttl", QString::number(tokenSeconds)};
+  return server.start(so);
+}
+
 struct SlowRefreshAnswer : ::testing::TestWithParam<int> {};
 
 }  // namespace
@@ -62,10 +69,7 @@ struct SlowRefreshAnswer : ::testing::TestWithParam<int> {};
 TEST_P(SlowRefreshAnswer, ALateAnswerKeepsTheSessionAndEveryRowArrivesOnce) {
   const int holdMs = GetParam();
   LocalServerProcess server;
-  LocalServerProcess::Options so;
-  so.demo = true;
-  so.extraArgs = {"--token-ttl", "30"};
-  ASSERT_TRUE(server.start(so)) << server.log().toStdString();
+  ASSERT_TRUE(startDemo(server, 30)) << server.log().toStdString();
 
   FaultProxy proxy(quint16(server.port()), FaultProxy::Options{.spoilRate = 0.0, .holdAnswerMs = holdMs});
   int refreshes = 0;
@@ -90,7 +94,7 @@ TEST_P(SlowRefreshAnswer, ALateAnswerKeepsTheSessionAndEveryRowArrivesOnce) {
     QTest::qWait(1000);
     ASSERT_TRUE(d.backend->hasSession()) << "signed out after " << refreshes << " refresh call(s)";
     if (!renewedFor.isValid() && d.backend->currentSession()->refreshToken != firstRefresh) renewedFor.start();
-    ASSERT_LT(till.ids.size(), 300) << "the token was never renewed";
+    ASSERT_LT(till.ids.size(), 120) << "the token was never renewed";
   }
   ASSERT_TRUE(waitUntil([&] { return d.store->pendingUploadCount() == 0; }, 600000));
   EXPECT_TRUE(d.backend->hasSession());
@@ -103,10 +107,7 @@ INSTANTIATE_TEST_SUITE_P(HeldAnswers, SlowRefreshAnswer, ::testing::Values(6000,
 
 TEST(FailingAuthService, TwoMinutesOf503HearAtMostOneRefreshASecondAndTheSessionLivesOn) {
   LocalServerProcess server;
-  LocalServerProcess::Options so;
-  so.demo = true;
-  so.extraArgs = {"--token-ttl", "10"};
-  ASSERT_TRUE(server.start(so)) << server.log().toStdString();
+  ASSERT_TRUE(startDemo(server, 10)) << server.log().toStdString();
 
   FaultProxy proxy(quint16(server.port()), FaultProxy::Options{.spoilRate = 0.0});
   bool failing = false;
