@@ -354,7 +354,7 @@ QWidget* SignupWizard::buildStep2() {
     return onboarding::businessOtherError(businessType_->currentData().toString(), businessOther_->text());
   });
   otherCounter_ = makeLabel({}, TextRole::bodySmall, businessOther_);
-  otherCounter_->setAlignment(Qt::AlignRight);
+  alignReadingEnd(otherCounter_);  // at the field's end, like a counter, in either direction
   setTextColor(otherCounter_, ColorRole::secondary);
   businessOther_->layout()->addWidget(otherCounter_);
   connect(businessOther_->edit(), &QLineEdit::textChanged, this,
