@@ -81,8 +81,9 @@ TEST_F(CatalogueTexts, WordsFollowTheCurrentLanguage) {
   EXPECT_EQ(formatShortDateTime(utc("2025-03-05T11:00:00Z"), utc("2025-03-05T11:05:00Z")), "5 min pehle");
   EXPECT_EQ(reportPeriodLabel(ReportPeriod::week), "Pichlay 7 din");
   EXPECT_EQ(pkMobileError(""), t().ui.phoneRequired);
-  // CNIC messages stay English in every language.
-  EXPECT_EQ(cnicError("123"), QStringLiteral("A CNIC is 13 digits"));
+  // A CNIC message is read in the screen's language like every other hint under a field.
+  EXPECT_EQ(cnicError("123"), t().ui.cnic13);
+  EXPECT_NE(cnicError("123"), QStringLiteral("A CNIC is 13 digits"));
 }
 
 TEST_F(CatalogueTexts, PhoneMessages) {
