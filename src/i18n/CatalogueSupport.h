@@ -22,8 +22,11 @@ struct NamedArg {
 
 // Fills every {name} of `pattern` with the argument of that name. Values are inserted as they are
 // (never re-scanned, trimmed or escaped). A placeholder without an argument throws
-// std::invalid_argument; the typed accessors make that impossible. A right-to-left text that a
-// left-to-right value would open starts with a right-to-left mark, so it keeps its direction.
+// std::invalid_argument; the typed accessors make that impossible. In a right-to-left text a
+// value without right-to-left letters is put between a left-to-right isolate and its end mark
+// (U+2066 ... U+2069), with a sign, "#" or "%" the text writes right at it, so it keeps its own
+// order; a right-to-left text that a left-to-right value would open starts with a right-to-left
+// mark, so it keeps its direction. Texts of left-to-right languages are filled as they are.
 QString fillTemplate(QStringView pattern, std::initializer_list<NamedArg> args);
 QString fillTemplate(QStringView pattern, const QHash<QString, QString>& args);
 

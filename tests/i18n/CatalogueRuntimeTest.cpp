@@ -47,16 +47,18 @@ TEST(LookupChainTest, RomanUrduThenUrduThenEnglish) {
 }
 
 // Only a right-to-left text that a left-to-right value would open gets the right-to-left mark.
+// (The values are isolated as well; FillTemplateIsolateTest shows that part.)
 TEST(FillTemplateTest, ARightToLeftTextOpenedByALatinValueKeepsItsDirection) {
-  const QString rlm(QChar(0x200F));
+  const QString rlm(QChar(0x200F)), lri(QChar(0x2066)), pdi(QChar(0x2069));
   struct Case { const char16_t* pattern; QString value; QString want; };
   const Case cases[] = {
-      {u"{q} نہیں ملا", "zzz", rlm + QString::fromUtf16(u"zzz نہیں ملا")},
+      {u"{q} نہیں ملا", "zzz", rlm + lri + "zzz" + pdi + QString::fromUtf16(u" نہیں ملا")},
       {u"{q} نہیں ملا", QString::fromUtf16(u"چائے"), QString::fromUtf16(u"چائے نہیں ملا")},  // the value is right to left itself
-      {u"{q} نہیں ملا", "500", QString::fromUtf16(u"500 نہیں ملا")},  // digits are not strong: the words decide
-      {u"\"{q}\" نہیں ملا", "zzz", rlm + QString::fromUtf16(u"\"zzz\" نہیں ملا")},
-      {u"تلاش: {q}", "zzz", QString::fromUtf16(u"تلاش: zzz")},  // opens with its own words already
-      {u"ZanvoPOS {q} نہیں کھول سکا", "zzz", rlm + QString::fromUtf16(u"ZanvoPOS zzz نہیں کھول سکا")},
+      {u"{q} نہیں ملا", "500", lri + "500" + pdi + QString::fromUtf16(u" نہیں ملا")},  // digits are not strong: the words decide
+      {u"\"{q}\" نہیں ملا", "zzz", rlm + "\"" + lri + "zzz" + pdi + QString::fromUtf16(u"\" نہیں ملا")},
+      {u"تلاش: {q}", "zzz", QString::fromUtf16(u"تلاش: ") + lri + "zzz" + pdi},  // opens with its own words already
+      {u"ZanvoPOS {q} نہیں کھول سکا", "zzz",
+       rlm + "ZanvoPOS " + lri + "zzz" + pdi + QString::fromUtf16(u" نہیں کھول سکا")},
       {u"{q} not found", "zzz", "zzz not found"},
       {u"{q} nahi mila", "zzz", "zzz nahi mila"},
       {u"{q}", "zzz", "zzz"},  // no words of its own to keep
@@ -65,6 +67,55 @@ TEST(FillTemplateTest, ARightToLeftTextOpenedByALatinValueKeepsItsDirection) {
     EXPECT_EQ(fillTemplate(QStringView(c.pattern), {{u"q", TextArg(c.value)}}), c.want)
         << QString::fromUtf16(c.pattern).toStdString();
     EXPECT_EQ(fillTemplate(QStringView(c.pattern), QHash<QString, QString>{{"q", c.value}}), c.want);
+  }
+}
+
+// In an Urdu text a figure, an amount, a unit or a Latin name is isolated left to right so it
+// keeps its own order ("5 kg", "-Rs 41.90"), with the sign or mark the text writes right at it;
+// Urdu values stay bare, and English and Roman Urdu texts are filled as they are.
+TEST(FillTemplateIsolateTest, LatinValuesInAnUrduTextKeepTheirOwnOrder) {
+  const QString l(QChar(0x2066)), p(QChar(0x2069));
+  const auto u = [](const char16_t* s) { return QString::fromUtf16(s); };
+  struct Case { const char16_t* pattern; QHash<QString, QString> args; QString want; };
+  const Case cases[] = {
+      {u"اسٹاک: {available}", {{"available", "5 kg"}}, u(u"اسٹاک: ") + l + "5 kg" + p},
+      {u"اسٹاک: {available}", {{"available", u(u"ختم")}}, u(u"اسٹاک: ختم")},
+      {u"ادھار کھاتہ -{credit}، نقد واپس {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+       u(u"ادھار کھاتہ ") + l + "-Rs 41.90" + p + u(u"، نقد واپس ") + l + "Rs 8" + p},
+      {u"رسید #{n}", {{"n", "12"}}, u(u"رسید ") + l + "#12" + p},
+      {u"پچھلے {span} سے {pct}% زیادہ", {{"span", u(u"ہفتے")}, {"pct", "12"}},
+       u(u"پچھلے ہفتے سے ") + l + "12%" + p + u(u" زیادہ")},
+      {u"ریٹ: {amount} / {unit}", {{"amount", "Rs 250"}, {"unit", "kg"}}, u(u"ریٹ: ") + l + "Rs 250 / kg" + p},
+      {u"فی {n}{unit} پیک", {{"n", "5"}, {"unit", "kg"}}, u(u"فی ") + l + "5kg" + p + u(u" پیک")},
+      {u"بل: {from} ← {to}", {{"from", "Rs 100"}, {"to", "Rs 90"}},
+       u(u"بل: ") + l + "Rs 100" + p + u(u" ← ") + l + "Rs 90" + p},  // the arrow stays between
+      {u"{name} کا بل", {{"name", "Cola"}}, QChar(0x200F) + l + "Cola" + p + u(u" کا بل")},
+      {u"اسٹاک: {available}", {{"available", l + "3 L" + p}}, u(u"اسٹاک: ") + l + "3 L" + p},  // isolated already
+      {u"اسٹاک: {available}", {{"available", ""}}, u(u"اسٹاک: ")},
+      {u"Udhari account -{credit}, cash back {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+       "Udhari account -Rs 41.90, cash back Rs 8"},
+      {u"Udhari khata -{credit}, naqd wapas {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+       "Udhari khata -Rs 41.90, naqd wapas Rs 8"},
+      {u"Stock: {available}", {{"available", "5 kg"}}, "Stock: 5 kg"},
+  };
+  for (const Case& c : cases) {
+    const QString pattern = QString::fromUtf16(c.pattern);
+    EXPECT_EQ(fillTemplate(pattern, c.args), c.want) << pattern.toStdString();
+  }
+}
+
+// The typed accessors fill the same way: the Urdu catalogue's own refund line.
+TEST_F(CatalogueRuntimeTest, UrduRefundLineKeepsTheMinusWithItsAmount) {
+  const QString l(QChar(0x2066)), p(QChar(0x2069));
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  const QString line = t().sales.refundSplit({.credit = "Rs 41.90", .cash = "Rs 8"});
+  EXPECT_TRUE(line.contains(l + "-Rs 41.90" + p)) << line.toStdString();
+  EXPECT_TRUE(line.contains(l + "Rs 8" + p)) << line.toStdString();
+  for (AppLocale latin : {AppLocale::en, AppLocale::urLatn}) {
+    LocaleSettings::instance().setLocale(latin);
+    const QString text = t().sales.refundSplit({.credit = "Rs 41.90", .cash = "Rs 8"});
+    EXPECT_TRUE(text.contains("-Rs 41.90")) << text.toStdString();
+    EXPECT_FALSE(text.contains(l) || text.contains(p)) << text.toStdString();
   }
 }
 

@@ -66,7 +66,9 @@ TEST_F(StringsTest, ArgumentsArePlacedByNameNotPosition) {
   LocaleSettings::instance().setLocale(AppLocale::urLatn);
   EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 mein se 20");
   LocaleSettings::instance().setLocale(AppLocale::ur);
-  EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), u"85 میں سے 20");
+  // Figures in an Urdu text are isolated left to right (see FillTemplateIsolateTest).
+  const QString l(QChar(0x2066)), p(QChar(0x2069));
+  EXPECT_EQ(t().udhari.showingCount({.shown = 20, .total = 85}), l + "85" + p + QString::fromUtf16(u" میں سے ") + l + "20" + p);
 }
 
 // A label lays its paragraph out in the direction of the first strong letter. Every Urdu text
