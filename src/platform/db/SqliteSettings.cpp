@@ -26,9 +26,9 @@ bool configureProcess() {
 
 void apply(sqlite3* db, Role role) {
   pragma(db, "PRAGMA secure_delete=OFF");
-  if (role == Role::reader) {
+  if (role == Role::reader || role == Role::syncWriter) {
     pragma(db, "PRAGMA mmap_size=" + QByteArray::number(qint64(kReaderMmapBytes)));
-    pragma(db, "PRAGMA cache_size=-" + QByteArray::number(kReaderCacheKib));
+    pragma(db, "PRAGMA cache_size=-" + QByteArray::number(role == Role::reader ? kReaderCacheKib : kSyncWriterCacheKib));
   }
 }
 

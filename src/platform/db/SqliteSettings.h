@@ -13,9 +13,16 @@ namespace zanvo::sqlitesettings {
 inline constexpr std::int64_t kReaderMmapBytes = std::int64_t(1) << 30;
 inline constexpr int kReaderCacheKib = 64 * 1024;
 
+// The download's writer: a large download inserts into b-trees keyed by random ids (its log,
+// the tables' keys), so each insert lands on a page of its own. With SQLite's own 2 MB cache
+// those pages were read back from the log or the file for nearly every insert; the writer keeps
+// the pages of a large shop's download in its cache and reads the rest through the mapping.
+inline constexpr int kSyncWriterCacheKib = 128 * 1024;
+
 enum class Role {
-  writer,  // the store's own connection (the UI thread's reads and every write)
-  reader,  // the read worker's
+  writer,      // the store's own connection (the UI thread's reads and every write)
+  reader,      // the read worker's
+  syncWriter,  // the download's writer
 };
 
 // Memory statistics off, before SQLite initialises: with them on every allocation and free of

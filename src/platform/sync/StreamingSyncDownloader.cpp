@@ -650,7 +650,7 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
     if (e && !writeFailure_) writeFailure_ = e;
     if (!e && store_) clearStorageFailure(*store_);
     wakeAll();
-  });
+  }, int(std::max<qsizetype>(1, ops.size())));
   updateProgress(ops.size());
 }
 
@@ -731,22 +731,25 @@ void StreamingSyncDownloader::tryApplyHeld() {
     needWriteCheckpoint_ = false;
     writeTarget_.reset();
   }
-  applyCheckpoint(generation_);
+  // The queue's sequence now, when the checkpoint is judged free of local writes: one made and
+  // uploaded before the first batch runs on the writer is newer than the checkpoint too.
+  applyCheckpoint(generation_, crudSequence());
 }
 
 struct StreamingSyncDownloader::ApplyState {
   bool started = false;
-  qint64 crudSeq = 0;  // the upload queue's sequence when the apply started
+  qint64 crudSeq = 0;  // the upload queue's sequence when the apply was decided
   bool held = false;   // a local write came first: the rest waits for its upload
   bool finished = false;
 };
 
-QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation) {
+QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, qint64 decidedAtCrudSeq) {
   applying_ = true;
   const Checkpoint cp = *completed_;
   completed_.reset();
   const auto life = life_;
   auto state = std::make_shared<ApplyState>();
+  state->crudSeq = decidedAtCrudSeq;
   const int rows = std::max(1, options_.applyRowsPerTransaction);
   std::exception_ptr failure;
   // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice.
@@ -791,23 +794,23 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation) {
 void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets,
                                         int rows) {
   // Local writes win until uploaded: nothing may wait in the queue when the apply starts, and
-  // nothing may have been written locally since (a change made and uploaded between two
-  // batches is newer than this checkpoint).
+  // nothing may have been written locally since it was decided (a change made and uploaded
+  // before the first batch, or between two batches, is newer than this checkpoint).
   const auto seqRow = tx.getOptional("SELECT seq FROM sqlite_sequence WHERE name = 'ps_crud'");
   const qint64 seq = seqRow ? seqRow->integer("seq") : 0;
+  if (seq != state.crudSeq) {
+    state.held = true;
+    return;
+  }
   if (!state.started) {
     if (tx.getOptional("SELECT 1 FROM ps_crud LIMIT 1")) {
       state.held = true;
       return;
     }
     state.started = true;
-    state.crudSeq = seq;
     // Buckets the service no longer sends give up their rows.
     for (const Row& r : tx.getAll("SELECT name FROM ps_buckets"))
       if (!buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
-  } else if (seq != state.crudSeq) {
-    state.held = true;
-    return;
   }
   // The changed rows in key order, at most `rows` of them: every row of the tables before the
   // last one reached, and of that table the rows up to the last one.

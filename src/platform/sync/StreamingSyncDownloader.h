@@ -113,7 +113,8 @@ private:
   // Checks checksums; applies when allowed. Returns false when a bucket had to be reset.
   QCoro::Task<bool> validateCheckpoint(quint64 generation);
   void tryApplyHeld();
-  QCoro::Task<void> applyCheckpoint(quint64 generation);
+  // `decidedAtCrudSeq`: the upload queue's sequence when the apply was decided.
+  QCoro::Task<void> applyCheckpoint(quint64 generation, qint64 decidedAtCrudSeq);
   struct ApplyState;
   // One transaction of an apply, on the writer's thread.
   void applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets, int rows);

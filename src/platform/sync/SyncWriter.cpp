@@ -65,7 +65,7 @@ private:
         },
         this);
     run("PRAGMA synchronous=NORMAL");
-    sqlitesettings::apply(db_, sqlitesettings::Role::writer);
+    sqlitesettings::apply(db_, sqlitesettings::Role::syncWriter);
     sqlite3_update_hook(
         db_,
         [](void* self, int, const char*, const char* table, sqlite3_int64) {
@@ -123,7 +123,7 @@ void SyncWriter::close() {
   checkpointer_.reset();  // after the writer: its last commit may have asked for a checkpoint
 }
 
-void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done) {
+void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done, int weight) {
   ++pending_;
   const quint64 epoch = epoch_.load();
   if (!threaded_ || !connection_) {
@@ -142,7 +142,7 @@ void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<voi
   }
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(Job{epoch, std::move(job), std::move(done)});
+    jobs_.push_back(Job{epoch, std::move(job), std::move(done), weight});
   }
   wake_.notify_one();
 }
@@ -167,27 +167,35 @@ void SyncWriter::cancel() {
 
 void SyncWriter::loop() {
   for (;;) {
-    Job job;
+    std::vector<Job> batch;  // one transaction: a job, and the joinable ones queued after it
     std::exception_ptr skipped;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
-      job = std::move(jobs_.front());
+      batch.push_back(std::move(jobs_.front()));
       jobs_.pop_front();
-      if (job.epoch != epoch_.load()) continue;
-      if (failedEpoch_ == job.epoch && failure_) skipped = failure_;
+      const quint64 epoch = batch.front().epoch;
+      if (epoch != epoch_.load()) continue;
+      int weight = batch.front().weight;
+      while (weight > 0 && weight < kJoinedWeight && !jobs_.empty() && jobs_.front().weight > 0 && jobs_.front().epoch == epoch) {
+        weight += jobs_.front().weight;
+        batch.push_back(std::move(jobs_.front()));
+        jobs_.pop_front();
+      }
+      if (failedEpoch_ == epoch && failure_) skipped = failure_;
       else running_ = true;
     }
+    const quint64 epoch = batch.front().epoch;
     QSet<QString> changed;
     std::exception_ptr error = skipped;
     if (!skipped) {
       try {
-        connection_->begin(job.epoch);
-        job.run(*connection_);
+        connection_->begin(epoch);
+        for (Job& job : batch) job.run(*connection_);
         // Cancelled meanwhile: what the job wrote must not land after the store moved on
         // (a sign-out clearing the file waits for this job, then finds it rolled back).
-        if (job.epoch != epoch_.load()) throw InvalidStateError(QStringLiteral("Download stopped"));
+        if (epoch != epoch_.load()) throw InvalidStateError(QStringLiteral("Download stopped"));
         connection_->commit();
         changed = connection_->takeChanged();
       } catch (...) {
@@ -196,16 +204,19 @@ void SyncWriter::loop() {
       }
       std::lock_guard lock(mutex_);
       running_ = false;
-      if (error && job.epoch == epoch_.load()) {
-        failedEpoch_ = job.epoch;
+      if (error && epoch == epoch_.load()) {
+        failedEpoch_ = epoch;
         failure_ = error;
       }
     }
     idle_.notify_all();
+    std::vector<std::function<void(std::exception_ptr)>> dones;
+    for (Job& job : batch) dones.push_back(std::move(job.done));
     QMetaObject::invokeMethod(
         this,
-        [this, epoch = job.epoch, changed = std::move(changed), done = std::move(job.done), error]() mutable {
-          finish(epoch, std::move(changed), std::move(done), error);
+        [this, epoch, changed = std::move(changed), dones = std::move(dones), error]() mutable {
+          // The store hears of the commit once, with the first completion.
+          for (auto& done : dones) finish(epoch, std::exchange(changed, {}), std::move(done), error);
         },
         Qt::QueuedConnection);
   }

@@ -44,7 +44,14 @@ public:
   // Runs `job` in one write transaction on the writer's thread; then `done` on this object's
   // thread with the job's exception (null when committed). `done` is not called for a job
   // that `cancel()` dropped, nor once the writer is gone.
-  void submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done);
+  //
+  // `weight` > 0 lets the job share its transaction with the joinable jobs queued right after
+  // it, up to `kJoinedWeight` in all: a large download's lines then cost one commit per few
+  // thousand operations, not one each (each commit writes every page it touched into the log,
+  // and random keys touch a page per row). They commit or fail together, in order, and a
+  // local write waits for all of them.
+  static constexpr int kJoinedWeight = 4000;
+  void submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done, int weight = 0);
   // Drops the jobs not started and rolls back the one in hand unless it already committed
   // (it never waits for the file while cancelled); returns once no job runs. Later jobs run
   // again, after an earlier failure too.
@@ -62,6 +69,7 @@ private:
     quint64 epoch;
     std::function<void(SqlExecutor&)> run;
     std::function<void(std::exception_ptr)> done;
+    int weight = 0;
   };
   void loop();
   void finish(quint64 epoch, QSet<QString> changed, std::function<void(std::exception_ptr)> done, std::exception_ptr error);

@@ -1,8 +1,9 @@
 // SQLite's settings on the store's connections, read back from SQLite itself: the read worker's
-// connection maps the file and has the larger page cache, every connection has secure_delete
+// and the download writer's connections map the file and have larger page caches, every connection has secure_delete
 // off (the system library turns it on), and the process keeps no memory statistics.
 #include "platform/db/ReadWorker.h"
 #include "platform/db/SqliteSettings.h"
+#include "platform/sync/SyncWriter.h"
 
 #include "support/TestUtil.h"
 
@@ -36,11 +37,12 @@ TEST_F(SqliteSettingsTest, WriterAndReadWorkerConnectionsReadBackTheirSettings) 
     const char* pragma;
     qint64 writer;
     qint64 reader;
+    qint64 syncWriter;
   };
   const Expected table[] = {
-      {"secure_delete", 0, 0},
-      {"mmap_size", 0, sqlitesettings::kReaderMmapBytes},
-      {"cache_size", -2000, -qint64(sqlitesettings::kReaderCacheKib)},
+      {"secure_delete", 0, 0, 0},
+      {"mmap_size", 0, sqlitesettings::kReaderMmapBytes, sqlitesettings::kReaderMmapBytes},
+      {"cache_size", -2000, -qint64(sqlitesettings::kReaderCacheKib), -qint64(sqlitesettings::kSyncWriterCacheKib)},
   };
   ReadWorker worker(path);
   std::map<std::string, qint64> onReader;
@@ -56,9 +58,24 @@ TEST_F(SqliteSettingsTest, WriterAndReadWorkerConnectionsReadBackTheirSettings) 
       });
   ASSERT_TRUE(test::waitUntil([&] { return done; }, 120'000));
   ASSERT_FALSE(failure);
+  SyncWriter syncWriter(*store);
+  ASSERT_TRUE(syncWriter.threaded());
+  std::map<std::string, qint64> onSyncWriter;
+  done = false;
+  syncWriter.submit(
+      [&](SqlExecutor& db) {
+        for (const Expected& e : table) onSyncWriter[e.pragma] = db.get(QStringLiteral("PRAGMA ") + e.pragma).integerAt(0);
+      },
+      [&](std::exception_ptr e) {
+        failure = e;
+        done = true;
+      });
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, 120'000));
+  ASSERT_FALSE(failure);
   for (const Expected& e : table) {
     EXPECT_EQ(store->get(QStringLiteral("PRAGMA ") + e.pragma).integerAt(0), e.writer) << "writer, " << e.pragma;
     EXPECT_EQ(onReader[e.pragma], e.reader) << "read worker, " << e.pragma;
+    EXPECT_EQ(onSyncWriter[e.pragma], e.syncWriter) << "download writer, " << e.pragma;
   }
 }
 

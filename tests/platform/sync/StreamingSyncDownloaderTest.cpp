@@ -673,3 +673,46 @@ TEST_F(SyncFixture, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
   const qint64 walBytes = QFileInfo(dir.filePath("sync.db-wal")).size();
   EXPECT_LT(walBytes, 24 * 1024 * 1024) << "log file of " << walBytes << " bytes";
 }
+
+// A local write made and uploaded after a checkpoint was judged free of local writes but before
+// its first batch is written is newer than the checkpoint: the apply holds, as between two
+// batches. Another connection holds the file's write lock across the decision, so the writer's
+// first batch waits for it; in that lock the row is changed and its queue entry made and taken
+// away again, as an upload does.
+TEST_F(SyncFixture, LocalWriteUploadedBeforeTheFirstBatchHoldsTheCheckpoint) {
+  connectAndWaitForStream();
+  pushAndWait({checkpoint(1, {{"b1", 1, 1}}), data("b1", {put(1, "c1", "Server", 1)}), complete(1)}, 1);
+  server.pushLine(diff(2, {{"b1", 3, 2}}, {}, 0));
+  server.pushLine(data("b1", {put(2, "c1", "OlderServer", 2)}));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& p = store->status().downloadProgress;
+    return p && p->downloadedOperations == 1;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return store->getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1").has_value(); }));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_busy_timeout(other, 30000);  // the store may be writing its own bookkeeping
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  server.pushLine(complete(2));
+  // The checkpoint is judged (its progress is cleared right before the decision).
+  ASSERT_TRUE(waitUntil([&] { return !store->status().downloadProgress.has_value(); }));
+  QTest::qWait(20);
+  const char* localWriteUploaded =
+      "UPDATE customers SET name = 'Local' WHERE id = 'c1';"
+      "INSERT INTO ps_crud (tx_id, data) VALUES (99, '{\"op\":\"PATCH\",\"type\":\"customers\",\"id\":\"c1\"}');"
+      "DELETE FROM ps_crud;"
+      "COMMIT";
+  ASSERT_EQ(sqlite3_exec(other, localWriteUploaded, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close_v2(other);
+
+  writeCheckpoint = 7;
+  ASSERT_TRUE(waitUntil([&] { return downloader->holdingCheckpoint(); }));
+  QTest::qWait(100);
+  EXPECT_EQ(names(), (QStringList{"c1=Local"}));
+  EXPECT_EQ(downloader->checkpointsApplied(), 1);
+
+  // The service's state with the upload in it comes in.
+  pushAndWait({diff(3, {{"b1", 6, 3}}, {}, 7), data("b1", {put(3, "c1", "Local", 3)}), complete(3)}, 2);
+  EXPECT_EQ(names(), (QStringList{"c1=Local"}));
+}
