@@ -1,17 +1,47 @@
 #include "ui/widgets/CalendarLook.h"
 
 #include "i18n/LocaleSettings.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QTextCharFormat>
 #include <QToolButton>
 
 namespace zanvo::ui {
+
+namespace {
+
+constexpr int kChevron = 22;
+
+// The chevron drawn once, left to right: a glyph painted later takes the direction of whatever
+// painter draws it, and inside a right-to-left window that turned "<" into ">" on one picker only.
+QIcon chevronIcon(const QString& name) {
+  const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+  auto draw = [&](const QColor& color) {
+    QPixmap pm(QSize(kChevron, kChevron) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setLayoutDirection(Qt::LeftToRight);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintIcon(p, QRectF(0, 0, kChevron, kChevron), name, color, kChevron);
+    return pm;
+  };
+  const QColor color = roleColor(ColorRole::primary);
+  QIcon icon;
+  icon.addPixmap(draw(color), QIcon::Normal);
+  icon.addPixmap(draw(withOpacity(color, 0.38)), QIcon::Disabled);
+  return icon;
+}
+
+}  // namespace
 
 void styleCalendar(QCalendarWidget* calendar) {
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -26,7 +56,9 @@ void styleCalendar(QCalendarWidget* calendar) {
   // the first day itself, which marks the chosen day again, before the locale agrees with it.
   calendar->setFirstDayOfWeek(names.firstDayOfWeek());
   calendar->setLocale(names);
-  calendar->setLayoutDirection(Qt::LeftToRight);
+  // An Urdu week reads from the right, as Qt lays a calendar out right to left: the first day and
+  // "previous month" stand at the right (day figures are still Latin and read left to right).
+  calendar->setLayoutDirection(urdu ? Qt::RightToLeft : Qt::LeftToRight);
   QFont latin(QString::fromLatin1(kInterFamily));
   latin.setPixelSize(14);
   calendar->setFont(latin);
@@ -56,12 +88,14 @@ void styleCalendar(QCalendarWidget* calendar) {
       setTextColor(b, ColorRole::primary);
       setTextWeight(b, 700);
     }
-  const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
-                                                        {"qt_calendar_nextmonth", "chevron_right"}};
+  // Each chevron points the way its month lies: previous towards the line's start.
+  const std::pair<const char*, const char*> arrows[] = {
+      {"qt_calendar_prevmonth", urdu ? "chevron_right" : "chevron_left"},
+      {"qt_calendar_nextmonth", urdu ? "chevron_left" : "chevron_right"}};
   for (const auto& [name, icon] : arrows)
     if (auto* b = calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
-      b->setIcon(materialIcon(QString::fromLatin1(icon), ColorRole::primary, 22));
-      b->setIconSize(QSize(22, 22));
+      b->setIcon(chevronIcon(QString::fromLatin1(icon)));
+      b->setIconSize(QSize(kChevron, kChevron));
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The look of the program's date pickers: the month bar on the theme's quiet surface with the
 // month and year in the primary colour and two chevrons, so the header reads in both themes;
-// day numbers in the Latin face, left to right, in every language; the month and the short day
-// names in the screen's language (Urdu names in the Urdu face on an Urdu screen).
+// day numbers in the Latin face in every language; the month and the short day names in the
+// screen's language (Urdu names in the Urdu face on an Urdu screen); on an Urdu screen the week
+// and the month bar run right to left, "previous month" at the right.
 class QCalendarWidget;
 
 namespace zanvo::ui {

@@ -134,3 +134,82 @@ TEST_F(DatePickerDay, MonthAndDayNamesInTheScreensLanguage) {
     localStore().execute("DELETE FROM users WHERE id = 'u1'");
   }
 }
+
+namespace {
+
+// Which way the chevron on `button` points, as painted: the side where its two arms stand apart
+// is the side it opens to, the other is its tip. Left or right, or "none" without ink.
+QString chevronPointing(QToolButton* button) {
+  // From the whole window, so the button stands on the ground it is seen on.
+  QWidget* window = button->window();
+  const QImage img = window->grab(QRect(button->mapTo(window, QPoint(0, 0)), button->size())).toImage();
+  const QColor ground = img.pixelColor(1, 1);
+  auto ink = [&](int x, int y) {
+    const QColor c = img.pixelColor(x, y);
+    return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+               std::abs(c.blue() - ground.blue()) >
+           120;
+  };
+  int left = img.width(), right = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (ink(x, y)) left = std::min(left, x), right = std::max(right, x);
+  if (right - left < 3) return "none";
+  auto span = [&](int x) {
+    int top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (ink(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top;
+  };
+  return span(left + 1) > span(right - 1) ? "right" : "left";
+}
+
+}  // namespace
+
+// The month bar of both pickers: "previous month" stands where a line starts (left in English,
+// right in Urdu) and points that way, is on while earlier months are allowed, and a click on it
+// shows the month before. One language a run: the window takes its language when it is made.
+class DatePickerMonthBar : public DatePickerDay {
+protected:
+  void checkBothPickers(AppLanguage language, QSize size) {
+    clock_->set(at("2026-12-17T10:20:00.000Z"));
+    setLanguage(language);
+    start("owner", size);
+    const bool rtl = language == AppLanguage::urdu;
+    auto check = [&](QCalendarWidget* calendar, const std::string& where) {
+      ASSERT_NE(calendar, nullptr) << where;
+      auto* prev = calendar->findChild<QToolButton*>("qt_calendar_prevmonth");
+      auto* next = calendar->findChild<QToolButton*>("qt_calendar_nextmonth");
+      ASSERT_TRUE(prev && next) << where;
+      EXPECT_TRUE(prev->isEnabled()) << where;
+      const int prevX = prev->mapTo(calendar, prev->rect().center()).x();
+      const int nextX = next->mapTo(calendar, next->rect().center()).x();
+      EXPECT_EQ(prevX > nextX, rtl) << where << " previous at " << prevX << ", next at " << nextX;
+      EXPECT_EQ(chevronPointing(prev).toStdString(), rtl ? "right" : "left") << where << " (previous)";
+      EXPECT_EQ(chevronPointing(next).toStdString(), rtl ? "left" : "right") << where << " (next)";
+      ASSERT_EQ(calendar->monthShown(), 12) << where;
+      QTest::mouseClick(prev, Qt::LeftButton);
+      settle();
+      EXPECT_EQ(calendar->monthShown(), 11) << where;
+      EXPECT_EQ(calendar->yearShown(), 2026) << where;
+    };
+    const QString name = QString("%1-%2x%3").arg(language.code()).arg(size.width()).arg(size.height());
+    go("/sales");
+    tap("salesFilters");
+    tap("filterFrom");
+    checkedShot(app.get(), "date-picker-month-bar-sales-" + name);
+    check(shown<QCalendarWidget>("filterCalendar"), name.toStdString() + " sales filter");
+    key(Qt::Key_Escape);
+    key(Qt::Key_Escape);
+
+    go("/expenses");
+    tap("addExpense");
+    tap("dateField");
+    if (QWidget* popup = shown("datePopup")) checkedShot(popup, "date-picker-month-bar-expense-" + name);
+    check(shown<QCalendarWidget>("datePicker"), name.toStdString() + " expense date");
+    if (QWidget* popup = shown("datePopup")) popup->close();
+  }
+};
+
+TEST_F(DatePickerMonthBar, PreviousMonthInEnglish) { checkBothPickers(AppLanguage::english, {1280, 800}); }
+TEST_F(DatePickerMonthBar, PreviousMonthInUrdu) { checkBothPickers(AppLanguage::urdu, {800, 600}); }
