@@ -3,7 +3,9 @@
 #include "core/printing/ReceiptDocs.h"
 
 #include "core/printing/QuantityText.h"
+#include "core/printing/ReceiptRenderer.h"
 #include "data/printing/SaleReceiptDoc.h"
+#include "i18n/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,22 @@ TEST(SaleReceiptDoc, UdhariSaleWithDealAndWeighedLines) {
   EXPECT_EQ(doc.grandTotal, (RxPair{"TOTAL", "Rs 1,980"}));
   EXPECT_EQ(doc.afterTotals, (std::vector<RxPair>{{"Paid", "Rs 300"}, {"Due (Udhari)", "Rs 1,680"}}));
   EXPECT_EQ(doc.footer, "You saved Rs 100 on deals.\nThank you!");
+}
+
+// The printer gets the same bytes whatever language the screen is in: an Urdu screen's
+// direction marks and isolates (around figures in Urdu texts) never reach the paper, where
+// each would print as "?", and a minus sign stays in front of its amount.
+TEST(SaleReceiptDoc, PrinterBytesAreTheSameOnAnUrduScreen) {
+  for (const SaleDetail& sale : {test::udhariSale(), test::refundOf41()}) {
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    const QByteArray english = renderReceiptBytes(buildSaleReceiptDoc(sale, madinaStore(), 0), ThermalPaper::mm80);
+    LocaleSettings::instance().setLocale(AppLocale::ur);
+    const QByteArray urdu = renderReceiptBytes(buildSaleReceiptDoc(sale, madinaStore(), 0), ThermalPaper::mm80);
+    LocaleSettings::instance().setLocale(AppLocale::en);
+    EXPECT_EQ(urdu, english);
+    EXPECT_FALSE(urdu.contains('?'));
+    EXPECT_TRUE(urdu.contains("-Rs ")) << urdu.toStdString();
+  }
 }
 
 // The documents whose bytes the core tests pin down are exactly what the builder makes.

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -160,6 +162,49 @@ TEST_F(NewSaleTest, WeightSheetRefusesMoreThanTheStockLeft) {
   // A ninth digit is ignored.
   for (int i = 0; i < 10; ++i) sheet->press("9");
   EXPECT_EQ(sheet->entry().text().size(), 8);
+  ui::BottomSheet::closeWith(sheet);
+  settle();
+}
+
+// Where the label draws each character of `part` of its text, left to right on the screen,
+// laid out as the label lays it out (its font and direction, one line).
+static QList<qreal> drawnAt(const QLabel* label, const QString& part) {
+  const QString text = label->text();
+  const qsizetype from = text.indexOf(part);
+  if (from < 0) return {};
+  QTextLayout layout(text, label->font());
+  QTextOption option;
+  option.setTextDirection(label->layoutDirection());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  layout.createLine().setLineWidth(100000);
+  layout.endLayout();
+  QList<qreal> xs;
+  for (qsizetype i = from; i < from + part.size(); ++i) {
+    if (part[i - from].isSpace()) continue;
+    const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+    if (runs.size() != 1 || runs[0].positions().isEmpty()) return {};
+    xs << runs[0].positions().front().x();
+  }
+  return xs;
+}
+
+// On an Urdu screen the weight sheet's stock line draws the amount in its own order: "5 kg",
+// the figure left of its unit, not "kg 5" at the far end of the sentence.
+TEST_F(NewSaleTest, UrduWeightSheetDrawsTheStockAmountInItsOwnOrder) {
+  setLanguage(AppLanguage::urdu);
+  openCounter();
+  const auto& cat = *saleScreen()->catalogue();
+  auto* sheet = showWeightEntrySheet(*c, cat.product(*cat.indexOf("p-sugar")), {});
+  ASSERT_NE(sheet, nullptr);
+  settle();
+  auto* stock = sheet->findChild<QLabel*>("weightStock");
+  ASSERT_NE(stock, nullptr);
+  ASSERT_EQ(stock->layoutDirection(), Qt::RightToLeft);
+  const QList<qreal> xs = drawnAt(stock, "5 kg");
+  ASSERT_EQ(xs.size(), 3) << stock->text().toStdString();
+  EXPECT_TRUE(xs[0] < xs[1] && xs[1] < xs[2]) << stock->text().toStdString() << ": 5 at " << xs[0] << ", k at "
+                                               << xs[1] << ", g at " << xs[2];
   ui::BottomSheet::closeWith(sheet);
   settle();
 }

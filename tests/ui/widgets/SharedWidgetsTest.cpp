@@ -346,10 +346,12 @@ TEST(MissingCost, TextsFollowTheLanguage) {
       {AppLocale::urLatn, "Rs 1,250 ki farokht ki khareed qeemat darj nahin, is liye us ka munafa shamil nahin.",
        "Oil (1 L) ki khareed qeemat dekhein."},
       // Opened by a Latin value, the Urdu sentences carry a right-to-left mark so they read
-      // right to left.
+      // right to left; the value is isolated so it keeps its own order.
       {AppLocale::ur,
-       QChar(0x200F) + QString::fromUtf8("Rs 1,250 کی فروخت کی خرید قیمت درج نہیں، اس لیے اس کا منافع شامل نہیں۔"),
-       QChar(0x200F) + QString::fromUtf8("Oil (1 L) کی خرید قیمت دیکھیں۔")},
+       QChar(0x200F) + (QChar(0x2066) + QString("Rs 1,250") + QChar(0x2069)) +
+           QString::fromUtf8(" کی فروخت کی خرید قیمت درج نہیں، اس لیے اس کا منافع شامل نہیں۔"),
+       QChar(0x200F) + (QChar(0x2066) + QString("Oil (1 L)") + QChar(0x2069)) +
+           QString::fromUtf8(" کی خرید قیمت دیکھیں۔")},
   };
   for (const Case& c : cases) {
     LocaleSettings::instance().setLocale(c.locale);
@@ -564,7 +566,8 @@ TEST(StockCard, StockTotalAndRoleFollowTheLanguage) {
   };
   const std::vector<Case> cases = {{AppLocale::en, "60 in stock", "Owner"},
                                    {AppLocale::urLatn, "60 stock mein", "Maalik"},
-                                   {AppLocale::ur, QString::fromUtf8("60 اسٹاک میں"), QString::fromUtf8("مالک")}};
+                                   {AppLocale::ur, QChar(0x2066) + QString("60") + QChar(0x2069) + QString::fromUtf8(" اسٹاک میں"),
+                                    QString::fromUtf8("مالک")}};
   for (const Case& c : cases) {
     LocaleSettings::instance().setLocale(c.locale);
     StockProductCard card(sized(), sizes({{25, std::nullopt}, {35, std::nullopt}}), std::nullopt, StockProductCardOptions{});
