@@ -59,10 +59,6 @@ const Allowed kAllowed[] = {
     {"", "badgeRole"},
 };
 
-// Texts the setup screen shows as stored codes (the business type's code in capitals), left for
-// a decision on their Urdu names.
-const QStringList kStoredCodes = {"OTHER"};
-
 // The fixture's shop and user: names are data, shown as typed.
 const QStringList kDataTexts = {"Ali Kiryana Store", "Muhammad Usman Chaudhry"};
 
@@ -119,7 +115,7 @@ QStringList latinTexts(const QString& screen, QWidget* root) {
     found << QString("%1: %2#%3 \"%4\"").arg(screen, w->metaObject()->className(), w->objectName(), text);
   };
   auto note = [&](QWidget* w, const QString& text) {
-    if (!w->isVisibleTo(root) || kDataTexts.contains(text) || kStoredCodes.contains(text) ||
+    if (!w->isVisibleTo(root) || kDataTexts.contains(text) ||
         allowed(screen, w->objectName()))
       return;
     // What a rich text label shows, without its markup.

@@ -150,6 +150,7 @@ PostSignupSetupScreen::PostSignupSetupScreen(QString businessType, QStringList t
   title_->setWordWrap(true);
   lay->addWidget(title_);
   auto* type = makeLabel(onboarding::businessTypeCaption(businessType_), TextRole::labelMedium, col);
+  type->setObjectName("setupBusinessType");
   type->setAlignment(Qt::AlignCenter);
   setTextColor(type, ColorRole::secondary);
   lay->addWidget(type);

@@ -5,6 +5,8 @@
 #include "platform/errors/Errors.h"
 #include "platform/log/Console.h"
 
+#include <QLabel>
+
 using namespace zanvo;
 using namespace zanvo::features;
 
@@ -38,8 +40,9 @@ protected:
     d.report = [this](std::exception_ptr, const QString& tag) { reported << tag; };
     return d;
   }
-  void open(std::optional<QString> shopId, std::optional<QString> code = QString("482913")) {
-    screen = std::make_unique<PostSignupSetupScreen>("general_store", QStringList{"t1"}, shopId, code, deps());
+  void open(std::optional<QString> shopId, std::optional<QString> code = QString("482913"),
+            const QString& businessType = "general_store") {
+    screen = std::make_unique<PostSignupSetupScreen>(businessType, QStringList{"t1"}, shopId, code, deps());
     screen->go = [this](const QString& location, const QVariantMap& extra) {
       went << location;
       wentWith = extra;
@@ -73,6 +76,30 @@ TEST_F(SetupTest, GivenShopIdAndCategoriesItShowsTheCodeAndOpensTheStarterProduc
   EXPECT_TRUE(log.contains("[PostSignupSetup] templateIds: [t1]"));
   EXPECT_TRUE(log.contains("[PostSignupSetup] categories arrived after 0ms"));
   EXPECT_TRUE(log.contains("[PostSignupSetup] own row synced: role=owner"));
+}
+
+// The business type under the title is its name in the screen's language, never its stored code.
+TEST_F(SetupTest, TheBusinessTypeReadsInTheScreensLanguage) {
+  struct Case {
+    AppLocale locale;
+    const char* type;
+    QString shown;
+  };
+  const Case cases[] = {{AppLocale::en, "general_store", "GENERAL STORE"},
+                        {AppLocale::en, "other", "OTHER"},
+                        {AppLocale::ur, "other", QString::fromUtf8("دیگر")},
+                        {AppLocale::ur, "kiryana", QString::fromUtf8("کریانہ اسٹور")},
+                        {AppLocale::urLatn, "other", "DEEGAR"},
+                        {AppLocale::urLatn, "clothing", "KAPRON KI DUKAAN"}};
+  for (const auto& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    open(QString("shop-9"), QString("482913"), c.type);
+    auto* label = screen->findChild<QLabel*>("setupBusinessType");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), c.shown.toStdString()) << c.type;
+    screen.reset();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
 }
 
 TEST_F(SetupTest, CategoriesThatNeverArriveOnlyCostTheWait) {
