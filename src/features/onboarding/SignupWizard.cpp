@@ -22,17 +22,19 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QStyleOptionComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zanvo::features {
 
@@ -202,6 +204,7 @@ SignupWizard::SignupWizard(state::ProviderContainer* container, SignupDeps deps,
   auto* scrollHost = new QWidget(formPage);
   fl->addWidget(scrollHost, 1);
   auto* body = makeScrollBody(scrollHost);
+  scroll_ = scrollHost->findChild<QScrollArea*>();
   auto* bl = new QVBoxLayout(body);
   bl->setContentsMargins(space::page, space::lg, space::page, space::xxl);
   auto* column = new QWidget(body);
@@ -562,6 +565,8 @@ void SignupWizard::showStep(int step) {
   title_->setText(t().auth.stepOf({.current = step + 1, .total = 2}));
   backButton_->setVisible(step == 1);
   primary_->setText(step == 0 ? t().auth.next : t().auth.createShop);
+  // A step opens at its top: Next and Back sit at the bottom of a step scrolled down to reach them.
+  if (changed && scroll_) scroll_->verticalScrollBar()->setValue(0);
   if (changed) animateStep();  // last: showing the back button above lays the page out again
 }
 

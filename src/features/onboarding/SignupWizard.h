@@ -14,6 +14,8 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+
+class QScrollArea;
 #include <optional>
 
 class QComboBox;
@@ -118,6 +120,7 @@ private:
   ui::ErrorCard* errorCard_;
   QPushButton* backButton_;
   QPushButton* primary_;
+  QScrollArea* scroll_ = nullptr;
   FormField *fullName_, *phone_, *email_, *cnic_, *password_, *confirm_;
   FormField *businessName_, *businessOther_, *address_, *referralNote_;
   QLabel* otherCounter_;

@@ -1,17 +1,19 @@
 // The sign-up wizard offscreen with the backend replaced: the step gate, the body sent, and
 // what each refusal does to the steps, the fields and the error card.
 #include "core/input/PkIdentity.h"
+#include "data/auth/SignIn.h"
 #include "features/onboarding/FormField.h"
 #include "features/onboarding/OnboardingTestSupport.h"
 #include "features/onboarding/SignupWizard.h"
-#include "data/auth/SignIn.h"
 #include "support/gui/LayoutCheck.h"
+#include "ui/widgets/ComboWheelGuard.h"
 #include "ui/widgets/ErrorViews.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/SearchablePickerField.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -433,4 +435,96 @@ TEST_F(SignupWizardTest, StepSwitchFadesAndSlidesInThenSettlesInPlace) {
   wizard->next();
   EXPECT_EQ(wizard->findChild<QWidget*>("signupStep1")->x(), 0);
   EXPECT_EQ(wizard->findChild<QWidget*>("signupStep1")->graphicsEffect(), nullptr);
+}
+
+// At 800x600 the wizard keeps to the window and its steps scroll: every field and the button
+// under them is brought into view with the mouse wheel and takes a click, in the three languages.
+TEST_F(SignupWizardTest, EveryFieldAndTheButtonTakeAClickAt800x600) {
+  // Scrolls with the wheel over the step until `target` stands whole in the window, then clicks
+  // its middle as the pointer would: whatever is under it there gets the click.
+  // A widget by its name or, unnamed, its parent's.
+  auto name = [](QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (!w->objectName().isEmpty()) return w->objectName().toStdString();
+    return std::string("?");
+  };
+  auto reach = [&](QWidget* target, const std::string& at) -> QWidget* {
+    auto shownRect = [&] { return QRect(target->mapTo(wizard.get(), QPoint(0, 0)), target->size()); };
+    // Whole on screen: no part cut off by the scrolled step's edges.
+    auto whole = [&] {
+      return wizard->rect().contains(shownRect()) && target->visibleRegion().contains(target->rect());
+    };
+    for (int turn = 0; turn < 40 && !whole(); ++turn) {
+      // A turn of the wheel over the middle of the window, handed up from the widget under the
+      // pointer until one takes it, as an unhandled turn travels.
+      const QPoint over = wizard->rect().center();
+      const int delta = shownRect().center().y() < over.y() ? 120 : -120;
+      const QPointF global = wizard->mapToGlobal(QPointF(over));
+      for (QWidget* w = wizard->childAt(over); w; w = w->parentWidget()) {
+        QWheelEvent wheel(w->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.ignore();
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w->isWindow()) break;
+      }
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(whole()) << at << ": " << name(target) << " out of reach";
+    const QPoint aim = shownRect().center();
+    QWidget* hit = wizard->childAt(aim);
+    EXPECT_TRUE(hit == target || target->isAncestorOf(hit))
+        << at << ": a click at " << name(target) << " lands on "
+        << (hit ? name(hit) + " \"" +
+                      (qobject_cast<QLabel*>(hit) ? qobject_cast<QLabel*>(hit)->text().toStdString() : "") + "\""
+                : "nothing");
+    if (hit) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(wizard.get(), aim));
+    return hit;
+  };
+  auto focused = [](QWidget* w) { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); };
+  // As the program does: a wheel over a combo box it has not focused scrolls the form.
+  ui::installComboWheelGuard();
+  for (const AppLocale locale : {AppLocale::en, AppLocale::urLatn, AppLocale::ur}) {
+    const std::string at = languageTag(locale).toStdString();
+    LocaleSettings::instance().setLocale(locale);
+    QApplication::setLayoutDirection(locale == AppLocale::ur ? Qt::RightToLeft : Qt::LeftToRight);
+    wizard = std::make_unique<SignupWizard>(nullptr, deps);
+    wizard->resize(800, 600);
+    wizard->show();
+    advance(0);
+    EXPECT_EQ(wizard->height(), 600) << at;
+    for (FormField* f : {wizard->fullNameField(), wizard->phoneField(), wizard->emailField(), wizard->cnicField(),
+                         wizard->passwordField(), wizard->confirmField()}) {
+      if (!reach(f->input(), at)) continue;
+      EXPECT_TRUE(focused(f->input())) << at << ": " << f->objectName().toStdString();
+    }
+    fillStep1();
+    reach(wizard->primaryButton(), at);
+    advance(350);
+    ASSERT_EQ(wizard->step(), 1) << at << ": Next did not open the second step";
+    // The second step opens at its top, its first field in view.
+    QWidget* first = wizard->businessNameField()->input();
+    EXPECT_TRUE(wizard->rect().contains(QRect(first->mapTo(wizard.get(), QPoint(0, 0)), first->size())) &&
+                first->visibleRegion().contains(first->rect()))
+        << at << ": the second step opens scrolled away from its first field";
+    for (FormField* f : {wizard->businessNameField(), wizard->addressField()}) {
+      if (!reach(f->input(), at)) continue;
+      EXPECT_TRUE(focused(f->input())) << at << ": " << f->objectName().toStdString();
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{wizard->businessTypeBox(), wizard->cityField(), wizard->salesBox()}) {
+      reach(w, at);
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : wizard.get(), Qt::Key_Escape);
+      advance(0);
+    }
+    fillStep2();
+    reach(wizard->primaryButton(), at);
+    test::waitUntil([&] { return !wizard->busy(); }, 2000);
+    EXPECT_EQ(bodies.size(), 1u) << at << ": Save did not send the shop";
+    const QStringList problems = zanvo::testing::layoutProblems(wizard.get());
+    EXPECT_TRUE(problems.isEmpty()) << at << "\n" << problems.join("\n").toStdString();
+    wizard.reset();
+    bodies.clear();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::en);
+  QApplication::setLayoutDirection(Qt::LeftToRight);
 }
