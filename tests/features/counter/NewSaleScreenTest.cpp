@@ -10,6 +10,7 @@
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/ScanCapture.h"
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QGlyphRun>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -203,8 +203,8 @@ TEST_F(NewSaleTest, UrduWeightSheetDrawsTheStockAmountInItsOwnOrder) {
   ASSERT_EQ(stock->layoutDirection(), Qt::RightToLeft);
   const QList<qreal> xs = drawnAt(stock, "5 kg");
   ASSERT_EQ(xs.size(), 3) << stock->text().toStdString();
-  EXPECT_TRUE(xs[0] < xs[1] && xs[1] < xs[2]) << stock->text().toStdString() << ": 5 at " << xs[0] << ", k at "
-                                               << xs[1] << ", g at " << xs[2];
+  EXPECT_TRUE(xs[0] < xs[1] && xs[1] < xs[2])
+      << stock->text().toStdString() << ": 5 at " << xs[0] << ", k at " << xs[1] << ", g at " << xs[2];
   ui::BottomSheet::closeWith(sheet);
   settle();
 }

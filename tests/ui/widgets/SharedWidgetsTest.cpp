@@ -564,10 +564,11 @@ TEST(StockCard, StockTotalAndRoleFollowTheLanguage) {
     QString stock;
     QString owner;
   };
-  const std::vector<Case> cases = {{AppLocale::en, "60 in stock", "Owner"},
-                                   {AppLocale::urLatn, "60 stock mein", "Maalik"},
-                                   {AppLocale::ur, QChar(0x2066) + QString("60") + QChar(0x2069) + QString::fromUtf8(" اسٹاک میں"),
-                                    QString::fromUtf8("مالک")}};
+  const std::vector<Case> cases = {
+      {AppLocale::en, "60 in stock", "Owner"},
+      {AppLocale::urLatn, "60 stock mein", "Maalik"},
+      {AppLocale::ur, QChar(0x2066) + QString("60") + QChar(0x2069) + QString::fromUtf8(" اسٹاک میں"),
+       QString::fromUtf8("مالک")}};
   for (const Case& c : cases) {
     LocaleSettings::instance().setLocale(c.locale);
     StockProductCard card(sized(), sizes({{25, std::nullopt}, {35, std::nullopt}}), std::nullopt, StockProductCardOptions{});
