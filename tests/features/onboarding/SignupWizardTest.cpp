@@ -5,6 +5,7 @@
 #include "features/onboarding/FormField.h"
 #include "features/onboarding/OnboardingTestSupport.h"
 #include "features/onboarding/SignupWizard.h"
+#include "support/gui/CheckedShot.h"
 #include "support/gui/LayoutCheck.h"
 #include "ui/widgets/ComboWheelGuard.h"
 #include "ui/widgets/ErrorViews.h"
@@ -497,6 +498,7 @@ TEST_F(SignupWizardTest, EveryFieldAndTheButtonTakeAClickAt800x600) {
       if (!reach(f->input(), at)) continue;
       EXPECT_TRUE(focused(f->input())) << at << ": " << f->objectName().toStdString();
     }
+    zanvo::test::checkedShot(wizard.get(), QString("signup-step1-bottom-%1-800x600").arg(languageTag(locale)));
     fillStep1();
     reach(wizard->primaryButton(), at);
     advance(350);
