@@ -153,7 +153,7 @@ TEST_F(LoginScreenTest, UnsentChangesAreNamedAboveTheSignInFields) {
       {0, AppLocale::en, std::nullopt},
       {1, AppLocale::en, QStringLiteral("1 change waiting")},
       {56, AppLocale::en, QStringLiteral("56 changes waiting")},
-      {3, AppLocale::ur, QStringLiteral("3 تبدیلیاں")},
+      {3, AppLocale::ur, QStringLiteral("\u20663\u2069 تبدیلیاں")},
       {3, AppLocale::urLatn, QStringLiteral("3 tabdeeliyan")},
   };
   for (const Case& c : cases) {

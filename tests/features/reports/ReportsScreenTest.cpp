@@ -248,7 +248,7 @@ TEST_F(Reports, SheetDayCountStartsAtTheUrduReadingStart) {
   openSheet();
   auto* count = find<QLabel>("rangeDayCount");
   ASSERT_NE(count, nullptr);
-  EXPECT_TRUE(count->text().startsWith("30")) << count->text().toStdString();
+  EXPECT_TRUE(count->text().startsWith(QChar(0x2066) + QString("30"))) << count->text().toStdString();
   EXPECT_TRUE(zanvo::testing::inkInRightHalf(count));
 }
 

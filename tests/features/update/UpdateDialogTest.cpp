@@ -58,7 +58,7 @@ TEST(UpdateDialog, TheOfferSpeaksTheShopsLanguage) {
   const struct {
     AppLocale locale;
     QString text;
-  } cases[] = {{AppLocale::ur, QString::fromUtf8("نیا ورژن (1.1.0) دستیاب ہے۔ آپ کے پاس 1.0.0 ہے۔")},
+  } cases[] = {{AppLocale::ur, QString::fromUtf8("نیا ورژن (\u20661.1.0\u2069) دستیاب ہے۔ آپ کے پاس \u20661.0.0\u2069 ہے۔")},
                {AppLocale::urLatn, "Naya version (1.1.0) dastiyab hai. Aap ke paas 1.0.0 hai."},
                {AppLocale::en, "A new version (1.1.0) is available. You have 1.0.0."}};
   for (const auto& c : cases) {

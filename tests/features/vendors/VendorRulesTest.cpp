@@ -115,7 +115,7 @@ TEST(ReceiveBrowserRules, StockCountInEachLanguage) {
   const struct {
     AppLocale locale;
     QString text;
-  } cases[] = {{AppLocale::ur, QString::fromUtf8("24 اسٹاک میں")},
+  } cases[] = {{AppLocale::ur, QString::fromUtf8("\u206624\u2069 اسٹاک میں")},
                {AppLocale::urLatn, "24 stock mein"},
                {AppLocale::en, "24 in stock"}};
   for (const auto& c : cases) {
