@@ -39,7 +39,8 @@ TEST(RawReceiving, SizeNamesAndItemCount) {
   EXPECT_EQ(receivingItemCount(0), "0 items");
   // In the screen's language: an Urdu footer reads no English word.
   LocaleSettings::instance().setLocale(AppLocale::ur);
-  EXPECT_EQ(receivingItemCount(1), "1 چیز");
-  EXPECT_EQ(receivingItemCount(3), "3 چیزیں");
+  // The figure stands isolated left to right inside the Urdu text.
+  EXPECT_EQ(receivingItemCount(1), QStringLiteral(u"\u20661\u2069 چیز"));
+  EXPECT_EQ(receivingItemCount(3), QStringLiteral(u"\u20663\u2069 چیزیں"));
   LocaleSettings::instance().setLocale(AppLocale::en);
 }
