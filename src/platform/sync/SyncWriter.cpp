@@ -178,7 +178,8 @@ void SyncWriter::loop() {
       const quint64 epoch = batch.front().epoch;
       if (epoch != epoch_.load()) continue;
       int weight = batch.front().weight;
-      while (weight > 0 && weight < kJoinedWeight && !jobs_.empty() && jobs_.front().weight > 0 && jobs_.front().epoch == epoch) {
+      while (weight > 0 && !jobs_.empty() && jobs_.front().weight > 0 && weight + jobs_.front().weight <= kJoinedWeight &&
+             jobs_.front().epoch == epoch) {
         weight += jobs_.front().weight;
         batch.push_back(std::move(jobs_.front()));
         jobs_.pop_front();

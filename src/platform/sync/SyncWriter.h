@@ -46,11 +46,12 @@ public:
   // that `cancel()` dropped, nor once the writer is gone.
   //
   // `weight` > 0 lets the job share its transaction with the joinable jobs queued right after
-  // it, up to `kJoinedWeight` in all: a large download's lines then cost one commit per few
+  // it, up to `kJoinedWeight` in all: a large download's lines then cost one commit per
   // thousand operations, not one each (each commit writes every page it touched into the log,
   // and random keys touch a page per row). They commit or fail together, in order, and a
-  // local write waits for all of them.
-  static constexpr int kJoinedWeight = 4000;
+  // local write waits for all of them. Kept small beside the log's catch-up mark: the log can
+  // only start over between transactions, so one transaction's pages add to its length.
+  static constexpr int kJoinedWeight = 1000;
   void submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done, int weight = 0);
   // Drops the jobs not started and rolls back the one in hand unless it already committed
   // (it never waits for the file while cancelled); returns once no job runs. Later jobs run

@@ -24,8 +24,8 @@ TEST(SyncWriterTest, QueuedJoinableJobsCommitOrFailTogether) {
     QStringList kept;  // rows in the table afterwards
   };
   const Case cases[] = {
-      {"joined, all good", 500, 0, {"r1", "r2", "r3"}},
-      {"joined, the last fails", 500, 3, {}},
+      {"joined, all good", 300, 0, {"r1", "r2", "r3"}},
+      {"joined, the last fails", 300, 3, {}},
       {"not joinable, the second fails", 0, 2, {"r1"}},
   };
   for (const Case& c : cases) {
