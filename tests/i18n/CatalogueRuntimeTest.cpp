@@ -34,7 +34,11 @@ TEST(LookupChainTest, RomanUrduThenUrduThenEnglish) {
   const FlatTable en{AppLocale::en, enRows, 3}, ur{AppLocale::ur, urRows, 2}, rl{AppLocale::urLatn, rlRows, 1};
   const std::array<const FlatTable*, 3> chain{&rl, &ur, &en};
 
-  struct Case { const char16_t* key; const char16_t* text; AppLocale from; };
+  struct Case {
+    const char16_t* key;
+    const char16_t* text;
+    AppLocale from;
+  };
   for (const Case& c : {Case{u"a.all", u"rl-all", AppLocale::urLatn}, Case{u"a.both", u"ur-both", AppLocale::ur},
                         Case{u"a.only", u"en-only", AppLocale::en}}) {
     auto e = lookupChain(chain, QStringView(c.key));
@@ -50,11 +54,17 @@ TEST(LookupChainTest, RomanUrduThenUrduThenEnglish) {
 // (The values are isolated as well; FillTemplateIsolateTest shows that part.)
 TEST(FillTemplateTest, ARightToLeftTextOpenedByALatinValueKeepsItsDirection) {
   const QString rlm(QChar(0x200F)), lri(QChar(0x2066)), pdi(QChar(0x2069));
-  struct Case { const char16_t* pattern; QString value; QString want; };
+  struct Case {
+    const char16_t* pattern;
+    QString value;
+    QString want;
+  };
   const Case cases[] = {
       {u"{q} نہیں ملا", "zzz", rlm + lri + "zzz" + pdi + QString::fromUtf16(u" نہیں ملا")},
-      {u"{q} نہیں ملا", QString::fromUtf16(u"چائے"), QString::fromUtf16(u"چائے نہیں ملا")},  // the value is right to left itself
-      {u"{q} نہیں ملا", "500", lri + "500" + pdi + QString::fromUtf16(u" نہیں ملا")},  // digits are not strong: the words decide
+      {u"{q} نہیں ملا", QString::fromUtf16(u"چائے"),
+       QString::fromUtf16(u"چائے نہیں ملا")},  // the value is right to left itself
+      {u"{q} نہیں ملا", "500",
+       lri + "500" + pdi + QString::fromUtf16(u" نہیں ملا")},  // digits are not strong: the words decide
       {u"\"{q}\" نہیں ملا", "zzz", rlm + "\"" + lri + "zzz" + pdi + QString::fromUtf16(u"\" نہیں ملا")},
       {u"تلاش: {q}", "zzz", QString::fromUtf16(u"تلاش: ") + lri + "zzz" + pdi},  // opens with its own words already
       {u"ZanvoPOS {q} نہیں کھول سکا", "zzz",
@@ -76,25 +86,34 @@ TEST(FillTemplateTest, ARightToLeftTextOpenedByALatinValueKeepsItsDirection) {
 TEST(FillTemplateIsolateTest, LatinValuesInAnUrduTextKeepTheirOwnOrder) {
   const QString l(QChar(0x2066)), p(QChar(0x2069));
   const auto u = [](const char16_t* s) { return QString::fromUtf16(s); };
-  struct Case { const char16_t* pattern; QHash<QString, QString> args; QString want; };
+  struct Case {
+    const char16_t* pattern;
+    QHash<QString, QString> args;
+    QString want;
+  };
   const Case cases[] = {
       {u"اسٹاک: {available}", {{"available", "5 kg"}}, u(u"اسٹاک: ") + l + "5 kg" + p},
       {u"اسٹاک: {available}", {{"available", u(u"ختم")}}, u(u"اسٹاک: ختم")},
-      {u"ادھار کھاتہ -{credit}، نقد واپس {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+      {u"ادھار کھاتہ -{credit}، نقد واپس {cash}",
+       {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
        u(u"ادھار کھاتہ ") + l + "-Rs 41.90" + p + u(u"، نقد واپس ") + l + "Rs 8" + p},
       {u"رسید #{n}", {{"n", "12"}}, u(u"رسید ") + l + "#12" + p},
-      {u"پچھلے {span} سے {pct}% زیادہ", {{"span", u(u"ہفتے")}, {"pct", "12"}},
+      {u"پچھلے {span} سے {pct}% زیادہ",
+       {{"span", u(u"ہفتے")}, {"pct", "12"}},
        u(u"پچھلے ہفتے سے ") + l + "12%" + p + u(u" زیادہ")},
       {u"ریٹ: {amount} / {unit}", {{"amount", "Rs 250"}, {"unit", "kg"}}, u(u"ریٹ: ") + l + "Rs 250 / kg" + p},
       {u"فی {n}{unit} پیک", {{"n", "5"}, {"unit", "kg"}}, u(u"فی ") + l + "5kg" + p + u(u" پیک")},
-      {u"بل: {from} ← {to}", {{"from", "Rs 100"}, {"to", "Rs 90"}},
+      {u"بل: {from} ← {to}",
+       {{"from", "Rs 100"}, {"to", "Rs 90"}},
        u(u"بل: ") + l + "Rs 100" + p + u(u" ← ") + l + "Rs 90" + p},  // the arrow stays between
       {u"{name} کا بل", {{"name", "Cola"}}, QChar(0x200F) + l + "Cola" + p + u(u" کا بل")},
       {u"اسٹاک: {available}", {{"available", l + "3 L" + p}}, u(u"اسٹاک: ") + l + "3 L" + p},  // isolated already
       {u"اسٹاک: {available}", {{"available", ""}}, u(u"اسٹاک: ")},
-      {u"Udhari account -{credit}, cash back {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+      {u"Udhari account -{credit}, cash back {cash}",
+       {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
        "Udhari account -Rs 41.90, cash back Rs 8"},
-      {u"Udhari khata -{credit}, naqd wapas {cash}", {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
+      {u"Udhari khata -{credit}, naqd wapas {cash}",
+       {{"credit", "Rs 41.90"}, {"cash", "Rs 8"}},
        "Udhari khata -Rs 41.90, naqd wapas Rs 8"},
       {u"Stock: {available}", {{"available", "5 kg"}}, "Stock: 5 kg"},
   };
@@ -278,6 +297,19 @@ TEST_F(CatalogueRuntimeTest, TheMorningRatesNoticeNamesTheButtonThatIsThere) {
     const QString named = notice.mid(open + 1, close - open - 1);
     EXPECT_TRUE(QString(t().morningRates.saveAll).startsWith(named))
         << notice.toStdString() << " / " << QString(t().morningRates.saveAll).toStdString();
+  }
+}
+
+// The printer texts that send the user to the rescan button name it as its tip reads in the
+// user's language, not by its English name.
+TEST_F(CatalogueRuntimeTest, PrinterTextsNameTheRescanButtonInTheirOwnLanguage) {
+  for (AppLocale l : AppLocaleUtils::supportedLocales()) {
+    LocaleSettings::instance().setLocale(l);
+    const QString label = t().ui.rescan;
+    for (const QString& text :
+         {QString(t().settings.noPrintersFound), QString(t().printing.portGone({.port = "COM3"}))})
+      EXPECT_TRUE(text.contains(label)) << toString(l).toStdString() << ": " << text.toStdString() << " / "
+                                        << label.toStdString();
   }
 }
 
