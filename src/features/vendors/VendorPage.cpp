@@ -30,28 +30,7 @@ public:
     return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
   }
 };
-class InkLabel : public QLabel {
-public:
-  using QLabel::QLabel;
-  QSize sizeHint() const override { return withInk(QLabel::sizeHint()); }
-  QSize minimumSizeHint() const override { return withInk(QLabel::minimumSizeHint()); }
-
-private:
-  QSize withInk(QSize s) const {
-    const QMargins m = contentsMargins();
-    const int ink = QFontMetrics(font()).boundingRect(text()).height() + m.top() + m.bottom();
-    return {s.width(), std::max(s.height(), ink)};
-  }
-};
 }  // namespace
-
-QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent) {
-  auto* l = new InkLabel(parent);
-  l->setTextFormat(Qt::PlainText);  // vendor names and notes, shown as written
-  l->setText(text);
-  setTextRole(l, role);
-  return l;
-}
 
 QVBoxLayout* scrollingSheetColumn(QWidget* sheet) {
   auto* outer = new QVBoxLayout(sheet);

@@ -4,6 +4,7 @@
 #include "ui/models/ProductCardDelegate.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/PageFrame.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class QWidget;
 namespace zanvo::ui {
 class LiveListView;
 class RowDelegate;
-}
+}  // namespace zanvo::ui
 
 namespace zanvo::features::vendors {
 
@@ -31,9 +32,7 @@ using ui::headerAction;
 using ui::headerTextAction;
 using ui::PageParts;
 
-// A one-line label whose size hints cover the ink of its text (Nastaliq rises and falls far
-// beyond the font's line height), for a heading that nothing else makes taller.
-QLabel* makeInkLabel(const QString& text, ui::TextRole role, QWidget* parent);
+using ui::makeInkLabel;  // the ink-tall one-line label (ui/widgets/InkHeight.h)
 // A field that takes only what `pattern` allows (a decimal, digits) as it is typed or pasted.
 QLineEdit* makeNumberField(bool decimal, QWidget* parent);
 // Lays `sheet` out as one column that scrolls when the window is too short for it (the sheet

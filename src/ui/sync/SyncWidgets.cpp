@@ -1,5 +1,6 @@
 #include "ui/sync/SyncWidgets.h"
 
+#include "core/navigation/Breakpoint.h"
 #include "i18n/Strings.h"
 #include "ui/common/UiClock.h"
 #include "ui/theme/AppColors.h"
@@ -7,6 +8,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/Flow.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 
 #include <QEasingCurve>
@@ -38,17 +40,49 @@ QColor colorOf(SyncColor c) {
 
 // ----- banners -----
 
+namespace {
+
+// A banner stands above the page's own bar, so on a narrow window the shell's floating menu
+// button lies over its start: the banner keeps that corner free, as the page bar does, on the
+// side where a line starts.
+class BannerCorner : public QObject {
+public:
+  BannerCorner(QWidget* banner, QMargins margins) : QObject(banner), margins_(margins) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const auto type = e->type();
+    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutDirectionChange) {
+      auto* banner = static_cast<QWidget*>(o);
+      constexpr int kCorner = 48;  // the button, 40 px, 4 px from the edge, and as much beside it
+      const bool narrow = nav::shellCenterTitle(nav::breakpointForWidth(banner->window()->width()));
+      QMargins m = margins_;
+      if (narrow) (banner->layoutDirection() == Qt::RightToLeft ? m.setRight(kCorner) : m.setLeft(kCorner));
+      if (banner->layout()->contentsMargins() != m) banner->layout()->setContentsMargins(m);
+    }
+    return false;
+  }
+
+private:
+  QMargins margins_;
+};
+
+void keepCornerFree(QWidget* banner) {
+  banner->installEventFilter(new BannerCorner(banner, banner->layout()->contentsMargins()));
+}
+
+}  // namespace
+
 OfflineBanner::OfflineBanner(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed) {
   setObjectName("offlineBanner");
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(16, 7, 16, 7);
   lay->setSpacing(8);
   icon_ = new IconLabel("wifi_off", ColorRole::warning, 14, this);
-  text_ = makeLabel({}, TextRole::labelMedium, this);
+  text_ = makeInkLabel({}, TextRole::labelMedium, this);  // an Urdu line's ink is taller than the line
   setTextColor(text_, ColorRole::warning);
   lay->addWidget(icon_);
   lay->addWidget(text_, 1);
   setSurface(this, Surface::strip, ColorRole::warning);
+  keepCornerFree(this);
   connect(&feed_, &SyncFeed::statusChanged, this, &OfflineBanner::refresh);
   refresh();
 }
@@ -68,7 +102,7 @@ DroppedWritesBanner::DroppedWritesBanner(SyncFeed& feed, QWidget* parent) : QFra
   lay->setContentsMargins(16, 7, 8, 7);
   lay->setSpacing(space::sm);
   lay->addWidget(new IconLabel("error_outline", ColorRole::error, 14, this));
-  text_ = makeLabel({}, TextRole::labelMedium, this);
+  text_ = makeInkLabel({}, TextRole::labelMedium, this);
   setTextColor(text_, ColorRole::error);
   lay->addWidget(text_, 1);
   auto* close = new QToolButton(this);
@@ -81,6 +115,7 @@ DroppedWritesBanner::DroppedWritesBanner(SyncFeed& feed, QWidget* parent) : QFra
   });
   lay->addWidget(close);
   setSurface(this, Surface::strip, ColorRole::error);
+  keepCornerFree(this);
   connect(&feed_, &SyncFeed::droppedWritesChanged, this, &DroppedWritesBanner::refresh);
   refresh();
 }
@@ -140,8 +175,10 @@ void SyncChip::rebuild() {
 }
 
 void SyncChip::onState() {
-  if (view_.pulse && !pulsing()) pulse_->start();
-  else if (!view_.pulse && pulsing()) pulse_->stop();
+  if (view_.pulse && !pulsing())
+    pulse_->start();
+  else if (!view_.pulse && pulsing())
+    pulse_->stop();
   if (lastKind_ == view_.kind) return;
   lastKind_ = view_.kind;
   settleTimer_.reset();
@@ -230,9 +267,12 @@ QLabel* monoText(const QString& text) {
 QWidget* opRow(const PendingUploadOp& op) {
   const QString name = op.op.toUpper();
   ColorRole tone = ColorRole::secondary;
-  if (name == "PUT") tone = ColorRole::success;
-  else if (name == "PATCH") tone = ColorRole::info;
-  else if (name == "DELETE") tone = ColorRole::error;
+  if (name == "PUT")
+    tone = ColorRole::success;
+  else if (name == "PATCH")
+    tone = ColorRole::info;
+  else if (name == "DELETE")
+    tone = ColorRole::error;
   auto* row = new QWidget;
   auto* lay = new QHBoxLayout(row);
   lay->setContentsMargins(0, 8, 0, 8);
@@ -310,7 +350,6 @@ SyncDiagnosticsSheet::SyncDiagnosticsSheet(SyncFeed& feed, QWidget* parent) : QW
   queueArea_->layout()->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(queueArea_);
   lay->addStretch(1);
-
 
   connect(&feed_, &SyncFeed::statusChanged, this, &SyncDiagnosticsSheet::refreshState);
   connect(&feed_, &SyncFeed::lastUploadIssuesChanged, this, &SyncDiagnosticsSheet::refreshIssues);

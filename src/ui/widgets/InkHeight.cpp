@@ -1,7 +1,10 @@
 #include "ui/widgets/InkHeight.h"
 
+#include "ui/theme/Theme.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -32,8 +35,7 @@ public:
           if (button_) apply(button_, padding_);
         });
         break;
-      default:
-        break;
+      default: break;
     }
     return QObject::eventFilter(o, e);
   }
@@ -43,7 +45,29 @@ private:
   int padding_;
 };
 
+class InkLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return withInk(QLabel::sizeHint()); }
+  QSize minimumSizeHint() const override { return withInk(QLabel::minimumSizeHint()); }
+
+private:
+  QSize withInk(QSize s) const {
+    const QMargins m = contentsMargins();
+    const int ink = QFontMetrics(font()).boundingRect(text()).height() + m.top() + m.bottom();
+    return {s.width(), std::max(s.height(), ink)};
+  }
+};
+
 }  // namespace
+
+QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent) {
+  auto* l = new InkLabel(parent);
+  l->setTextFormat(Qt::PlainText);  // names and notes typed elsewhere, shown as written
+  l->setText(text);
+  setTextRole(l, role);
+  return l;
+}
 
 void keepInkHeight(QAbstractButton* button, int padding) {
   auto* keeper = button->findChild<InkHeightKeeper*>(QString(), Qt::FindDirectChildrenOnly);

@@ -1,7 +1,11 @@
 #pragma once
 // Nastaliq ink rises and falls far beyond the font's line height, so a button sized by the
 // style's line height cuts the dots and strokes that tell one Urdu word from another.
+#include "ui/theme/Theme.h"
+
 #include <QAbstractButton>
+
+class QLabel;
 
 namespace zanvo::ui {
 
@@ -9,5 +13,9 @@ namespace zanvo::ui {
 // sheet polishes it (which resets its minimum height) or its font changes. Call once more after
 // changing the text.
 void keepInkHeight(QAbstractButton* button, int padding = 8);
+
+// A one-line label of plain text whose size hints cover the ink of its text, for a line that
+// nothing else makes taller (a heading, a banner's message).
+QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent);
 
 }  // namespace zanvo::ui
