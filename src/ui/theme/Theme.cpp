@@ -4,6 +4,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/ReadingSide.h"
 
+#include "i18n/LocaleSettings.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QApplication>
@@ -63,8 +64,9 @@ QString surfaceRules(const AppColorExtension& c, const QColor& primary) {
   rule(kind("divider") + ", QFrame[divider=\"true\"]", QString("background: %1; border: none;").arg(hex(c.border)));
   rule(kind("accent"), QString("background: %1; border: none; border-radius: 10px;").arg(hex(primary)));
   rule(kind("scrim"), "background: rgba(0,0,0,90); border: none;");
-  rule(kind("panel"), QString("background: %1; border: 1px solid %2; border-radius: 12px;")
-                          .arg(hex(c.panelMuted), hex(c.panelBorder)));
+  rule(
+      kind("panel"),
+      QString("background: %1; border: 1px solid %2; border-radius: 12px;").arg(hex(c.panelMuted), hex(c.panelBorder)));
   for (ColorRole tone : kAllColorRoles) {
     const QColor col = roleColor(tone, c);
     const QString name = colorRoleName(tone);
@@ -74,7 +76,8 @@ QString surfaceRules(const AppColorExtension& c, const QColor& primary) {
          QString("background: %1; border: none; border-bottom: 1px solid %2;").arg(rgba(col, 0.15), rgba(col, 0.4)));
     rule(kind(qPrintable("chip-" + name)),
          QString("background: %1; color: %2; border: none; border-radius: 10px;").arg(rgba(col, 0.12), hex(col)));
-    rule(kind(qPrintable("tint-" + name)), QString("background: %1; border: none; border-radius: 8px;").arg(rgba(col, 0.10)));
+    rule(kind(qPrintable("tint-" + name)),
+         QString("background: %1; border: none; border-radius: 8px;").arg(rgba(col, 0.10)));
   }
   // A chip that is itself a label is a badge: small bold capitals-sized text with room around it.
   rule("QLabel[surface|=\"chip\"]", "font-size: 10px; font-weight: 700; padding: 2px 8px; border-radius: 8px;");
@@ -116,19 +119,25 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   s += QString("QWidget { color: %1; font-size: 14px; }\n").arg(hex(c.text));
   s += surfaceRules(c, primary);
   // Text styles.
-  struct R { const char* n; QColor col; int size; int weight; };
-  const R roles[] = {{"displayLarge", c.text, 28, 600}, {"displayMedium", c.text, 22, 600},
-                     {"headlineMedium", c.text, 20, 600}, {"titleLarge", c.text, 18, 600},
-                     {"titleMedium", c.text, 16, 500}, {"bodyLarge", c.text, 14, 400},
-                     {"bodyMedium", c.text, 13, 400}, {"bodySmall", c.textSecondary, 12, 400},
-                     {"labelLarge", c.text, 14, 500}, {"labelSmall", c.textSecondary, 11, 500},
-                     {"muted", c.textMuted, 12, 400}, {"error", c.error, 13, 500},
-                     {"titleSmall", c.text, 13, 600}, {"labelMedium", c.textSecondary, 12, 600},
-                     {"overline", c.textSecondary, 11, 700},
-                     {"code", c.text, 12, 400}};
+  struct R {
+    const char* n;
+    QColor col;
+    int size;
+    int weight;
+  };
+  const R roles[] = {{"displayLarge", c.text, 28, 600},      {"displayMedium", c.text, 22, 600},
+                     {"headlineMedium", c.text, 20, 600},    {"titleLarge", c.text, 18, 600},
+                     {"titleMedium", c.text, 16, 500},       {"bodyLarge", c.text, 14, 400},
+                     {"bodyMedium", c.text, 13, 400},        {"bodySmall", c.textSecondary, 12, 400},
+                     {"labelLarge", c.text, 14, 500},        {"labelSmall", c.textSecondary, 11, 500},
+                     {"muted", c.textMuted, 12, 400},        {"error", c.error, 13, 500},
+                     {"titleSmall", c.text, 13, 600},        {"labelMedium", c.textSecondary, 12, 600},
+                     {"overline", c.textSecondary, 11, 700}, {"code", c.text, 12, 400}};
   for (const R& r : roles)
     s += QString("QLabel[textRole=\"%1\"] { color: %2; font-size: %3px; font-weight: %4; background: transparent; }\n")
-             .arg(r.n, hex(r.col)).arg(r.size).arg(r.weight);
+             .arg(r.n, hex(r.col))
+             .arg(r.size)
+             .arg(r.weight);
   s += "QLabel[textRole=\"overline\"] { letter-spacing: 0.6px; }\n";
   s += QString("QLabel[textRole=\"code\"] { font-family: \"%1\"; }\n")
            .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
@@ -197,43 +206,49 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
   if (const QString arrow = arrowImage(c.textSecondary); !arrow.isEmpty())
     s += QString("QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }\n").arg(arrow);
   // Lists, scroll areas, menus, tooltips.
-  s += QString("QScrollArea { background: transparent; border: none; }\n"
-               "QScrollArea > QWidget > QWidget { background: transparent; }\n"
-               "QListView, QListWidget, QTreeView { background: %1; border: none; }\n")
+  s += QString(
+           "QScrollArea { background: transparent; border: none; }\n"
+           "QScrollArea > QWidget > QWidget { background: transparent; }\n"
+           "QListView, QListWidget, QTreeView { background: %1; border: none; }\n")
            .arg(hex(c.surface));
-  s += QString("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
-               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }\n"
-               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
-               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
-               "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }\n")
+  s += QString(
+           "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
+           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }\n"
+           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }\n"
+           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
+           "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; }\n")
            .arg(hex(c.border));
-  s += QString("QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }\n"
-               "QMenu::item { padding: 8px 16px; border-radius: 6px; color: %3; }\n"
-               "QMenu::item:selected { background: %4; }\n"
-               "QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; border-radius: 6px; }\n")
+  s += QString(
+           "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }\n"
+           "QMenu::item { padding: 8px 16px; border-radius: 6px; color: %3; }\n"
+           "QMenu::item:selected { background: %4; }\n"
+           "QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; border-radius: 6px; }\n")
            .arg(hex(c.surface), hex(c.border), hex(c.text), rgba(primary, 0.08), hex(primary), hex(onPrimary));
-  s += QString("QProgressBar { background: %1; border: none; border-radius: 3px; max-height: 6px; }\n"
-               "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
+  s += QString(
+           "QProgressBar { background: %1; border: none; border-radius: 3px; max-height: 6px; }\n"
+           "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
            .arg(hex(c.border), hex(primary));
   s += QString("QCheckBox, QRadioButton { background: transparent; }\n");
   // The box of a check box drawn here: the platform's frame all but vanished on the dark
   // surface, so an unchecked box looked like no box at all.
-  s += QString("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 4px;"
-               " background: %2; }\n"
-               "QCheckBox::indicator:checked { border-color: %3; background: %3; }\n"
-               "QCheckBox::indicator:disabled { border-color: %4; }\n")
+  s += QString(
+           "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 4px;"
+           " background: %2; }\n"
+           "QCheckBox::indicator:checked { border-color: %3; background: %3; }\n"
+           "QCheckBox::indicator:disabled { border-color: %4; }\n")
            .arg(hex(c.textSecondary), hex(c.surface), hex(primary), hex(c.border));
   if (const QString tick = tickImage(onPrimary); !tick.isEmpty())
     s += QString("QCheckBox::indicator:checked { image: url(%1); }\n").arg(tick);
   // Keys of the PIN pad: 60 px tall whatever the face (a zero minimum let a pad in a roomy
   // column shrink its keys to the digits' height). Digits in the Latin face: the Urdu face's tall
   // line would push them to the bottom of the key.
-  s += QString(
-           "QPushButton[variant=\"key\"] { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
-           " background: %2; color: %3; padding: 0; min-height: 58px; font-family: \"%6\"; }\n"
-           "QPushButton[variant=\"key\"]:hover { background: %4; }\n"
-           "QPushButton[variant=\"key\"]:disabled { color: %5; }\n")
-           .arg(hex(c.border), hex(c.surface), hex(c.text), hex(c.surfaceAlt), hex(c.textMuted), kInterFamily);
+  s +=
+      QString(
+          "QPushButton[variant=\"key\"] { font-size: 22px; font-weight: 600; border: 1px solid %1; border-radius: 10px;"
+          " background: %2; color: %3; padding: 0; min-height: 58px; font-family: \"%6\"; }\n"
+          "QPushButton[variant=\"key\"]:hover { background: %4; }\n"
+          "QPushButton[variant=\"key\"]:disabled { color: %5; }\n")
+          .arg(hex(c.border), hex(c.surface), hex(c.text), hex(c.surfaceAlt), hex(c.textMuted), kInterFamily);
   s += "QPushButton[compact=\"true\"] { min-height: 40px; font-size: 14px; }\n"
        "QLineEdit[compact=\"true\"] { padding: 6px 10px; }\n";
   s += QString(
@@ -294,9 +309,13 @@ void setTextRole(QWidget* w, TextRole role) {
   repolish(w);
 }
 
+// These screens speak the saved language before any theme has set a face: Urdu in Nastaliq.
 void useLightThemeOn(QWidget* screen) {
   useReadingSideStyle();
-  screen->setStyleSheet(buildStyleSheet(AppColorExtension::light(), false, {}));
+  registerAppFonts();
+  const bool urdu = LocaleSettings::instance().currentLocale() == AppLocale::ur;
+  screen->setStyleSheet(
+      buildStyleSheet(AppColorExtension::light(), false, urdu ? QString::fromLatin1(kNastaliqFamily) : QString()));
   setSurface(screen, Surface::page);
 }
 
@@ -355,18 +374,20 @@ void ThemeModeNotifier::set(ThemeMode mode) {
 
 void ThemeModeNotifier::restore() {
   const auto stored = preferences().getString("theme_mode");
-  if (stored == QString("dark")) setState(ThemeMode::dark);
-  else if (stored == QString("light")) setState(ThemeMode::light);
+  if (stored == QString("dark"))
+    setState(ThemeMode::dark);
+  else if (stored == QString("light"))
+    setState(ThemeMode::light);
 }
 
-const state::NotifierProvider<ThemeModeNotifier> themeModeProvider{
-    "themeModeProvider", [](state::Ref&) {
-      auto n = std::make_unique<ThemeModeNotifier>();
-      // The saved mode follows right after the first read, as it does when the store answers later.
-      n->restore();
-      return n;
-    },
-    state::keepAlive};
+const state::NotifierProvider<ThemeModeNotifier> themeModeProvider{"themeModeProvider",
+                                                                   [](state::Ref&) {
+                                                                     auto n = std::make_unique<ThemeModeNotifier>();
+                                                                     // The saved mode follows right after the first read, as it does when the store answers later.
+                                                                     n->restore();
+                                                                     return n;
+                                                                   },
+                                                                   state::keepAlive};
 
 QWidget* makeScrollBody(QWidget* owner) {
   auto* outer = new QVBoxLayout(owner);
