@@ -4,11 +4,11 @@
 #include "core/navigation/Location.h"
 #include "core/navigation/Routes.h"
 #include "core/vendors/VendorPaymentRules.h"
+#include "data/settings/ShopSettings.h"
+#include "data/shared/Clock.h"
 #include "data/stock/CatalogueQueries.h"
 #include "data/vendors/VendorPayableQueries.h"
 #include "data/vendors/VendorQueries.h"
-#include "data/shared/Clock.h"
-#include "data/settings/ShopSettings.h"
 #include "features/vendors/ManageLinksSheet.h"
 #include "features/vendors/ReceiveBrowserRules.h"
 #include "features/vendors/RestaurantLinks.h"
@@ -66,8 +66,9 @@ class LinkedProductDelegate : public RowDelegate {
 public:
   using Sizes = std::function<std::vector<ProductVariant>(const QString&)>;
   LinkedProductDelegate(LiveListModel<Product>* model, Sizes sizes, QObject* parent)
-      : RowDelegate([model, sizes](const QModelIndex& i) { return view(model->at(i.row()), sizes(model->at(i.row()).id)); },
-                    RowStyle{.card = true, .gap = 8}, parent),
+      : RowDelegate(
+            [model, sizes](const QModelIndex& i) { return view(model->at(i.row()), sizes(model->at(i.row()).id)); },
+            RowStyle{.card = true, .gap = 8}, parent),
         model_(model), sizes_(std::move(sizes)) {}
 
   static RowView view(const Product& p, const std::vector<ProductVariant>& sizes) {
@@ -101,12 +102,11 @@ private:
   Sizes sizes_;
 };
 
-
 }  // namespace
 
 VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), vendorId_(ctx_.match.param(QStringLiteral("vendorId"))) {
-  PageParts parts = buildPage(this, QStringLiteral("Vendor"), "vendorDetailScreen", [this] {
+  PageParts parts = buildPage(this, t().vendors.vendor, "vendorDetailScreen", [this] {
     if (ctx_.router) ctx_.router->go(routes::vendors());
   });
   title_ = parts.title;
@@ -183,7 +183,8 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
 
   ledgerTitle_ = sectionTitle(t().vendors.ledger, content);
   column->addWidget(ledgerTitle_);
-  ledger_ = new LiveListModel<CreditLedgerEntry>(*ctx_.container, [](const CreditLedgerEntry& e) { return e.id; }, this);
+  ledger_ = new LiveListModel<CreditLedgerEntry>(
+      *ctx_.container, [](const CreditLedgerEntry& e) { return e.id; }, this);
   auto* delegate = new RowDelegate([this](const QModelIndex& i) { return ledgerRow(ledger_->at(i.row())); },
                                    RowStyle{.card = false}, this);
   ledgerList_ = new LiveListView(ledger_, delegate, content);
@@ -267,7 +268,8 @@ QWidget* VendorDetailScreen::buildLinkedProducts() {
   head->addWidget(sectionTitle(t().vendors.linkedProducts, section), 1);
   links_ = headerTextAction("link", t().vendors.manage, "vendorManageLinks", section, [this] {
     auto* sheet = new ManageLinksSheet(*ctx_.container, vendorId_);
-    BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .maxHeightFraction = 0.8}, ctx_.host ? ctx_.host->window() : window());
+    BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .maxHeightFraction = 0.8},
+                      ctx_.host ? ctx_.host->window() : window());
   });
   head->addWidget(links_);
   l->addLayout(head);
@@ -290,7 +292,8 @@ QWidget* VendorDetailScreen::buildLinkedProducts() {
   nl->addWidget(hint);
   l->addWidget(noProducts_);
 
-  products_ = new LiveListModel<Product>(*ctx_.container, [](const Product& p) { return p.id; }, this);
+  products_ = new LiveListModel<Product>(
+      *ctx_.container, [](const Product& p) { return p.id; }, this);
   auto* delegate = new LinkedProductDelegate(
       products_,
       [this](const QString& id) { return ctx_.container->read(variantsByProductProvider).byProduct.value(id); }, this);
@@ -308,7 +311,7 @@ QWidget* VendorDetailScreen::buildLinkedProducts() {
 void VendorDetailScreen::refresh() {
   state::ProviderContainer& c = *ctx_.container;
   const auto& v = c.read(vendorByIdProvider(vendorId_));
-  title_->setText(v.hasValue() && v.value() ? v.value()->name : QStringLiteral("Vendor"));
+  title_->setText(v.hasValue() && v.value() ? v.value()->name : QString(t().vendors.vendor));
   const bool restaurant = c.read(isRestaurantProvider);
   banner_->setVisible(restaurant);
   restaurantLinks_->setVisible(restaurant);
@@ -323,8 +326,10 @@ void VendorDetailScreen::refresh() {
   const QString accountId = account.hasValue() && account.value() ? account.value()->id : QString();
   if (accountId != accountId_) {
     accountId_ = accountId;
-    if (!accountId_.isEmpty()) ledger_->setSource(vendorLedgerProvider(accountId_));
-    else ledger_->setRows({});
+    if (!accountId_.isEmpty())
+      ledger_->setSource(vendorLedgerProvider(accountId_));
+    else
+      ledger_->setRows({});
   }
   const bool hasLedger = !accountId_.isEmpty() && ledger_->rowCount() > 0;
   ledgerTitle_->setVisible(hasLedger);
@@ -356,7 +361,8 @@ void VendorDetailScreen::refreshCustomer() {
     setTextColor(customerOwes_, ColorRole::muted);
     setTextWeight(customerOwes_, 400);
   }
-  customerHint_->setText(QStringLiteral("Sell to them from checkout by picking \"%1\".").arg(cv.customer.displayName()));
+  customerHint_->setText(
+      QStringLiteral("Sell to them from checkout by picking \"%1\".").arg(cv.customer.displayName()));
 }
 
 void VendorDetailScreen::openUdhari() {
