@@ -26,12 +26,15 @@ QColor skeletonColor(const QColor& text, double t) {
   return out;
 }
 
-std::pair<int, int> skeletonListBarWidths(int index) { return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116}; }
+std::pair<int, int> skeletonListBarWidths(int index) {
+  return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116};
+}
 
 SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidget* parent)
     : QWidget(parent), radius_(radius) {
   setObjectName("skeletonBox");
-  if (width) setFixedSize(*width, height);
+  if (width)
+    setFixedSize(*width, height);
   else {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -97,7 +100,10 @@ SkeletonList::SkeletonList(int rows, bool trailingBox, QWidget* parent) : QWidge
     }
     lay->addLayout(row);
   }
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // As tall as its rows, but content with the first one: in a short window the rest run past
+  // the bottom rather than making the page (and the window) taller than the screen.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  setMinimumHeight(12 + 16 + 12 + 40 + 12);
 }
 
 SkeletonCards::SkeletonCards(int count, int boxHeight, QMargins margin, QWidget* parent) : QWidget(parent) {
@@ -115,7 +121,9 @@ SkeletonGrid::SkeletonGrid(int rows, int tileHeight, QWidget* parent)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(16, 8, 16, 16);
   lay->setSpacing(12);
-  setMinimumHeight(8 + 16 + rows_ * tileHeight_ + std::max(0, rows_ - 1) * 12);
+  // Asks for every row but needs only the first: in a short window the rest run past the
+  // bottom rather than making the page (and the window) taller than the screen.
+  setMinimumHeight(8 + 16 + tileHeight_);
   rebuild();
 }
 
