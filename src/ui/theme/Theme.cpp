@@ -154,7 +154,10 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
     s += "QLabel { " + inkRoom(14) + " }\n";
     for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
     // A Latin text pinned to a reading side needs no room (ui/widgets/TextAlign.h).
-    s += "QLabel[inkRoom=\"false\"] { padding-left: 0px; padding-right: 0px; }\n";
+    // Nor the Nastaliq face, whose lines are twice as tall: a column of Latin names and
+    // quantities (a bill's lines) keeps the height it has on an English screen.
+    s += QString("QLabel[inkRoom=\"false\"] { padding-left: 0px; padding-right: 0px; font-family: \"%1\"; }\n")
+             .arg(QLatin1String(kInterFamily));
     // Badges keep their own padding, wider than the ink needs; icons draw no text.
     s += "QLabel[surface|=\"chip\"] { padding: 2px 8px; }\n";
     s += "zanvo--ui--IconLabel { padding: 0; }\n";
