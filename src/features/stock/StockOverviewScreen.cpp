@@ -14,6 +14,7 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ScrollColumn.h"
 #include "ui/widgets/TextAlign.h"
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/PageFrame.h"
@@ -300,7 +301,9 @@ void StockOverviewScreen::buildGrid() {
 
 void StockOverviewScreen::buildEmptyPage() {
   auto* empty = new QWidget(body_);
-  auto* el = new QVBoxLayout(empty);
+  // Scrolls in a short window (Urdu lines are tall) rather than crowding its button down to
+  // where the add button and a snack bar stand.
+  auto* el = scrollColumn(empty, {}, space::sm);
   el->addStretch(1);
   el->addWidget(new IconLabel("inventory_2_outlined", ColorRole::muted, 56, empty), 0, Qt::AlignHCenter);
   auto* emptyTitle = makeLabel(t().stock.noProductsYet, TextRole::titleLarge, empty);
