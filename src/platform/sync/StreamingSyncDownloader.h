@@ -21,11 +21,11 @@
 #include <QTimer>
 #include <atomic>
 #include <coroutine>
-#include <vector>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -36,9 +36,9 @@ class StreamingSyncDownloader : public QObject, public SyncDownloader {
   Q_OBJECT
 public:
   struct Options {
-    int retryDelayMs = 1000;      // first pause after a failure; doubles up to maxRetryDelayMs
+    int retryDelayMs = 1000;  // first pause after a failure; doubles up to maxRetryDelayMs
     int maxRetryDelayMs = 30000;
-    int idleTimeoutMs = 120000;   // no line for this long counts as a lost connection
+    int idleTimeoutMs = 120000;         // no line for this long counts as a lost connection
     std::function<QDateTime()> nowUtc;  // the clock for "last synced at"
     // A number in [0, 1) for the jitter of the pauses; tests pin it.
     std::function<double()> random;
@@ -119,6 +119,9 @@ private:
   // One transaction of an apply, on the writer's thread.
   void applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets, int rows);
   void resetBucket(SqlExecutor& tx, const QString& bucket, bool forget);
+  // Moves the operations kept aside on arrival into the log and marks their rows changed, in
+  // one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
+  static void foldIncoming(SqlExecutor& tx);
   // Runs `job` on the writer and waits for it: false when stopped meanwhile; a failed job
   // throws here.
   QCoro::Task<bool> write(quint64 generation, std::function<void(SqlExecutor&)> job);
@@ -136,7 +139,8 @@ private:
   std::shared_ptr<const Schema> schema_;  // the store's, read on the writer's thread
   std::unique_ptr<SyncWriter> writer_;
   std::exception_ptr writeFailure_;  // a write of the stream's data failed: the stream ends
-  qint64 opsInWriter_ = 0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
+  qint64 opsInWriter_ =
+      0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
   bool applying_ = false;
   SyncConnector* connector_ = nullptr;
   QNetworkAccessManager* nam_ = nullptr;
@@ -149,8 +153,8 @@ private:
   bool resetRequested_ = false;
   bool credentialsExpired_ = false;
 
-  std::optional<Checkpoint> target_;      // the state the service is sending
-  std::optional<Checkpoint> completed_;   // complete and checksum-valid, not yet applied
+  std::optional<Checkpoint> target_;     // the state the service is sending
+  std::optional<Checkpoint> completed_;  // complete and checksum-valid, not yet applied
   bool dataSinceComplete_ = false;
   // Whether a row named in ps_updated_rows may have lost its last operation (a REMOVE, a CLEAR,
   // a bucket reset), so the apply must look for rows to delete. A first download has none, and
