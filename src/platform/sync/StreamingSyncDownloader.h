@@ -1,15 +1,18 @@
 #pragma once
 // The download side of sync: keeps one streaming request open to the sync service, stores the
 // operations of each bucket as they arrive (tables ps_buckets, ps_oplog, ps_updated_rows of
-// the same database) and, at each complete checkpoint whose bucket checksums match, applies
-// the changed rows to the tables. Local writes win until uploaded: a checkpoint is applied
-// only while the upload queue is empty and the service has caught up with this client's
-// uploads (its write checkpoint). Failures reconnect with backoff and show in the status.
+// the same database; lines of PUTs wait in ps_oplog_incoming, in arrival order, and go into the
+// log in key order when a checkpoint is applied) and, at each complete checkpoint whose bucket
+// checksums match, applies the changed rows to the tables. Local writes win until uploaded: a
+// checkpoint is applied only while the upload queue is empty and the service has caught up
+// with this client's uploads (its write checkpoint). Failures reconnect with backoff and show
+// in the status.
 //
-// The writing happens on a thread of its own (platform/sync/SyncWriter), in order: each data
-// line is one transaction, and a checkpoint is applied in transactions of at most
-// `applyRowsPerTransaction` rows, after each of which the live queries re-run. The stream is
-// read on, and its lines parsed, on the UI thread; it waits while an apply is under way.
+// The writing happens on a thread of its own (platform/sync/SyncWriter), in order: data lines
+// share transactions of up to 1,000 operations, and a checkpoint is applied in transactions of
+// at most `applyRowsPerTransaction` rows, after each of which the live queries re-run. The
+// stream is read on, and its lines parsed, on the UI thread; it waits while an apply is under
+// way.
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
 #include "platform/sync/RetryBackoff.h"
