@@ -765,7 +765,7 @@ TEST_F(SyncFixture, LocalWriteUploadedBeforeTheFirstBatchHoldsTheCheckpoint) {
 }
 
 // Lines of PUTs are kept aside as they arrive and go into the log at the apply, in parts for a
-// large download: the later operation of a row still wins, across two parts too, and a REMOVE
+// large download: the later operation of a row still wins, and a REMOVE
 // or a CLEAR arriving after them works on them as on operations already in the log.
 TEST_F(SyncFixture, OperationsKeptAsideOnArrivalGoIntoTheLogInOrder) {
   connectAndWaitForStream();
