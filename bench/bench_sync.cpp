@@ -56,8 +56,7 @@ T run(QCoro::Task<T>&& task) {
   auto wrap = [](QCoro::Task<T> t, bool* d, std::optional<T>* o) -> QCoro::Task<void> {
     try {
       *o = co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
     *d = true;
   }(std::move(task), &done, &out);
   spinUntil([&] { return done; }, 60000);
@@ -70,8 +69,7 @@ void runVoid(QCoro::Task<void>&& task) {
   auto wrap = [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
     try {
       co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
     *d = true;
   }(std::move(task), &done);
   spinUntil([&] { return done; }, 60000);
@@ -122,38 +120,71 @@ QByteArray downloadStream(int rows, Download kind = Download::customers) {
   QJsonArray ops;
   QByteArray dataLines;
   const QString shop = "shop-bench";
+  // A shop's rows carry random ids (UUID v4), as every device makes them: the stores' keys and
+  // the operation log then take each row at a random place, which sequential ids would hide.
+  std::vector<QString> ids;
+  ids.reserve(size_t(rows) + 1);
+  for (int i = 0; i <= rows; ++i) ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
   for (int i = 1; i <= rows; ++i) {
-    const QString at = QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(i) * 600).toString(Qt::ISODateWithMs);
+    const QString at =
+        QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(i) * 600).toString(Qt::ISODateWithMs);
     const bool size = kind == Download::products && i % 2 == 0;
     const QJsonObject row =
-        kind == Download::products
-            ? (size ? QJsonObject{{"shop_id", shop}, {"product_id", QString("c-%1").arg(i - 1)}, {"size_label", "1 kg"},
-                                  {"selling_price", 100.0 + i % 500}, {"cost_price", 80.0 + i % 400}, {"barcode", QString("89%1").arg(i, 11, 10, QChar('0'))},
-                                  {"stock_quantity", i % 90}, {"low_stock_threshold", 5}, {"display_order", 0}, {"is_active", 1},
-                                  {"created_at", "2025-01-01T00:00:00.000Z"}, {"updated_at", "2025-01-01T00:00:00.000Z"}}
-                    : QJsonObject{{"shop_id", shop}, {"name", QString("Product %1 basmati rice").arg(i)}, {"brand", "Guard"},
-                                  {"is_weighed", 0}, {"is_active", 1}, {"track_stock", 1},
-                                  {"created_at", "2025-01-01T00:00:00.000Z"}, {"updated_at", "2025-01-01T00:00:00.000Z"}})
-        : sales ? QJsonObject{{"shop_id", shop}, {"receipt_number", i}, {"total_amount", 150.0 + i % 900}, {"payment_method", "cash"},
-                            {"is_return", 0}, {"sold_at", at}, {"created_at", at}, {"updated_at", at}}
-              : QJsonObject{{"shop_id", shop}, {"name", QString("Customer %1").arg(i)}, {"phone", QString("0300%1").arg(i, 7, 10, QChar('0'))},
-                            {"customer_type", "individual"}, {"credit_limit", 5000.0}, {"created_at", "2025-01-01T00:00:00.000Z"},
-                            {"updated_at", "2025-01-01T00:00:00.000Z"}};
-    const QString type = kind == Download::products ? (size ? "product_variants" : "products") : sales ? "sales" : "customers";
-    ops.append(QJsonObject{{"op_id", QString::number(i)}, {"op", "PUT"}, {"object_type", type},
-                           {"object_id", QString("c-%1").arg(i)},
-                           {"data", QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))}, {"checksum", i}});
+        kind == Download::products ? (size ? QJsonObject{{"shop_id", shop},
+                                                         {"product_id", ids[size_t(i - 1)]},
+                                                         {"size_label", "1 kg"},
+                                                         {"selling_price", 100.0 + i % 500},
+                                                         {"cost_price", 80.0 + i % 400},
+                                                         {"barcode", QString("89%1").arg(i, 11, 10, QChar('0'))},
+                                                         {"stock_quantity", i % 90},
+                                                         {"low_stock_threshold", 5},
+                                                         {"display_order", 0},
+                                                         {"is_active", 1},
+                                                         {"created_at", "2025-01-01T00:00:00.000Z"},
+                                                         {"updated_at", "2025-01-01T00:00:00.000Z"}}
+                                           : QJsonObject{{"shop_id", shop},
+                                                         {"name", QString("Product %1 basmati rice").arg(i)},
+                                                         {"brand", "Guard"},
+                                                         {"is_weighed", 0},
+                                                         {"is_active", 1},
+                                                         {"track_stock", 1},
+                                                         {"created_at", "2025-01-01T00:00:00.000Z"},
+                                                         {"updated_at", "2025-01-01T00:00:00.000Z"}})
+        : sales ? QJsonObject{{"shop_id", shop},          {"receipt_number", i}, {"total_amount", 150.0 + i % 900},
+                              {"payment_method", "cash"}, {"is_return", 0},      {"sold_at", at},
+                              {"created_at", at},         {"updated_at", at}}
+                : QJsonObject{{"shop_id", shop},
+                              {"name", QString("Customer %1").arg(i)},
+                              {"phone", QString("0300%1").arg(i, 7, 10, QChar('0'))},
+                              {"customer_type", "individual"},
+                              {"credit_limit", 5000.0},
+                              {"created_at", "2025-01-01T00:00:00.000Z"},
+                              {"updated_at", "2025-01-01T00:00:00.000Z"}};
+    const QString type = kind == Download::products ? (size ? "product_variants" : "products")
+                         : sales                    ? "sales"
+                                                    : "customers";
+    ops.append(QJsonObject{{"op_id", QString::number(i)},
+                           {"op", "PUT"},
+                           {"object_type", type},
+                           {"object_id", ids[size_t(i)]},
+                           {"data", QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))},
+                           {"checksum", i}});
     sum += quint32(i);
     if (ops.size() == 500 || i == rows) {
-      dataLines += QJsonDocument(QJsonObject{{"data", QJsonObject{{"bucket", "shop"}, {"data", ops}}}}).toJson(QJsonDocument::Compact) + '\n';
+      dataLines += QJsonDocument(QJsonObject{{"data", QJsonObject{{"bucket", "shop"}, {"data", ops}}}})
+                       .toJson(QJsonDocument::Compact) +
+                   '\n';
       ops = QJsonArray();
     }
   }
-  const QJsonObject cp{{"last_op_id", QString::number(rows)},
-                       {"buckets", QJsonArray{QJsonObject{{"bucket", "shop"}, {"checksum", qint64(qint32(sum))}, {"count", rows}}}}};
+  const QJsonObject cp{
+      {"last_op_id", QString::number(rows)},
+      {"buckets", QJsonArray{QJsonObject{{"bucket", "shop"}, {"checksum", qint64(qint32(sum))}, {"count", rows}}}}};
   out += QJsonDocument(QJsonObject{{"checkpoint", cp}}).toJson(QJsonDocument::Compact) + '\n';
   out += dataLines;
-  out += QJsonDocument(QJsonObject{{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(rows)}}}}).toJson(QJsonDocument::Compact) + '\n';
+  out += QJsonDocument(QJsonObject{{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(rows)}}}})
+             .toJson(QJsonDocument::Compact) +
+         '\n';
   return out;
 }
 
@@ -168,13 +199,16 @@ public:
         &context_,
         [this, stream] {
           server_ = std::make_unique<zanvo::test::FakeHttpServer>();
-          server_->handler = [stream](const zanvo::test::HttpRequest&) { return zanvo::test::HttpReply{200, stream, true}; };
+          server_->handler = [stream](const zanvo::test::HttpRequest&) {
+            return zanvo::test::HttpReply{200, stream, true};
+          };
           url_ = server_->url();
         },
         Qt::BlockingQueuedConnection);
   }
   ~ServerThread() {
-    QMetaObject::invokeMethod(&context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
   }
@@ -189,7 +223,9 @@ private:
 
 struct StaticCredentials : SyncConnector {
   QString endpoint;
-  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override { co_return SyncCredentials{endpoint, "bench"}; }
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override {
+    co_return SyncCredentials{endpoint, "bench"};
+  }
   QCoro::Task<void> uploadData(LocalStore&) override { co_return; }
 };
 
@@ -199,10 +235,13 @@ struct StaticCredentials : SyncConnector {
 // and its CPU time (ui_cpu_ms, per run), from the connect to the last row applied.
 void BM_Download100kRows(benchmark::State& state) {
   const int rows = int(state.range(0));
-  const Download kind = state.range(1) == 3 ? Download::products : state.range(1) > 0 ? Download::sales : Download::customers;
-  const QString count = kind == Download::products ? "(SELECT COUNT(*) FROM products) + (SELECT COUNT(*) FROM product_variants)"
-                        : kind == Download::sales  ? "(SELECT COUNT(*) FROM sales)"
-                                                   : "(SELECT COUNT(*) FROM customers)";
+  const Download kind = state.range(1) == 3  ? Download::products
+                        : state.range(1) > 0 ? Download::sales
+                                             : Download::customers;
+  const QString count = kind == Download::products
+                            ? "(SELECT COUNT(*) FROM products) + (SELECT COUNT(*) FROM product_variants)"
+                        : kind == Download::sales ? "(SELECT COUNT(*) FROM sales)"
+                                                  : "(SELECT COUNT(*) FROM customers)";
   const QByteArray stream = downloadStream(rows, kind);
   Schema schema = appSchema();
   if (state.range(1) == 2) schema.localStatements.clear();
@@ -221,7 +260,8 @@ void BM_Download100kRows(benchmark::State& state) {
 
     probe.start();
     runVoid(store->connect(connector));
-    if (!spinUntil([&] { return downloader->checkpointsApplied() == 1; }, 300000)) state.SkipWithError("download did not finish");
+    if (!spinUntil([&] { return downloader->checkpointsApplied() == 1; }, 300000))
+      state.SkipWithError("download did not finish");
 
     state.PauseTiming();
     double cpu = 0;
@@ -237,7 +277,14 @@ void BM_Download100kRows(benchmark::State& state) {
   state.counters["ui_stall_max_ms"] = stallMs;
   state.counters["ui_cpu_ms"] = cpuMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_Download100kRows)->Args({100000, 0})->Args({100000, 1})->Args({100000, 2})->Args({100000, 3})->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Download100kRows)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Args({100000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // What a sign-in does to a fresh database of the program's schema before signing in.
 // Argument 0: empties it and VACUUMs it (what every sign-in did); 1: looks whether it holds
@@ -301,8 +348,7 @@ void BM_Upload10kChanges(benchmark::State& state) {
   LocalBackend server;
   if (!server.start()) {
     state.SkipWithError("the local backend did not start (build zanvopos-localserver)");
-    for (auto _ : state) {
-    }
+    for (auto _ : state) {}
     return;
   }
   HttpBackendClient::Options o;
@@ -322,14 +368,17 @@ void BM_Upload10kChanges(benchmark::State& state) {
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     store->writeTransaction([&](SqlExecutor& tx) {
       for (int i = 0; i < changes; ++i)
-        tx.execute("INSERT INTO customers(id, shop_id, name, customer_type, credit_limit, created_by_user_id, created_at, updated_at) "
-                   "VALUES (?, ?, ?, 'individual', 0, ?, ?, ?)",
-                   {QUuid::createUuid().toString(QUuid::WithoutBraces), shop, QString("Bench %1").arg(i), userId, now, now});
+        tx.execute(
+            "INSERT INTO customers(id, shop_id, name, customer_type, credit_limit, created_by_user_id, created_at, "
+            "updated_at) "
+            "VALUES (?, ?, ?, 'individual', 0, ?, ?, ?)",
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), shop, QString("Bench %1").arg(i), userId, now, now});
     });
     state.ResumeTiming();
 
     runVoid(store->connect(connector));
-    if (!spinUntil([&] { return store->pendingUploadCount() == 0; }, 600000)) state.SkipWithError("upload did not finish");
+    if (!spinUntil([&] { return store->pendingUploadCount() == 0; }, 600000))
+      state.SkipWithError("upload did not finish");
 
     state.PauseTiming();
     runVoid(store->disconnect());

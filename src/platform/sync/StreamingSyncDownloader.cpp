@@ -18,6 +18,9 @@ namespace zanvo {
 
 namespace {
 
+// The operations' data moved from the arrivals into the log per transaction, about.
+constexpr qint64 kFoldBytes = 4 * 1024 * 1024;
+
 qint64 opId(const QJsonValue& v) {
   if (v.isString()) return v.toString().toLongLong();
   if (v.isDouble()) return v.toInteger();
@@ -77,7 +80,7 @@ void dropReply(QNetworkReply*& reply, QObject* owner) {
 
 struct StreamingSyncDownloader::Waiter {
   std::coroutine_handle<> handle;
-  bool done = false;     // woken or timed out; its resumption is queued
+  bool done = false;  // woken or timed out; its resumption is queued
   bool resumed = false;
   bool timedOut = false;
   QTimer timer;
@@ -107,7 +110,9 @@ struct StreamingSyncDownloader::WakeOrTimeout {
   }
 };
 
-StreamingSyncDownloader::WakeOrTimeout StreamingSyncDownloader::waitForWake(int ms) { return WakeOrTimeout{this, ms, nullptr}; }
+StreamingSyncDownloader::WakeOrTimeout StreamingSyncDownloader::waitForWake(int ms) {
+  return WakeOrTimeout{this, ms, nullptr};
+}
 
 void StreamingSyncDownloader::wake(const std::shared_ptr<Waiter>& w, bool timedOut) {
   if (w->done) return;
@@ -117,12 +122,15 @@ void StreamingSyncDownloader::wake(const std::shared_ptr<Waiter>& w, bool timedO
   std::erase(waiters_, w);
   waking_.push_back(w);
   // Resumed from the event loop, never inside the signal that woke it.
-  QMetaObject::invokeMethod(this, [this, w] {
-    std::erase(waking_, w);
-    if (w->resumed) return;
-    w->resumed = true;
-    w->handle.resume();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, w] {
+        std::erase(waking_, w);
+        if (w->resumed) return;
+        w->resumed = true;
+        w->handle.resume();
+      },
+      Qt::QueuedConnection);
 }
 
 void StreamingSyncDownloader::wakeAll() {
@@ -165,14 +173,16 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
 }
 
 void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
-  db.execute("CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
-             "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
+  db.execute(
+      "CREATE TABLE IF NOT EXISTS ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
+      "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
   // Keyed by row first: the apply looks operations up by row, once per changed row, and each
   // stored operation then costs one B-tree instead of a table and an index. Emptying a bucket
   // (a CLEAR, a reset) reads the whole log instead, which is rare and followed by downloading
   // that bucket again anyway.
-  const QString create = "CREATE TABLE IF NOT EXISTS %1 (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
-                         "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket)) WITHOUT ROWID";
+  const QString create =
+      "CREATE TABLE IF NOT EXISTS %1 (row_type TEXT NOT NULL, row_id TEXT NOT NULL, bucket TEXT NOT NULL, "
+      "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (row_type, row_id, bucket)) WITHOUT ROWID";
   // Files written before kept the log keyed by bucket with a second index by row: move every
   // operation over, pending ones included, in one step.
   if (db.getOptional("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ps_oplog_by_row'")) {
@@ -180,7 +190,9 @@ void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
     try {
       db.execute("DROP TABLE IF EXISTS ps_oplog_rekeyed");
       db.execute(create.arg("ps_oplog_rekeyed"));
-      db.execute("INSERT INTO ps_oplog_rekeyed (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog");
+      db.execute(
+          "INSERT INTO ps_oplog_rekeyed (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, "
+          "op_id, data FROM ps_oplog");
       db.execute("DROP TABLE ps_oplog");
       db.execute("ALTER TABLE ps_oplog_rekeyed RENAME TO ps_oplog");
       db.execute("RELEASE ps_oplog_rekey");
@@ -191,8 +203,29 @@ void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
     }
   }
   db.execute(create.arg("ps_oplog"));
-  db.execute("CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
-             "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+  db.execute(
+      "CREATE TABLE IF NOT EXISTS ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
+      "PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+  // Operations as they arrive, in arrival order (appended: no page but the last one is written
+  // again), moved into the log and the changed rows in key order before anything reads those.
+  // Rows carry random ids, so storing each operation straight into the log wrote a page of its
+  // own into the write-ahead log, commit after commit, for each of the two.
+  db.execute(
+      "CREATE TABLE IF NOT EXISTS ps_oplog_incoming (bucket TEXT NOT NULL, row_type TEXT NOT NULL, "
+      "row_id TEXT NOT NULL, op_id INTEGER NOT NULL, data TEXT)");
+}
+
+void StreamingSyncDownloader::foldIncoming(SqlExecutor& tx) {
+  // In key order, so both b-trees are written page after page; the later of two operations of
+  // one row in one bucket replaces the earlier, as when each was stored on arrival.
+  tx.execute(
+      "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, op_id, "
+      "data "
+      "FROM ps_oplog_incoming ORDER BY row_type, row_id, bucket, rowid");
+  tx.execute(
+      "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT row_type, row_id FROM ps_oplog_incoming ORDER "
+      "BY row_type, row_id");
+  tx.execute("DELETE FROM ps_oplog_incoming");
 }
 
 QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) {
@@ -210,13 +243,18 @@ QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) 
   // rows alone (the unary plus):
   // SQLite would otherwise carry it over the join and walk each row's operations as a range.
   if (upToRow)
-    return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
-           " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
-           "ON o.row_type = u.row_type AND o.row_id = +u.row_id WHERE u.row_type = ? AND u.row_id <= ? GROUP BY u.row_id) "
+    return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " +
+           values.join(", ") +
+           " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
+           "ps_oplog o "
+           "ON o.row_type = u.row_type AND o.row_id = +u.row_id WHERE u.row_type = ? AND u.row_id <= ? GROUP BY "
+           "u.row_id) "
            "WHERE data IS NOT NULL ORDER BY op_id";
   return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
-         " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o "
-         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT NULL "
+         " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
+         "ps_oplog o "
+         "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT "
+         "NULL "
          "ORDER BY op_id";
 }
 
@@ -355,7 +393,11 @@ QCoro::Task<void> StreamingSyncDownloader::run(quint64 generation) {
     bool ok = false;
     streamLines_ = 0;
     if (!creds) {
-      if (!credsFailed) setStatus([](SyncStatus& s) { s.connecting = false; s.connected = false; });
+      if (!credsFailed)
+        setStatus([](SyncStatus& s) {
+          s.connecting = false;
+          s.connected = false;
+        });
     } else {
       ok = co_await streamOnce(generation, *creds);
       if (!alive(generation)) co_return;
@@ -396,8 +438,11 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   QJsonArray buckets;
   for (const Row& r : store_->getAll("SELECT name, last_op FROM ps_buckets ORDER BY name"))
     buckets.append(QJsonObject{{"name", r.text("name")}, {"after", QString::number(r.integer("last_op"))}});
-  const QJsonObject body{{"buckets", buckets}, {"include_checksum", true}, {"raw_data", true},
-                         {"client_id", store_->clientId()}, {"parameters", QJsonObject()}};
+  const QJsonObject body{{"buckets", buckets},
+                         {"include_checksum", true},
+                         {"raw_data", true},
+                         {"client_id", store_->clientId()},
+                         {"parameters", QJsonObject()}};
 
   QString base = creds.endpoint;
   while (base.endsWith('/')) base.chop(1);
@@ -510,8 +555,10 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
       }
       const auto err = reply->error();
       const QString text = reply->errorString();
-      if (err == QNetworkReply::SslHandshakeFailedError) setDownloadError(TlsHandshakeError(text));
-      else setDownloadError(SocketError(text));
+      if (err == QNetworkReply::SslHandshakeFailedError)
+        setDownloadError(TlsHandshakeError(text));
+      else
+        setDownloadError(SocketError(text));
       co_return finish(false);
     }
     const bool woke = co_await waitForWake(options_.idleTimeoutMs);
@@ -560,11 +607,12 @@ QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, const 
 void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
   Checkpoint cp;
   cp.lastOpId = opId(c.value("last_op_id"));
-  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull()) cp.writeCheckpoint = opId(c.value("write_checkpoint"));
+  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull())
+    cp.writeCheckpoint = opId(c.value("write_checkpoint"));
   for (const auto& b : c.value("buckets").toArray()) {
     const auto bo = b.toObject();
-    cp.buckets[bo.value("bucket").toString()] = BucketTarget{quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff),
-                                                             qint64(bo.value("count").toDouble())};
+    cp.buckets[bo.value("bucket").toString()] = BucketTarget{
+        quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff), qint64(bo.value("count").toDouble())};
   }
   target_ = std::move(cp);
   dataSinceComplete_ = true;
@@ -574,11 +622,12 @@ void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
 void StreamingSyncDownloader::handleCheckpointDiff(const QJsonObject& c) {
   if (!target_) target_ = Checkpoint{};
   target_->lastOpId = opId(c.value("last_op_id"));
-  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull()) target_->writeCheckpoint = opId(c.value("write_checkpoint"));
+  if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull())
+    target_->writeCheckpoint = opId(c.value("write_checkpoint"));
   for (const auto& b : c.value("updated_buckets").toArray()) {
     const auto bo = b.toObject();
-    target_->buckets[bo.value("bucket").toString()] = BucketTarget{quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff),
-                                                                   qint64(bo.value("count").toDouble())};
+    target_->buckets[bo.value("bucket").toString()] = BucketTarget{
+        quint32(qint64(bo.value("checksum").toDouble()) & 0xffffffff), qint64(bo.value("count").toDouble())};
   }
   for (const auto& b : c.value("removed_buckets").toArray())
     target_->buckets.erase(b.isString() ? b.toString() : b.toObject().value("bucket").toString());
@@ -599,58 +648,83 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
   if (!alive(generation) || !writer_ || writeFailure_) co_return;
   dataSinceComplete_ = true;
   opsInWriter_ += ops.size();
-  writer_->submit([this, bucket, ops](SqlExecutor& tx) {
-    tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
-    const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
-    qint64 lastOp = b.integer("last_op");
-    quint32 sum = quint32(b.integer("checksum"));
-    qint64 count = b.integer("op_count");
-    for (const auto& v : ops) {
-      const QJsonObject op = v.toObject();
-      const QString kind = op.value("op").toString();
-      const qint64 id = opId(op.value("op_id"));
-      const qint64 checksum = qint64(op.value("checksum").toDouble());
-      if (kind == "PUT") {
-        const QJsonValue data = op.value("data");
-        const QString text = data.isString() ? data.toString()
-                             : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
-                                               : QStringLiteral("{}");
-        const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
-        tx.execute("INSERT OR REPLACE INTO ps_oplog(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
-                   {bucket, type, rowId, id, text});
-        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
-        sum = addChecksum(sum, checksum);
-        ++count;
-      } else if (kind == "REMOVE") {
-        const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
-        removalsMayBePending_ = true;
-        tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?", {bucket, type, rowId});
-        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
-        sum = addChecksum(sum, checksum);
-        ++count;
-      } else if (kind == "MOVE") {
-        sum = addChecksum(sum, checksum);
-        ++count;
-      } else if (kind == "CLEAR") {
-        // Everything before it is gone; its checksum stands for all it replaced.
-        removalsMayBePending_ = true;
-        tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
-        tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
-        sum = addChecksum(0, checksum);
-        count = 1;
-      } else {
-        qWarning().noquote() << "PowerSync: unknown operation" << kind << "ignored";
-        continue;
-      }
-      lastOp = std::max(lastOp, id);
-    }
-    tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?", {lastOp, qint64(sum), count, bucket});
-  }, [this, n = ops.size()](std::exception_ptr e) {
-    opsInWriter_ -= n;
-    if (e && !writeFailure_) writeFailure_ = e;
-    if (!e && store_) clearStorageFailure(*store_);
-    wakeAll();
-  }, int(std::max<qsizetype>(1, ops.size())));
+  writer_->submit(
+      [this, bucket, ops](SqlExecutor& tx) {
+        tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
+        const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
+        qint64 lastOp = b.integer("last_op");
+        quint32 sum = quint32(b.integer("checksum"));
+        qint64 count = b.integer("op_count");
+        // A line of PUTs (and MOVEs), as a download mostly is, is kept aside in arrival order; a
+        // REMOVE or a CLEAR works on the log as it stands, so what was kept aside goes in first.
+        bool putsOnly = true;
+        for (const auto& v : ops) {
+          const QString kind = v.toObject().value("op").toString();
+          if (kind == "REMOVE" || kind == "CLEAR") {
+            putsOnly = false;
+            break;
+          }
+        }
+        if (!putsOnly) foldIncoming(tx);
+        for (const auto& v : ops) {
+          const QJsonObject op = v.toObject();
+          const QString kind = op.value("op").toString();
+          const qint64 id = opId(op.value("op_id"));
+          const qint64 checksum = qint64(op.value("checksum").toDouble());
+          if (kind == "PUT") {
+            const QJsonValue data = op.value("data");
+            const QString text = data.isString() ? data.toString()
+                                 : data.isObject()
+                                     ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
+                                     : QStringLiteral("{}");
+            const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
+            if (putsOnly) {
+              tx.execute("INSERT INTO ps_oplog_incoming(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
+                         {bucket, type, rowId, id, text});
+            } else {
+              tx.execute(
+                  "INSERT OR REPLACE INTO ps_oplog(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
+                  {bucket, type, rowId, id, text});
+              tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
+            }
+            sum = addChecksum(sum, checksum);
+            ++count;
+          } else if (kind == "REMOVE") {
+            const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
+            removalsMayBePending_ = true;
+            tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?", {bucket, type, rowId});
+            tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
+            sum = addChecksum(sum, checksum);
+            ++count;
+          } else if (kind == "MOVE") {
+            sum = addChecksum(sum, checksum);
+            ++count;
+          } else if (kind == "CLEAR") {
+            // Everything before it is gone; its checksum stands for all it replaced.
+            removalsMayBePending_ = true;
+            tx.execute(
+                "INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE "
+                "bucket = ?",
+                {bucket});
+            tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
+            sum = addChecksum(0, checksum);
+            count = 1;
+          } else {
+            qWarning().noquote() << "PowerSync: unknown operation" << kind << "ignored";
+            continue;
+          }
+          lastOp = std::max(lastOp, id);
+        }
+        tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?",
+                   {lastOp, qint64(sum), count, bucket});
+      },
+      [this, n = ops.size()](std::exception_ptr e) {
+        opsInWriter_ -= n;
+        if (e && !writeFailure_) writeFailure_ = e;
+        if (!e && store_) clearStorageFailure(*store_);
+        wakeAll();
+      },
+      int(std::max<qsizetype>(1, ops.size())));
   updateProgress(ops.size());
 }
 
@@ -671,8 +745,10 @@ void StreamingSyncDownloader::updateProgress(qint64 received) {
   const bool downloading = progressTotal_ > 0 && progressDone_ < progressTotal_;
   setStatus([&](SyncStatus& s) {
     s.downloading = downloading || (progressTotal_ > 0 && s.downloading);
-    if (progressTotal_ > 0) s.downloadProgress = DownloadProgress{progressTotal_, progressDone_};
-    else s.downloadProgress.reset();
+    if (progressTotal_ > 0)
+      s.downloadProgress = DownloadProgress{progressTotal_, progressDone_};
+    else
+      s.downloadProgress.reset();
   });
 }
 
@@ -710,10 +786,15 @@ QCoro::Task<bool> StreamingSyncDownloader::validateCheckpoint(quint64 generation
 
 void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket, bool forget) {
   removalsMayBePending_ = true;
-  tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?", {bucket});
+  foldIncoming(tx);
+  tx.execute(
+      "INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?",
+      {bucket});
   tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
-  if (forget) tx.execute("DELETE FROM ps_buckets WHERE name = ?", {bucket});
-  else tx.execute("UPDATE ps_buckets SET last_op = 0, checksum = 0, op_count = 0 WHERE name = ?", {bucket});
+  if (forget)
+    tx.execute("DELETE FROM ps_buckets WHERE name = ?", {bucket});
+  else
+    tx.execute("UPDATE ps_buckets SET last_op = 0, checksum = 0, op_count = 0 WHERE name = ?", {bucket});
 }
 
 void StreamingSyncDownloader::tryApplyHeld() {
@@ -741,6 +822,13 @@ struct StreamingSyncDownloader::ApplyState {
   qint64 crudSeq = 0;  // the upload queue's sequence when the apply was decided
   bool held = false;   // a local write came first: the rest waits for its upload
   bool finished = false;
+  // Operations kept aside go into the log first, a range of keys per transaction, so the log
+  // written by one stays short: the last key of each range but the last.
+  bool foldPlanned = false;
+  bool folded = false;
+  qint64 foldRows = 0;   // operations per part
+  qint64 foldTotal = 0;  // operations sorted
+  qint64 foldDone = 0;   // of them, moved
 };
 
 QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, qint64 decidedAtCrudSeq) {
@@ -791,8 +879,8 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
   tryApplyHeld();
 }
 
-void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets,
-                                        int rows) {
+void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
+                                        const std::map<QString, BucketTarget>& buckets, int rows) {
   // Local writes win until uploaded: nothing may wait in the queue when the apply starts, and
   // nothing may have been written locally since it was decided (a change made and uploaded
   // before the first batch, or between two batches, is newer than this checkpoint).
@@ -812,10 +900,55 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, cons
     for (const Row& r : tx.getAll("SELECT name FROM ps_buckets"))
       if (!buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
   }
+  if (!state.folded) {
+    // A large arrival goes into the log a part per transaction: sorted once into a table of
+    // this connection's own (numbered in key order), then taken in ranges of that number, so the
+    // log written by one transaction stays short. The arrivals are emptied with the last part;
+    // parts moved before a stop are moved again, unchanged, by the next apply.
+    if (!state.foldPlanned) {
+      state.foldPlanned = true;
+      const Row size = tx.get(
+          "SELECT (SELECT count(*) FROM ps_oplog_incoming) AS n, (SELECT coalesce(avg(length(data)), 0) "
+          "FROM (SELECT data FROM ps_oplog_incoming LIMIT 1000)) AS bytes");
+      const qint64 n = size.integer("n");
+      const qint64 perOp = 64 + qint64(size.real("bytes"));
+      state.foldRows = std::max<qint64>(1000, kFoldBytes / perOp);
+      state.folded = n == 0;
+      if (n > state.foldRows) {
+        tx.execute("DROP TABLE IF EXISTS temp.ps_oplog_sorted");
+        tx.execute(
+            "CREATE TEMP TABLE ps_oplog_sorted AS SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog_incoming "
+            "ORDER BY row_type, row_id, bucket, rowid");
+        state.foldTotal = n;
+      } else if (n > 0) {
+        foldIncoming(tx);
+        state.folded = true;
+      }
+    }
+    if (!state.folded) {
+      const qint64 from = state.foldDone, upTo = from + state.foldRows;
+      tx.execute(
+          "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, "
+          "op_id, data "
+          "FROM temp.ps_oplog_sorted WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+          {from, upTo});
+      tx.execute(
+          "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT row_type, row_id FROM temp.ps_oplog_sorted "
+          "WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+          {from, upTo});
+      state.foldDone = upTo;
+      if (upTo >= state.foldTotal) {
+        tx.execute("DELETE FROM ps_oplog_incoming");
+        tx.execute("DROP TABLE temp.ps_oplog_sorted");
+        state.folded = true;
+      }
+      return;
+    }
+  }
   // The changed rows in key order, at most `rows` of them: every row of the tables before the
   // last one reached, and of that table the rows up to the last one.
-  const auto last = tx.getOptional("SELECT row_type, row_id FROM ps_updated_rows ORDER BY row_type, row_id LIMIT 1 OFFSET ?",
-                                   {rows - 1});
+  const auto last = tx.getOptional(
+      "SELECT row_type, row_id FROM ps_updated_rows ORDER BY row_type, row_id LIMIT 1 OFFSET ?", {rows - 1});
   const bool removals = removalsMayBePending_;
   for (;;) {
     const auto next = tx.getOptional("SELECT row_type FROM ps_updated_rows ORDER BY row_type, row_id LIMIT 1");
@@ -829,9 +962,11 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state, cons
     if (table && !table->localOnly) {  // others are not ours to write
       tx.execute(applyRowsSql(*table, bounded), args);
       if (removals)
-        tx.execute("DELETE FROM " + quoteIdent(type) + " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ?" +
-                       upTo + " AND NOT EXISTS (SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
-                   args);
+        tx.execute(
+            "DELETE FROM " + quoteIdent(type) +
+                " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ?" + upTo +
+                " AND NOT EXISTS (SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
+            args);
     }
     tx.execute(bounded ? QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ? AND row_id <= ?")
                        : QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ?"),
@@ -881,15 +1016,20 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
         req.setRawHeader("Authorization", "Token " + creds.token.toUtf8());
         req.setTransferTimeout(30000);
         keepRedirectsInOrigin(req);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_->get(req), [](QNetworkReply* r) { r->deleteLater(); });
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_->get(req),
+                                                                       [](QNetworkReply* r) { r->deleteLater(); });
         co_await reply.get();
         if (!alive(generation)) break;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
-        if (status == 200) got = opId(o.value("data").toObject().value("write_checkpoint"));
-        else if (status == 401) credentialsExpired_ = true;
-        else if (const auto redirect = unfollowedRedirect(*reply)) qWarning().noquote() << "PowerSync:" << *redirect;
-        else qWarning().noquote() << "PowerSync: write checkpoint request failed:" << status << reply->errorString();
+        if (status == 200)
+          got = opId(o.value("data").toObject().value("write_checkpoint"));
+        else if (status == 401)
+          credentialsExpired_ = true;
+        else if (const auto redirect = unfollowedRedirect(*reply))
+          qWarning().noquote() << "PowerSync:" << *redirect;
+        else
+          qWarning().noquote() << "PowerSync: write checkpoint request failed:" << status << reply->errorString();
       }
     } catch (const std::exception& e) {
       if (!*life) co_return;

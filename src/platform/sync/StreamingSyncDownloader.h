@@ -1,15 +1,18 @@
 #pragma once
 // The download side of sync: keeps one streaming request open to the sync service, stores the
 // operations of each bucket as they arrive (tables ps_buckets, ps_oplog, ps_updated_rows of
-// the same database) and, at each complete checkpoint whose bucket checksums match, applies
-// the changed rows to the tables. Local writes win until uploaded: a checkpoint is applied
-// only while the upload queue is empty and the service has caught up with this client's
-// uploads (its write checkpoint). Failures reconnect with backoff and show in the status.
+// the same database; lines of PUTs wait in ps_oplog_incoming, in arrival order, and go into the
+// log in key order when a checkpoint is applied) and, at each complete checkpoint whose bucket
+// checksums match, applies the changed rows to the tables. Local writes win until uploaded: a
+// checkpoint is applied only while the upload queue is empty and the service has caught up
+// with this client's uploads (its write checkpoint). Failures reconnect with backoff and show
+// in the status.
 //
-// The writing happens on a thread of its own (platform/sync/SyncWriter), in order: each data
-// line is one transaction, and a checkpoint is applied in transactions of at most
-// `applyRowsPerTransaction` rows, after each of which the live queries re-run. The stream is
-// read on, and its lines parsed, on the UI thread; it waits while an apply is under way.
+// The writing happens on a thread of its own (platform/sync/SyncWriter), in order: data lines
+// share transactions of up to 1,000 operations, and a checkpoint is applied in transactions of
+// at most `applyRowsPerTransaction` rows, after each of which the live queries re-run. The
+// stream is read on, and its lines parsed, on the UI thread; it waits while an apply is under
+// way.
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
 #include "platform/sync/RetryBackoff.h"
@@ -21,11 +24,11 @@
 #include <QTimer>
 #include <atomic>
 #include <coroutine>
-#include <vector>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -36,9 +39,9 @@ class StreamingSyncDownloader : public QObject, public SyncDownloader {
   Q_OBJECT
 public:
   struct Options {
-    int retryDelayMs = 1000;      // first pause after a failure; doubles up to maxRetryDelayMs
+    int retryDelayMs = 1000;  // first pause after a failure; doubles up to maxRetryDelayMs
     int maxRetryDelayMs = 30000;
-    int idleTimeoutMs = 120000;   // no line for this long counts as a lost connection
+    int idleTimeoutMs = 120000;         // no line for this long counts as a lost connection
     std::function<QDateTime()> nowUtc;  // the clock for "last synced at"
     // A number in [0, 1) for the jitter of the pauses; tests pin it.
     std::function<double()> random;
@@ -119,6 +122,9 @@ private:
   // One transaction of an apply, on the writer's thread.
   void applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets, int rows);
   void resetBucket(SqlExecutor& tx, const QString& bucket, bool forget);
+  // Moves the operations kept aside on arrival into the log and marks their rows changed, in
+  // one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
+  static void foldIncoming(SqlExecutor& tx);
   // Runs `job` on the writer and waits for it: false when stopped meanwhile; a failed job
   // throws here.
   QCoro::Task<bool> write(quint64 generation, std::function<void(SqlExecutor&)> job);
@@ -136,7 +142,8 @@ private:
   std::shared_ptr<const Schema> schema_;  // the store's, read on the writer's thread
   std::unique_ptr<SyncWriter> writer_;
   std::exception_ptr writeFailure_;  // a write of the stream's data failed: the stream ends
-  qint64 opsInWriter_ = 0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
+  qint64 opsInWriter_ =
+      0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
   bool applying_ = false;
   SyncConnector* connector_ = nullptr;
   QNetworkAccessManager* nam_ = nullptr;
@@ -149,8 +156,8 @@ private:
   bool resetRequested_ = false;
   bool credentialsExpired_ = false;
 
-  std::optional<Checkpoint> target_;      // the state the service is sending
-  std::optional<Checkpoint> completed_;   // complete and checksum-valid, not yet applied
+  std::optional<Checkpoint> target_;     // the state the service is sending
+  std::optional<Checkpoint> completed_;  // complete and checksum-valid, not yet applied
   bool dataSinceComplete_ = false;
   // Whether a row named in ps_updated_rows may have lost its last operation (a REMOVE, a CLEAR,
   // a bucket reset), so the apply must look for rows to delete. A first download has none, and

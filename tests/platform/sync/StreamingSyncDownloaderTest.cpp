@@ -1,9 +1,10 @@
-#include "support/Await.h"
-#include "support/FakeHttpServer.h"
 #include "platform/db/LocalStore.h"
 #include "platform/sync/StreamingSyncDownloader.h"
+#include "support/Await.h"
+#include "support/FakeHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -11,7 +12,6 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
-#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -58,9 +58,11 @@ struct GatedConnector : FakeConnector {
 
 QByteArray line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
-QByteArray checkpoint(qint64 lastOp, std::vector<std::tuple<QString, qint64, int>> buckets, std::optional<qint64> wc = {}) {
+QByteArray checkpoint(qint64 lastOp, std::vector<std::tuple<QString, qint64, int>> buckets,
+                      std::optional<qint64> wc = {}) {
   QJsonArray bs;
-  for (const auto& [name, sum, count] : buckets) bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
+  for (const auto& [name, sum, count] : buckets)
+    bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
   QJsonObject c{{"last_op_id", QString::number(lastOp)}, {"buckets", bs}};
   if (wc) c["write_checkpoint"] = QString::number(*wc);
   return line({{"checkpoint", c}});
@@ -69,18 +71,30 @@ QByteArray checkpoint(qint64 lastOp, std::vector<std::tuple<QString, qint64, int
 QByteArray diff(qint64 lastOp, std::vector<std::tuple<QString, qint64, int>> updated, QStringList removed = {},
                 std::optional<qint64> wc = {}) {
   QJsonArray bs;
-  for (const auto& [name, sum, count] : updated) bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
-  QJsonObject c{{"last_op_id", QString::number(lastOp)}, {"updated_buckets", bs}, {"removed_buckets", QJsonArray::fromStringList(removed)}};
+  for (const auto& [name, sum, count] : updated)
+    bs.append(QJsonObject{{"bucket", name}, {"checksum", sum}, {"count", count}});
+  QJsonObject c{{"last_op_id", QString::number(lastOp)},
+                {"updated_buckets", bs},
+                {"removed_buckets", QJsonArray::fromStringList(removed)}};
   if (wc) c["write_checkpoint"] = QString::number(*wc);
   return line({{"checkpoint_diff", c}});
 }
 
-QJsonObject put(qint64 op, const QString& id, const QString& name, qint64 checksum, const QString& table = "customers") {
-  return {{"op_id", QString::number(op)}, {"op", "PUT"}, {"object_type", table}, {"object_id", id},
-          {"data", QString::fromUtf8(line({{"name", name}, {"balance", 12.5}}))}, {"checksum", checksum}};
+QJsonObject put(qint64 op, const QString& id, const QString& name, qint64 checksum,
+                const QString& table = "customers") {
+  return {{"op_id", QString::number(op)},
+          {"op", "PUT"},
+          {"object_type", table},
+          {"object_id", id},
+          {"data", QString::fromUtf8(line({{"name", name}, {"balance", 12.5}}))},
+          {"checksum", checksum}};
 }
 QJsonObject removeOp(qint64 op, const QString& id, qint64 checksum) {
-  return {{"op_id", QString::number(op)}, {"op", "REMOVE"}, {"object_type", "customers"}, {"object_id", id}, {"checksum", checksum}};
+  return {{"op_id", QString::number(op)},
+          {"op", "REMOVE"},
+          {"object_type", "customers"},
+          {"object_id", id},
+          {"checksum", checksum}};
 }
 QJsonObject simpleOp(const char* kind, qint64 op, qint64 checksum) {
   return {{"op_id", QString::number(op)}, {"op", kind}, {"checksum", checksum}};
@@ -90,7 +104,9 @@ QByteArray data(const QString& bucket, std::vector<QJsonObject> ops) {
   for (auto& o : ops) a.append(o);
   return line({{"data", QJsonObject{{"bucket", bucket}, {"data", a}, {"has_more", false}}}});
 }
-QByteArray complete(qint64 lastOp) { return line({{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(lastOp)}}}}); }
+QByteArray complete(qint64 lastOp) {
+  return line({{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(lastOp)}}}});
+}
 
 struct SyncFixture : ::testing::Test {
   QTemporaryDir dir;
@@ -130,11 +146,13 @@ struct SyncFixture : ::testing::Test {
   }
   void connectAndWaitForStream(int streams = 1) {
     zanvo::test::await(store->connect(connector));
-    ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 1 && int(streamBodies.size()) >= streams && store->status().connected; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.openStreams() == 1 && int(streamBodies.size()) >= streams && store->status().connected; }));
   }
   QStringList names() {
     QStringList out;
-    for (const Row& r : store->getAll("SELECT id, name FROM customers ORDER BY id")) out << r.text("id") + "=" + r.text("name");
+    for (const Row& r : store->getAll("SELECT id, name FROM customers ORDER BY id"))
+      out << r.text("id") + "=" + r.text("name");
     return out;
   }
   void pushAndWait(std::initializer_list<QByteArray> lines, int appliedTarget) {
@@ -154,7 +172,8 @@ TEST_F(SyncFixture, CompleteCheckpointAppliesRowsWithoutQueueingThem) {
   EXPECT_TRUE(body.value("raw_data").toBool());
   EXPECT_TRUE(body.value("buckets").toArray().isEmpty());
 
-  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Bilal", 2)}), complete(2)}, 1);
+  pushAndWait(
+      {checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Bilal", 2)}), complete(2)}, 1);
   EXPECT_EQ(names(), (QStringList{"c1=Ali", "c2=Bilal"}));
   EXPECT_EQ(store->getAll("SELECT balance FROM customers WHERE id = 'c1'").front().real("balance"), 12.5);
   EXPECT_EQ(store->pendingUploadCount(), 0);
@@ -173,9 +192,11 @@ TEST_F(SyncFixture, CompleteCheckpointAppliesRowsWithoutQueueingThem) {
 TEST_F(SyncFixture, ChecksumsAddUpModuloTwoToThe32) {
   connectAndWaitForStream();
   // 3e9 + 2e9 = 5e9 -> 705032704 mod 2^32; the service may also send the int32 form.
-  pushAndWait({checkpoint(2, {{"b1", 705032704, 2}}), data("b1", {put(1, "c1", "A", 3000000000LL), put(2, "c2", "B", 2000000000LL)}),
-               complete(2)}, 1);
-  pushAndWait({diff(3, {{"b1", -1, 3}}), data("b1", {simpleOp("MOVE", 3, 4294967295LL - 705032704LL)}), complete(3)}, 2);
+  pushAndWait({checkpoint(2, {{"b1", 705032704, 2}}),
+               data("b1", {put(1, "c1", "A", 3000000000LL), put(2, "c2", "B", 2000000000LL)}), complete(2)},
+              1);
+  pushAndWait({diff(3, {{"b1", -1, 3}}), data("b1", {simpleOp("MOVE", 3, 4294967295LL - 705032704LL)}), complete(3)},
+              2);
   EXPECT_EQ(downloader->checksumFailures(), 0);
 }
 
@@ -190,14 +211,17 @@ TEST_F(SyncFixture, ChecksumMismatchDiscardsTheBucketAndDownloadsItAgain) {
   EXPECT_EQ(names(), (QStringList{"c1=Ali"}));  // tables untouched by the bad checkpoint
   EXPECT_EQ(streamBodies[1].value("buckets").toArray()[0].toObject().value("after").toString(), "0");
 
-  pushAndWait({checkpoint(2, {{"b1", 99, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Chand", 98)}), complete(2)}, 2);
+  pushAndWait(
+      {checkpoint(2, {{"b1", 99, 2}}), data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Chand", 98)}), complete(2)},
+      2);
   EXPECT_EQ(names(), (QStringList{"c1=Ali", "c2=Chand"}));
 }
 
 TEST_F(SyncFixture, RemoveDeletesARowNoOtherBucketHolds) {
   connectAndWaitForStream();
   pushAndWait({checkpoint(3, {{"b1", 3, 2}, {"b2", 3, 1}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}),
-               data("b2", {put(3, "c2", "B", 3)}), complete(3)}, 1);
+               data("b2", {put(3, "c2", "B", 3)}), complete(3)},
+              1);
   pushAndWait({diff(5, {{"b1", 12, 4}}), data("b1", {removeOp(4, "c1", 4), removeOp(5, "c2", 5)}), complete(5)}, 2);
   EXPECT_EQ(names(), (QStringList{"c2=B"}));  // still held by b2
   pushAndWait({diff(6, {}, {"b2"}), complete(6)}, 3);
@@ -208,7 +232,8 @@ TEST_F(SyncFixture, RemoveDeletesARowNoOtherBucketHolds) {
 // new run still deletes the row, and one that only added rows leaves the others alone.
 TEST_F(SyncFixture, RemovalHeldFromAnEarlierRunIsAppliedByTheNext) {
   connectAndWaitForStream();
-  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)}, 1);
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)},
+              1);
   server.pushLine(diff(3, {{"b1", 7, 3}}));
   server.pushLine(data("b1", {removeOp(3, "c1", 4)}));
   ASSERT_TRUE(waitUntil([&] { return !store->getAll("SELECT row_id FROM ps_updated_rows").empty(); }));
@@ -229,7 +254,8 @@ TEST_F(SyncFixture, RemovalHeldFromAnEarlierRunIsAppliedByTheNext) {
 
 TEST_F(SyncFixture, ClearForgetsEarlierOperationsOfTheBucket) {
   connectAndWaitForStream();
-  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)}, 1);
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "c1", "A", 1), put(2, "c2", "B", 2)}), complete(2)},
+              1);
   pushAndWait({diff(4, {{"b1", 17, 2}}), data("b1", {simpleOp("CLEAR", 3, 10), put(4, "c3", "C", 7)}), complete(4)}, 2);
   EXPECT_EQ(names(), (QStringList{"c3=C"}));
 }
@@ -315,7 +341,9 @@ TEST_F(SyncFixture, DownloadProgressCountsOperationsOfTheCheckpoint) {
   connectAndWaitForStream();
   server.pushLine(checkpoint(4, {{"b1", 10, 4}}));
   server.pushLine(data("b1", {put(1, "c1", "A", 1)}));
-  ASSERT_TRUE(waitUntil([&] { return store->status().downloadProgress.has_value() && store->status().downloadProgress->downloadedOperations == 1; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return store->status().downloadProgress.has_value() && store->status().downloadProgress->downloadedOperations == 1;
+  }));
   EXPECT_TRUE(store->status().downloading);
   EXPECT_EQ(store->status().downloadProgress->totalOperations, 4);
   pushAndWait({data("b1", {put(2, "c2", "B", 2), put(3, "c3", "C", 3), put(4, "c4", "D", 4)}), complete(4)}, 1);
@@ -325,8 +353,10 @@ TEST_F(SyncFixture, DownloadProgressCountsOperationsOfTheCheckpoint) {
 
 TEST_F(SyncFixture, UnknownTablesAreIgnoredAndBadLinesReconnect) {
   connectAndWaitForStream();
-  pushAndWait({checkpoint(2, {{"b1", 3, 2}}), data("b1", {put(1, "x1", "A", 1, "no_such_table\"; DROP TABLE customers; --"), put(2, "c1", "B", 2)}),
-               complete(2)}, 1);
+  pushAndWait({checkpoint(2, {{"b1", 3, 2}}),
+               data("b1", {put(1, "x1", "A", 1, "no_such_table\"; DROP TABLE customers; --"), put(2, "c1", "B", 2)}),
+               complete(2)},
+              1);
   EXPECT_EQ(names(), (QStringList{"c1=B"}));
   server.pushLine("this is not json");
   ASSERT_TRUE(waitUntil([&] { return streamBodies.size() == 2; }));
@@ -438,7 +468,8 @@ TEST_F(SyncFixture, RowInSeveralBucketsTakesItsLatestOperation) {
     expected << c.row + "=Latest";
   }
   connectAndWaitForStream();
-  pushAndWait({checkpoint(last, {{"b1", sum1, 3}, {"b2", sum2, 3}}), data("b1", b1), data("b2", b2), complete(last)}, 1);
+  pushAndWait({checkpoint(last, {{"b1", sum1, 3}, {"b2", sum2, 3}}), data("b1", b1), data("b2", b2), complete(last)},
+              1);
   EXPECT_EQ(names(), expected);
 }
 
@@ -452,7 +483,8 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
     QStringList plan;
     SqlArgs args{QString("customers")};
     if (upToRow) args << QString("c9");
-    for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table, upToRow), args))
+    for (const Row& r :
+         store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table, upToRow), args))
       plan << r.text("detail");
     SCOPED_TRACE(plan.join(" | ").toStdString());
     EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
@@ -470,17 +502,23 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
 // holding a removal not yet applied: it opens, keeps every operation, and the next download
 // applies the removal and later operations as before.
 TEST_F(SyncFixture, EarlierLogLayoutIsMovedOverWithItsPendingRemoval) {
-  store->execute("CREATE TABLE ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
-                 "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
-  store->execute("CREATE TABLE ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
-                 "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
+  store->execute(
+      "CREATE TABLE ps_buckets (name TEXT PRIMARY KEY NOT NULL, last_op INTEGER NOT NULL DEFAULT 0, "
+      "checksum INTEGER NOT NULL DEFAULT 0, op_count INTEGER NOT NULL DEFAULT 0)");
+  store->execute(
+      "CREATE TABLE ps_oplog (bucket TEXT NOT NULL, row_type TEXT NOT NULL, row_id TEXT NOT NULL, "
+      "op_id INTEGER NOT NULL, data TEXT, PRIMARY KEY (bucket, row_type, row_id)) WITHOUT ROWID");
   store->execute("CREATE INDEX ps_oplog_by_row ON ps_oplog (row_type, row_id, op_id)");
-  store->execute("CREATE TABLE ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, PRIMARY KEY (row_type, row_id)) WITHOUT ROWID");
+  store->execute(
+      "CREATE TABLE ps_updated_rows (row_type TEXT NOT NULL, row_id TEXT NOT NULL, PRIMARY KEY (row_type, row_id)) "
+      "WITHOUT ROWID");
   // c1 and c2 applied; then c1 removed (op 3) in a run that closed before applying it.
   store->execute("INSERT INTO ps_buckets VALUES ('b1', 3, 7, 3)");
   store->execute("INSERT INTO ps_oplog VALUES ('b1', 'customers', 'c2', 2, '{\"name\":\"B\",\"balance\":1}')");
   store->execute("INSERT INTO ps_updated_rows VALUES ('customers', 'c1')");
-  store->applyDownloaded([](SqlExecutor& tx) { tx.execute("INSERT INTO customers (id, name, balance) VALUES ('c1', 'A', 1), ('c2', 'B', 1)"); });
+  store->applyDownloaded([](SqlExecutor& tx) {
+    tx.execute("INSERT INTO customers (id, name, balance) VALUES ('c1', 'A', 1), ('c2', 'B', 1)");
+  });
   ASSERT_EQ(store->pendingUploadCount(), 0);
 
   connectAndWaitForStream();
@@ -536,16 +574,19 @@ TEST_F(SyncFixture, ARefusedStreamIsEndedOnceWithoutQtComplaining) {
 TEST_F(SyncFixture, DownloadWaitsForTheFileWithoutHoldingTheUiThread) {
   connectAndWaitForStream();
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   server.pushLine(checkpoint(2, {{"b1", 3, 2}}));
   server.pushLine(data("b1", {put(1, "c1", "Ali", 1), put(2, "c2", "Bilal", 2)}));
   server.pushLine(complete(2));
   // On the UI thread the write waited on the lock, so the line was never counted.
-  const bool counted = waitUntil([&] {
-    const auto& p = store->status().downloadProgress;
-    return p && p->downloadedOperations == 2;
-  }, 10000);
+  const bool counted = waitUntil(
+      [&] {
+        const auto& p = store->status().downloadProgress;
+        return p && p->downloadedOperations == 2;
+      },
+      10000);
   const QStringList whileHeld = names();
   const int appliedWhileHeld = downloader->checkpointsApplied();
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -660,7 +701,8 @@ TEST_F(SyncFixture, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
   server.pushLine(checkpoint(kRows, {{"b1", qint64(kRows) * (kRows + 1) / 2, kRows}}));
   for (int first = 1; first <= kRows; first += kPerLine) {
     std::vector<QJsonObject> ops;
-    for (int i = first; i < first + kPerLine; ++i) ops.push_back(put(i, "c" + QString::number(i), fat + QString::number(i), i));
+    for (int i = first; i < first + kPerLine; ++i)
+      ops.push_back(put(i, "c" + QString::number(i), fat + QString::number(i), i));
     server.pushLine(data("b1", ops));
   }
   server.pushLine(complete(kRows));
@@ -688,10 +730,15 @@ TEST_F(SyncFixture, LocalWriteUploadedBeforeTheFirstBatchHoldsTheCheckpoint) {
     const auto& p = store->status().downloadProgress;
     return p && p->downloadedOperations == 1;
   }));
-  ASSERT_TRUE(waitUntil([&] { return store->getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1").has_value(); }));
+  // Stored: kept aside on arrival (a line of PUTs) or marked changed.
+  ASSERT_TRUE(waitUntil([&] {
+    return store->getOptional("SELECT 1 FROM ps_oplog_incoming UNION ALL SELECT 1 FROM ps_updated_rows LIMIT 1")
+        .has_value();
+  }));
 
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2(dir.filePath("sync.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
   sqlite3_busy_timeout(other, 30000);  // the store may be writing its own bookkeeping
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   server.pushLine(complete(2));
@@ -715,4 +762,58 @@ TEST_F(SyncFixture, LocalWriteUploadedBeforeTheFirstBatchHoldsTheCheckpoint) {
   // The service's state with the upload in it comes in.
   pushAndWait({diff(3, {{"b1", 6, 3}}, {}, 7), data("b1", {put(3, "c1", "Local", 3)}), complete(3)}, 2);
   EXPECT_EQ(names(), (QStringList{"c1=Local"}));
+}
+
+// Lines of PUTs are kept aside as they arrive and go into the log at the apply, in parts for a
+// large download: the later operation of a row still wins, and a REMOVE
+// or a CLEAR arriving after them works on them as on operations already in the log.
+TEST_F(SyncFixture, OperationsKeptAsideOnArrivalGoIntoTheLogInOrder) {
+  connectAndWaitForStream();
+  auto text = [&](const QString& id) {
+    const auto r = store->getOptional("SELECT name FROM customers WHERE id = ?", {id});
+    return r ? r->text("name").left(12) : QStringLiteral("(none)");
+  };
+  // A download of about 10 MB, so it goes into the log in several parts; row c7 comes twice.
+  const QString fat(2000, QChar('x'));
+  constexpr int kRows = 5000, kPerLine = 500;
+  quint32 sum = 0;
+  std::vector<QByteArray> lines;
+  for (int first = 1; first <= kRows; first += kPerLine) {
+    std::vector<QJsonObject> ops;
+    for (int i = first; i < first + kPerLine; ++i) {
+      ops.push_back(put(i, "c" + QString::number(i), "Early" + fat, i));
+      sum = StreamingSyncDownloader::addChecksum(sum, i);
+    }
+    lines.push_back(data("b1", ops));
+  }
+  lines.push_back(data("b1", {put(kRows + 1, "c7", "Later", 1)}));
+  sum = StreamingSyncDownloader::addChecksum(sum, 1);
+  server.pushLine(checkpoint(kRows + 1, {{"b1", qint64(sum), kRows + 1}}));
+  for (const auto& l : lines) server.pushLine(l);
+  pushAndWait({complete(kRows + 1)}, 1);
+  EXPECT_EQ(store->get("SELECT count(*) AS n FROM customers").integer("n"), kRows);
+  EXPECT_EQ(text("c7"), "Later");
+  EXPECT_EQ(text("c4999").left(5), "Early");
+  EXPECT_EQ(store->get("SELECT count(*) AS n FROM ps_oplog").integer("n"), kRows);
+  EXPECT_FALSE(store->getOptional("SELECT 1 FROM ps_oplog_incoming").has_value());
+  EXPECT_FALSE(store->getOptional("SELECT 1 FROM ps_updated_rows").has_value());
+
+  // Kept aside, then a REMOVE of one of them and a CLEAR of another bucket holding one.
+  const qint64 o = kRows + 1;
+  std::vector<QByteArray> more;
+  more.push_back(data("b1", {put(o + 1, "n1", "New1", 1), put(o + 2, "n2", "New2", 1)}));
+  more.push_back(data("b2", {put(o + 3, "n3", "New3", 1)}));
+  more.push_back(data("b1", {removeOp(o + 4, "n2", 1), put(o + 5, "n1", "New1b", 1)}));
+  more.push_back(data("b2", {simpleOp("CLEAR", o + 6, 5), put(o + 7, "n4", "New4", 1)}));
+  const quint32 b1 = StreamingSyncDownloader::addChecksum(sum, 4);
+  const quint32 b2 = StreamingSyncDownloader::addChecksum(5, 1);
+  server.pushLine(diff(o + 7, {{"b1", qint64(b1), kRows + 5}, {"b2", qint64(b2), 2}}));
+  for (const auto& l : more) server.pushLine(l);
+  pushAndWait({complete(o + 7)}, 2);
+  EXPECT_EQ(text("n1"), "New1b");
+  EXPECT_EQ(text("n2"), "(none)");
+  EXPECT_EQ(text("n3"), "(none)");
+  EXPECT_EQ(text("n4"), "New4");
+  EXPECT_EQ(store->get("SELECT count(*) AS n FROM customers").integer("n"), kRows + 2);
+  EXPECT_FALSE(store->getOptional("SELECT 1 FROM ps_oplog_incoming").has_value());
 }
