@@ -143,14 +143,14 @@ struct ShopWindow {
   std::unique_ptr<app::PosApp> app;
 
   ShopWindow() {
-    c->overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
-                                               [](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
-                                                 sink.data(kLargeShopId);
-                                               }));
+    c->overrideWith(currentShopIdProvider,
+                    std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
+                        [](state::Ref&, state::StreamSink<std::optional<QString>> sink) { sink.data(kLargeShopId); }));
     QVariantMap row{{"id", kShopOwner},        {"shop_id", kLargeShopId}, {"role", "owner"},
                     {"full_name", "Ali Raza"}, {"is_active", 1},          {"deleted_at", QVariant()}};
-    c->overrideWith(currentUserRowProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
-                                                [row](state::Ref&, auto sink) { sink.data(row); }));
+    c->overrideWith(currentUserRowProvider,
+                    std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
+                        [row](state::Ref&, auto sink) { sink.data(row); }));
     c->overrideWith(authStateChangesProvider,
                     std::function<void(state::Ref&, state::StreamSink<AuthStateChange>)>([](state::Ref&, auto) {}));
     SyncStatus synced;

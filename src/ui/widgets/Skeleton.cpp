@@ -26,12 +26,15 @@ QColor skeletonColor(const QColor& text, double t) {
   return out;
 }
 
-std::pair<int, int> skeletonListBarWidths(int index) { return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116}; }
+std::pair<int, int> skeletonListBarWidths(int index) {
+  return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116};
+}
 
 SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidget* parent)
     : QWidget(parent), radius_(radius) {
   setObjectName("skeletonBox");
-  if (width) setFixedSize(*width, height);
+  if (width)
+    setFixedSize(*width, height);
   else {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -43,7 +46,11 @@ SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidg
   anim_->setDuration(1800);  // 900 ms there, 900 ms back
   anim_->setEasingCurve(QEasingCurve::InOutQuad);
   anim_->setLoopCount(-1);
-  connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // The pulse spans a few dozen shades: a frame that would paint the shade already shown is
+  // skipped (a loading screen repainted its boxes at every animation tick for nothing).
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this] {
+    if (skeletonColor(appColors().text, animationValue()).rgba() != shown_) update();
+  });
 }
 
 double SkeletonBox::animationValue() const { return anim_->currentValue().toDouble(); }
@@ -63,7 +70,9 @@ void SkeletonBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
-  p.fillPath(path, skeletonColor(appColors().text, animationValue()));
+  const QColor colour = skeletonColor(appColors().text, animationValue());
+  shown_ = colour.rgba();
+  p.fillPath(path, colour);
 }
 
 SkeletonList::SkeletonList(int rows, bool trailingBox, QWidget* parent) : QWidget(parent) {
