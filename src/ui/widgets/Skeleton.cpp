@@ -26,15 +26,12 @@ QColor skeletonColor(const QColor& text, double t) {
   return out;
 }
 
-std::pair<int, int> skeletonListBarWidths(int index) {
-  return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116};
-}
+std::pair<int, int> skeletonListBarWidths(int index) { return index % 2 == 0 ? std::pair{150, 92} : std::pair{118, 116}; }
 
 SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidget* parent)
     : QWidget(parent), radius_(radius) {
   setObjectName("skeletonBox");
-  if (width)
-    setFixedSize(*width, height);
+  if (width) setFixedSize(*width, height);
   else {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
