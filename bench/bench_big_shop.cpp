@@ -1,11 +1,15 @@
 // A big shop at the counter, as its owner meets it: the large shop (50,000 products with 100,000
 // sizes, 250,000 sales of four lines), offscreen at 1280x800, each step timed until the view has
 // painted what changed.
-// - The Stock screen opened: from the screen made until its grid has painted its first cards.
+// - The Stock screen opened as the owner opens it: in the program's window on the home page just
+//   loaded (a fresh window each time, made untimed), from the click on the sidebar's Stock entry
+//   until the grid has painted its first cards, with nothing of the screen alive before (cold).
 //   Beside the wall time, the UI thread's CPU time (`ui_cpu_ms`), its longest single event-loop
 //   step (`longest_ui_step_ms`: what the user feels as a stall; `longest_ui_step_cpu_ms`: the
 //   same step's own work, without the time a loaded machine kept the thread waiting) and what
-//   the process's resident size grew by while it opened (`rss_growth_mb`).
+//   the process's resident size grew by from the click to the painted grid (`rss_growth_mb`,
+//   the most of any open; `rss_growth_first_mb`, the first open in the process, on a heap that
+//   has not yet held a catalogue).
 // - One keystroke in the Stock screen's search, narrowing and widening in turn, until the grid
 //   has painted again.
 // - The global search sheet: from the moment the debounce hands the typed text on until the hits
@@ -20,43 +24,27 @@
 #include "features/stock/StockOverviewScreen.h"
 #include "support/LargeShop.h"
 #include "support/ProgramAllocator.h"
+#include "support/ShopWindow.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 using namespace zanvo;
-using zanvo::bench::kLargeShopId;
+using namespace zanvo::bench;
 
 namespace {
 
-const QString kUser = QStringLiteral("u-owner");
-
-double threadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double residentMb() {
-  QFile f(QStringLiteral("/proc/self/statm"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const auto fields = f.readAll().split(' ');
-  return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
+const QString kUser = kShopOwner;
 
 void press(QWidget* w, int key, const QString& text = {}) {
   QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -85,32 +73,6 @@ public:
 
 private:
   QWidget* root_;
-};
-
-// The event loop turned until `done`, each turn timed; false when `timeoutMs` ran out first.
-// Between turns with nothing to do it sleeps a little (the read worker is busy meanwhile), so the
-// turns are the UI thread's own work. A turn is timed twice: on the wall clock (what the user
-// waits, the scheduler's delays beside a CPU hog included) and in the UI thread's CPU time (the
-// program's own work in that turn, whatever else the machine runs).
-struct Spin {
-  double longestMs = 0;
-  double longestCpuMs = 0;
-  bool until(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer all;
-    all.start();
-    while (!done()) {
-      if (all.elapsed() > timeoutMs) return false;
-      QElapsedTimer step;
-      step.start();
-      const double cpu0 = threadCpuMs();
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      longestMs = std::max(longestMs, double(step.nsecsElapsed()) / 1e6);
-      longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpu0);
-      if (!done()) QThread::usleep(200);
-    }
-    return true;
-  }
 };
 
 // The signed-in owner of the large shop, with a provider container of its own.
@@ -143,28 +105,48 @@ bool gridShown(features::stock::StockOverviewScreen& s) {
   return s.grid()->isVisible() && s.grid()->model()->rowCount() > 0;
 }
 
+// The Stock page of the window, once the shell shows it.
+features::stock::StockOverviewScreen* stockPage(ShopWindow& win) {
+  QWidget* page = win.page();
+  if (!page) return nullptr;
+  if (auto* s = qobject_cast<features::stock::StockOverviewScreen*>(page)) return s;
+  return page->findChild<features::stock::StockOverviewScreen*>();
+}
+
 void BM_StockScreen_Open(benchmark::State& state) {
-  double cpu = 0, longest = 0, longestCpu = 0, grown = 0;
+  double cpu = 0, longest = 0, longestCpu = 0, grown = 0, grownFirst = -1;
   qint64 runs = 0;
   for (auto _ : state) {
-    Shop shop;
+    auto win = std::make_unique<ShopWindow>();
+    if (!win->homeReady()) {
+      state.SkipWithError("the home page did not load");
+      break;
+    }
+    idle(300);  // what the home page asked for settles, as before a person's click
+    ui::Tappable* entry = win->entry(QStringLiteral("nav.stock"));
+    if (!entry) {
+      state.SkipWithError("no Stock entry in the sidebar");
+      break;
+    }
     const double rss0 = residentMb();
     const double cpu0 = threadCpuMs();
-    Spin spin;
     QElapsedTimer wall;
     wall.start();
-    QElapsedTimer made;
-    made.start();
-    auto screen = std::make_unique<features::stock::StockOverviewScreen>(shop.context());
-    screen->resize(1280, 800);
-    screen->show();
-    spin.longestMs = double(made.nsecsElapsed()) / 1e6;  // the screen's making is a step too
+    tap(entry);
+    Spin spin;
+    spin.longestMs = double(wall.nsecsElapsed()) / 1e6;  // the click itself is a step too
     spin.longestCpuMs = threadCpuMs() - cpu0;
-    PaintCount paints(screen->grid()->viewport());
+    features::stock::StockOverviewScreen* screen = nullptr;
+    std::unique_ptr<PaintCount> paints;
     int paintsAtRows = -1;
     const bool ok = spin.until([&] {
-      if (paintsAtRows < 0 && gridShown(*screen)) paintsAtRows = paints.count;
-      return paintsAtRows >= 0 && paints.count > paintsAtRows;
+      if (!screen) {
+        screen = stockPage(*win);
+        if (!screen) return false;
+        paints = std::make_unique<PaintCount>(screen->grid()->viewport());
+      }
+      if (paintsAtRows < 0 && gridShown(*screen)) paintsAtRows = paints->count;
+      return paintsAtRows >= 0 && paints->count > paintsAtRows;
     });
     const double ms = double(wall.nsecsElapsed()) / 1e6;
     if (!ok) {
@@ -175,16 +157,20 @@ void BM_StockScreen_Open(benchmark::State& state) {
     cpu += threadCpuMs() - cpu0;
     longest = std::max(longest, spin.longestMs);
     longestCpu = std::max(longestCpu, spin.longestCpuMs);
-    grown += residentMb() - rss0;
+    const double g = residentMb() - rss0;
+    grown = std::max(grown, g);
+    if (grownFirst < 0) grownFirst = g;
     ++runs;
-    screen.reset();
-    QCoreApplication::processEvents();
+    paints.reset();
+    win.reset();
+    idle(200);  // the window's catalogue is let go on the dropping thread
   }
   const double n = double(std::max<qint64>(runs, 1));
   state.counters["ui_cpu_ms"] = cpu / n;
   state.counters["longest_ui_step_ms"] = longest;
   state.counters["longest_ui_step_cpu_ms"] = longestCpu;
-  state.counters["rss_growth_mb"] = grown / n;
+  state.counters["rss_growth_mb"] = grown;
+  state.counters["rss_growth_first_mb"] = grownFirst;
 }
 BENCHMARK(BM_StockScreen_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -293,6 +279,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   setClock(std::make_shared<FixedClock>(zanvo::bench::largeShopNow()));
+  setPreferences(std::make_shared<InMemoryPreferences>());
+  setBackend(std::make_shared<OwnerSignedIn>());
   ui::applyAppTheme(ui::ThemeMode::light);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -300,5 +288,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   setLocalStore(nullptr);
+  setBackend(std::make_shared<PlaceholderBackendClient>());
   return 0;
 }

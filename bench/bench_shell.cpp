@@ -13,201 +13,41 @@
 //   delivered.
 //
 // The shop is ZANVO_BENCH_DB or the file generated beside the program (support/LargeShop).
-#include "app/PosApp.h"
-#include "data/auth/AppLock.h"
-#include "data/shared/Clock.h"
-#include "data/shared/Session.h"
-#include "data/shared/Store.h"
 #include "data/shared/AppSchema.h"
-#include "data/sync/SyncStatusProviders.h"
-#include "features/dashboard/DashboardScreen.h"
-#include "platform/backend/BackendClient.h"
-#include "platform/prefs/Preferences.h"
+#include "data/shared/Store.h"
 #include "support/LargeShop.h"
 #include "support/ProgramAllocator.h"
-#include "ui/common/Text.h"
-#include "ui/shell/AppShell.h"
-#include "ui/sync/SyncFeed.h"
+#include "support/ShopWindow.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/Tappable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMouseEvent>
-#include <QThread>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
-#include <functional>
-#include <map>
 #include <memory>
 
 using namespace zanvo;
-using zanvo::bench::kLargeShopId;
+using namespace zanvo::bench;
 
 namespace {
 
-const QString kUser = QStringLiteral("u-owner");
-
-double cpuMs(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
-double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
-
-class SignedIn : public PlaceholderBackendClient {
-public:
-  std::optional<AuthSession> currentSession() const override {
-    AuthSession s;
-    s.accessToken = QStringLiteral("t");
-    s.user.id = kUser;
-    return s;
-  }
-};
-
-// Counts the paints of `root` and the widgets inside it, and every timer event by receiver.
-class EventCount : public QObject {
-public:
-  EventCount() { qApp->installEventFilter(this); }
-  ~EventCount() override { qApp->removeEventFilter(this); }
-  QWidget* root = nullptr;
-  int paints = 0;
-  std::map<QByteArray, int> timers;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(o);
-      if (root && (w == root || root->isAncestorOf(w))) ++paints;
-    } else if (e->type() == QEvent::Timer) {
-      QByteArray name = o->metaObject()->className();
-      if (!o->objectName().isEmpty()) name += "#" + o->objectName().toUtf8();
-      if (o->parent()) name += " in " + QByteArray(o->parent()->metaObject()->className());
-      ++timers[name];
-    }
-    return false;
-  }
-  int timerCount() const {
-    int n = 0;
-    for (const auto& [_, c] : timers) n += c;
-    return n;
-  }
-};
-
-// The event loop turned until `done`, sleeping a little between turns with nothing to do (the
-// read worker runs meanwhile); false when `timeoutMs` ran out first.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer all;
-  all.start();
-  while (!done()) {
-    if (all.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!done()) QThread::usleep(200);
-  }
-  return true;
-}
-
-// The event loop as the program runs it, for `ms`.
-void idle(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// The owner's window on the large shop, at "/home" once it has loaded and painted.
-struct Window {
-  std::unique_ptr<state::ProviderContainer> c = std::make_unique<state::ProviderContainer>();
-  ui::SyncFeed feed;
-  std::unique_ptr<app::PosApp> app;
-
-  Window() {
-    c->overrideWith(currentShopIdProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QString>>)>(
-                                               [](state::Ref&, state::StreamSink<std::optional<QString>> sink) {
-                                                 sink.data(kLargeShopId);
-                                               }));
-    QVariantMap row{{"id", kUser},       {"shop_id", kLargeShopId}, {"role", "owner"},
-                    {"full_name", "Ali Raza"}, {"is_active", 1},        {"deleted_at", QVariant()}};
-    c->overrideWith(currentUserRowProvider, std::function<void(state::Ref&, state::StreamSink<std::optional<QVariantMap>>)>(
-                                                [row](state::Ref&, auto sink) { sink.data(row); }));
-    c->overrideWith(authStateChangesProvider,
-                    std::function<void(state::Ref&, state::StreamSink<AuthStateChange>)>([](state::Ref&, auto) {}));
-    SyncStatus synced;
-    synced.connected = true;
-    synced.hasSynced = true;
-    synced.lastSyncedAt = zanvo::clock().now();
-    c->overrideWith(syncStatusProvider, std::function<void(state::Ref&, state::StreamSink<SyncStatus>)>(
-                                            [synced](state::Ref&, auto sink) { sink.data(synced); }));
-    c->overrideWith(appLockProvider, std::function<std::unique_ptr<AppLock>(state::Ref&)>([](state::Ref&) {
-                      AppLock::Deps d;
-                      d.currentUserId = [] { return std::optional<QString>(kUser); };
-                      d.prefs = []() -> Preferences& { return preferences(); };
-                      auto lock = std::make_unique<AppLock>(d);
-                      lock->reload(kUser);
-                      return lock;
-                    }));
-    feed.setStatus(synced);
-    app::PosAppOptions o;
-    o.checkForUpdates = false;
-    o.feed = &feed;
-    app = std::make_unique<app::PosApp>(*c, o);
-    app->resize(1280, 800);
-    app->show();
-  }
-  ~Window() {
-    app.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-  }
-
-  ui::AppShell* shell() const { return app->shell(); }
-  QWidget* page() const { return shell() ? shell()->page() : nullptr; }
-
-  // The home page shown, its figures in and painted.
-  bool homeReady() {
-    EventCount paints;
-    return spinUntil([&] {
-      auto* home = dynamic_cast<features::dashboard::DashboardScreen*>(page());
-      if (!home || home->isLoading()) return false;
-      if (!paints.root) {
-        paints.root = home;
-        home->update();
-      }
-      return paints.paints > 0;
-    });
-  }
-
-  ui::Tappable* entry(const QString& labelKey) const {
-    const QString label = ui::tk(labelKey);
-    for (auto* row : shell()->findChildren<ui::Tappable*>(QStringLiteral("navRow")))
-      if (row->property("navLabel").toString() == label && row->isVisible()) return row;
-    return nullptr;
-  }
-};
-
-void tap(QWidget* w) {
-  const QPointF at = QPointF(w->rect().center());
-  const QPointF global = QPointF(w->mapToGlobal(at.toPoint()));
-  QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &down);
-  QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &up);
-}
+using Window = ShopWindow;
 
 struct Click {
   double ms = -1;
   double cpuMs = 0;
 };
 
-// Clicks the sidebar entry `labelKey` and waits until the page it opens has painted.
+// Clicks the sidebar entry `labelKey` and waits until the page it opens has painted: a paint in
+// the page area (the page, or the picture of it fading in) once the shell shows the new page, and
+// what that turn asked to be drawn (the fade's first frame) drawn too.
 Click clickAndWaitForPaint(Window& win, const QString& labelKey) {
   ui::Tappable* row = win.entry(labelKey);
   if (!row) return {};
   QWidget* before = win.page();
   EventCount paints;
+  paints.root = before ? before->parentWidget() : nullptr;
   QElapsedTimer wall;
   wall.start();
   const double cpu0 = threadCpuMs();
@@ -216,14 +56,12 @@ Click clickAndWaitForPaint(Window& win, const QString& labelKey) {
       [&] {
         QWidget* now = win.page();
         if (!now || now == before) return false;
-        if (paints.root != now) {
-          paints.root = now;
-          paints.paints = 0;
-        }
+        if (!paints.root) paints.root = now->parentWidget();
         return paints.paints > 0;
       },
       20000);
   if (!ok) return {};
+  QCoreApplication::processEvents();
   return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
 }
 
@@ -346,7 +184,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   setClock(std::make_shared<FixedClock>(zanvo::bench::largeShopNow()));
   setPreferences(std::make_shared<InMemoryPreferences>());
-  setBackend(std::make_shared<SignedIn>());
+  setBackend(std::make_shared<OwnerSignedIn>());
   ui::applyAppTheme(ui::ThemeMode::light);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -40,7 +40,11 @@ public:
         done_ = true;
         // The paint of this event finishes first; the line is printed on the next turn.
         QTimer::singleShot(0, qApp, [this] {
+          timespec cpu{};
+          clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
           std::printf("first-paint %.1f %s\n", msSinceProcessStart(), screen_.constData());
+          // Every thread's CPU time until then: what a start costs a loaded machine.
+          std::printf("first-paint-cpu %.1f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
           std::printf("process %lld\n", static_cast<long long>(getpid()));
           std::fflush(stdout);
           // ZANVOPOS_RESTART_ONCE names a marker file: the first run that finds it missing makes

@@ -246,6 +246,10 @@ std::optional<QString> productForBarcode(const std::vector<Product>& products, c
   return std::nullopt;
 }
 
+QString catalogueVariantsSql() {
+  return QStringLiteral("SELECT * FROM product_variants WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL");
+}
+
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
                                      const QStringList& topSellerSizeIds) {
   // Tens of thousands of rows' texts take a while to free: the last holder, often the UI
@@ -296,7 +300,11 @@ const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider{
           ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")}, [shopId, ids]() {
             return std::function<StockCatalogueRef(SqlExecutor&)>([shopId, ids](SqlExecutor& db) {
               auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
-              auto sizes = groupVariants(rowsAs<ProductVariant>(db.getAll(liveVariantsSql(), {shopId})));
+              auto sizes = groupVariants(rowsAs<ProductVariant>(db.getAll(catalogueVariantsSql(), {shopId})));
+              for (auto& list : sizes.byProduct)
+                std::stable_sort(list.begin(), list.end(), [](const ProductVariant& a, const ProductVariant& b) {
+                  return a.displayOrder < b.displayOrder;
+                });
               return makeStockCatalogue(std::move(products), std::move(sizes), ids);
             });
           });

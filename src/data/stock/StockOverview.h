@@ -106,6 +106,11 @@ struct StockCatalogue {
 };
 using StockCatalogueRef = std::shared_ptr<const StockCatalogue>;
 
+// The catalogue's read of the live sizes, in no order: each product's few sizes are put in
+// display order after grouping, as sorting a large shop's 100,000 whole rows in SQL took a
+// temporary b-tree of them all.
+QString catalogueVariantsSql();
+
 // Works out the rest of a catalogue from its products and sizes, and the top-selling size ids
 // (best first) that rank them. The snapshot it gives is let go on a thread of its own.
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,

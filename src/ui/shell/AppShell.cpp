@@ -26,22 +26,66 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zanvo::ui {
 
 namespace {
+
+// The page fading in over the page area's background. The page is drawn once, into a picture,
+// and the picture is laid over it at the fade's opacity: an opacity effect on the live page drew
+// every widget of the page again on each frame of the fade. The live page, covered meanwhile,
+// shows through once the fade ends (what changed in it during the fade then shows at once).
+class PageFade : public QWidget {
+public:
+  static constexpr int kMs = 180;
+
+  PageFade(QWidget* page, QWidget* host) : QWidget(host) {
+    setObjectName("pageFade");
+    setAttribute(Qt::WA_OpaquePaintEvent);           // nothing under it is drawn meanwhile
+    setAttribute(Qt::WA_TransparentForMouseEvents);     // a click goes to the page
+    setGeometry(page->geometry());
+    picture_ = page->grab();
+    anim_ = new QVariantAnimation(this);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setDuration(kMs);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(anim_, &QVariantAnimation::finished, this, [this] {
+      hide();
+      deleteLater();
+    });
+    anim_->start();
+    raise();
+    show();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    // A frame shows the fade as it stands when the frame reaches the screen, a frame on: the
+    // first frame already shows the page.
+    const double t = std::min(1.0, anim_->currentValue().toDouble() + 16.0 / kMs);
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    p.drawPixmap(0, 0, picture_);
+  }
+
+private:
+  QPixmap picture_;
+  QVariantAnimation* anim_;
+};
 constexpr int kSidebarWidth = 220;
 constexpr int kRailWidth = 60;
 constexpr int kDrawerWidth = 288;
@@ -620,17 +664,10 @@ void AppShell::setPage(QWidget* page, const QString& path, const QString& keepKe
     if (!keepKey.isEmpty()) kept_.keep(keepKey, page, keepEpoch(), page);
     if (lay->indexOf(page) < 0) lay->addWidget(page);
     page->setVisible(true);
+    delete fade_;
     if (pathChanged && isVisible()) {
-      auto* effect = new QGraphicsOpacityEffect(page);
-      effect->setOpacity(0);
-      page->setGraphicsEffect(effect);
-      auto* anim = new QPropertyAnimation(effect, "opacity", page);
-      anim->setDuration(180);
-      anim->setStartValue(0.0);
-      anim->setEndValue(1.0);
-      anim->setEasingCurve(QEasingCurve::OutCubic);
-      connect(anim, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
-      anim->start(QAbstractAnimation::DeleteWhenStopped);
+      lay->activate();  // the page in its place and size before it is drawn
+      if (!page->size().isEmpty()) fade_ = new PageFade(page, pageHost_);
     }
   }
   refresh();

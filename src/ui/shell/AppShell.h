@@ -97,6 +97,7 @@ private:
   QWidget* sidebarDivider_ = nullptr;
   QWidget* pageArea_ = nullptr;
   QWidget* pageHost_ = nullptr;
+  QPointer<QWidget> fade_;  // the page fading in, while it does
   QToolButton* hamburger_ = nullptr;
   QWidget* drawerScrim_ = nullptr;
   std::optional<qint64> lastExitHintMicros_;

@@ -46,7 +46,11 @@ SkeletonBox::SkeletonBox(std::optional<int> width, int height, int radius, QWidg
   anim_->setDuration(1800);  // 900 ms there, 900 ms back
   anim_->setEasingCurve(QEasingCurve::InOutQuad);
   anim_->setLoopCount(-1);
-  connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // The pulse spans a few dozen shades: a frame that would paint the shade already shown is
+  // skipped (a loading screen repainted its boxes at every animation tick for nothing).
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this] {
+    if (skeletonColor(appColors().text, animationValue()).rgba() != shown_) update();
+  });
 }
 
 double SkeletonBox::animationValue() const { return anim_->currentValue().toDouble(); }
@@ -66,7 +70,9 @@ void SkeletonBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
-  p.fillPath(path, skeletonColor(appColors().text, animationValue()));
+  const QColor colour = skeletonColor(appColors().text, animationValue());
+  shown_ = colour.rgba();
+  p.fillPath(path, colour);
 }
 
 SkeletonList::SkeletonList(int rows, bool trailingBox, QWidget* parent) : QWidget(parent) {

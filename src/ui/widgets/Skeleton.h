@@ -1,6 +1,7 @@
 #pragma once
 // Placeholders shown while data loads: a shimmering box and the lists, cards and grids made
 // of such boxes, sized like the content they stand for.
+#include <QColor>
 #include <QWidget>
 #include <optional>
 
@@ -29,6 +30,7 @@ protected:
 private:
   int radius_;
   QVariantAnimation* anim_;
+  QRgb shown_ = 0;  // the colour last painted, as the screen holds it
 };
 
 class SkeletonList : public QWidget {

@@ -6,6 +6,7 @@
 #include "data/dashboard/TopSellerQueries.h"
 #include "data/shared/AppSchema.h"
 #include "data/shared/Store.h"
+#include "data/stock/StockOverview.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,5 +82,17 @@ TEST(QueryPlan, LargeShopQueriesTakeTheirIndexWithAndWithoutStatistics) {
       EXPECT_TRUE(plan.contains(c.expected)) << c.what << (statistics ? " with" : " without") << " statistics: "
                                              << plan.toStdString();
     }
+  }
+}
+
+// The Stock screen's catalogue reads every live size of the shop (by a scan or the shop's index,
+// as the statistics say) without a temporary b-tree sorting 100,000 whole rows.
+TEST(QueryPlan, StockCatalogueSizesAreReadWithoutSortingThemAll) {
+  for (bool statistics : {false, true}) {
+    QTemporaryDir dir;
+    auto db = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
+    if (statistics) addLargeShopStatistics(*db);
+    const QString plan = planOf(*db, catalogueVariantsSql(), {QStringLiteral("s1")});
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
   }
 }
