@@ -19,12 +19,13 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace zanvo::ui {
 
 namespace {
 constexpr int kDotRoom = 4 + 16 + 8;  // the dot, its pulse and the gap before the label
+constexpr int kPulseMs = 1100;        // one ring, growing and fading
+constexpr int kPulseFrameMs = 50;
 
 QColor colorOf(SyncColor c) {
   const auto& a = appColors();
@@ -141,12 +142,11 @@ SyncChip::SyncChip(SyncFeed& feed, QWidget* parent) : QFrame(parent), feed_(feed
   label_ = makeLabel({}, TextRole::bodySmall, this);
   lay->addWidget(label_);
   placeDot();
-  pulse_ = new QVariantAnimation(this);
-  pulse_->setStartValue(0.0);
-  pulse_->setEndValue(1.0);
-  pulse_->setDuration(1100);
-  pulse_->setLoopCount(-1);
-  connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  // A ring around the dot at 20 frames a second, only while the chip is on screen: a till left
+  // connecting for hours, or this chip on a page kept hidden, costs next to nothing.
+  pulseFrames_.setInterval(kPulseFrameMs);
+  pulseFrames_.setTimerType(Qt::CoarseTimer);
+  connect(&pulseFrames_, &QTimer::timeout, this, [this] { update(dotRect()); });
   connect(&feed_, &SyncFeed::statusChanged, this, &SyncChip::rebuild);
   rebuild();
 }
@@ -165,7 +165,40 @@ void SyncChip::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) placeDot();
 }
 
-bool SyncChip::pulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+bool SyncChip::pulsing() const { return view_.pulse; }
+
+bool SyncChip::animating() const { return pulseFrames_.isActive(); }
+
+QPointF SyncChip::dotCentre() const {
+  return {layoutDirection() == Qt::RightToLeft ? width() - 12.0 : 12.0, height() / 2.0};
+}
+
+QRect SyncChip::dotRect() const {
+  const QPointF c = dotCentre();
+  return QRectF(c.x() - 10, c.y() - 10, 20, 20).toAlignedRect();
+}
+
+void SyncChip::runPulse() {
+  const bool run = view_.pulse && isVisible();
+  if (run == pulseFrames_.isActive()) return;
+  if (run) {
+    pulseClock_.start();
+    pulseFrames_.start();
+  } else {
+    pulseFrames_.stop();
+    update(dotRect());
+  }
+}
+
+void SyncChip::showEvent(QShowEvent* e) {
+  QFrame::showEvent(e);
+  runPulse();
+}
+
+void SyncChip::hideEvent(QHideEvent* e) {
+  QFrame::hideEvent(e);
+  runPulse();
+}
 
 void SyncChip::rebuild() {
   view_ = resolveSyncChip(feed_.status(), feed_.silent(), settled_);
@@ -175,10 +208,7 @@ void SyncChip::rebuild() {
 }
 
 void SyncChip::onState() {
-  if (view_.pulse && !pulsing())
-    pulse_->start();
-  else if (!view_.pulse && pulsing())
-    pulse_->stop();
+  runPulse();
   if (lastKind_ == view_.kind) return;
   lastKind_ = view_.kind;
   settleTimer_.reset();
@@ -202,9 +232,9 @@ void SyncChip::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor col = colorOf(view_.color);
-  const QPointF centre(layoutDirection() == Qt::RightToLeft ? width() - 12 : 12, height() / 2.0);
-  if (pulsing()) {
-    const double t = pulse_->currentValue().toDouble();
+  const QPointF centre = dotCentre();
+  if (animating()) {
+    const double t = double(pulseClock_.elapsed() % kPulseMs) / kPulseMs;
     const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(col, (1 - eased) * 0.35));

@@ -4,11 +4,11 @@
 #include "ui/sync/SyncFeed.h"
 #include "ui/sync/SyncRules.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 #include <memory>
-
-class QVariantAnimation;
 
 namespace zanvo::ui {
 
@@ -20,6 +20,7 @@ class OfflineBanner : public QFrame {
 public:
   explicit OfflineBanner(SyncFeed& feed, QWidget* parent = nullptr);
   QString text() const { return text_->text(); }
+
 private:
   void refresh();
   SyncFeed& feed_;
@@ -32,8 +33,10 @@ class DroppedWritesBanner : public QFrame {
 public:
   explicit DroppedWritesBanner(SyncFeed& feed, QWidget* parent = nullptr);
   QString text() const { return text_->text(); }
+
 protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+
 private:
   void refresh();
   SyncFeed& feed_;
@@ -48,23 +51,31 @@ public:
   ~SyncChip() override;
   const ChipView& view() const { return view_; }
   QString label() const { return view_.label; }
+  // The status calls for the pulse; it is drawn (animating) only while the chip is shown.
   bool pulsing() const;
+  bool animating() const;
 
 protected:
   void paintEvent(QPaintEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
 private:
   void rebuild();
   void onState();
   void placeDot();
+  void runPulse();
+  QPointF dotCentre() const;
+  QRect dotRect() const;
   SyncFeed& feed_;
   ChipView view_;
   std::optional<SyncKind> lastKind_;
   bool settled_ = false;
   std::unique_ptr<TimerHandle> settleTimer_;
-  QVariantAnimation* pulse_;
+  QTimer pulseFrames_;
+  QElapsedTimer pulseClock_;
   QLabel* label_;
 };
 

@@ -100,6 +100,29 @@ TEST(SyncChipRules, SettleTimerOnFakeClock) {
   setUiClock(nullptr);
 }
 
+// A chip left connecting draws its ring only while it is on screen: on a page kept hidden, or a
+// window minimised for hours, it wakes nothing.
+TEST(SyncChipRules, ThePulseRunsOnlyWhileTheChipIsShown) {
+  applyAppTheme(ThemeMode::light);
+  SyncFeed feed;
+  feed.setStatus(st(false, true));
+  QWidget page;
+  auto* chip = new SyncChip(feed, &page);
+  EXPECT_TRUE(chip->pulsing());
+  EXPECT_FALSE(chip->animating());
+  page.show();
+  EXPECT_TRUE(chip->animating());
+  page.hide();
+  EXPECT_FALSE(chip->animating()) << "a hidden page's chip keeps waking the UI thread";
+  page.show();
+  EXPECT_TRUE(chip->animating());
+  feed.setStatus(st(true));
+  EXPECT_FALSE(chip->pulsing());
+  EXPECT_FALSE(chip->animating());
+  feed.setStatus(st(false, true));
+  EXPECT_TRUE(chip->animating());
+}
+
 TEST(SyncBanners, OfflineAndDropped) {
   SyncStatus neverSynced = st(true);
   neverSynced.hasSynced = false;
