@@ -66,8 +66,9 @@ Click clickAndWaitForPaint(Window& win, const QString& labelKey) {
 }
 
 // The sidebar's big pages, as their entries are labelled.
-const QStringList kPages{QStringLiteral("nav.customers"), QStringLiteral("nav.stock"), QStringLiteral("nav.salesHistory"),
-                         QStringLiteral("nav.receivables"),    QStringLiteral("nav.reports"), QStringLiteral("nav.expenses")};
+const QStringList kPages{QStringLiteral("nav.customers"),    QStringLiteral("nav.stock"),
+                         QStringLiteral("nav.salesHistory"), QStringLiteral("nav.receivables"),
+                         QStringLiteral("nav.reports"),      QStringLiteral("nav.expenses")};
 
 void report(benchmark::State& state, std::vector<Click>& clicks) {
   if (clicks.empty()) return;
@@ -148,11 +149,19 @@ void BM_SidebarClick_Again(benchmark::State& state) {
 }
 BENCHMARK(BM_SidebarClick_Again)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
 
-void BM_HomeAtRest(benchmark::State& state) {
+// The home left alone: synced, or (`connecting`) a till whose server is out of reach, which
+// retries for as long as the shop is open.
+void homeAtRest(benchmark::State& state, bool connecting) {
   Window win;
   if (!win.homeReady()) {
     state.SkipWithError("the home page did not load");
     return;
+  }
+  if (connecting) {
+    SyncStatus s;
+    s.connecting = true;
+    s.hasSynced = true;
+    win.feed.setStatus(s);
   }
   idle(1500);  // what the first figures started settles
   constexpr int kMs = 3000;
@@ -173,7 +182,10 @@ void BM_HomeAtRest(benchmark::State& state) {
       for (const auto& [name, count] : events.timers) fprintf(stderr, "timer %6d %s\n", count, name.constData());
   }
 }
+void BM_HomeAtRest(benchmark::State& state) { homeAtRest(state, false); }
 BENCHMARK(BM_HomeAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_HomeAtRest_Connecting(benchmark::State& state) { homeAtRest(state, true); }
+BENCHMARK(BM_HomeAtRest_Connecting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -66,7 +66,7 @@ TARGETS = [
     dict(work="sidebar click, a big page opened before: UI-thread work", bench="bench_shell",
          names=r"^BM_SidebarClick_Again$", metric="ui_cpu_ms", op="<", limit=30, unit="ms"),
     dict(work="home page at rest, 1M lines: UI-thread CPU per second", bench="bench_shell",
-         names=r"^BM_HomeAtRest$", metric="ui_cpu_ms_per_s", op="<", limit=10, unit="ms"),
+         names=r"^BM_HomeAtRest(_Connecting)?$", metric="ui_cpu_ms_per_s", op="<", limit=10, unit="ms"),
     dict(work="global search, 1M lines, typed text to hits painted", bench="bench_big_shop",
          names=r"^BM_GlobalSearch_.*_UntilPainted$", metric="time", op="<", limit=50, unit="ms"),
     # store_ms: the figure through the store alone (the benchmark's time also holds the bare run

@@ -44,7 +44,7 @@ TEST_F(E2E, SignInBringsTheUsersOwnRowsBySync) {
   auto a = owner();
   // Sign-in returns once the account's row is in; the checkpoint it came with may still be
   // applying its later batches, and "synced" is set only after the last.
-  ASSERT_TRUE(waitUntil([&] { return a->store->status().hasSynced; }, 600000));
+  ASSERT_TRUE(waitUntil([&] { return a->store->status().hasSynced == true; }, 600000));
   const auto me = a->store->get("SELECT role, shop_id FROM users WHERE id = ?", {a->userId()});
   EXPECT_EQ(me.text("role"), "owner");
   EXPECT_EQ(a->store->get("SELECT COUNT(*) AS n FROM shops WHERE id = ?", {me.text("shop_id")}).integer("n"), 1);
