@@ -112,10 +112,11 @@ TEST(ScreenSweepStates, ShellOnAFullDiskAndStartupScreensWithTheirFile) {
       // The floating menu button of a narrow window lies over no part of the banner's message.
       if (auto* more = app->findChild<QToolButton*>("moreButton"); more && more->isVisible())
         for (QWidget* part : banner->findChildren<QWidget*>())
-          if (part->isVisible())
+          if (part->isVisible()) {
             EXPECT_FALSE(QRect(part->mapTo(app.get(), QPoint()), part->size())
                              .intersects(QRect(more->mapTo(app.get(), QPoint()), more->size())))
                 << at.toStdString() << " " << part->metaObject()->className();
+          }
       if (auto* more = app->findChild<QToolButton*>("moreButton"); more && more->isVisible()) {
         QTest::mouseClick(more, Qt::LeftButton);
         QTest::qWait(300);  // the drawer's slide
@@ -143,8 +144,9 @@ TEST(ScreenSweepStates, ShellOnAFullDiskAndStartupScreensWithTheirFile) {
       }
       // Urdu in its own face here too, though no theme has set one yet when these show.
       for (QLabel* l : screen.findChildren<QLabel*>())
-        if (!l->text().isEmpty() && language == AppLanguage::urdu && l->text().contains(QChar(0x06A9)))
+        if (!l->text().isEmpty() && language == AppLanguage::urdu && l->text().contains(QChar(0x06A9))) {
           EXPECT_TRUE(QFontInfo(l->font()).family().contains("Nastaliq")) << l->text().toStdString();
+        }
     }
     LocaleSettings::instance().setLocale(AppLocale::en);
     QApplication::setLayoutDirection(Qt::LeftToRight);
@@ -162,8 +164,9 @@ TEST(ScreenSweepTexts, UrduPageTitlesHoldNoEnglishWord) {
     if (!screen) continue;
     settle();
     for (QLabel* title : screen->findChildren<QLabel*>("pageTitle"))
-      if (title->isVisible())
+      if (title->isVisible()) {
         EXPECT_FALSE(title->text().contains(word)) << name.toStdString() << ": " << title->text().toStdString();
+      }
   }
 }
 
