@@ -149,6 +149,7 @@ StreamingSyncDownloader::~StreamingSyncDownloader() {
   ++generation_;
   *life_ = false;
   writer_.reset();  // waits for the write in hand; no completion is called after
+  parser_.reset();
   dropReply(reply_, this);
   // Coroutines still waiting would never be resumed once this object is gone, and their frames
   // (with what they hold) would stay for the rest of the run. Finish them here, while the
@@ -273,6 +274,7 @@ void StreamingSyncDownloader::setStatus(const std::function<void(SyncStatus&)>& 
 
 void StreamingSyncDownloader::setDownloadError(const AppError& e) {
   auto kept = keep(e);
+  progressShown_ = true;  // what was not shown yet is void
   setStatus([&](SyncStatus& s) {
     s.connected = false;
     s.connecting = false;
@@ -312,6 +314,8 @@ void StreamingSyncDownloader::stop() {
   running_ = false;
   ++generation_;
   closeWriter();
+  parser_.reset();
+  progressShown_ = true;
   dropReply(reply_, this);
   target_.reset();
   completed_.reset();
@@ -454,12 +458,22 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   dropReply(reply_, this);
   QNetworkReply* reply = nam_->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
   reply_ = reply;
-  QObject::connect(reply, &QIODevice::readyRead, this, &StreamingSyncDownloader::wakeAll);
+  parser_.reset();
+  // Once the stream is open its bytes go to the parser as they come, without a turn of this
+  // coroutine: it wakes when lines are ready.
+  QObject::connect(reply, &QIODevice::readyRead, this, [this, reply] {
+    if (parser_ && reply_ == reply)
+      feedParser();
+    else
+      wakeAll();
+  });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, this, &StreamingSyncDownloader::wakeAll);
   QObject::connect(reply, &QNetworkReply::finished, this, &StreamingSyncDownloader::wakeAll);
 
   QPointer<QNetworkReply> guard(reply);
   auto finish = [&](bool result) {
+    parser_.reset();
+    if (result) showProgress();
     if (reply_ == reply) {
       dropReply(reply_, this);
     } else if (guard) {
@@ -470,6 +484,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   };
 
   bool opened = false;
+  bool ended = false;  // the parser was told the reply has ended
   resetRequested_ = false;
   QElapsedTimer turn;  // since the event loop last had a turn
   turn.start();
@@ -498,6 +513,11 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
           s.connecting = false;
           if (!isStorageFailure(s.downloadError)) s.downloadError.reset();
         });
+        parser_ = std::make_unique<SyncStreamParser>([this] {
+          // On the parser's thread; the call is dropped with this object.
+          QMetaObject::invokeMethod(
+              this, [this] { wakeAll(); }, Qt::QueuedConnection);
+        });
       } else {
         if (status == 401) {
           qInfo().noquote() << "PowerSync: sync service refused the token (HTTP 401) - fetching new credentials";
@@ -508,15 +528,26 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
       }
     }
     if (opened) {
-      while (reply->canReadLine()) {
+      feedParser();
+      // Every line that came whole is handled before the end is looked at; a cut stream's
+      // unfinished last line is not a line.
+      if (!ended && reply->isFinished() && reply->bytesAvailable() == 0) {
+        ended = true;
+        parser_->end(reply->error() == QNetworkReply::NoError);
+      }
+      std::deque<StreamLine> lines = parser_->take();
+      // Lines parsed while these are handled are told of once, maybe while this coroutine waits
+      // on something else: look again before waiting for the stream.
+      const bool tookSome = !lines.empty();
+      while (!lines.empty()) {
         // No line of a later checkpoint is stored while one is being applied.
         while (applying_ && alive(generation)) co_await waitForWake(60000);
         if (!alive(generation) || !guard) co_return finish(false);
-        const QByteArray line = reply->readLine().trimmed();
-        if (line.isEmpty()) continue;
+        StreamLine line = std::move(lines.front());
+        lines.pop_front();
         bool keepGoing = false;
         try {
-          keepGoing = co_await handleLine(generation, line);
+          keepGoing = co_await handleLine(generation, std::move(line));
         } catch (...) {
           if (!writeFailure_) writeFailure_ = std::current_exception();
         }
@@ -526,33 +557,23 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
           co_return finish(false);
         }
         if (!keepGoing) co_return finish(true);
-        // Parsing is the UI thread's share of a download: a burst of buffered lines gives the
-        // event loop a turn every few milliseconds.
+        // Lines come ready, but storing them may keep this loop busy: the event loop gets a
+        // turn every few milliseconds.
         if (turn.elapsed() >= 8) {
           co_await waitForWake(0);
           turn.restart();
           if (!alive(generation) || !guard) co_return finish(false);
         }
       }
-    }
-    if (reply->isFinished()) {
-      if (opened && reply->error() == QNetworkReply::NoError) {
-        const QByteArray rest = reply->readAll().trimmed();
-        if (!rest.isEmpty()) {
-          try {
-            co_await handleLine(generation, rest);
-          } catch (...) {
-            if (!writeFailure_) writeFailure_ = std::current_exception();
-          }
-          if (!alive(generation) || !guard) co_return finish(false);
-          if (writeFailure_) {
-            reportWriteFailure();
-            co_return finish(false);
-          }
+      if (tookSome) continue;
+      if (ended && parser_->drained()) {
+        if (reply->error() == QNetworkReply::NoError) {
+          setStatus([](SyncStatus& s) { s.connected = false; });
+          co_return finish(true);  // the service ended the stream; open a new one
         }
-        setStatus([](SyncStatus& s) { s.connected = false; });
-        co_return finish(true);  // the service ended the stream; open a new one
       }
+    }
+    if (reply->isFinished() && (!opened || (ended && parser_->drained()))) {
       const auto err = reply->error();
       const QString text = reply->errorString();
       if (err == QNetworkReply::SslHandshakeFailedError)
@@ -561,6 +582,7 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
         setDownloadError(SocketError(text));
       co_return finish(false);
     }
+    showProgress();
     const bool woke = co_await waitForWake(options_.idleTimeoutMs);
     if (!woke && alive(generation) && reply_ == reply) {
       setDownloadError(TimeoutError("The sync stream went silent"));
@@ -569,37 +591,45 @@ QCoro::Task<bool> StreamingSyncDownloader::streamOnce(quint64 generation, SyncCr
   }
 }
 
+void StreamingSyncDownloader::feedParser() {
+  if (!parser_ || !reply_) return;
+  while (parser_->wantsBytes() && reply_->bytesAvailable() > 0)
+    parser_->feed(reply_->read(std::min<qint64>(reply_->bytesAvailable(), 256 * 1024)));
+}
+
 // ---------------------------------------------------------------- protocol lines
 
-QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, const QByteArray& line) {
-  QJsonParseError err{};
-  const auto doc = QJsonDocument::fromJson(line, &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, StreamLine line) {
+  if (line.kind == StreamLine::Kind::Malformed) {
     qWarning().noquote() << "PowerSync: unreadable line from the sync service - reconnecting";
     co_return false;
   }
-  const QJsonObject o = doc.object();
   ++streamLines_;
-  if (o.contains("checkpoint")) {
-    co_await writesSettled(generation);  // the progress counts what is stored
-    if (!alive(generation)) co_return false;
-    handleCheckpoint(o.value("checkpoint").toObject());
-  } else if (o.contains("checkpoint_diff")) {
-    co_await writesSettled(generation);
-    if (!alive(generation)) co_return false;
-    handleCheckpointDiff(o.value("checkpoint_diff").toObject());
-  } else if (o.contains("data")) {
-    const QJsonObject data = o.value("data").toObject();  // named: the coroutine keeps a reference
-    co_await handleData(generation, data);
-  } else if (o.contains("checkpoint_complete")) {
-    co_await handleCheckpointComplete(generation);
-    if (resetRequested_) co_return false;  // download the reset buckets again from the start
-  } else if (o.contains("token_expires_in")) {
-    --streamLines_;  // a keep-alive carries nothing
-    if (o.value("token_expires_in").toDouble() <= 0) {
-      credentialsExpired_ = true;
-      co_return false;
-    }
+  switch (line.kind) {
+    case StreamLine::Kind::Checkpoint:
+      co_await writesSettled(generation);  // the progress counts what is stored
+      if (!alive(generation)) co_return false;
+      handleCheckpoint(line.body);
+      break;
+    case StreamLine::Kind::CheckpointDiff:
+      co_await writesSettled(generation);
+      if (!alive(generation)) co_return false;
+      handleCheckpointDiff(line.body);
+      break;
+    case StreamLine::Kind::Data: co_await handleData(generation, std::move(line)); break;
+    case StreamLine::Kind::Complete:
+      co_await handleCheckpointComplete(generation);
+      if (resetRequested_) co_return false;  // download the reset buckets again from the start
+      break;
+    case StreamLine::Kind::KeepAlive:
+      --streamLines_;  // a keep-alive carries nothing
+      if (line.tokenExpiresIn <= 0) {
+        credentialsExpired_ = true;
+        co_return false;
+      }
+      break;
+    case StreamLine::Kind::Other:
+    case StreamLine::Kind::Malformed: break;
   }
   co_return true;
 }
@@ -635,10 +665,8 @@ void StreamingSyncDownloader::handleCheckpointDiff(const QJsonObject& c) {
   updateProgress(-1);
 }
 
-QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const QJsonObject& d) {
-  const QString bucket = d.value("bucket").toString();
-  const QJsonArray ops = d.value("data").toArray();
-  if (bucket.isEmpty()) co_return;
+QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, StreamLine d) {
+  if (d.bucket.isEmpty()) co_return;
   // Lines are stored while the next ones are parsed. Enough operations wait for the writer that
   // it never waits for the UI thread's turn (beside a busy machine, a few milliseconds), and no
   // more, which would only hold memory (a few MB of parsed operations).
@@ -647,9 +675,11 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
     co_await waitForWake(60000);
   if (!alive(generation) || !writer_ || writeFailure_) co_return;
   dataSinceComplete_ = true;
-  opsInWriter_ += ops.size();
+  const qint64 n = qint64(d.ops.size());
+  opsInWriter_ += n;
+  auto ops = std::make_shared<const std::vector<StreamOp>>(std::move(d.ops));
   writer_->submit(
-      [this, bucket, ops](SqlExecutor& tx) {
+      [this, bucket = d.bucket, ops, putsOnly = d.putsOnly](SqlExecutor& tx) {
         tx.execute("INSERT OR IGNORE INTO ps_buckets(name) VALUES (?)", {bucket});
         const Row b = tx.get("SELECT last_op, checksum, op_count FROM ps_buckets WHERE name = ?", {bucket});
         qint64 lastOp = b.integer("last_op");
@@ -657,75 +687,64 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, const 
         qint64 count = b.integer("op_count");
         // A line of PUTs (and MOVEs), as a download mostly is, is kept aside in arrival order; a
         // REMOVE or a CLEAR works on the log as it stands, so what was kept aside goes in first.
-        bool putsOnly = true;
-        for (const auto& v : ops) {
-          const QString kind = v.toObject().value("op").toString();
-          if (kind == "REMOVE" || kind == "CLEAR") {
-            putsOnly = false;
-            break;
-          }
-        }
         if (!putsOnly) foldIncoming(tx);
-        for (const auto& v : ops) {
-          const QJsonObject op = v.toObject();
-          const QString kind = op.value("op").toString();
-          const qint64 id = opId(op.value("op_id"));
-          const qint64 checksum = qint64(op.value("checksum").toDouble());
-          if (kind == "PUT") {
-            const QJsonValue data = op.value("data");
-            const QString text = data.isString() ? data.toString()
-                                 : data.isObject()
-                                     ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
-                                     : QStringLiteral("{}");
-            const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
-            if (putsOnly) {
-              tx.execute("INSERT INTO ps_oplog_incoming(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
-                         {bucket, type, rowId, id, text});
-            } else {
+        for (const StreamOp& op : *ops) {
+          switch (op.kind) {
+            case StreamOp::Kind::Put:
+              if (putsOnly) {
+                tx.execute(
+                    "INSERT INTO ps_oplog_incoming(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
+                    {bucket, op.type, op.rowId, op.id, op.data});
+              } else {
+                tx.execute(
+                    "INSERT OR REPLACE INTO ps_oplog(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
+                    {bucket, op.type, op.rowId, op.id, op.data});
+                tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)",
+                           {op.type, op.rowId});
+              }
+              sum = addChecksum(sum, op.checksum);
+              ++count;
+              break;
+            case StreamOp::Kind::Remove:
+              removalsMayBePending_ = true;
+              tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?",
+                         {bucket, op.type, op.rowId});
+              tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {op.type, op.rowId});
+              sum = addChecksum(sum, op.checksum);
+              ++count;
+              break;
+            case StreamOp::Kind::Move:
+              sum = addChecksum(sum, op.checksum);
+              ++count;
+              break;
+            case StreamOp::Kind::Clear:
+              // Everything before it is gone; its checksum stands for all it replaced.
+              removalsMayBePending_ = true;
               tx.execute(
-                  "INSERT OR REPLACE INTO ps_oplog(bucket, row_type, row_id, op_id, data) VALUES (?, ?, ?, ?, ?)",
-                  {bucket, type, rowId, id, text});
-              tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
-            }
-            sum = addChecksum(sum, checksum);
-            ++count;
-          } else if (kind == "REMOVE") {
-            const QString type = op.value("object_type").toString(), rowId = op.value("object_id").toString();
-            removalsMayBePending_ = true;
-            tx.execute("DELETE FROM ps_oplog WHERE bucket = ? AND row_type = ? AND row_id = ?", {bucket, type, rowId});
-            tx.execute("INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) VALUES (?, ?)", {type, rowId});
-            sum = addChecksum(sum, checksum);
-            ++count;
-          } else if (kind == "MOVE") {
-            sum = addChecksum(sum, checksum);
-            ++count;
-          } else if (kind == "CLEAR") {
-            // Everything before it is gone; its checksum stands for all it replaced.
-            removalsMayBePending_ = true;
-            tx.execute(
-                "INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE "
-                "bucket = ?",
-                {bucket});
-            tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
-            sum = addChecksum(0, checksum);
-            count = 1;
-          } else {
-            qWarning().noquote() << "PowerSync: unknown operation" << kind << "ignored";
-            continue;
+                  "INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE "
+                  "bucket = ?",
+                  {bucket});
+              tx.execute("DELETE FROM ps_oplog WHERE bucket = ?", {bucket});
+              sum = addChecksum(0, op.checksum);
+              count = 1;
+              break;
+            case StreamOp::Kind::Unknown:
+              qWarning().noquote() << "PowerSync: unknown operation" << op.data << "ignored";
+              continue;
           }
-          lastOp = std::max(lastOp, id);
+          lastOp = std::max(lastOp, op.id);
         }
         tx.execute("UPDATE ps_buckets SET last_op = ?, checksum = ?, op_count = ? WHERE name = ?",
                    {lastOp, qint64(sum), count, bucket});
       },
-      [this, n = ops.size()](std::exception_ptr e) {
+      [this, n](std::exception_ptr e) {
         opsInWriter_ -= n;
         if (e && !writeFailure_) writeFailure_ = e;
         if (!e && store_) clearStorageFailure(*store_);
         wakeAll();
       },
-      int(std::max<qsizetype>(1, ops.size())));
-  updateProgress(ops.size());
+      int(std::max<qint64>(1, n)));
+  updateProgress(n);
 }
 
 void StreamingSyncDownloader::updateProgress(qint64 received) {
@@ -742,6 +761,18 @@ void StreamingSyncDownloader::updateProgress(qint64 received) {
   } else {
     progressDone_ = std::min(progressTotal_, progressDone_ + received);
   }
+  // The first line of a target shows at once; later ones at most every so often.
+  progressShown_ = false;
+  constexpr qint64 kProgressEveryMs = 100;
+  if (received < 0 || progressDone_ == received || !progressShownAt_.isValid() ||
+      progressShownAt_.elapsed() >= kProgressEveryMs)
+    showProgress();
+}
+
+void StreamingSyncDownloader::showProgress() {
+  if (progressShown_ || !store_) return;
+  progressShown_ = true;
+  progressShownAt_.start();
   const bool downloading = progressTotal_ > 0 && progressDone_ < progressTotal_;
   setStatus([&](SyncStatus& s) {
     s.downloading = downloading || (progressTotal_ > 0 && s.downloading);
@@ -759,6 +790,7 @@ QCoro::Task<void> StreamingSyncDownloader::handleCheckpointComplete(quint64 gene
   if (!alive(generation) || !target_) co_return;
   completed_ = target_;
   dataSinceComplete_ = false;
+  progressShown_ = true;
   setStatus([](SyncStatus& s) {
     s.downloading = false;
     s.downloadProgress.reset();

@@ -11,14 +11,17 @@
 // The writing happens on a thread of its own (platform/sync/SyncWriter), in order: data lines
 // share transactions of up to 1,000 operations, and a checkpoint is applied in transactions of
 // at most `applyRowsPerTransaction` rows, after each of which the live queries re-run. The
-// stream is read on, and its lines parsed, on the UI thread; it waits while an apply is under
-// way.
+// stream's bytes arrive on the UI thread and go straight to a parser of their own thread
+// (platform/sync/SyncStreamParser), whose lines come back ready to store; no line is handled
+// while an apply is under way.
 #include "platform/db/LocalStore.h"
 #include "platform/db/SyncConnector.h"
 #include "platform/sync/RetryBackoff.h"
+#include "platform/sync/SyncStreamParser.h"
 #include "platform/sync/SyncWriter.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
@@ -108,10 +111,12 @@ private:
   bool alive(quint64 generation) const { return running_ && generation_ == generation; }
 
   // One line of the stream; false asks for a reconnect.
-  QCoro::Task<bool> handleLine(quint64 generation, const QByteArray& line);
+  QCoro::Task<bool> handleLine(quint64 generation, StreamLine line);
+  // Gives the parser what the reply holds, as much as it takes now.
+  void feedParser();
   void handleCheckpoint(const QJsonObject& c);
   void handleCheckpointDiff(const QJsonObject& c);
-  QCoro::Task<void> handleData(quint64 generation, const QJsonObject& d);
+  QCoro::Task<void> handleData(quint64 generation, StreamLine d);
   QCoro::Task<void> handleCheckpointComplete(quint64 generation);
   // Checks checksums; applies when allowed. Returns false when a bucket had to be reset.
   QCoro::Task<bool> validateCheckpoint(quint64 generation);
@@ -133,6 +138,7 @@ private:
   void closeWriter();
   void reportWriteFailure();  // shows writeFailure_ as the download error
   void updateProgress(qint64 received);
+  void showProgress();
   void setStatus(const std::function<void(SyncStatus&)>& change);
   void setDownloadError(const AppError& e);
   qint64 crudSequence();
@@ -142,12 +148,12 @@ private:
   std::shared_ptr<const Schema> schema_;  // the store's, read on the writer's thread
   std::unique_ptr<SyncWriter> writer_;
   std::exception_ptr writeFailure_;  // a write of the stream's data failed: the stream ends
-  qint64 opsInWriter_ =
-      0;  // operations of data lines handed to the writer, not yet stored  // a write of the stream's data failed: the stream ends
+  qint64 opsInWriter_ = 0;           // operations of data lines handed to the writer, not yet stored
   bool applying_ = false;
   SyncConnector* connector_ = nullptr;
   QNetworkAccessManager* nam_ = nullptr;
   QNetworkReply* reply_ = nullptr;
+  std::unique_ptr<SyncStreamParser> parser_;  // the open stream's, once it answered 200
   bool running_ = false;
   quint64 generation_ = 0;
   RetryBackoff backoff_{1000, 30000};
@@ -174,6 +180,10 @@ private:
 
   qint64 progressTotal_ = 0;
   qint64 progressDone_ = 0;
+  // The progress is shown at most every `kProgressEveryMs` while lines pour in, and always
+  // before the stream waits: each change repaints the indicators.
+  bool progressShown_ = true;
+  QElapsedTimer progressShownAt_;
   int checkpointsApplied_ = 0;
   int checksumFailures_ = 0;
   int streamsOpened_ = 0;

@@ -1,0 +1,146 @@
+// The stream's lines as the parser's thread hands them over: whole lines only, in order, however
+// the bytes were cut into chunks; a cut stream's unfinished line is dropped; data lines come with
+// their operations read; and parsed lines not yet taken stay bounded.
+#include "platform/sync/SyncStreamParser.h"
+#include "support/TestUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using zanvo::test::waitUntil;
+
+namespace {
+
+using Kind = StreamLine::Kind;
+
+QByteArray dataLine(int firstOp, int ops) {
+  QJsonArray arr;
+  for (int i = firstOp; i < firstOp + ops; ++i)
+    arr.append(QJsonObject{{"op_id", QString::number(i)},
+                           {"op", "PUT"},
+                           {"object_type", "customers"},
+                           {"object_id", QString("c%1").arg(i)},
+                           {"data", QString("{\"name\":\"N%1\"}").arg(i)},
+                           {"checksum", i}});
+  return QJsonDocument(QJsonObject{{"data", QJsonObject{{"bucket", "b1"}, {"data", arr}}}})
+      .toJson(QJsonDocument::Compact);
+}
+
+// Feeds `text` in chunks of `chunk` bytes, ends it, and returns every line parsed.
+std::vector<StreamLine> parseAll(const QByteArray& text, qsizetype chunk, bool lastLine) {
+  std::atomic<int> ready{0};
+  SyncStreamParser parser([&] { ++ready; });
+  for (qsizetype at = 0; at < text.size(); at += chunk) parser.feed(text.mid(at, chunk));
+  parser.end(lastLine);
+  std::vector<StreamLine> out;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (auto& l : parser.take()) out.push_back(std::move(l));
+        return parser.drained();
+      },
+      10000));
+  return out;
+}
+
+std::vector<Kind> kinds(const std::vector<StreamLine>& lines) {
+  std::vector<Kind> out;
+  for (const auto& l : lines) out.push_back(l.kind);
+  return out;
+}
+
+}  // namespace
+
+TEST(SyncStreamParser, HandsOverWholeLinesInOrderHoweverTheBytesAreCut) {
+  const QByteArray cp = R"({"checkpoint":{"last_op_id":"2","buckets":[]}})";
+  const QByteArray done = R"({"checkpoint_complete":{"last_op_id":"2"}})";
+  const QByteArray keep = R"({"token_expires_in":30})";
+  struct Case {
+    const char* name;
+    QByteArray text;
+    bool lastLine;  // the stream ended cleanly
+    std::vector<Kind> expected;
+  };
+  const std::vector<Case> cases = {
+      {"three lines",
+       cp + '\n' + dataLine(1, 2) + '\n' + done + '\n',
+       true,
+       {Kind::Checkpoint, Kind::Data, Kind::Complete}},
+      {"blank lines and CRLF", "\r\n" + cp + "\r\n\n" + keep + "\r\n", true, {Kind::Checkpoint, Kind::KeepAlive}},
+      {"clean end without a last line break", cp + '\n' + done, true, {Kind::Checkpoint, Kind::Complete}},
+      {"cut stream drops its unfinished line", cp + '\n' + dataLine(1, 2).left(40), false, {Kind::Checkpoint}},
+      {"unreadable line stays in its place",
+       dataLine(1, 1) + "\nnot json\n" + done + '\n',
+       true,
+       {Kind::Data, Kind::Malformed, Kind::Complete}},
+      {"an array is not a line of the protocol", "[1,2]\n" + cp + '\n', true, {Kind::Malformed, Kind::Checkpoint}},
+  };
+  for (const auto& c : cases) {
+    for (qsizetype chunk : {qsizetype(1), qsizetype(7), c.text.size()}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      EXPECT_EQ(kinds(parseAll(c.text, chunk, c.lastLine)), c.expected);
+    }
+  }
+}
+
+TEST(SyncStreamParser, DataLineComesWithItsOperationsRead) {
+  const QByteArray text =
+      R"({"data":{"bucket":"b1","data":[)"
+      R"({"op_id":"7","op":"PUT","object_type":"customers","object_id":"c1","data":{"name":"A"},"checksum":4294967297},)"
+      R"({"op_id":8,"op":"PUT","object_type":"customers","object_id":"c2","data":"{\"name\":\"B\"}","checksum":2},)"
+      R"({"op_id":"9","op":"REMOVE","object_type":"customers","object_id":"c1","checksum":3},)"
+      R"({"op_id":"10","op":"MOVE","checksum":5},)"
+      R"({"op_id":"11","op":"SHUFFLE","checksum":6}]}})"
+      "\n";
+  const auto lines = parseAll(text, 13, true);
+  ASSERT_EQ(lines.size(), 1u);
+  const StreamLine& l = lines[0];
+  EXPECT_EQ(l.bucket, "b1");
+  EXPECT_FALSE(l.putsOnly);  // a REMOVE works on the log as it stands
+  ASSERT_EQ(l.ops.size(), 5u);
+  using K = StreamOp::Kind;
+  EXPECT_EQ(l.ops[0].kind, K::Put);
+  EXPECT_EQ(l.ops[0].id, 7);
+  EXPECT_EQ(l.ops[0].checksum, 4294967297LL);
+  EXPECT_EQ(l.ops[0].data, R"({"name":"A"})");  // an object, as JSON text
+  EXPECT_EQ(l.ops[0].rowId, "c1");
+  EXPECT_EQ(l.ops[1].id, 8);                    // a number too
+  EXPECT_EQ(l.ops[1].data, R"({"name":"B"})");  // text stays as sent
+  EXPECT_EQ(l.ops[2].kind, K::Remove);
+  EXPECT_EQ(l.ops[2].type, "customers");
+  EXPECT_EQ(l.ops[3].kind, K::Move);
+  EXPECT_EQ(l.ops[4].kind, K::Unknown);
+  EXPECT_EQ(l.ops[4].data, "SHUFFLE");  // named in the warning
+
+  EXPECT_TRUE(parseAll(dataLine(1, 3) + '\n', 64, true)[0].putsOnly);
+}
+
+// A reader that stops taking (its writer is busy) holds the parser back: parsed operations not
+// yet taken never pile up beyond the bound and a line.
+TEST(SyncStreamParser, LinesNotTakenStayBounded) {
+  constexpr int kLines = 20, kPerLine = 500;
+  QByteArray text;
+  for (int i = 0; i < kLines; ++i) text += dataLine(i * kPerLine + 1, kPerLine) + '\n';
+  std::atomic<int> ready{0};
+  SyncStreamParser parser([&] { ++ready; });
+  parser.feed(text);
+  parser.end(true);
+  std::vector<qint64> ids;
+  while (!parser.drained()) {
+    ASSERT_TRUE(waitUntil([&] { return ready.load() > 0; }, 10000));
+    QTest::qWait(20);  // room for the parser to run ahead, were it unbounded
+    ready = 0;
+    const auto lines = parser.take();
+    qsizetype ops = 0;
+    for (const auto& l : lines) {
+      ops += qsizetype(l.ops.size());
+      for (const auto& op : l.ops) ids.push_back(op.id);
+    }
+    EXPECT_LE(ops, SyncStreamParser::kMaxOpsAhead + kPerLine);
+  }
+  ASSERT_EQ(ids.size(), size_t(kLines * kPerLine));
+  for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], qint64(i + 1));
+}
