@@ -6,7 +6,8 @@
 //
 // Reported: the wall time (the benchmark's time); `rows_per_s`, the shop's products and sizes
 // over that time; `first_row_ms`, when the first product reached its table; `to_session_ms`;
-// `client_cpu_ms`, the CPU time of every thread of the program's side; and
+// `client_cpu_ms`, the CPU time of every thread of the program's side; `ui_cpu_ms`, the UI
+// thread's share of it; and
 // `ui_longest_cpu_ms`, the UI thread's longest stretch of its own CPU time without a turn of its
 // event loop (a timer due every 2 ms ticks at each turn; the CPU the thread used between two
 // ticks is one stretch), which beside a CPU hog excludes the time the scheduler kept it waiting.
@@ -92,7 +93,7 @@ void BM_BigShopSignInToHome(benchmark::State& state) {
     }
     return;
   }
-  double cpuSum = 0, sessionSum = 0, firstRowSum = 0, rowsPerSSum = 0, uiLongest = 0;
+  double cpuSum = 0, uiCpuSum = 0, sessionSum = 0, firstRowSum = 0, rowsPerSSum = 0, uiLongest = 0;
   int runs = 0;
   for (auto _ : state) {
     Program program;
@@ -104,6 +105,7 @@ void BM_BigShopSignInToHome(benchmark::State& state) {
     UiStretch ui;
     QElapsedTimer wall;
     const double cpu0 = cpuMs();
+    const double uiCpu0 = threadCpuMs();
     wall.start();
     ui.start();
     QTest::mouseClick(program.signInButton, Qt::LeftButton);
@@ -123,6 +125,7 @@ void BM_BigShopSignInToHome(benchmark::State& state) {
     QCoreApplication::processEvents();
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;
     const double cpu = cpuMs() - cpu0;
+    const double uiCpu = threadCpuMs() - uiCpu0;
     const double longest = ui.stop();
     if (!home) {
       program.stop(clickedAt);
@@ -137,6 +140,7 @@ void BM_BigShopSignInToHome(benchmark::State& state) {
     }
     state.SetIterationTime(wallMs / 1000.0);
     cpuSum += cpu;
+    uiCpuSum += uiCpu;
     sessionSum += sessionMs;
     firstRowSum += firstRowMs < 0 ? wallMs : firstRowMs;
     rowsPerSSum += double(rows) / (wallMs / 1000.0);
@@ -146,6 +150,7 @@ void BM_BigShopSignInToHome(benchmark::State& state) {
   }
   const double n = std::max(runs, 1);
   state.counters["client_cpu_ms"] = cpuSum / n;
+  state.counters["ui_cpu_ms"] = uiCpuSum / n;
   state.counters["to_session_ms"] = sessionSum / n;
   state.counters["first_row_ms"] = firstRowSum / n;
   state.counters["rows_per_s"] = rowsPerSSum / n;
