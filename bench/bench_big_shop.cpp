@@ -11,7 +11,8 @@
 //   step's own work, without the time a loaded machine kept the thread waiting) and what the
 //   process's resident size grew by from the click to the whole list painted (`rss_growth_mb`,
 //   the most of any open; `rss_growth_first_mb`, the first open in the process, on a heap that
-//   has not yet held a catalogue).
+//   has not yet held a catalogue; `rss_growth_anon_mb`, the most of the growth that is not the
+//   database file's pages mapped by the read connections).
 // - One keystroke in the Stock screen's search, narrowing and widening in turn, until the grid
 //   has painted again.
 // - The global search sheet: from the moment the debounce hands the typed text on until the hits
@@ -46,6 +47,15 @@ using namespace zanvo;
 using namespace zanvo::bench;
 
 namespace {
+
+// The resident size of the process's own memory (heap and stacks), without mapped files.
+double residentAnonMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
 
 const QString kUser = kShopOwner;
 
@@ -117,7 +127,7 @@ features::stock::StockOverviewScreen* stockPage(ShopWindow& win) {
 }
 
 void BM_StockScreen_Open(benchmark::State& state) {
-  double cpu = 0, longest = 0, longestCpu = 0, grown = 0, grownFirst = -1, wholeMs = 0;
+  double cpu = 0, longest = 0, longestCpu = 0, grown = 0, grownFirst = -1, wholeMs = 0, grownAnon = 0;
   qint64 runs = 0;
   for (auto _ : state) {
     auto win = std::make_unique<ShopWindow>();
@@ -132,12 +142,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
       break;
     }
     const double rss0 = residentMb();
-    {
-      QFile f("/proc/self/status");
-      f.open(QIODevice::ReadOnly);
-      for (auto l : f.readAll().split('\n'))
-        if (l.startsWith("RssAnon") || l.startsWith("RssFile")) fprintf(stderr, "TMP0 %s\n", l.constData());
-    }
+    const double anon0 = residentAnonMb();
     const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -179,12 +184,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
     longest = std::max(longest, spin.longestMs);
     longestCpu = std::max(longestCpu, spin.longestCpuMs);
     const double g = residentMb() - rss0;
-    {
-      QFile f("/proc/self/status");
-      f.open(QIODevice::ReadOnly);
-      for (auto l : f.readAll().split('\n'))
-        if (l.startsWith("Rss")) fprintf(stderr, "TMP %s\n", l.constData());
-    }
+    grownAnon = std::max(grownAnon, residentAnonMb() - anon0);
     grown = std::max(grown, g);
     if (grownFirst < 0) grownFirst = g;
     ++runs;
@@ -199,6 +199,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
   state.counters["longest_ui_step_cpu_ms"] = longestCpu;
   state.counters["rss_growth_mb"] = grown;
   state.counters["rss_growth_first_mb"] = grownFirst;
+  state.counters["rss_growth_anon_mb"] = grownAnon;
 }
 BENCHMARK(BM_StockScreen_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

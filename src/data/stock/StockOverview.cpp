@@ -257,12 +257,62 @@ QString catalogueVariantsPartSql() {
   return catalogueVariantsSql() + QStringLiteral(" AND rowid > ? ORDER BY rowid LIMIT ?");
 }
 
+namespace {
+
+// One copy of each text that many rows repeat (a product's id in each of its sizes, a category,
+// a size label, a brand): a large shop's catalogue holds it once instead of once per row. A row's
+// copy is let go as soon as it is made, so the next row's takes its place in the heap.
+class SharedTexts {
+public:
+  void share(QString& text) {
+    if (text.isEmpty()) return;
+    const auto it = held_.constFind(text);
+    if (it != held_.constEnd())
+      text = *it;
+    else
+      held_.insert(text);
+  }
+  void share(std::optional<QString>& text) {
+    if (text) share(*text);
+  }
+
+private:
+  QSet<QString> held_;
+};
+
+}  // namespace
+
 std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, int part) {
+  return readLiveSizes(db, shopId, {}, part);
+}
+
+std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId) {
+  auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
+  SharedTexts texts;
+  for (auto& p : products) {
+    texts.share(p.categoryId);
+    texts.share(p.brand);
+    texts.share(p.weighedUnit);
+  }
+  return products;
+}
+
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, const std::vector<Product>& products,
+                                          int part) {
+  SharedTexts texts;
+  for (const auto& p : products) {
+    QString id = p.id;
+    texts.share(id);
+  }
   std::vector<ProductVariant> out;
   qint64 after = std::numeric_limits<qint64>::min();
   for (;;) {
     const Rows rows = db.getAll(catalogueVariantsPartSql(), {shopId, after, part});
-    for (const Row& r : rows) out.push_back(ProductVariant::fromRow(r));
+    for (const Row& r : rows) {
+      out.push_back(ProductVariant::fromRow(r));
+      texts.share(out.back().productId);
+      texts.share(out.back().sizeLabel);
+    }
     if (int(rows.size()) < part) break;
     after = rows.back().integer(QStringLiteral("row_key"), after);
   }
@@ -369,8 +419,8 @@ const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider{
       liveWorkerQuery<StockCatalogueRef>(
           ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")}, [shopId, ids]() {
             return std::function<StockCatalogueRef(SqlExecutor&)>([shopId, ids](SqlExecutor& db) {
-              auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
-              auto sizes = groupVariants(readLiveSizes(db, shopId));
+              auto products = readLiveProducts(db, shopId);
+              auto sizes = groupVariants(readLiveSizes(db, shopId, products));
               putSizesInDisplayOrder(sizes);
               return makeStockCatalogue(std::move(products), std::move(sizes), ids);
             });

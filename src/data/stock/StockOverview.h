@@ -118,7 +118,12 @@ QString catalogueVariantsSql();
 // The same in parts of `part` rows by rowid (shop, the last rowid read, part), each part made
 // into values before the next is read: the whole result is never held as rows beside them.
 QString catalogueVariantsPartSql();
+// With `products`, each size's product id is the product's own text, not a copy.
 std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, int part = 4096);
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, const std::vector<Product>& products,
+                                          int part = 4096);
+// The live products by name, the texts many of them repeat held once.
+std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId);
 
 // Works out the rest of a catalogue from its products and sizes, and the top-selling size ids
 // (best first) that rank them. The snapshot it gives is let go on a thread of its own.

@@ -303,4 +303,12 @@ TEST_F(RepoTest, LiveSizesReadInPartsAreTheSizesOfOneRead) {
     parts.sort();
     EXPECT_EQ(parts, once) << "parts of " << part;
   }
+  // Read with their products, the sizes hold each product's id once: the product's own text.
+  const auto products = readLiveProducts(localStore(), "shop1");
+  for (const auto& v : readLiveSizes(localStore(), "shop1", products, 2)) {
+    const auto owner =
+        std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == v.productId; });
+    ASSERT_NE(owner, products.end());
+    EXPECT_EQ(v.productId.constData(), owner->id.constData()) << v.id.toStdString();
+  }
 }
