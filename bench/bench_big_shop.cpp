@@ -4,12 +4,15 @@
 // - The Stock screen opened as the owner opens it: in the program's window on the home page just
 //   loaded (a fresh window each time, made untimed), from the click on the sidebar's Stock entry
 //   until the grid has painted its first cards, with nothing of the screen alive before (cold).
-//   Beside the wall time, the UI thread's CPU time (`ui_cpu_ms`), its longest single event-loop
-//   step (`longest_ui_step_ms`: what the user feels as a stall; `longest_ui_step_cpu_ms`: the
-//   same step's own work, without the time a loaded machine kept the thread waiting) and what
-//   the process's resident size grew by from the click to the painted grid (`rss_growth_mb`,
+//   The first cards may be the first screenful, read ahead of the whole list; the run goes on
+//   until the whole list has been shown and painted (`whole_ms`, from the click). Over that
+//   whole span: the UI thread's CPU time (`ui_cpu_ms`), its longest single event-loop step
+//   (`longest_ui_step_ms`: what the user feels as a stall; `longest_ui_step_cpu_ms`: the same
+//   step's own work, without the time a loaded machine kept the thread waiting) and what the
+//   process's resident size grew by from the click to the whole list painted (`rss_growth_mb`,
 //   the most of any open; `rss_growth_first_mb`, the first open in the process, on a heap that
-//   has not yet held a catalogue).
+//   has not yet held a catalogue; `rss_growth_anon_mb`, the most of the growth that is not the
+//   database file's pages mapped by the read connections).
 // - One keystroke in the Stock screen's search, narrowing and widening in turn, until the grid
 //   has painted again.
 // - The global search sheet: from the moment the debounce hands the typed text on until the hits
@@ -31,6 +34,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -43,6 +47,15 @@ using namespace zanvo;
 using namespace zanvo::bench;
 
 namespace {
+
+// The resident size of the process's own memory (heap and stacks), without mapped files.
+double residentAnonMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
 
 const QString kUser = kShopOwner;
 
@@ -114,7 +127,7 @@ features::stock::StockOverviewScreen* stockPage(ShopWindow& win) {
 }
 
 void BM_StockScreen_Open(benchmark::State& state) {
-  double cpu = 0, longest = 0, longestCpu = 0, grown = 0, grownFirst = -1;
+  double cpu = 0, longest = 0, longestCpu = 0, grown = 0, grownFirst = -1, wholeMs = 0, grownAnon = 0;
   qint64 runs = 0;
   for (auto _ : state) {
     auto win = std::make_unique<ShopWindow>();
@@ -129,6 +142,7 @@ void BM_StockScreen_Open(benchmark::State& state) {
       break;
     }
     const double rss0 = residentMb();
+    const double anon0 = residentAnonMb();
     const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -154,10 +168,23 @@ void BM_StockScreen_Open(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(ms / 1000.0);
+    // Then on until the whole list has taken the first screenful's place and been painted: its
+    // arrival's stall and the memory it holds count as the open's.
+    int paintsAtWhole = -1;
+    const bool whole = spin.until([&] {
+      if (paintsAtWhole < 0 && !screen->catalogue()->partial && gridShown(*screen)) paintsAtWhole = paints->count;
+      return paintsAtWhole >= 0 && paints->count > paintsAtWhole;
+    });
+    if (!whole) {
+      state.SkipWithError("the Stock screen's whole list was not painted");
+      break;
+    }
+    wholeMs += double(wall.nsecsElapsed()) / 1e6;
     cpu += threadCpuMs() - cpu0;
     longest = std::max(longest, spin.longestMs);
     longestCpu = std::max(longestCpu, spin.longestCpuMs);
     const double g = residentMb() - rss0;
+    grownAnon = std::max(grownAnon, residentAnonMb() - anon0);
     grown = std::max(grown, g);
     if (grownFirst < 0) grownFirst = g;
     ++runs;
@@ -167,10 +194,12 @@ void BM_StockScreen_Open(benchmark::State& state) {
   }
   const double n = double(std::max<qint64>(runs, 1));
   state.counters["ui_cpu_ms"] = cpu / n;
+  state.counters["whole_ms"] = wholeMs / n;
   state.counters["longest_ui_step_ms"] = longest;
   state.counters["longest_ui_step_cpu_ms"] = longestCpu;
   state.counters["rss_growth_mb"] = grown;
   state.counters["rss_growth_first_mb"] = grownFirst;
+  state.counters["rss_growth_anon_mb"] = grownAnon;
 }
 BENCHMARK(BM_StockScreen_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

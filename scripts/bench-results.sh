@@ -51,9 +51,11 @@ TARGETS = [
     # also holds what the CPU hog took from the thread.
     dict(work="Stock screen open through the sidebar, 50k products, cold: click to grid painted", bench="bench_big_shop",
          names=r"^BM_StockScreen_Open$", metric="time", op="<", limit=1000, unit="ms"),
-    dict(work="Stock screen open through the sidebar: longest UI-thread stall (wall)", bench="bench_big_shop",
+    dict(work="Stock screen open through the sidebar: longest UI-thread stall (wall), until the whole list", bench="bench_big_shop",
          names=r"^BM_StockScreen_Open$", metric="longest_ui_step_ms", op="<", limit=100, unit="ms"),
-    dict(work="Stock screen open through the sidebar: resident growth, click to grid painted", bench="bench_big_shop",
+    dict(work="Stock screen open through the sidebar: whole list shown and painted", bench="bench_big_shop",
+         names=r"^BM_StockScreen_Open$", metric="whole_ms", op="<", limit=3000, unit="ms"),
+    dict(work="Stock screen open through the sidebar: resident growth, click to whole list painted", bench="bench_big_shop",
          names=r"^BM_StockScreen_Open$", metric="rss_growth_mb", op="<", limit=45, unit="MB"),
     dict(work="Stock screen open, 50k products: longest UI-thread step (its CPU time)", bench="bench_big_shop",
          names=r"^BM_StockScreen_Open$", metric="longest_ui_step_cpu_ms", op="<", limit=100, unit="ms"),

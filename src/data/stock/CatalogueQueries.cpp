@@ -24,7 +24,25 @@ ArchivedRow ArchivedRow::fromRow(const Row& row) {
 }
 
 QString liveProductsSql() {
-  return QStringLiteral("SELECT * FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
+  // In the order of the index of live products by name (products_shop_id_live_name): a large
+  // shop's list is read along it instead of sorted whole, and "apple" sorts beside "Apple".
+  return QStringLiteral("SELECT ") + productColumns() +
+         QStringLiteral(
+             " FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL "
+             "ORDER BY name COLLATE NOCASE ASC");
+}
+
+// What Product::fromRow reads: a large shop's list holds no timestamps or texts it never shows.
+QString productColumns() {
+  return QStringLiteral(
+      "id, shop_id, category_id, name, brand, is_weighed, weighed_unit, current_rate_per_unit, "
+      "current_stock_grams, low_stock_threshold_grams, barcode, is_active, track_stock");
+}
+
+QString sizeColumns() {
+  return QStringLiteral(
+      "id, shop_id, product_id, size_label, selling_price, cost_price, barcode, stock_quantity, "
+      "low_stock_threshold, display_order, is_active, deleted_at");
 }
 
 QString liveVariantsSql() {

@@ -56,6 +56,9 @@ extern const state::Provider<QHash<QString, int>> productSalesRankProvider;
 // The statements of productsProvider and variantsProvider (the shop bound first), for the
 // stock overview's catalogue, which reads the same rows on the read worker.
 QString liveProductsSql();
+// The columns Product::fromRow and ProductVariant::fromRow read, for a select list.
+QString productColumns();
+QString sizeColumns();
 QString liveVariantsSql();
 // Sizes grouped by product, as variantsByProductProvider gives them.
 VariantsByProduct groupVariants(std::vector<ProductVariant> variants);

@@ -1,10 +1,12 @@
 #include "data/stock/StockOverview.h"
 
 #include "core/search/SearchMatch.h"
+#include "data/counter/StockRows.h"
 #include "data/dashboard/TopSellerQueries.h"
 #include "data/shared/Session.h"
 #include "data/shared/Store.h"
 
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -247,11 +249,78 @@ std::optional<QString> productForBarcode(const std::vector<Product>& products, c
 }
 
 QString catalogueVariantsSql() {
-  return QStringLiteral("SELECT * FROM product_variants WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL");
+  return QStringLiteral("SELECT rowid AS row_key, ") + sizeColumns() +
+         QStringLiteral(" FROM product_variants WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL");
+}
+
+QString catalogueVariantsPartSql() {
+  return catalogueVariantsSql() + QStringLiteral(" AND rowid > ? ORDER BY rowid LIMIT ?");
+}
+
+namespace {
+
+// One copy of each text that many rows repeat (a product's id in each of its sizes, a category,
+// a size label, a brand): a large shop's catalogue holds it once instead of once per row. A row's
+// copy is let go as soon as it is made, so the next row's takes its place in the heap.
+class SharedTexts {
+public:
+  void share(QString& text) {
+    if (text.isEmpty()) return;
+    const auto it = held_.constFind(text);
+    if (it != held_.constEnd())
+      text = *it;
+    else
+      held_.insert(text);
+  }
+  void share(std::optional<QString>& text) {
+    if (text) share(*text);
+  }
+
+private:
+  QSet<QString> held_;
+};
+
+}  // namespace
+
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, int part) {
+  return readLiveSizes(db, shopId, {}, part);
+}
+
+std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId) {
+  auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
+  SharedTexts texts;
+  for (auto& p : products) {
+    texts.share(p.categoryId);
+    texts.share(p.brand);
+    texts.share(p.weighedUnit);
+  }
+  return products;
+}
+
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, const std::vector<Product>& products,
+                                          int part) {
+  SharedTexts texts;
+  for (const auto& p : products) {
+    QString id = p.id;
+    texts.share(id);
+  }
+  std::vector<ProductVariant> out;
+  qint64 after = std::numeric_limits<qint64>::min();
+  for (;;) {
+    const Rows rows = db.getAll(catalogueVariantsPartSql(), {shopId, after, part});
+    for (const Row& r : rows) {
+      out.push_back(ProductVariant::fromRow(r));
+      texts.share(out.back().productId);
+      texts.share(out.back().sizeLabel);
+    }
+    if (int(rows.size()) < part) break;
+    after = rows.back().integer(QStringLiteral("row_key"), after);
+  }
+  return out;
 }
 
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
-                                     const QStringList& topSellerSizeIds) {
+                                     const QStringList& topSellerSizeIds, bool partial) {
   // Tens of thousands of rows' texts take a while to free: the last holder, often the UI
   // thread, hands them to the dropping thread instead.
   auto* c = new StockCatalogue;
@@ -268,7 +337,58 @@ StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByPr
   c->lowCount = c->index.count(stock::StockFilter::low);
   c->outCount = c->index.count(stock::StockFilter::out);
   c->summary = stockSummary(c->products, c->ordered);
+  c->partial = partial;
   return out;
+}
+
+namespace {
+
+void putSizesInDisplayOrder(VariantsByProduct& sizes) {
+  for (auto& list : sizes.byProduct)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ProductVariant& a, const ProductVariant& b) { return a.displayOrder < b.displayOrder; });
+}
+
+}  // namespace
+
+QString catalogueHeadProductsSql() { return liveProductsSql() + QStringLiteral(" LIMIT ?"); }
+
+QString catalogueRankedProductsSql() {
+  return QStringLiteral("SELECT ") + productColumns() +
+         QStringLiteral(
+             " FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL AND id IN "
+             "(SELECT product_id FROM product_variants WHERE id IN (SELECT value FROM json_each(?)) "
+             "AND is_active = 1 AND deleted_at IS NULL)");
+}
+
+QString catalogueSizesOfProductsSql() {
+  // By the products' index: the shop's (with "+" it is not one) would walk every size of the shop.
+  return QStringLiteral("SELECT ") + sizeColumns() +
+         QStringLiteral(
+             " FROM product_variants WHERE +shop_id = ? AND product_id IN (SELECT value FROM json_each(?)) "
+             "AND is_active = 1 AND deleted_at IS NULL");
+}
+
+StockCatalogueRef readCatalogueHead(SqlExecutor& db, const QString& shopId, const QStringList& topSellerSizeIds,
+                                    int count) {
+  auto products = rowsAs<Product>(db.getAll(catalogueHeadProductsSql(), {shopId, count}));
+  QStringList ids;
+  QSet<QString> held;
+  for (const auto& p : products) {
+    ids << p.id;
+    held.insert(p.id);
+  }
+  if (!topSellerSizeIds.isEmpty())
+    for (auto& p : rowsAs<Product>(db.getAll(catalogueRankedProductsSql(), {shopId, jsonIdList(topSellerSizeIds)})))
+      if (!held.contains(p.id)) {
+        ids << p.id;
+        held.insert(p.id);
+        products.push_back(std::move(p));
+      }
+  auto sizes =
+      groupVariants(rowsAs<ProductVariant>(db.getAll(catalogueSizesOfProductsSql(), {shopId, jsonIdList(ids)})));
+  putSizesInDisplayOrder(sizes);
+  return makeStockCatalogue(std::move(products), std::move(sizes), topSellerSizeIds, true);
 }
 
 namespace {
@@ -299,15 +419,32 @@ const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider{
       liveWorkerQuery<StockCatalogueRef>(
           ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")}, [shopId, ids]() {
             return std::function<StockCatalogueRef(SqlExecutor&)>([shopId, ids](SqlExecutor& db) {
-              auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
-              auto sizes = groupVariants(rowsAs<ProductVariant>(db.getAll(catalogueVariantsSql(), {shopId})));
-              for (auto& list : sizes.byProduct)
-                std::stable_sort(list.begin(), list.end(), [](const ProductVariant& a, const ProductVariant& b) {
-                  return a.displayOrder < b.displayOrder;
-                });
+              auto products = readLiveProducts(db, shopId);
+              auto sizes = groupVariants(readLiveSizes(db, shopId, products));
+              putSizesInDisplayOrder(sizes);
               return makeStockCatalogue(std::move(products), std::move(sizes), ids);
             });
           });
+    }};
+
+const state::StreamProvider<StockCatalogueRef> stockCatalogueHeadProvider{
+    "stockCatalogueHeadProvider", [](state::Ref& ref, state::StreamSink<StockCatalogueRef> sink) {
+      const auto shop = watchShopId(ref);
+      if (!shop) {
+        sink.data(makeStockCatalogue({}, {}, {}, true));
+        return;
+      }
+      const auto top = ref.watch(topSellerSizeIdsProvider);
+      if (!top) return;
+      const QString shopId = *shop;
+      const QStringList ids = *top;
+      liveWorkerQuery<StockCatalogueRef>(
+          ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")},
+          [shopId, ids]() {
+            return std::function<StockCatalogueRef(SqlExecutor&)>(
+                [shopId, ids](SqlExecutor& db) { return readCatalogueHead(db, shopId, ids); });
+          },
+          QString::fromLatin1(kStockCatalogueHeadLane));
     }};
 
 }  // namespace zanvo

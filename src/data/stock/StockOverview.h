@@ -16,6 +16,8 @@
 
 namespace zanvo {
 
+class SqlExecutor;
+
 stock::ProductLevel productLevel(const Product& p, const std::vector<ProductVariant>& sizes);
 
 // The live sizes of a product (none when it has no entry).
@@ -99,6 +101,9 @@ struct StockCatalogue {
   int lowCount = 0;
   int outCount = 0;
   StockSummary summary;
+  // Only the first screenful (the ranked products and the first by name, with their sizes):
+  // the counts, the summary and any search or filter wait for the whole catalogue.
+  bool partial = false;
 
   StockCatalogue() = default;
   StockCatalogue(const StockCatalogue&) = delete;
@@ -110,11 +115,38 @@ using StockCatalogueRef = std::shared_ptr<const StockCatalogue>;
 // display order after grouping, as sorting a large shop's 100,000 whole rows in SQL took a
 // temporary b-tree of them all.
 QString catalogueVariantsSql();
+// The same in parts of `part` rows by rowid (shop, the last rowid read, part), each part made
+// into values before the next is read: the whole result is never held as rows beside them.
+QString catalogueVariantsPartSql();
+// With `products`, each size's product id is the product's own text, not a copy.
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, int part = 4096);
+std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId, const std::vector<Product>& products,
+                                          int part = 4096);
+// The live products by name, the texts many of them repeat held once.
+std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId);
 
 // Works out the rest of a catalogue from its products and sizes, and the top-selling size ids
 // (best first) that rank them. The snapshot it gives is let go on a thread of its own.
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
-                                     const QStringList& topSellerSizeIds);
+                                     const QStringList& topSellerSizeIds, bool partial = false);
+
+// How many products by name the first screenful holds: more than a tall window shows.
+constexpr int kCatalogueHeadCount = 60;
+// The first screenful's reads: the first products by name (shop, count), the live products of
+// the top-selling sizes (shop, jsonIdList of the size ids) and the live sizes of some products
+// (shop, jsonIdList of the product ids).
+QString catalogueHeadProductsSql();
+QString catalogueRankedProductsSql();
+QString catalogueSizesOfProductsSql();
+// The first screenful of the shop's catalogue, read in a few index look-ups.
+StockCatalogueRef readCatalogueHead(SqlExecutor& db, const QString& shopId, const QStringList& topSellerSizeIds,
+                                    int count = kCatalogueHeadCount);
+
+// The first screenful of the current shop's catalogue (partial), read beside the whole one so
+// that the grid can paint before the whole list has been read.
+extern const state::StreamProvider<StockCatalogueRef> stockCatalogueHeadProvider;
+// The read worker's lane it runs on, so it is not queued behind the whole catalogue's read.
+inline constexpr const char* kStockCatalogueHeadLane = "stockCatalogueHead";
 
 // The current shop's catalogue (an empty one without a shop). Loading until the week's top
 // sellers and then the catalogue have been read.

@@ -373,17 +373,40 @@ void StockOverviewScreen::buildFloatingButtons() {
 
 void StockOverviewScreen::listenToCatalogue() {
   // The catalogue comes whole from the read worker, its index, counts and summary with it: the
-  // search never changes the counts or the summary, and a keystroke only walks the index.
+  // search never changes the counts or the summary, and a keystroke only walks the index. Until
+  // it has come, its first screenful (read in a few look-ups on a worker of its own) fills the
+  // grid, so a large shop's grid paints long before its whole list has been read.
   static const StockCatalogueRef none = std::make_shared<const StockCatalogue>();
   auto again = [this] {
-    const auto& v = container_.read(stockCatalogueProvider);
-    loading_ = v.isLoading();
-    // A catalogue that failed before it delivered anything shows as an empty one.
-    catalogue_ = v.hasValue() && v.value() ? v.value() : none;
+    const auto& whole = container_.read(stockCatalogueProvider);
+    if (whole.hasValue() && whole.value()) {
+      catalogue_ = whole.value();
+      loading_ = false;
+      if (headWanted_) {
+        headWanted_ = false;
+        // Not from inside the head's own notice.
+        QMetaObject::invokeMethod(
+            this, [this] { headSub_.cancel(); }, Qt::QueuedConnection);
+      }
+    } else if (whole.isLoading() && headWanted_ && container_.read(stockCatalogueHeadProvider).hasValue() &&
+               container_.read(stockCatalogueHeadProvider).value()) {
+      catalogue_ = container_.read(stockCatalogueHeadProvider).value();
+      loading_ = false;
+    } else {
+      // A catalogue that failed before it delivered anything shows as an empty one.
+      catalogue_ = none;
+      loading_ = whole.isLoading();
+    }
     refreshChips();
     refreshSummary();
     showRows(false);
+    if (pendingCode_ && !loading_ && !partial()) {
+      const QString code = *std::exchange(pendingCode_, std::nullopt);
+      handleBarcode(code);
+    }
   };
+  // The head first: both wait for the week's top sellers, and the head is asked for first.
+  headSub_ = container_.listen(stockCatalogueHeadProvider, again);
   subs_.push_back(container_.listen(stockCatalogueProvider, again));
   subs_.push_back(container_.listen(categoriesByIdProvider, [this] {
     categories_ = container_.read(categoriesByIdProvider);
@@ -406,7 +429,9 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
   else
     model_->setRows(visible_);
   const bool searching = !search_.trimmed().isEmpty();
-  if (loading_) body_->setCurrentIndex(kSkeleton);
+  // A search or a filter over the first screenful would miss what is not read yet.
+  if (loading_ || (partial() && (searching || filter_ != StockFilter::all)))
+    body_->setCurrentIndex(kSkeleton);
   else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
   else if (catalogue_->products.empty() || (filter_ == StockFilter::all && !searching))
     body_->setCurrentIndex(kEmpty);
@@ -427,7 +452,7 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
 
 void StockOverviewScreen::refreshChips() {
   const QString labels[] = {t().stock.filterAll, t().stock.filterLow, t().stock.filterOut};
-  const int counts[] = {0, catalogue_->lowCount, catalogue_->outCount};
+  const int counts[] = {0, partial() ? 0 : catalogue_->lowCount, partial() ? 0 : catalogue_->outCount};
   for (int i = 0; i < 3; ++i) {
     chips_[i]->setText(counts[i] > 0 ? labels[i] + QStringLiteral("  ") + QString::number(counts[i]) : labels[i]);
     const bool selected = int(filter_) == i;
@@ -444,16 +469,20 @@ void StockOverviewScreen::refreshChips() {
 void StockOverviewScreen::refreshSummary() {
   summaryBox_->setVisible(filter_ == StockFilter::all);
   const StockSummary& summary = catalogue_->summary;
-  summaryLine_->setText(QString::number(summary.products) + QLatin1Char(' ') + t().stock.summaryProducts +
-                        QStringLiteral(" · ") + QString::number(summary.units) + QLatin1Char(' ') +
-                        t().stock.summaryUnits);
+  if (partial())
+    summaryLine_->setText(t().common.loading);
+  else
+    summaryLine_->setText(QString::number(summary.products) + QLatin1Char(' ') + t().stock.summaryProducts +
+                          QStringLiteral(" · ") + QString::number(summary.units) + QLatin1Char(' ') +
+                          t().stock.summaryUnits);
   summaryToggle_->setText(summaryOpen_ ? t().stock.summaryHide : t().stock.summaryShow);
   summaryToggle_->setIcon(materialIcon(summaryOpen_ ? "expand_less" : "expand_more", ColorRole::primary, 18));
   keepInkHeight(summaryToggle_);
   summaryDetails_->setVisible(summaryOpen_);
-  costValue_->setText(formatPkr(summary.cost));
-  worthValue_->setText(formatPkr(summary.worth));
-  profitValue_->setText(formatPkr(summary.profit()));
+  const QString unknown = QStringLiteral("…");
+  costValue_->setText(partial() ? unknown : formatPkr(summary.cost));
+  worthValue_->setText(partial() ? unknown : formatPkr(summary.worth));
+  profitValue_->setText(partial() ? unknown : formatPkr(summary.profit()));
 }
 
 void StockOverviewScreen::setSearch(const QString& text) {
@@ -474,6 +503,11 @@ void StockOverviewScreen::setSummaryOpen(bool open) {
 }
 
 void StockOverviewScreen::handleBarcode(const QString& code) {
+  // Not "no such product" for a code of a product not read yet.
+  if (loading_ || partial()) {
+    pendingCode_ = code;
+    return;
+  }
   const auto productId = productForBarcode(catalogue_->products, catalogue_->sizes, code);
   QPointer<StockOverviewScreen> self(this);
   if (productId) {

@@ -103,6 +103,8 @@ private:
   zanvo::stock::StockFilter filter_ = zanvo::stock::StockFilter::all;
   bool summaryOpen_ = false;
   bool loading_ = true;
+  // Shown the first screenful only: the counts, the summary, a search and a filter wait.
+  bool partial() const { return catalogue_->partial; }
   bool restaurant_ = false;
 
   // Read and worked out on the read worker; never copied here.
@@ -129,6 +131,11 @@ private:
   QPushButton* addButton_;
   QToolButton* jumpButton_;
   std::vector<state::Subscription> subs_;
+  // The first screenful of the catalogue, listened to until the whole one has come.
+  state::Subscription headSub_;
+  bool headWanted_ = true;
+  // A code scanned before the whole catalogue was read, looked up once it has been.
+  std::optional<QString> pendingCode_;
 };
 
 }  // namespace zanvo::features::stock

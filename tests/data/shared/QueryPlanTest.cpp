@@ -86,13 +86,39 @@ TEST(QueryPlan, LargeShopQueriesTakeTheirIndexWithAndWithoutStatistics) {
 }
 
 // The Stock screen's catalogue reads every live size of the shop (by a scan or the shop's index,
-// as the statistics say) without a temporary b-tree sorting 100,000 whole rows.
-TEST(QueryPlan, StockCatalogueSizesAreReadWithoutSortingThemAll) {
+// as the statistics say) without a temporary b-tree sorting 100,000 whole rows; its products come
+// along the index of live products by name, and its first screenful by a few look-ups.
+TEST(QueryPlan, StockCatalogueReadsFollowAnIndexWithoutSortingTheShop) {
+  struct Case {
+    const char* what;
+    SqlStatement statement;
+    QString expected;  // a part of the plan
+  };
+  const QString shop = QStringLiteral("s1");
+  const std::vector<Case> cases = {
+      {"every live size", {catalogueVariantsSql(), {shop}}, "product_variants"},
+      {"live sizes in parts", {catalogueVariantsPartSql(), {shop, 0, 4096}}, "rowid>?"},
+      {"live products by name", {liveProductsSql(), {shop}}, "USING INDEX products_shop_id_live_name (shop_id=?)"},
+      {"first products by name",
+       {catalogueHeadProductsSql(), {shop, 60}},
+       "USING INDEX products_shop_id_live_name (shop_id=?)"},
+      {"products of the top sellers",
+       {catalogueRankedProductsSql(), {shop, jsonIdList({"v1"})}},
+       "sqlite_autoindex_product_variants_1 (id=?)"},
+      {"sizes of the first products",
+       {catalogueSizesOfProductsSql(), {shop, jsonIdList({"p1"})}},
+       "product_variants_product_id (product_id=?)"},
+  };
   for (bool statistics : {false, true}) {
     QTemporaryDir dir;
     auto db = LocalStore::open(dir.filePath("pos_app.db"), appSchema());
     if (statistics) addLargeShopStatistics(*db);
-    const QString plan = planOf(*db, catalogueVariantsSql(), {QStringLiteral("s1")});
-    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
+    for (const auto& c : cases) {
+      const QString plan = planOf(*db, c.statement.sql, c.statement.args);
+      EXPECT_TRUE(plan.contains(c.expected))
+          << c.what << (statistics ? " with" : " without") << " statistics: " << plan.toStdString();
+      EXPECT_FALSE(plan.contains("TEMP B-TREE"))
+          << c.what << (statistics ? " with" : " without") << " statistics: " << plan.toStdString();
+    }
   }
 }

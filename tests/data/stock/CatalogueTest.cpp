@@ -1,8 +1,9 @@
-#include "support/RepoFixture.h"
 #include "data/counter/CartItem.h"
 #include "data/shared/DayRange.h"
 #include "data/stock/CatalogueQueries.h"
+#include "data/stock/StockOverview.h"
 #include "i18n/Strings.h"
+#include "support/RepoFixture.h"
 
 using namespace zanvo;
 using namespace zanvo::test;
@@ -243,4 +244,71 @@ TEST_F(RepoTest, ARowThatFailsConversionFailsTheWholeListAndIsReported) {
   localStore().execute("UPDATE product_variants SET selling_price = 5 WHERE id = 'v2'");
   pump();
   EXPECT_TRUE(c->read(variantsProvider).hasError());
+}
+
+// The Stock screen's first screenful: the first products by name, whatever their capitals, and
+// the products of the week's top sellers further down, each with its live sizes in display
+// order; no archived or inactive product or size, and marked as the part it is.
+TEST_F(RepoTest, CatalogueHeadHoldsTheFirstProductsByNameAndTheTopSellersWithTheirSizes) {
+  product("p-b", "banana");
+  product("p-a", "Apple");
+  product("p-a2", "apple pie");
+  product("p-z", "Zaitoon Oil");
+  product("p-off", "Aaa inactive", {{"is_active", 0}});
+  product("p-gone", "Aab archived", {{"deleted_at", "2025-01-01T00:00:00Z"}});
+  size("v-a2", "p-a", "2", {{"display_order", 2}});
+  size("v-a1", "p-a", "1", {{"display_order", 1}});
+  size("v-a-old", "p-a", "old", {{"deleted_at", "2025-01-01T00:00:00Z"}});
+  size("v-a-off", "p-a", "off", {{"is_active", 0}});
+  size("v-b", "p-b", "1");
+  size("v-z", "p-z", "1L");
+  size("v-off", "p-off", "1");
+
+  const auto head = readCatalogueHead(localStore(), "shop1", {"v-z", "v-unknown"}, 2);
+  ASSERT_TRUE(head);
+  EXPECT_TRUE(head->partial);
+  EXPECT_EQ(idsOf(head->products), QStringList({"p-a", "p-a2", "p-z"}));
+  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-a")), QStringList({"v-a1", "v-a2"}));
+  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-z")), QStringList({"v-z"}));
+  EXPECT_TRUE(sizesOf(head->sizes, "p-a2").empty());
+  // Shown as the whole list shows them: the top seller first, then by name.
+  QStringList shown;
+  for (int i : head->index.visible({}, stock::StockFilter::all)) shown << head->products[size_t(i)].id;
+  EXPECT_EQ(shown, QStringList({"p-z", "p-a", "p-a2"}));
+
+  // The whole list in the same order as the screenful begins it.
+  auto all = rowsAs<Product>(localStore().getAll(liveProductsSql(), {"shop1"}));
+  EXPECT_EQ(idsOf(all), QStringList({"p-a", "p-a2", "p-b", "p-z"}));
+}
+
+// Read in parts, the live sizes are those of one read, each once, whatever the part's size
+// against the count (one row a part, a part ending on the last row, one part for all).
+TEST_F(RepoTest, LiveSizesReadInPartsAreTheSizesOfOneRead) {
+  product("p1", "Milk");
+  product("p2", "Bread");
+  for (int i = 0; i < 6; ++i) size(QString("v%1").arg(i), i % 2 ? "p1" : "p2", QString::number(i));
+  size("v-off", "p1", "off", {{"is_active", 0}});
+  size("v-old", "p1", "old", {{"deleted_at", "2025-01-01T00:00:00Z"}});
+  insert("product_variants", {{"id", "v-other"},
+                              {"shop_id", "shop2"},
+                              {"product_id", "p9"},
+                              {"size_label", "x"},
+                              {"selling_price", 1},
+                              {"is_active", 1}});
+  QStringList once = idsOf(rowsAs<ProductVariant>(localStore().getAll(catalogueVariantsSql(), {"shop1"})));
+  once.sort();
+  ASSERT_EQ(once.size(), 6);
+  for (int part : {1, 2, 3, 6, 100}) {
+    QStringList parts = idsOf(readLiveSizes(localStore(), "shop1", part));
+    parts.sort();
+    EXPECT_EQ(parts, once) << "parts of " << part;
+  }
+  // Read with their products, the sizes hold each product's id once: the product's own text.
+  const auto products = readLiveProducts(localStore(), "shop1");
+  for (const auto& v : readLiveSizes(localStore(), "shop1", products, 2)) {
+    const auto owner =
+        std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == v.productId; });
+    ASSERT_NE(owner, products.end());
+    EXPECT_EQ(v.productId.constData(), owner->id.constData()) << v.id.toStdString();
+  }
 }

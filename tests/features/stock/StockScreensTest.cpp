@@ -1,13 +1,14 @@
 // The stock overview, the refill sheet and the adjustment screen in the running program.
-#include "features/stock/StockScreenFixture.h"
+#include "data/dashboard/DashboardQueries.h"
+#include "features/counter/ProductBrowser.h"
+#include "features/stock/ProductDetailSheet.h"
 #include "features/stock/RefillSheet.h"
 #include "features/stock/StockAdjustScreen.h"
 #include "features/stock/StockOverviewScreen.h"
+#include "features/stock/StockScreenFixture.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
 #include "support/gui/RowTexts.h"
-#include "data/dashboard/DashboardQueries.h"
-#include "features/counter/ProductBrowser.h"
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/Skeleton.h"
 
@@ -364,6 +365,12 @@ TEST_F(StockScreens, ProductsShowLoadingUntilTheListArrivesNeverAnEmptyCatalogue
     return false;
   };
 
+  // The first screenful comes on a worker of its own: held too, so nothing at all has come.
+  c->read(stockCatalogueHeadProvider);
+  settle();
+  ReadWorkerGate headGate(localStore(), kStockCatalogueHeadLane);
+  ASSERT_TRUE(headGate.found());
+
   app->router().go("/stock");
   turns();
   ASSERT_NE(overview(), nullptr);
@@ -378,6 +385,7 @@ TEST_F(StockScreens, ProductsShowLoadingUntilTheListArrivesNeverAnEmptyCatalogue
   EXPECT_FALSE(shows(t().sale.noProductsMatch));
 
   gate.open();
+  headGate.open();
   ASSERT_TRUE(awaitReadWorkers());
   settle();
   EXPECT_EQ(saleScreen()->browser()->shownPage(), 2);  // the grid
@@ -385,4 +393,51 @@ TEST_F(StockScreens, ProductsShowLoadingUntilTheListArrivesNeverAnEmptyCatalogue
   go("/stock");
   EXPECT_TRUE(find<QListView>("stockGrid")->isVisible());
   EXPECT_EQ(overview()->visibleRows().size(), 4u);
+}
+
+// While a large shop's whole list is still being read, its first screenful fills the grid. Until
+// the whole list has come nothing is judged on that part: the chips show no counts, the summary
+// says it is loading, a search waits on the skeleton instead of saying nothing matches, and a code
+// scanned is looked up once the whole list is there (not "no product has this code").
+TEST_F(StockScreens, FirstScreenfulShowsUntilTheWholeListComesAndNothingIsJudgedOnIt) {
+  smallShop();
+  start();
+  c->read(lowStockItemsProvider);  // a worker query: the store's shared read worker now exists
+  settle();
+  ReadWorkerGate gate(localStore());
+  ASSERT_TRUE(gate.found());
+  app->router().go("/stock");
+  auto* s = overview();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->catalogue()->partial && s->grid()->isVisible(); }, 10000));
+  auto* grid = find<QListView>("stockGrid");
+  EXPECT_EQ(grid->model()->rowCount(), 4);
+  EXPECT_EQ(find<QPushButton>("filterLow")->text(), t().stock.filterLow);
+  EXPECT_EQ(find<QLabel>("summaryLine")->text(), t().common.loading);
+  s->setSummaryOpen(true);
+  shot("stock-overview-first-screenful-1280x800");
+  s->setSummaryOpen(false);
+
+  auto* search = find<QLineEdit>("stockSearch");
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::keyClicks(search, "zzz");
+  EXPECT_FALSE(find<QLabel>("noMatches")->isVisible());
+  EXPECT_TRUE(s->findChild<ui::SkeletonGrid*>()->isVisible());
+  QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(search, "8964000999990");  // the milk's size
+  QTest::keyClick(search, Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_EQ(app->findChild<QPushButton*>("confirmYes"), nullptr);
+  EXPECT_EQ(app->findChild<ProductDetailSheet*>(), nullptr);
+
+  gate.open();
+  ASSERT_TRUE(awaitReadWorkers());
+  settle();
+  EXPECT_FALSE(s->catalogue()->partial);
+  EXPECT_EQ(find<QPushButton>("filterLow")->text(), t().stock.filterLow + "  1");
+  EXPECT_NE(find<QLabel>("summaryLine")->text(), t().common.loading);
+  EXPECT_EQ(grid->model()->rowCount(), 4);
+  auto* sheet = app->findChild<ProductDetailSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(app->findChild<QPushButton*>("confirmYes"), nullptr);
 }
