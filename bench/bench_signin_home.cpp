@@ -1,9 +1,11 @@
 // Sign-in to home, end to end, as the program does it: start-up over a fresh local folder (an
 // empty database, no session), the real login screen (offscreen), the phone and password typed,
 // then timed from the click on Sign in to the home page painted with the first sync of the shop
-// complete (a paint of the home page seen, and what the event loop had queued then painted too). The shop is a small one as sign-up leaves it: the owner, the categories of its
-// business type and the starter products, from the local backend started once with its own
-// password rounds (the sign-in pays the server's key derivation as a user does).
+// complete (a paint of the home page seen, and what the event loop had queued then painted too).
+// The shop is the demo shop with months of history, synced over a 90-day window: the sales,
+// refunds and stock moves the home's figures, top sellers and recent sales are read from, from
+// the local backend started once with its own password rounds (the sign-in pays the server's key
+// derivation as a user does).
 //
 // Reported: the wall time of each sign-in (the benchmark's time), the CPU time this process spent
 // on it (`client_cpu_ms`, every thread of the program's side; the server is another process), and
@@ -18,7 +20,7 @@ using namespace zanvo::bench;
 namespace {
 
 Backend& localBackend() {
-  static Backend b;
+  static Backend b(Backend::Demo{{"--demo-history", "--sync-window-days", "90"}});
   return b;
 }
 

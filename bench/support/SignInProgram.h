@@ -84,6 +84,26 @@ private:
 struct Backend {
   LocalServerProcess server;
   QString error;
+  // Whom the program signs in as.
+  QString phone = kPhone;
+  QString password = kPassword;
+
+  // The demo shop as the backend seeds it: `extraArgs` picks its history and sync window
+  // (e.g. {"--demo-history", "--sync-window-days", "90"}); the owner signs in.
+  struct Demo {
+    QStringList extraArgs;
+  };
+  explicit Backend(const Demo& demo) {
+    LocalServerProcess::Options o;
+    o.binary = QCoreApplication::applicationDirPath() + "/zanvopos-localserver";
+    o.demo = true;
+    o.passwordRounds = 0;
+    o.extraArgs = QStringList{"--signin-limit", "1000000", "--login-limit", "1000000", "--source-limit", "1000000"} +
+                  demo.extraArgs;
+    phone = QString::fromLatin1(LocalServerProcess::kDemoOwnerPhone);
+    password = QString::fromLatin1(LocalServerProcess::kDemoOwnerPassword);
+    if (!server.start(o)) error = "the local backend did not start (build zanvopos-localserver): " + server.log();
+  }
 
   explicit Backend(const std::function<QString(LocalServerProcess&, const QString& token, const QString& shopId)>& more = {}) {
     LocalServerProcess::Options o;
@@ -157,8 +177,8 @@ struct Program {
                  login->isVisible();
         }))
       return false;
-    QTest::keyClicks(login->identifierField(), kPhone);
-    QTest::keyClicks(login->passwordField(), kPassword);
+    QTest::keyClicks(login->identifierField(), b.phone);
+    QTest::keyClicks(login->passwordField(), b.password);
     signInButton = login->findChild<QPushButton*>("signInButton");
     return signInButton != nullptr;
   }

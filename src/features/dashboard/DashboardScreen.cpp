@@ -27,7 +27,6 @@
 #include "ui/widgets/Skeleton.h"
 
 #include <QBoxLayout>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -35,6 +34,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace zanvo::features::dashboard {
 
@@ -55,24 +56,27 @@ public:
   QSize minimumSizeHint() const override { return currentWidget() ? currentWidget()->minimumSizeHint() : QSize(); }
 };
 
-FitStack* stackOf(QWidget* ready, QWidget* placeholder, const char* name, QWidget* parent) {
+// The stack and its two pages are made in place: a widget built on its own and then moved
+// into the styled page is styled twice.
+template <class Ready, class Placeholder>
+FitStack* stackOf(QWidget* parent, const char* name, Ready ready, Placeholder placeholder) {
   auto* s = new FitStack(parent);
   s->setObjectName(name);
-  s->addWidget(ready);
-  s->addWidget(placeholder);
+  s->addWidget(ready(s));
+  s->addWidget(placeholder(s));
   QObject::connect(s, &QStackedWidget::currentChanged, s, [s] { s->updateGeometry(); });
   return s;
 }
 
-QWidget* block(QWidget* header, QWidget* content, const char* name, QWidget* parent) {
+QWidget* block(QWidget* parent, const char* name, QWidget*& content, const std::function<QWidget*(QWidget*)>& header,
+               const std::function<QWidget*(QWidget*)>& makeContent) {
   auto* b = new QWidget(parent);
   b->setObjectName(name);
   auto* l = new QVBoxLayout(b);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(space::sm);
-  header->setParent(b);
-  content->setParent(b);
-  l->addWidget(header);
+  l->addWidget(header(b));
+  content = makeContent(b);
   l->addWidget(content, 1);
   return b;
 }
@@ -174,7 +178,9 @@ QWidget* DashboardScreen::buildTitleBox(QWidget* bar) {
   return titleBox_;
 }
 
-// The scrolling column of cards.
+// The scrolling column of cards. What shows the period's figures is built at once; the
+// expenses card, the top sellers and the two lists follow on later turns of the event loop, so
+// the home is on the glass before all of it is made and no turn holds the UI long.
 QScrollArea* DashboardScreen::buildColumn(const DashNav& nav) {
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName("dashScroll");
@@ -182,65 +188,103 @@ QScrollArea* DashboardScreen::buildColumn(const DashNav& nav) {
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // scrollable even when short
-  auto* body = new QWidget(scroll_);
+  // In its place before it is filled: moving a filled column into the viewport restyles it all.
+  auto* body = new QWidget;
   body->setObjectName("dashBody");
+  scroll_->setWidget(body);
   auto* outer = new QHBoxLayout(body);
   outer->setContentsMargins(space::page, space::lg, space::page, 96);  // the end clears the floating button
-  auto* columnBox = new QWidget(body);
-  columnBox->setMaximumWidth(1200);
-  auto* column = new QVBoxLayout(columnBox);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(space::lg);
-  outer->addWidget(columnBox, 1);
+  columnBox_ = new QWidget(body);
+  columnBox_->setMaximumWidth(1200);
+  column_ = new QVBoxLayout(columnBox_);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(space::lg);
+  outer->addWidget(columnBox_, 1);
 
-  hero_ = new NewSaleHeroCard(nav, columnBox);
-  column->addWidget(hero_);
-  period_ = new PeriodFilter(container_, columnBox);
-  column->addWidget(period_);
-  metrics_ = stackOf(new MetricsGrid(container_, nav), new MetricsGridSkeleton, "dashMetricsStack", columnBox);
-  column->addWidget(metrics_);
-  noticeHolder_ = new QWidget(columnBox);
+  hero_ = new NewSaleHeroCard(nav, columnBox_);
+  column_->addWidget(hero_);
+  period_ = new PeriodFilter(container_, columnBox_);
+  column_->addWidget(period_);
+  metrics_ = stackOf(
+      columnBox_, "dashMetricsStack", [&](QWidget* p) { return new MetricsGrid(container_, nav, p); },
+      [](QWidget* p) { return new MetricsGridSkeleton(p); });
+  column_->addWidget(metrics_);
+  noticeHolder_ = new QWidget(columnBox_);
   noticeHolder_->setObjectName("dashNoticeHolder");
   noticeLayout_ = new QVBoxLayout(noticeHolder_);
   noticeLayout_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(noticeHolder_);
-  expenses_ = new ExpensesSummaryCard(container_, nav, columnBox);
-  column->addWidget(expenses_);
-  column->addWidget(buildTopSellers(nav, columnBox));
-  buildSaleBlocks(nav, columnBox);
-  column->addLayout(blocks_);
-  column->addStretch(1);
-  scroll_->setWidget(body);
+  column_->addWidget(noticeHolder_);
+  column_->addStretch(1);
+
+  laterSteps_.push_back([this, nav] {
+    expenses_ = new ExpensesSummaryCard(container_, nav, columnBox_);
+    column_->insertWidget(column_->count() - 1, expenses_);
+    column_->insertWidget(column_->count() - 1, buildTopSellers(nav, columnBox_));
+  });
+  laterSteps_.push_back([this, nav] {
+    buildSaleBlocks(nav, columnBox_);
+    column_->insertLayout(column_->count() - 1, blocks_);
+  });
   return scroll_;
 }
 
+bool DashboardScreen::isBuilt() const { return laterSteps_.empty(); }
+
+void DashboardScreen::buildNextStep() {
+  if (laterSteps_.empty()) return;
+  const auto step = std::move(laterSteps_.front());
+  laterSteps_.erase(laterSteps_.begin());
+  step();
+  refresh();
+  if (!laterSteps_.empty()) QTimer::singleShot(0, this, [this] { buildNextStep(); });
+}
+
 QWidget* DashboardScreen::buildTopSellers(const DashNav& nav, QWidget* columnBox) {
-  auto* topHeader = new SectionHeader(t().dashboard.topSellers, routes::stock(), nav, columnBox);
-  topHeader->setObjectName("topSellersHeader");
-  topSellers_ = stackOf(new TopSellersStrip(container_, nav), new TopSellersStripSkeleton, "dashTopSellersStack", columnBox);
   auto* topBlock = new QWidget(columnBox);
   auto* topl = new QVBoxLayout(topBlock);
   topl->setContentsMargins(0, 0, 0, 0);
   topl->setSpacing(space::sm);
+  auto* topHeader = new SectionHeader(t().dashboard.topSellers, routes::stock(), nav, topBlock);
+  topHeader->setObjectName("topSellersHeader");
   topl->addWidget(topHeader);
-  topHeader->setParent(topBlock);
-  topSellers_->setParent(topBlock);
+  topSellers_ = stackOf(
+      topBlock, "dashTopSellersStack", [&](QWidget* p) { return new TopSellersStrip(container_, nav, p); },
+      [](QWidget* p) { return new TopSellersStripSkeleton(p); });
   topl->addWidget(topSellers_);
   return topBlock;
 }
 
 // Recent sales and the running-out list: side by side on wide windows, stacked otherwise.
 void DashboardScreen::buildSaleBlocks(const DashNav& nav, QWidget* columnBox) {
-  recent_ = stackOf(new RecentSalesList(container_, nav), new RecentSalesListSkeleton, "dashRecentStack", columnBox);
-  lowStock_ = stackOf(new LowStockPanel(container_, nav), new RecentSalesListSkeleton, "dashLowStockStack", columnBox);
-  auto* recentHeader = new SectionHeader(t().dashboard.recentSales, routes::sales(), nav);
-  recentHeader->setObjectName("recentSalesHeader");
-  auto* lowHeader = new SectionHeader(t().dashboard.lowStockTitle, routes::stock(), nav);
-  lowHeader->setObjectName("lowStockHeader");
+  auto header = [&nav](const QString& title, const QString& route, const char* name) {
+    return [&nav, title, route, name](QWidget* p) -> QWidget* {
+      auto* h = new SectionHeader(title, route, nav, p);
+      h->setObjectName(name);
+      return h;
+    };
+  };
+  QWidget* recent = nullptr;
+  QWidget* lowStock = nullptr;
+  QWidget* recentBlock =
+      block(columnBox, "dashRecentBlock", recent,
+            header(t().dashboard.recentSales, routes::sales(), "recentSalesHeader"), [&](QWidget* p) -> QWidget* {
+              return stackOf(
+                  p, "dashRecentStack", [&](QWidget* q) { return new RecentSalesList(container_, nav, q); },
+                  [](QWidget* q) { return new RecentSalesListSkeleton(q); });
+            });
+  QWidget* lowBlock =
+      block(columnBox, "dashLowStockBlock", lowStock,
+            header(t().dashboard.lowStockTitle, routes::stock(), "lowStockHeader"), [&](QWidget* p) -> QWidget* {
+              return stackOf(
+                  p, "dashLowStockStack", [&](QWidget* q) { return new LowStockPanel(container_, nav, q); },
+                  [](QWidget* q) { return new RecentSalesListSkeleton(q); });
+            });
+  recent_ = static_cast<QStackedWidget*>(recent);
+  lowStock_ = static_cast<QStackedWidget*>(lowStock);
   blocks_ = new QBoxLayout(QBoxLayout::TopToBottom);
   blocks_->setSpacing(space::lg);
-  blocks_->addWidget(block(recentHeader, recent_, "dashRecentBlock", columnBox), 1);
-  blocks_->addWidget(block(lowHeader, lowStock_, "dashLowStockBlock", columnBox), 1);
+  blocks_->addWidget(recentBlock, 1);
+  blocks_->addWidget(lowBlock, 1);
 }
 
 void DashboardScreen::listenToSources() {
@@ -294,10 +338,9 @@ void DashboardScreen::refresh() {
   hero_->setVisible(!wide_ && canSell);
   period_->setVisible(!loading_);
   metrics_->setCurrentIndex(loading_ ? 1 : 0);
-  topSellers_->setCurrentIndex(loading_ ? 1 : 0);
-  recent_->setCurrentIndex(loading_ ? 1 : 0);
-  lowStock_->setCurrentIndex(loading_ ? 1 : 0);
-  expenses_->setVisible(!loading_ && canExpense);
+  for (QStackedWidget* later : {topSellers_, recent_, lowStock_})
+    if (later) later->setCurrentIndex(loading_ ? 1 : 0);
+  if (expenses_) expenses_->setVisible(!loading_ && canExpense);
 
   const ProfitSnapshot& profit = container_.read(dashProfitProvider);
   const double amount = !loading_ && showsMissingCostNotice(profit.uncosted) ? profit.uncosted : 0;
@@ -313,7 +356,7 @@ void DashboardScreen::refresh() {
   }
 
   // Side by side follows the reading direction by itself: recent sales stand where a line starts.
-  blocks_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (blocks_) blocks_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   fab_->setVisible(wide_ && canSell);
   placeFloatingButton();
 }
@@ -336,6 +379,11 @@ void DashboardScreen::resizeEvent(QResizeEvent* e) {
 void DashboardScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   dayMayHaveChanged();
+  // The rest of the page, a part a turn, once this much is shown.
+  if (!laterSteps_.empty() && !stepping_) {
+    stepping_ = true;
+    QTimer::singleShot(0, this, [this] { buildNextStep(); });
+  }
 }
 
 void DashboardScreen::placeFloatingButton() {

@@ -7,6 +7,8 @@
 #include "ui/screens/ScreenRegistry.h"
 
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 class QBoxLayout;
 class QLabel;
@@ -37,6 +39,8 @@ public:
   explicit DashboardScreen(ui::ScreenContext& ctx, QWidget* parent = nullptr);
 
   bool isLoading() const { return loading_; }
+  // Whether the parts built after the first turns (expenses, top sellers, the lists) are there.
+  bool isBuilt() const;
   bool isWide() const { return wide_; }
   PeriodFilter* periodFilter() const { return period_; }
   QTimer* midnightTimer() const { return midnight_; }
@@ -53,6 +57,7 @@ private:
   QScrollArea* buildColumn(const DashNav& nav);
   QWidget* buildTopSellers(const DashNav& nav, QWidget* columnBox);
   void buildSaleBlocks(const DashNav& nav, QWidget* columnBox);
+  void buildNextStep();
   void listenToSources();
   void refresh();
   void placeFloatingButton();
@@ -71,16 +76,20 @@ private:
   QWidget* greetingRow_;
   ui::SkeletonBox* greetingSkeleton_;
   QScrollArea* scroll_;
+  QWidget* columnBox_;
+  QVBoxLayout* column_;
+  std::vector<std::function<void()>> laterSteps_;
+  bool stepping_ = false;
   NewSaleHeroCard* hero_;
   PeriodFilter* period_;
   QStackedWidget* metrics_;
   QWidget* noticeHolder_;
   QVBoxLayout* noticeLayout_;
-  ExpensesSummaryCard* expenses_;
-  QStackedWidget* topSellers_;
-  QBoxLayout* blocks_;
-  QStackedWidget* recent_;
-  QStackedWidget* lowStock_;
+  ExpensesSummaryCard* expenses_ = nullptr;
+  QStackedWidget* topSellers_ = nullptr;
+  QBoxLayout* blocks_ = nullptr;
+  QStackedWidget* recent_ = nullptr;
+  QStackedWidget* lowStock_ = nullptr;
   ui::IconTextButton* fab_;
   QTimer* midnight_;
   std::vector<state::Subscription> subs_;

@@ -207,6 +207,42 @@ TEST_F(Dashboard, BeforeTheFirstSyncOnlyTheFrameAndPlaceholdersShow) {
   EXPECT_TRUE(shown("dashPeriodFilter"));
 }
 
+// The home is painted with its frame and figures first; the expenses card, the top sellers and
+// the two lists follow on later turns, each once and in its place below the figures.
+TEST_F(Dashboard, PaintsItsFiguresBeforeTheListsThenFillsInBelowThem) {
+  struct FirstPaint : QObject {
+    DashboardScreen* seen = nullptr;
+    bool builtAtFirstPaint = true;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && !seen)
+        if (auto* d = qobject_cast<DashboardScreen*>(o)) {
+          seen = d;
+          builtAtFirstPaint = d->isBuilt();
+        }
+      return false;
+    }
+  } probe;
+  qApp->installEventFilter(&probe);
+  open("owner", QSize(1280, 800));
+  qApp->removeEventFilter(&probe);
+  ASSERT_NE(probe.seen, nullptr);
+  EXPECT_FALSE(probe.builtAtFirstPaint);
+  ASSERT_TRUE(screen()->isBuilt());
+  const char* order[] = {"dashMetricsStack", "dashExpensesCard", "topSellersHeader", "dashRecentBlock"};
+  int above = -1;
+  for (const char* name : order) {
+    SCOPED_TRACE(name);
+    const auto all = screen()->findChildren<QWidget*>(name);
+    ASSERT_EQ(all.size(), 1);
+    const int y = all.front()->mapTo(screen(), QPoint()).y();
+    EXPECT_GT(y, above);
+    above = y;
+  }
+  EXPECT_EQ(screen()->findChildren<QWidget*>("dashLowStockBlock").size(), 1);
+  const QStringList problems = zanvo::testing::layoutProblems(app.get());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
 TEST_F(Dashboard, PickerCancelsCleanlyAndPreselectsTheHeldRange) {
   open();
   PeriodFilter* filter = screen()->periodFilter();
