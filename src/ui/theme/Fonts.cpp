@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace zanvo::ui {
 
@@ -51,11 +54,14 @@ QString registerAppFonts() {
   // Urdu text falls back to Naskh or any Arabic-script font when Nastaliq is missing.
   QStringList urduChain;
   if (!nastaliq.isEmpty()) urduChain << nastaliq;
-  urduChain << "Noto Nastaliq Urdu" << "Noto Naskh Arabic" << "Noto Sans Arabic" << "DejaVu Sans";
+  urduChain << "Noto Nastaliq Urdu"
+            << "Noto Naskh Arabic"
+            << "Noto Sans Arabic"
+            << "DejaVu Sans";
   QFont::insertSubstitutions(kNastaliqFamily, urduChain);
 
-  g_iconFamily = addFont(findFile({"/usr/share/fonts/truetype/material-design-icons-iconfont"},
-                                  "MaterialIcons-Regular.ttf"));
+  g_iconFamily =
+      addFont(findFile({"/usr/share/fonts/truetype/material-design-icons-iconfont"}, "MaterialIcons-Regular.ttf"));
   return g_iconFamily;
 }
 
@@ -69,6 +75,35 @@ QString resolveFamily(const QString& alias) {
   for (const QString& s : subs)
     if (QFontDatabase::families().contains(s)) return s;
   return alias;
+}
+
+namespace {
+template <typename Measure>
+int tallest(const QFont& font, Measure measure) {
+  int most = measure(QFontMetrics(font));
+  for (const QString& family : font.families()) {
+    QFont one(font);
+    one.setFamilies({family});
+    most = std::max(most, measure(QFontMetrics(one)));
+  }
+  return most;
+}
+}  // namespace
+
+int tallestLineHeight(const QFont& font) {
+  return tallest(font, [](const QFontMetrics& m) { return m.height(); });
+}
+
+QFont withLatinFigures(const QFont& font) {
+  const QStringList families = font.families();
+  if (families.isEmpty() || families.first() != QLatin1String(kNastaliqFamily)) return font;
+  QFont out(font);
+  out.setFamilies(QStringList{QString::fromLatin1(kInterFamily)} + families);
+  return out;
+}
+
+int tallestLineSpacing(const QFont& font) {
+  return tallest(font, [](const QFontMetrics& m) { return m.lineSpacing(); });
 }
 
 }  // namespace zanvo::ui
