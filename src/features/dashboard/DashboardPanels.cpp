@@ -9,7 +9,6 @@
 #include "data/shared/Clock.h"
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
-#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
@@ -105,7 +104,7 @@ void MetricCard::setContent(const QString& label, const QString& value, const QS
   hint_->setVisible(!hint.isEmpty());
   if (!hint.isEmpty()) {
     // At most two lines.
-    hint_->setMaximumHeight(tallestLineSpacing(hint_->font()) * 2 + 4);
+    hint_->setMaximumHeight(hint_->fontMetrics().lineSpacing() * 2 + 4);
   }
   setAccessibleName(label + QStringLiteral(", ") + value);
 }
@@ -333,7 +332,7 @@ void TopSellersStrip::refresh() {
     auto* name = makeLabel(s.productName, TextRole::bodyMedium, card);
     setTextWeight(name, 700);
     name->setWordWrap(true);
-    name->setMaximumHeight(tallestLineSpacing(name->font()) * 2 + 2);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
     cl->addWidget(name);
     cl->addStretch(1);
     auto* bottom = new QHBoxLayout;

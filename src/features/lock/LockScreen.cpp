@@ -4,7 +4,6 @@
 #include "ui/common/UiClock.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
-#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ShowSheet.h"
@@ -123,7 +122,7 @@ LockScreen::LockScreen(LockScreenActions actions, const QString& fullName, QWidg
   line_->setWordWrap(true);
   // Room for two lines whatever the script (Nastaliq lines are about twice as tall), so a
   // message does not move the keys.
-  line_->setFixedHeight(std::max(40, 2 * tallestLineSpacing(line_->font()) + 4));
+  line_->setFixedHeight(std::max(40, 2 * QFontMetrics(line_->font()).lineSpacing() + 4));
   lay->addWidget(line_);
   pad_ = new PinPad([this](const QString& d) { digit(d); }, [this] { backspace(); }, col);
   lay->addWidget(pad_, 0, Qt::AlignHCenter);
@@ -256,7 +255,7 @@ SetPinSheet::SetPinSheet(QWidget* parent) : QWidget(parent) {
   lay->addWidget(dots_, 0, Qt::AlignHCenter);
   msg_ = makeLabel({}, TextRole::bodyMedium, col);
   msg_->setWordWrap(true);
-  msg_->setFixedHeight(std::max(20, 2 * tallestLineSpacing(msg_->font()) + 4));
+  msg_->setFixedHeight(std::max(20, 2 * QFontMetrics(msg_->font()).lineSpacing() + 4));
   msg_->setAlignment(Qt::AlignCenter);
   setTextColor(msg_, ColorRole::error);
   lay->addWidget(msg_);

@@ -4,10 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace zanvo::ui {
 
@@ -54,10 +51,7 @@ QString registerAppFonts() {
   // Urdu text falls back to Naskh or any Arabic-script font when Nastaliq is missing.
   QStringList urduChain;
   if (!nastaliq.isEmpty()) urduChain << nastaliq;
-  urduChain << "Noto Nastaliq Urdu"
-            << "Noto Naskh Arabic"
-            << "Noto Sans Arabic"
-            << "DejaVu Sans";
+  urduChain << "Noto Nastaliq Urdu" << "Noto Naskh Arabic" << "Noto Sans Arabic" << "DejaVu Sans";
   QFont::insertSubstitutions(kNastaliqFamily, urduChain);
 
   g_iconFamily =
@@ -77,33 +71,12 @@ QString resolveFamily(const QString& alias) {
   return alias;
 }
 
-namespace {
-template <typename Measure>
-int tallest(const QFont& font, Measure measure) {
-  int most = measure(QFontMetrics(font));
-  for (const QString& family : font.families()) {
-    QFont one(font);
-    one.setFamilies({family});
-    most = std::max(most, measure(QFontMetrics(one)));
-  }
-  return most;
-}
-}  // namespace
-
-int tallestLineHeight(const QFont& font) {
-  return tallest(font, [](const QFontMetrics& m) { return m.height(); });
-}
-
 QFont withLatinFigures(const QFont& font) {
   const QStringList families = font.families();
   if (families.isEmpty() || families.first() != QLatin1String(kNastaliqFamily)) return font;
   QFont out(font);
   out.setFamilies(QStringList{QString::fromLatin1(kInterFamily)} + families);
   return out;
-}
-
-int tallestLineSpacing(const QFont& font) {
-  return tallest(font, [](const QFontMetrics& m) { return m.lineSpacing(); });
 }
 
 }  // namespace zanvo::ui

@@ -15,12 +15,8 @@ QString registerAppFonts();
 QString iconFontFamily();
 // The family that really draws `alias` ("NastaliqUrdu" -> "Noto Nastaliq Urdu").
 QString resolveFamily(const QString& alias);
-// The height and the line spacing of the tallest face in `font`'s list: an Urdu label's font
-// lists the Latin face first, yet its Urdu words stand as tall as the Urdu face draws them.
-int tallestLineHeight(const QFont& font);
-int tallestLineSpacing(const QFont& font);
 // `font` with the Latin face before the Urdu one, for text painted by hand: figures and Latin
-// words in an Urdu text come from the Latin face, as the style sheet has labels and buttons do.
+// words in an Urdu text come from the Latin face, as the style sheet has buttons do.
 // A font not in the Urdu face comes back as it is.
 QFont withLatinFigures(const QFont& font);
 

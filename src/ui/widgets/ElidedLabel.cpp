@@ -1,7 +1,6 @@
 #include "ui/widgets/ElidedLabel.h"
 
 #include "ui/theme/AppColors.h"
-#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 
 #include <QAbstractButton>
@@ -36,13 +35,12 @@ void ElidedLabel::setFullText(const QString& text) {
 // The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
 QSize ElidedLabel::minimumSizeHint() const {
   const QMargins m = contentsMargins();
-  return {m.left() + m.right(), tallestLineHeight(font()) + m.top() + m.bottom()};
+  return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(),
-          tallestLineHeight(font()) + m.top() + m.bottom()};
+  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {
