@@ -15,6 +15,7 @@
 #include "ui/widgets/ModalOverlay.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PrintFeedback.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -79,6 +80,7 @@ SaleCompleteOverlay::SaleCompleteOverlay(state::ProviderContainer& container, Co
   tl->setContentsMargins(space::xxl, space::lg, space::xxl, space::lg);
   auto* total = makeLabel(formatPkr(sale_.total), TextRole::displayLarge, totalBox);
   total->setObjectName("saleCompleteTotal");
+  keepLatin(total);
   total->setAlignment(Qt::AlignCenter);
   total->setStyleSheet(QStringLiteral("font-size: 36px; font-weight: 800;"));
   tl->addWidget(total);
@@ -175,8 +177,10 @@ SaleCompleteOverlay* showSaleCompleteOverlay(state::ProviderContainer& container
   }
   overlay->onClosed([closed](const QVariant& result) {
     if (!closed) return;
-    if (result.isValid() && !result.toString().isEmpty()) closed(result.toString());
-    else closed(std::nullopt);
+    if (result.isValid() && !result.toString().isEmpty())
+      closed(result.toString());
+    else
+      closed(std::nullopt);
   });
   content->setFocus();
   return content;

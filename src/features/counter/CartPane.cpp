@@ -347,6 +347,7 @@ CartPane::CartPane(state::ProviderContainer& container, std::function<void()> ch
   row->addWidget(totalLabel);
   row->addStretch(1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, totals_);
+  keepLatin(total_);
   total_->setObjectName("cartTotal");
   alignReadingEnd(total_);
   setTextColor(total_, ColorRole::money);
@@ -474,6 +475,7 @@ PhoneCartFooter::PhoneCartFooter(state::ProviderContainer& container, std::funct
   count_->setObjectName("footerCount");
   alignReadingStart(count_);
   total_ = makeLabel(QString(), TextRole::titleMedium, summary);
+  keepLatin(total_);
   total_->setObjectName("footerTotal");
   alignReadingStart(total_);
   setTextColor(total_, ColorRole::money);

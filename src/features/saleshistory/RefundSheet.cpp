@@ -10,8 +10,8 @@
 #include "data/counter/CartController.h"
 #include "data/saleshistory/RefundWrites.h"
 #include "data/saleshistory/SaleDetailQueries.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
@@ -39,6 +39,16 @@ namespace zanvo::features {
 using namespace zanvo::ui;
 
 namespace {
+
+// A reason chip in the screen's language; the stored label (printed on the slip) is English.
+QString shownReason(const QString& code, const QString& label) {
+  if (code == QLatin1String("damaged")) return t().sales.reasonDamaged;
+  if (code == QLatin1String("wrong_item")) return t().sales.reasonWrongItem;
+  if (code == QLatin1String("changed_mind")) return t().sales.reasonChangedMind;
+  if (code == QLatin1String("expired")) return t().sales.reasonExpired;
+  if (code == QLatin1String("other")) return t().sales.reasonOther;
+  return label;
+}
 
 QString unitOf(const SaleLineDetail& line) { return line.weighedUnit.value_or(QString()); }
 
@@ -71,9 +81,10 @@ public:
     title->setWordWrap(true);
     alignReadingStart(title);  // a Latin name on an Urdu screen stays by its tick, not by the stepper
     texts->addWidget(title);
-    const QString qty = line.quantityGrams
-                            ? weighedQuantityText(*line.quantityGrams, unitOf(line)) + QStringLiteral(" \u00d7 ") + formatPkr(line.rateAtSale)
-                            : QString::number(line.quantity.value_or(0)) + QStringLiteral(" \u00d7 ") + formatPkr(line.unitPrice);
+    const QString qty = line.quantityGrams ? weighedQuantityText(*line.quantityGrams, unitOf(line)) +
+                                                 QStringLiteral(" \u00d7 ") + formatPkr(line.rateAtSale)
+                                           : QString::number(line.quantity.value_or(0)) + QStringLiteral(" \u00d7 ") +
+                                                 formatPkr(line.unitPrice);
     auto* sub = makeLabel(qty, TextRole::bodySmall, this);
     setTextColor(sub, ColorRole::secondary);
     alignReadingStart(sub);
@@ -213,7 +224,8 @@ void RefundSheet::seed() {
   auto* title = makeLabel(t().sales.returnItemsFor({.number = sale_->receiptNumber}), TextRole::titleLarge, editing_);
   title->setWordWrap(true);
   v->addWidget(title);
-  auto* hint = makeLabel(exchange_ ? t().sales.exchangeHint : t().sales.tickItemsReturned, TextRole::bodyMedium, editing_);
+  auto* hint =
+      makeLabel(exchange_ ? t().sales.exchangeHint : t().sales.tickItemsReturned, TextRole::bodyMedium, editing_);
   hint->setWordWrap(true);
   setTextColor(hint, ColorRole::secondary);
   v->addWidget(hint);
@@ -233,7 +245,7 @@ void RefundSheet::seed() {
   auto* chipBox = new QWidget(editing_);
   auto* flow = new FlowLayout(chipBox, 0, space::sm, space::sm);
   for (const auto& [code, label] : refundReasons()) {
-    auto* chip = new QPushButton(label, chipBox);
+    auto* chip = new QPushButton(shownReason(code, label), chipBox);
     chip->setObjectName(QStringLiteral("reason_") + code);
     setVariant(chip, "chip");
     connect(chip, &QPushButton::clicked, this, [this, c = code] { setReason(c); });
@@ -286,7 +298,7 @@ void RefundSheet::refreshView() {
     repolish(chip);
   }
   note_->setEnabled(!submitting_);
-  count_->setText(QStringLiteral("%1 of %2 item(s)").arg(choice_.selected.size()).arg(lines_.size()));
+  count_->setText(t().sales.refundLinesPicked({.n = qint64(choice_.selected.size()), .total = qint64(lines_.size())}));
   amount_->setText(t().sales.refundAmount({.amount = formatPkr(total())}));
   button_->setIconName(submitting_ ? QString() : QStringLiteral("undo"));
   button_->setContent(submitting_ ? t().sales.processing
@@ -405,7 +417,8 @@ void RefundSheet::submit() {
   const auto& settings = c.read(shopSettingsProvider);
   const auto window = settings.hasValue() && settings.value() ? settings.value()->refundWindowDays : std::nullopt;
   if (const auto block = refundBlockReason(c.read(currentUserRoleProvider), *sale_, userId, window)) {
-    if (auto* h = SnackBarHost::instance()) h->showMessage(refundBlockText(*block).value_or(QString()), SnackKind::error);
+    if (auto* h = SnackBarHost::instance())
+      h->showMessage(refundBlockText(*block).value_or(QString()), SnackKind::error);
     return;
   }
   Router* router = ctx_.router;

@@ -4,6 +4,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +63,8 @@ QPushButton* fullWidthButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Details details,
-                                       std::function<void()> reset, QWidget* parent)
+LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Details details, std::function<void()> reset,
+                                       QWidget* parent)
     : QWidget(parent), variant_(variant), reset_(std::move(reset)) {
   setObjectName("localDbErrorScreen");
   auto* col = centredColumn(this);
@@ -123,9 +124,12 @@ LocalDbErrorScreen::LocalDbErrorScreen(Variant variant, QString errorText, Detai
   // At most three lines of the error, cut with an ellipsis.
   const QStringList lines = errorText.split('\n');
   QString shown = lines.mid(0, 3).join('\n');
-  if (shown.size() > 300) shown = shown.left(299) + "…";
-  else if (lines.size() > 3) shown += "…";
+  if (shown.size() > 300)
+    shown = shown.left(299) + "…";
+  else if (lines.size() > 3)
+    shown += "…";
   detail->setText(shown);
+  keepLatin(detail);  // the error as the system wrote it, in English
   col->addWidget(detail);
 }
 
@@ -140,8 +144,10 @@ QString LocalDbErrorScreen::failureText() const { return failure_->isHidden() ? 
 void LocalDbErrorScreen::setBusy(bool busy) {
   busy_ = busy;
   button_->setEnabled(!busy);
-  if (variant_ == Variant::damaged) button_->setText(busy ? t().startup.dbResetting : idleButtonText());
-  else button_->setText(busy ? t().startup.reopening : idleButtonText());
+  if (variant_ == Variant::damaged)
+    button_->setText(busy ? t().startup.dbResetting : idleButtonText());
+  else
+    button_->setText(busy ? t().startup.reopening : idleButtonText());
 }
 
 void LocalDbErrorScreen::onReset() {

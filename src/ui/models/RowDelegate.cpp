@@ -1,6 +1,7 @@
 #include "ui/models/RowDelegate.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 
 #include <QPainter>
@@ -40,14 +41,13 @@ QFont pill(const QFont& base) { return sized(base, 10, QFont::Bold); }
 
 namespace rowpaint {
 
-QRect mirrored(Qt::LayoutDirection dir, const QRect& box, const QRect& r) {
-  return QStyle::visualRect(dir, box, r);
-}
+QRect mirrored(Qt::LayoutDirection dir, const QRect& box, const QRect& r) { return QStyle::visualRect(dir, box, r); }
 
 void text(QPainter& p, const QRect& r, const QString& text, const QFont& font, const QColor& color,
           Qt::LayoutDirection dir, bool alignEnd) {
   if (text.isEmpty() || r.width() <= 0) return;
-  const QFontMetrics fm(font);
+  const QFont drawn = withLatinFigures(font);
+  const QFontMetrics fm(drawn);
   const QString shown = fm.elidedText(text, Qt::ElideRight, r.width());
   QTextOption o;
   o.setWrapMode(QTextOption::NoWrap);
@@ -56,14 +56,14 @@ void text(QPainter& p, const QRect& r, const QString& text, const QFont& font, c
   o.setTextDirection(Qt::LayoutDirectionAuto);
   const bool right = (dir == Qt::RightToLeft) != alignEnd;
   o.setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
-  p.setFont(font);
+  p.setFont(drawn);
   p.setPen(color);
   p.drawText(QRectF(r), shown, o);
 }
 
 int pillHeight(const QFont& base) { return QFontMetrics(rowfont::pill(base)).height() + 6; }
 int pillWidth(const QString& text, const QFont& base) {
-  return QFontMetrics(rowfont::pill(base)).horizontalAdvance(text) + 18;
+  return QFontMetrics(withLatinFigures(rowfont::pill(base))).horizontalAdvance(text) + 18;
 }
 
 void pill(QPainter& p, const QRect& r, const Pill& pill, const QFont& base) {
@@ -74,12 +74,13 @@ void pill(QPainter& p, const QRect& r, const Pill& pill, const QFont& base) {
   QTextOption o;
   o.setWrapMode(QTextOption::NoWrap);
   o.setAlignment(Qt::AlignCenter);
-  p.setFont(rowfont::pill(base));
+  p.setFont(withLatinFigures(rowfont::pill(base)));
   p.setPen(col);
   p.drawText(QRectF(r), pill.text, o);
 }
 
-void iconSquare(QPainter& p, const QRect& r, const QString& icon, const QColor& tint, const QColor& iconColor, int iconSize) {
+void iconSquare(QPainter& p, const QRect& r, const QString& icon, const QColor& tint, const QColor& iconColor,
+                int iconSize) {
   QPainterPath path;
   path.addRoundedRect(QRectF(r), 10, 10);
   p.fillPath(path, tint);
@@ -145,7 +146,8 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
 }
 }  // namespace
 
-RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, const QFont& font, Qt::LayoutDirection dir) const {
+RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, const QFont& font,
+                                        Qt::LayoutDirection dir) const {
   Layout l;
   const QRect box = style_.card ? rect.adjusted(0, 0, 0, -style_.gap) : rect.adjusted(0, 1, 0, 0);
   l.card = box;
@@ -171,7 +173,8 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   if (!v.amount.isEmpty()) {
     const QFontMetrics fa(rowfont::amount(font));
     const QFontMetrics fn(rowfont::small(font));
-    const int w = std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote)) + 2;
+    const int w =
+        std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote)) + 2;
     const int h = fa.height() + (v.amountNote.isEmpty() ? 0 : 2 + fn.height());
     const int top = cy - h / 2;
     if (v.amountNote.isEmpty()) {
@@ -194,7 +197,8 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   const int subLines = int(l.subtitleParts.size());
   const int h = titleLine + (v.subtitle.isEmpty() ? 0 : 2 + subLines * fs.height()) +
                 (v.footnote.isEmpty() ? 0 : 2 + fsm.height());
-  l.contentHeight = std::max({l.icon.height(), l.amount.height() + (l.amountNote.isNull() ? 0 : 2 + l.amountNote.height()), h});
+  l.contentHeight =
+      std::max({l.icon.height(), l.amount.height() + (l.amountNote.isNull() ? 0 : 2 + l.amountNote.height()), h});
   const int top = cy - h / 2;
   // The title gives way to what follows it on its line.
   int extras = v.titleIcon.isEmpty() ? 0 : kTitleIcon + 6;
@@ -214,7 +218,8 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   }
   if (!v.subtitle.isEmpty()) l.subtitle = QRect(x, top + titleLine + 2, avail, subLines * fs.height());
   if (!v.footnote.isEmpty())
-    l.footnote = QRect(x, top + titleLine + (v.subtitle.isEmpty() ? 0 : 2 + subLines * fs.height()) + 2, avail, fsm.height());
+    l.footnote =
+        QRect(x, top + titleLine + (v.subtitle.isEmpty() ? 0 : 2 + subLines * fs.height()) + 2, avail, fsm.height());
 
   if (dir == Qt::RightToLeft) {
     for (QRect* r : {&l.icon, &l.title, &l.subtitle, &l.amount, &l.amountNote, &l.trailing, &l.chevron, &l.footnote})
@@ -262,8 +267,8 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     rowpaint::text(*p, QRect(l.subtitle.left(), l.subtitle.top() + i * subLine, l.subtitle.width(), subLine),
                    l.subtitleParts[i], rowfont::subtitle(f), c.textSecondary, dir);
   rowpaint::text(*p, l.footnote, v.footnote, noteFont(f, v.footnoteTone), toneColor(v.footnoteTone), dir);
-  rowpaint::text(*p, l.amount, v.amount, rowfont::amount(f), v.amountTone == Tone::neutral ? c.text : toneColor(v.amountTone),
-                 dir, true);
+  rowpaint::text(*p, l.amount, v.amount, rowfont::amount(f),
+                 v.amountTone == Tone::neutral ? c.text : toneColor(v.amountTone), dir, true);
   rowpaint::text(*p, l.amountNote, v.amountNote, noteFont(f, v.amountNoteTone), toneColor(v.amountNoteTone), dir, true);
   rowpaint::text(*p, l.trailing, v.trailing, rowfont::small(f), c.textMuted, dir, true);
   if (!v.endIcon.isEmpty())

@@ -54,8 +54,8 @@ QString registerAppFonts() {
   urduChain << "Noto Nastaliq Urdu" << "Noto Naskh Arabic" << "Noto Sans Arabic" << "DejaVu Sans";
   QFont::insertSubstitutions(kNastaliqFamily, urduChain);
 
-  g_iconFamily = addFont(findFile({"/usr/share/fonts/truetype/material-design-icons-iconfont"},
-                                  "MaterialIcons-Regular.ttf"));
+  g_iconFamily =
+      addFont(findFile({"/usr/share/fonts/truetype/material-design-icons-iconfont"}, "MaterialIcons-Regular.ttf"));
   return g_iconFamily;
 }
 
@@ -69,6 +69,14 @@ QString resolveFamily(const QString& alias) {
   for (const QString& s : subs)
     if (QFontDatabase::families().contains(s)) return s;
   return alias;
+}
+
+QFont withLatinFigures(const QFont& font) {
+  const QStringList families = font.families();
+  if (families.isEmpty() || families.first() != QLatin1String(kNastaliqFamily)) return font;
+  QFont out(font);
+  out.setFamilies(QStringList{QString::fromLatin1(kInterFamily)} + families);
+  return out;
 }
 
 }  // namespace zanvo::ui

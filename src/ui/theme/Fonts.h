@@ -3,6 +3,8 @@
 // under the family alias "NastaliqUrdu", and the Material icon font.
 #include <QString>
 
+class QFont;
+
 namespace zanvo::ui {
 
 inline const char* kInterFamily = "Inter";
@@ -13,5 +15,9 @@ QString registerAppFonts();
 QString iconFontFamily();
 // The family that really draws `alias` ("NastaliqUrdu" -> "Noto Nastaliq Urdu").
 QString resolveFamily(const QString& alias);
+// `font` with the Latin face before the Urdu one, for text painted by hand: figures and Latin
+// words in an Urdu text come from the Latin face, as the style sheet has buttons do.
+// A font not in the Urdu face comes back as it is.
+QFont withLatinFigures(const QFont& font);
 
 }  // namespace zanvo::ui

@@ -152,6 +152,12 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
       return QString("padding-left: %1px; padding-right: %2px;").arg(size).arg((size + 3) / 4);
     };
     s += "QLabel { " + inkRoom(14) + " }\n";
+    // Figures and Latin words on an Urdu button ("345 ml", "Refund Rs 80") come from the Latin
+    // face, as on every other screen: the Urdu face has figures of its own but no Latin
+    // letters, so "Rs" and its amount would stand in two faces. Urdu words still come from the
+    // Urdu face, which the Latin one has no letters for.
+    s += QString("QPushButton { font-family: \"%1\", \"%2\"; }\n")
+             .arg(QLatin1String(kInterFamily), QLatin1String(kNastaliqFamily));
     for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
     // A Latin text pinned to a reading side needs no room (ui/widgets/TextAlign.h).
     // Nor the Nastaliq face, whose lines are twice as tall: a column of Latin names and

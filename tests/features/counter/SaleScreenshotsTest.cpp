@@ -6,11 +6,14 @@
 #include "features/counter/CartPane.h"
 #include "features/counter/CounterFixture.h"
 #include "features/counter/WeightEntrySheet.h"
-#include "ui/widgets/CustomerPickerSheet.h"
 #include "support/gui/CheckedShot.h"
+#include "ui/widgets/CustomerPickerSheet.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 using namespace zanvo;
@@ -53,13 +56,16 @@ protected:
       int order = 0;
       for (const auto& [label, price, stock] : p.sizes)
         addSize(QString(p.id) + "-" + QString::number(order), p.id, label, price, stock,
-                QString::number(8964000000000 + ++n), order), ++order;
+                QString::number(8964000000000 + ++n), order),
+            ++order;
     }
     addWeighed("w1", "Loose Sugar", "kg", 165, 12500, "2000000000017");
     addWeighed("w2", "Daal Chana", "kg", 320, 8000);
     insert("deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"name", "Breakfast deal"}, {"price", 700}, {"is_active", 1}});
-    insert("deal_items", {{"id", "di1"}, {"shop_id", "shop1"}, {"deal_id", "d1"}, {"product_variant_id", "p4-0"}, {"quantity", 2}});
-    insert("deal_items", {{"id", "di2"}, {"shop_id", "shop1"}, {"deal_id", "d1"}, {"product_variant_id", "p3-0"}, {"quantity", 1}});
+    insert("deal_items",
+           {{"id", "di1"}, {"shop_id", "shop1"}, {"deal_id", "d1"}, {"product_variant_id", "p4-0"}, {"quantity", 2}});
+    insert("deal_items",
+           {{"id", "di2"}, {"shop_id", "shop1"}, {"deal_id", "d1"}, {"product_variant_id", "p3-0"}, {"quantity", 1}});
     insert("deals", {{"id", "d2"}, {"shop_id", "shop1"}, {"name", "Party pack"}, {"price", 1000}, {"is_active", 1}});
     addCustomer("c1", "Bashir Ahmed", "03001234567", 10000);
     addBalance("c1", 9200);
@@ -146,6 +152,21 @@ TEST_F(SaleShots, SaleCompleteOverlay) {
   shot("checkout-sale-complete");
 }
 
+namespace {
+// Shown labels holding an amount or a count alone ("Rs 4,829") that are drawn in the Urdu face:
+// its figures beside the Latin face's "Rs" would read as two faces.
+QStringList figuresInTheUrduFace(QWidget* root) {
+  QStringList found;
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    const QString text = l->text();
+    if (!l->isVisibleTo(root) || !text.contains(QRegularExpression("[0-9]"))) continue;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; })) continue;
+    if (QFontInfo(l->font()).family().contains("Nastaliq")) found << l->objectName() + " \"" + text + "\"";
+  }
+  return found;
+}
+}  // namespace
+
 TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   openCounter("owner", AppLanguage::urdu);
   fillCart();
@@ -153,11 +174,14 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   shot("sale-new-urdu-1280x800");
   app->resize(800, 600);
   shot("sale-new-urdu-800x600");
+  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "new sale";
   saleScreen()->openCheckout();
   settle();
   shot("checkout-urdu-800x600");
+  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "checkout";
   checkoutScreen()->completeSale();
   shot("checkout-sale-complete-urdu");
+  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "sale complete";
 }
 
 TEST_F(SaleShots, NewSaleAsSalespersonInRomanUrdu) {

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListView>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace zanvo;
@@ -29,7 +30,10 @@ protected:
     const QDateTime base = QDateTime::fromString("2025-02-20T05:00:00Z", Qt::ISODate);
     localStore().writeTransaction([&](SqlExecutor&) {
       for (int i = 1; i <= n; ++i) {
-        addSale({.id = QString("h%1").arg(i), .receipt = i, .subtotal = 100.0 * i, .total = 100.0 * i,
+        addSale({.id = QString("h%1").arg(i),
+                 .receipt = i,
+                 .subtotal = 100.0 * i,
+                 .total = 100.0 * i,
                  .method = i % 7 == 0 ? "udhari" : "cash",
                  .soldAt = base.addSecs(60 * i).toString(Qt::ISODateWithMs)});
       }
@@ -204,8 +208,12 @@ TEST_F(SalesScreens, AnExchangeLandsOnANewSaleWithTheCredit) {
 
 TEST_F(SalesScreens, TheReturnEditorRefusesLettersAndKeepsWithinTheLine) {
   addSale({.id = "s1", .receipt = 41, .subtotal = 300, .total = 300, .soldAt = nowText()});
-  insert("products", {{"id", "p-sugar"}, {"shop_id", "shop1"}, {"name", "Loose Sugar"}, {"is_weighed", 1},
-                      {"weighed_unit", "kg"}, {"is_active", 1}});
+  insert("products", {{"id", "p-sugar"},
+                      {"shop_id", "shop1"},
+                      {"name", "Loose Sugar"},
+                      {"is_weighed", 1},
+                      {"weighed_unit", "kg"},
+                      {"is_active", 1}});
   addGrams("s1", "g1", "p-sugar", "Loose Sugar", 1500, 200, 300);
   start("owner");
   go("/sale/s1/detail");
@@ -234,8 +242,14 @@ TEST_F(SalesScreens, TheReturnEditorRefusesLettersAndKeepsWithinTheLine) {
 TEST_F(SalesScreens, Screenshots) {
   manySales(30);
   soapSale();
-  addSale({.id = "r1", .receipt = 57, .subtotal = 100, .total = 90, .soldAt = nowText(), .isReturn = true,
-           .originalSaleId = "s1", .reason = "damaged"});
+  addSale({.id = "r1",
+           .receipt = 57,
+           .subtotal = 100,
+           .total = 90,
+           .soldAt = nowText(),
+           .isReturn = true,
+           .originalSaleId = "s1",
+           .reason = "damaged"});
   for (const auto& [lang, suffix] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::urdu, "ur"},
                                      std::pair{AppLanguage::romanUrdu, "ur_Latn"}}) {
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
@@ -260,14 +274,25 @@ TEST_F(SalesScreens, Screenshots) {
       // to spare keeps its text there.
       for (QLabel* l : app->findChild<QWidget*>("detailLine")->findChildren<QLabel*>()) {
         if (l->width() < l->sizeHint().width() + 40) continue;
-        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu) << tag.toStdString() << " " << l->text().toStdString();
+        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu)
+            << tag.toStdString() << " " << l->text().toStdString();
       }
       find<QPushButton>("detailRefund")->click();
       settle();
       shot("refund-sheet-" + tag);
+      // The reasons to pick and the count of lines picked read in Urdu on an Urdu screen.
+      if (lang == AppLanguage::urdu)
+        for (QWidget* w : sheet()->findChildren<QWidget*>()) {
+          const bool reason = w->objectName().startsWith("reason_");
+          if (!reason && w->objectName() != "refundCount") continue;
+          const QString text = reason ? static_cast<QPushButton*>(w)->text() : static_cast<QLabel*>(w)->text();
+          EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]")))
+              << w->objectName().toStdString() << " " << text.toStdString();
+        }
       for (QLabel* l : app->findChild<QWidget*>("refundLine")->findChildren<QLabel*>()) {
         if (l->width() < l->sizeHint().width() + 40) continue;
-        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu) << tag.toStdString() << " " << l->text().toStdString();
+        EXPECT_EQ(zanvo::testing::inkInRightHalf(l), lang == AppLanguage::urdu)
+            << tag.toStdString() << " " << l->text().toStdString();
       }
     }
   }
@@ -294,7 +319,8 @@ TEST_F(SalesScreens, TheDetailPillShowsTheStoredMethodCodeInEveryLanguage) {
       ASSERT_NE(pill, nullptr) << method.toStdString();
       EXPECT_EQ(pill->text(), method) << int(lang);
     }
-    const QStringList problems = zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
+    const QStringList problems =
+        zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
     EXPECT_TRUE(problems.isEmpty()) << int(lang) << ":\n" << problems.join("\n").toStdString();
   }
 }
@@ -315,8 +341,13 @@ double shownAmount(const QString& text) {
 // shown add up to the subtotal shown, in every language, and lay out.
 TEST_F(SalesScreens, TheDetailListsDealsSoTheRowsAddUpToTheSubtotal) {
   addSale({.id = "s5", .receipt = 77, .subtotal = 1445, .total = 1445, .soldAt = nowText()});
-  insert("sale_deals", {{"id", "d1"}, {"shop_id", "shop1"}, {"sale_id", "s5"}, {"deal_name_snapshot", "Chai Combo"},
-                        {"quantity", 2}, {"unit_price", 250}, {"line_total", 500}});
+  insert("sale_deals", {{"id", "d1"},
+                        {"shop_id", "shop1"},
+                        {"sale_id", "s5"},
+                        {"deal_name_snapshot", "Chai Combo"},
+                        {"quantity", 2},
+                        {"unit_price", 250},
+                        {"line_total", 500}});
   addPieces("s5", "i1", "Tapal Danedar", 2, 150, "d1");
   addPieces("s5", "i2", "Rusk", 2, 110, "d1");
   addPieces("s5", "i3", "Surf Excel", 3, 315);
@@ -337,7 +368,8 @@ TEST_F(SalesScreens, TheDetailListsDealsSoTheRowsAddUpToTheSubtotal) {
       ASSERT_FALSE(totals.isEmpty()) << tag;
       EXPECT_EQ(listed, shownAmount(totals.front()->text())) << tag;  // the subtotal
       EXPECT_EQ(listed, 1445) << tag;
-      const QStringList problems = zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
+      const QStringList problems =
+          zanvo::testing::layoutProblems(app.get(), zanvo::testing::LayoutCheckOptions::strict());
       EXPECT_TRUE(problems.isEmpty()) << tag << ":\n" << problems.join("\n").toStdString();
     }
   }
@@ -350,8 +382,14 @@ TEST_F(SalesScreens, APartPaidUdhariRefundShowsTheAccountAndTheCashParts) {
   addCustomer("c1", "Bashir Ahmed", "03001234567");
   addBalance("c1", 70);
   // Rs 320 on udhari, Rs 250 paid: 70/320 of any refund comes off the account.
-  addSale({.id = "u1", .receipt = 50, .subtotal = 320, .total = 320, .method = "udhari", .soldAt = nowText(),
-           .customer = "c1", .paid = 250});
+  addSale({.id = "u1",
+           .receipt = 50,
+           .subtotal = 320,
+           .total = 320,
+           .method = "udhari",
+           .soldAt = nowText(),
+           .customer = "c1",
+           .paid = 250});
   addPieces("u1", "i1", "Chai Patti", 4, 80);
   start("owner");
   go("/sale/u1/detail?from=/sales");
@@ -366,8 +404,8 @@ TEST_F(SalesScreens, APartPaidUdhariRefundShowsTheAccountAndTheCashParts) {
   ASSERT_EQ(refunds(), 1);
   const auto refund = localStore().get("SELECT * FROM sales WHERE is_return = 1");
   const QString refundId = refund.text("id");
-  EXPECT_DOUBLE_EQ(localStore().get("SELECT amount FROM credit_transactions WHERE sale_id = ?", {refundId}).real("amount"),
-                   17.5);
+  EXPECT_DOUBLE_EQ(
+      localStore().get("SELECT amount FROM credit_transactions WHERE sale_id = ?", {refundId}).real("amount"), 17.5);
   EXPECT_EQ(snackText(), "Refunded Rs 80: udhari account -Rs 17.50, cash back Rs 62.50");
   ASSERT_EQ(app->router().location(), "/sale/" + refundId + "/receipt");
   const QString slip = screen<ReceiptScreen>()->paper()->plainText();
@@ -395,8 +433,7 @@ TEST_F(SalesScreens, APartPaidUdhariRefundShowsTheAccountAndTheCashParts) {
 // count since start (which would put "now" in January 1970).
 TEST_F(SalesScreens, ShownTimesAndChosenDaysFollowTheWallClock) {
   const QDateTime now = clock_->now();
-  addSale({.id = "s1", .receipt = 41, .subtotal = 100, .total = 100,
-           .soldAt = isoTimestamp(now.addSecs(-11 * 60))});
+  addSale({.id = "s1", .receipt = 41, .subtotal = 100, .total = 100, .soldAt = isoTimestamp(now.addSecs(-11 * 60))});
   addPieces("s1", "i1", "Dettol Soap", 1, 100);
   start("owner");
   go("/sale/s1/detail?from=/sales");

@@ -2,20 +2,25 @@
 // both reading directions: a drop-down's field has no line through it and its arrow sits at the
 // reading end; a busy ring stands out from what it turns on, filled buttons included; a number
 // pad keeps its order and centres its digits in the Urdu face too.
+#include "support/gui/ScreenshotDir.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Keypad.h"
-#include "support/gui/ScreenshotDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStyleOptionButton>
 #include <QDir>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRawFont>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -38,7 +43,8 @@ void settle() {
 }
 
 bool differs(const QColor& a, const QColor& b, int tol) {
-  return std::abs(a.red() - b.red()) > tol || std::abs(a.green() - b.green()) > tol || std::abs(a.blue() - b.blue()) > tol;
+  return std::abs(a.red() - b.red()) > tol || std::abs(a.green() - b.green()) > tol ||
+         std::abs(a.blue() - b.blue()) > tol;
 }
 
 double luminance(const QColor& c) {
@@ -62,9 +68,7 @@ double bestContrast(const QImage& img, const QRect& area, const QColor& ground) 
   return best;
 }
 
-void saveShot(const QImage& img, const QString& name) {
-  img.save(zanvo::test::screenshotDir() + "/" + name + ".png");
-}
+void saveShot(const QImage& img, const QString& name) { img.save(zanvo::test::screenshotDir() + "/" + name + ".png"); }
 
 }  // namespace
 
@@ -119,7 +123,8 @@ TEST(ControlsLook, BusyRingStandsOutFromWhatItTurnsOn) {
     applyAppTheme(theme.mode);
     for (const char* variant : {"filled", "outlined", ""})
       for (bool enabled : {true, false}) {
-        const QString at = QString("%1 %2 %3").arg(theme.name, *variant ? variant : "page", enabled ? "enabled" : "disabled");
+        const QString at =
+            QString("%1 %2 %3").arg(theme.name, *variant ? variant : "page", enabled ? "enabled" : "disabled");
         QWidget host;
         host.setObjectName("page");
         host.setAttribute(Qt::WA_StyledBackground);
@@ -241,3 +246,51 @@ TEST(ControlsLook, AnUncheckedBoxHasAVisibleBorder) {
 }
 
 }  // namespace
+
+// In the Urdu face a price reads in one face, as on every other screen: the figures and Latin
+// words of a button's text or a list row's ("Rs 1,234", "345 ml") come from the Latin face,
+// beside its "Rs", while the Urdu words of the same text stay in Nastaliq.
+TEST(ControlsLook, FiguresInUrduTextsComeFromTheLatinFace) {
+  applyAppTheme(ThemeMode::light, QStringLiteral("NastaliqUrdu"));
+  const QString latinFace = QFontInfo(QFont(QStringLiteral("Inter"))).family();
+  struct Case {
+    bool painted;  // a list row's text, drawn by hand; otherwise a chip button's
+    QString text;
+    QString latin;  // the part to come from the Latin face
+  };
+  const Case cases[] = {
+      {false, QStringLiteral("345 ml"), QStringLiteral("345 ml")},
+      {false, QStringLiteral("-Rs 41.90"), QStringLiteral("-Rs 41.90")},
+      {false, QStringLiteral("Rs 80 \u0631\u06cc\u0641\u0646\u0688"), QStringLiteral("Rs 80")},
+      {true, QStringLiteral("+Rs 1,250"), QStringLiteral("+Rs 1,250")},
+      {true, QStringLiteral("3 \u0633\u0627\u0626\u0632"), QStringLiteral("3")},
+  };
+  for (const Case& c : cases) {
+    QWidget host;
+    host.setLayoutDirection(Qt::RightToLeft);
+    auto* lay = new QVBoxLayout(&host);
+    auto* chip = new QPushButton(c.text, &host);
+    setVariant(chip, "chip");
+    lay->addWidget(chip);
+    host.show();
+    settle();
+    QFont font = chip->font();
+    if (c.painted) {
+      font = QFont(QStringLiteral("NastaliqUrdu"));
+      font.setPixelSize(14);
+      font = withLatinFigures(font);
+    }
+    QTextLayout layout(c.text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const std::string at = c.text.toStdString();
+    for (const QGlyphRun& run : layout.glyphRuns(int(c.text.indexOf(c.latin)), int(c.latin.size())))
+      EXPECT_EQ(run.rawFont().familyName().toStdString(), latinFace.toStdString()) << at;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      const QString family = run.rawFont().familyName();
+      EXPECT_TRUE(family == latinFace || family.contains("Nastaliq")) << at << " " << family.toStdString();
+    }
+  }
+  applyAppTheme(ThemeMode::light);
+}
