@@ -21,12 +21,6 @@ namespace {
 // The operations' data moved from the arrivals into the log per transaction, about.
 constexpr qint64 kFoldBytes = 4 * 1024 * 1024;
 
-qint64 opId(const QJsonValue& v) {
-  if (v.isString()) return v.toString().toLongLong();
-  if (v.isDouble()) return v.toInteger();
-  return 0;
-}
-
 QString quoteIdent(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 QString quoteLiteral(const QString& text) { return '\'' + QString(text).replace('\'', "''") + '\''; }
 
@@ -636,9 +630,9 @@ QCoro::Task<bool> StreamingSyncDownloader::handleLine(quint64 generation, Stream
 
 void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
   Checkpoint cp;
-  cp.lastOpId = opId(c.value("last_op_id"));
+  cp.lastOpId = streamOpId(c.value("last_op_id"));
   if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull())
-    cp.writeCheckpoint = opId(c.value("write_checkpoint"));
+    cp.writeCheckpoint = streamOpId(c.value("write_checkpoint"));
   for (const auto& b : c.value("buckets").toArray()) {
     const auto bo = b.toObject();
     cp.buckets[bo.value("bucket").toString()] = BucketTarget{
@@ -651,9 +645,9 @@ void StreamingSyncDownloader::handleCheckpoint(const QJsonObject& c) {
 
 void StreamingSyncDownloader::handleCheckpointDiff(const QJsonObject& c) {
   if (!target_) target_ = Checkpoint{};
-  target_->lastOpId = opId(c.value("last_op_id"));
+  target_->lastOpId = streamOpId(c.value("last_op_id"));
   if (c.contains("write_checkpoint") && !c.value("write_checkpoint").isNull())
-    target_->writeCheckpoint = opId(c.value("write_checkpoint"));
+    target_->writeCheckpoint = streamOpId(c.value("write_checkpoint"));
   for (const auto& b : c.value("updated_buckets").toArray()) {
     const auto bo = b.toObject();
     target_->buckets[bo.value("bucket").toString()] = BucketTarget{
@@ -1055,7 +1049,7 @@ QCoro::Task<void> StreamingSyncDownloader::fetchWriteCheckpoint(quint64 generati
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
         if (status == 200)
-          got = opId(o.value("data").toObject().value("write_checkpoint"));
+          got = streamOpId(o.value("data").toObject().value("write_checkpoint"));
         else if (status == 401)
           credentialsExpired_ = true;
         else if (const auto redirect = unfollowedRedirect(*reply))

@@ -5,18 +5,18 @@
 
 namespace zanvo {
 
-namespace {
-
-qint64 opId(const QJsonValue& v) {
+qint64 streamOpId(const QJsonValue& v) {
   if (v.isString()) return v.toString().toLongLong();
   if (v.isDouble()) return v.toInteger();
   return 0;
 }
 
+namespace {
+
 StreamOp readOp(const QJsonObject& op) {
   StreamOp out;
   const QString kind = op.value("op").toString();
-  out.id = opId(op.value("op_id"));
+  out.id = streamOpId(op.value("op_id"));
   out.checksum = qint64(op.value("checksum").toDouble());
   if (kind == QLatin1String("PUT")) {
     out.kind = StreamOp::Kind::Put;

@@ -36,6 +36,9 @@ struct StreamLine {
   double tokenExpiresIn = 0;  // a keep-alive's
 };
 
+// An operation id as the service sends it: text, or a number.
+qint64 streamOpId(const QJsonValue& v);
+
 // One line's parse, on any thread.
 StreamLine parseStreamLine(const QByteArray& line);
 
