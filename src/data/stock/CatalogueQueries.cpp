@@ -24,12 +24,8 @@ ArchivedRow ArchivedRow::fromRow(const Row& row) {
 }
 
 QString liveProductsSql() {
-  // In the order of the index of live products by name (products_shop_id_live_name): a large
-  // shop's list is read along it instead of sorted whole, and "apple" sorts beside "Apple".
   return QStringLiteral("SELECT ") + productColumns() +
-         QStringLiteral(
-             " FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL "
-             "ORDER BY name COLLATE NOCASE ASC");
+         QStringLiteral(" FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL ORDER BY name ASC");
 }
 
 // What Product::fromRow reads: a large shop's list holds no timestamps or texts it never shows.

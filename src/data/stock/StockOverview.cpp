@@ -287,7 +287,7 @@ std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId
 }
 
 std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId) {
-  auto products = rowsAs<Product>(db.getAll(liveProductsSql(), {shopId}));
+  auto products = rowsAs<Product>(db.getAll(catalogueProductsSql(), {shopId}));
   SharedTexts texts;
   for (auto& p : products) {
     texts.share(p.categoryId);
@@ -351,7 +351,16 @@ void putSizesInDisplayOrder(VariantsByProduct& sizes) {
 
 }  // namespace
 
-QString catalogueHeadProductsSql() { return liveProductsSql() + QStringLiteral(" LIMIT ?"); }
+QString catalogueProductsSql() {
+  // In the order of the index of live products by name (products_shop_id_live_name): a large
+  // shop's list is read along it instead of sorted whole, in nearly the order the grid shows.
+  return QStringLiteral("SELECT ") + productColumns() +
+         QStringLiteral(
+             " FROM products WHERE shop_id = ? AND is_active = 1 AND deleted_at IS NULL "
+             "ORDER BY name COLLATE NOCASE ASC");
+}
+
+QString catalogueHeadProductsSql() { return catalogueProductsSql() + QStringLiteral(" LIMIT ?"); }
 
 QString catalogueRankedProductsSql() {
   return QStringLiteral("SELECT ") + productColumns() +

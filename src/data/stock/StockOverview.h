@@ -130,6 +130,9 @@ std::vector<Product> readLiveProducts(SqlExecutor& db, const QString& shopId);
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
                                      const QStringList& topSellerSizeIds, bool partial = false);
 
+// The catalogue's read of the live products, by name without case (shop).
+QString catalogueProductsSql();
+
 // How many products by name the first screenful holds: more than a tall window shows.
 constexpr int kCatalogueHeadCount = 60;
 // The first screenful's reads: the first products by name (shop, count), the live products of

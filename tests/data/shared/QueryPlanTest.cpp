@@ -98,7 +98,7 @@ TEST(QueryPlan, StockCatalogueReadsFollowAnIndexWithoutSortingTheShop) {
   const std::vector<Case> cases = {
       {"every live size", {catalogueVariantsSql(), {shop}}, "product_variants"},
       {"live sizes in parts", {catalogueVariantsPartSql(), {shop, 0, 4096}}, "rowid>?"},
-      {"live products by name", {liveProductsSql(), {shop}}, "USING INDEX products_shop_id_live_name (shop_id=?)"},
+      {"live products by name", {catalogueProductsSql(), {shop}}, "USING INDEX products_shop_id_live_name (shop_id=?)"},
       {"first products by name",
        {catalogueHeadProductsSql(), {shop, 60}},
        "USING INDEX products_shop_id_live_name (shop_id=?)"},

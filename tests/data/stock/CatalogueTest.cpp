@@ -277,7 +277,7 @@ TEST_F(RepoTest, CatalogueHeadHoldsTheFirstProductsByNameAndTheTopSellersWithThe
   EXPECT_EQ(shown, QStringList({"p-z", "p-a", "p-a2"}));
 
   // The whole list in the same order as the screenful begins it.
-  auto all = rowsAs<Product>(localStore().getAll(liveProductsSql(), {"shop1"}));
+  auto all = readLiveProducts(localStore(), "shop1");
   EXPECT_EQ(idsOf(all), QStringList({"p-a", "p-a2", "p-b", "p-z"}));
 }
 
