@@ -2,6 +2,7 @@
 
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 
@@ -189,7 +190,8 @@ void SaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   // it is cut.
   QFont price = tilePrice(f);
   for (int px : {13, 12})
-    if (QFontMetrics(price).horizontalAdvance(v.price) > in.width()) price = ui::rowfont::sized(f, px, QFont::Bold);
+    if (QFontMetrics(ui::withLatinFigures(price)).horizontalAdvance(v.price) > in.width())
+      price = ui::rowfont::sized(f, px, QFont::Bold);
   const int priceTop = in.bottom() + 1 - lineHeight(tilePrice(f));
   ui::rowpaint::text(*p, put(QRect(in.left(), priceTop, in.width(), lineHeight(tilePrice(f)))), v.price, price, c.text,
                      dir);

@@ -85,6 +85,7 @@ VariantPickerSheet::VariantPickerSheet(state::ProviderContainer& container, Prod
     }
     auto* price = makeLabel(formatPkr(size.sellingPrice), TextRole::labelLarge, row);
     setTextColor(price, ColorRole::money);
+    keepLatin(price);
     rl->addWidget(price);
     rl->addWidget(new IconLabel("add_circle", ColorRole::primary, 22, row));
     if (finished) {

@@ -123,6 +123,7 @@ WeightEntrySheet::WeightEntrySheet(state::ProviderContainer& container, Product 
   quantity_ = makeLabel(QString(), TextRole::headlineMedium, panel);
   quantity_->setObjectName("weightQuantity");
   alignReadingStart(quantity_);
+  keepLatin(quantity_);  // "750 g": the figures in the face of their unit
   left->addWidget(quantity_);
   pl->addLayout(left, 1);
   auto* right = new QVBoxLayout;
@@ -133,6 +134,7 @@ WeightEntrySheet::WeightEntrySheet(state::ProviderContainer& container, Product 
   total_ = makeLabel(QString(), TextRole::headlineMedium, panel);
   total_->setObjectName("weightTotal");
   alignReadingEnd(total_);
+  keepLatin(total_);
   setTextColor(total_, ColorRole::money);
   right->addWidget(total_);
   pl->addLayout(right, 1);

@@ -6,6 +6,7 @@
 #include "core/periods/ReportPeriods.h"
 #include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 
 #include <QPainter>
 #include <map>
@@ -74,7 +75,7 @@ void ExpenseDayDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   const QFont f = rowfont::sized(option.font, 12, QFont::Bold);
   const Qt::LayoutDirection dir = option.direction;
   p->save();
-  const int amountWidth = QFontMetrics(f).horizontalAdvance(formatPkr(row.dayTotal)) + 4;
+  const int amountWidth = QFontMetrics(ui::withLatinFigures(f)).horizontalAdvance(formatPkr(row.dayTotal)) + 4;
   rowpaint::text(*p, rowpaint::mirrored(dir, r, QRect(r.left(), r.top(), r.width() - amountWidth - 8, r.height())),
                  row.dayLabel, f, c.textSecondary, dir);
   rowpaint::text(*p, rowpaint::mirrored(dir, r, QRect(r.right() - amountWidth, r.top(), amountWidth, r.height())),

@@ -4,6 +4,7 @@
 #include "core/format/Format.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Roles.h"
 #include "ui/widgets/CardPaint.h"
 
@@ -53,7 +54,7 @@ RecurringRowDelegate::Layout RecurringRowDelegate::layout(const QRect& rect, con
   const QRect box(rect.left() + (rect.width() - w) / 2, rect.top(), w, 0);
   const QFontMetrics ft(titleFont(font)), fs(subtitleFont(font)), fa(amountFont(font));
   const QString amount = formatPkr(row.amount);
-  const int amountW = fa.horizontalAdvance(amount) + 2;
+  const int amountW = QFontMetrics(ui::withLatinFigures(amountFont(font))).horizontalAdvance(amount) + 2;
   int x = box.left() + kPadX;
   int right = box.right() + 1 - kPadX;
   const int textLeft = x + kIcon + space::md;
@@ -74,7 +75,8 @@ RecurringRowDelegate::Layout RecurringRowDelegate::layout(const QRect& rect, con
   l.title = QRect(textLeft, top, textW, int(l.titleLines.size()) * ft.height());
   l.subtitle = QRect(textLeft, l.title.bottom() + 1 + space::xxs, textW, int(l.subtitleLines.size()) * fs.height());
   if (dir == Qt::RightToLeft)
-    for (QRect* r : {&l.card, &l.icon, &l.amount, &l.toggle, &l.title, &l.subtitle}) *r = rowpaint::mirrored(dir, rect, *r);
+    for (QRect* r : {&l.card, &l.icon, &l.amount, &l.toggle, &l.title, &l.subtitle})
+      *r = rowpaint::mirrored(dir, rect, *r);
   return l;
 }
 
@@ -99,17 +101,19 @@ void RecurringRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   QPainterPath shape;
   shape.addRoundedRect(QRectF(l.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   p->fillPath(shape, c.surface);
-  if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) p->fillPath(shape, withOpacity(primaryColor(), 0.06));
+  if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+    p->fillPath(shape, withOpacity(primaryColor(), 0.06));
   p->setPen(QPen(c.border, 1));
   p->drawPath(shape);
   rowpaint::iconSquare(*p, l.icon, QStringLiteral("repeat"), withOpacity(c.warning, 0.12), c.warning, 20);
   const QFont ft = titleFont(option.font), fs = subtitleFont(option.font);
   const int th = QFontMetrics(ft).height(), sh = QFontMetrics(fs).height();
   for (int i = 0; i < l.titleLines.size(); ++i)
-    rowpaint::text(*p, QRect(l.title.left(), l.title.top() + i * th, l.title.width(), th), l.titleLines[i], ft, c.text, dir);
+    rowpaint::text(*p, QRect(l.title.left(), l.title.top() + i * th, l.title.width(), th), l.titleLines[i], ft, c.text,
+                   dir);
   for (int i = 0; i < l.subtitleLines.size(); ++i)
-    rowpaint::text(*p, QRect(l.subtitle.left(), l.subtitle.top() + i * sh, l.subtitle.width(), sh), l.subtitleLines[i], fs,
-                   c.textSecondary, dir);
+    rowpaint::text(*p, QRect(l.subtitle.left(), l.subtitle.top() + i * sh, l.subtitle.width(), sh), l.subtitleLines[i],
+                   fs, c.textSecondary, dir);
   rowpaint::text(*p, l.amount, formatPkr(row.amount), amountFont(option.font), c.text, dir, true);
   paintSwitch(*p, l.toggle, row.isActive, dir);
   p->restore();

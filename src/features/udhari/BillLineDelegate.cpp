@@ -3,6 +3,7 @@
 #include "ui/models/LiveListView.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/widgets/CardPaint.h"
@@ -50,7 +51,7 @@ BillLineDelegate::Layout BillLineDelegate::layout(const QRect& rect, const BillL
     l.icon = QRect(x, top, kIcon, kIcon);
     x += kIcon + space::sm;
   }
-  const int amountW = QFontMetrics(af).horizontalAdvance(line.amount) + 2;
+  const int amountW = QFontMetrics(ui::withLatinFigures(af)).horizontalAdvance(line.amount) + 2;
   l.amount = QRect(box.right() + 1 - amountW, top, amountW, amountH);
   const int textW = std::max(1, l.amount.left() - space::sm - x);
   l.nameLines = cardpaint::wrappedLines(line.name, nf, textW);
@@ -86,7 +87,8 @@ void BillLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QFont nf = nameFont(option.font), uf = underFont(option.font);
   const int nameH = lineHeight(nf), underH = lineHeight(uf);
   for (int i = 0; i < l.nameLines.size(); ++i)
-    rowpaint::text(*p, QRect(l.name.left(), l.name.top() + i * nameH, l.name.width(), nameH), l.nameLines[i], nf, c.text, dir);
+    rowpaint::text(*p, QRect(l.name.left(), l.name.top() + i * nameH, l.name.width(), nameH), l.nameLines[i], nf,
+                   c.text, dir);
   for (int i = 0; i < l.underLines.size(); ++i)
     rowpaint::text(*p, QRect(l.under.left(), l.under.top() + i * underH, l.under.width(), underH), l.underLines[i], uf,
                    c.textSecondary, dir);

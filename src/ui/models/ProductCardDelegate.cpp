@@ -5,6 +5,7 @@
 #include "ui/common/CatalogueTexts.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/widgets/CardPaint.h"
 
@@ -51,7 +52,9 @@ constexpr int kIconSide = 32;
 QFont nameFont(const QFont& f) { return rowfont::sized(f, 14, QFont::Bold); }
 QFont brandFont(const QFont& f) { return rowfont::sized(f, 11); }
 QFont finishedFont(const QFont& f) { return rowfont::sized(f, 10, QFont::DemiBold); }
-QFont footerFont(const QFont& f, bool strong) { return strong ? rowfont::sized(f, 14, QFont::DemiBold) : rowfont::sized(f, 12, QFont::Medium); }
+QFont footerFont(const QFont& f, bool strong) {
+  return strong ? rowfont::sized(f, 14, QFont::DemiBold) : rowfont::sized(f, 12, QFont::Medium);
+}
 QFont priceFont(const QFont& f) { return rowfont::sized(f, 14, QFont::Bold); }
 int h(const QFont& f) { return QFontMetrics(f).height(); }
 
@@ -62,11 +65,12 @@ int footerHeight(const QFont& f) { return std::max({16, h(footerFont(f, true)), 
 
 }  // namespace
 
-ProductCardDelegate::ProductCardDelegate(ViewFn view, QObject* parent) : QStyledItemDelegate(parent), view_(std::move(view)) {}
+ProductCardDelegate::ProductCardDelegate(ViewFn view, QObject* parent)
+    : QStyledItemDelegate(parent), view_(std::move(view)) {}
 
 int ProductCardDelegate::cardHeight(const QFont& f, bool withPrice, bool withStatus) {
-  return 2 * kInset + 12 + headerHeight(f) + 8 + (withStatus ? statusHeight(f) + 4 + h(finishedFont(f)) + 8 : 0) + 1 + 8 +
-         footerHeight(f) + (withPrice ? 2 + h(priceFont(f)) : 0) + 10;
+  return 2 * kInset + 12 + headerHeight(f) + 8 + (withStatus ? statusHeight(f) + 4 + h(finishedFont(f)) + 8 : 0) + 1 +
+         8 + footerHeight(f) + (withPrice ? 2 + h(priceFont(f)) : 0) + 10;
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -93,7 +97,8 @@ ProductCardDelegate::Layout ProductCardDelegate::layout(const QRect& rect, const
     l.pill = QRect(in.left(), y + (sh - ph) / 2, rowpaint::pillWidth(text, f), ph);
   }
   if (v.showStatus && v.state.addAction) {
-    const int w = 6 + 14 + 3 + QFontMetrics(rowfont::pill(f)).horizontalAdvance(t().stock.refill) + 2 + 6;
+    const int w =
+        6 + 14 + 3 + QFontMetrics(withLatinFigures(rowfont::pill(f))).horizontalAdvance(t().stock.refill) + 2 + 6;
     const int ah = addStockHeight(f);
     l.addStock = QRect(in.right() + 1 - w, y + (sh - ah) / 2, w, ah);
   }
@@ -116,7 +121,7 @@ ProductCardDelegate::Layout ProductCardDelegate::layout(const QRect& rect, const
   }
   int fr = in.right() + 1;
   if (!v.footerTrailing.isEmpty()) {
-    const int w = QFontMetrics(footerFont(f, false)).horizontalAdvance(v.footerTrailing) + 2;
+    const int w = QFontMetrics(withLatinFigures(footerFont(f, false))).horizontalAdvance(v.footerTrailing) + 2;
     l.footerTrailing = QRect(fr - w, footerTop, w, fh);
     fr -= w + 8;
   }
@@ -146,7 +151,8 @@ void ProductCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   QPainterPath path;
   path.addRoundedRect(QRectF(l.card).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2), 12, 12);
   p->fillPath(path, c.surface);
-  if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) p->fillPath(path, withOpacity(primaryColor(), 0.06));
+  if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
+    p->fillPath(path, withOpacity(primaryColor(), 0.06));
   p->setPen(QPen(border, bw));
   p->drawPath(path);
 
@@ -154,8 +160,10 @@ void ProductCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   rowpaint::text(*p, l.name, v.name, nameFont(f), c.text, dir);
   rowpaint::text(*p, l.brand, v.brand, brandFont(f), c.textSecondary, dir);
   if (!l.pill.isNull())
-    rowpaint::pill(*p, l.pill, Pill{v.state.finished ? t().stock.finishedBadge : t().stock.lowStock,
-                                    v.state.finished ? Tone::error : Tone::warning}, f);
+    rowpaint::pill(*p, l.pill,
+                   Pill{v.state.finished ? t().stock.finishedBadge : t().stock.lowStock,
+                        v.state.finished ? Tone::error : Tone::warning},
+                   f);
   if (!l.addStock.isNull()) {
     const QColor primary = primaryColor();
     const QRect r = l.addStock.adjusted(6, 3, -6, -3);
@@ -168,8 +176,8 @@ void ProductCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->fillRect(l.divider, c.border);
   if (!l.footerIcon.isNull()) paintIcon(*p, QRectF(l.footerIcon), v.footerIcon, c.textSecondary, l.footerIcon.width());
   rowpaint::text(*p, l.footer, v.footer, footerFont(f, v.footerStrong), v.footerStrong ? c.text : c.textSecondary, dir);
-  rowpaint::text(*p, l.footerTrailing, v.footerTrailing, footerFont(f, false), v.footerStrong ? c.textSecondary : c.text,
-                 dir, true);
+  rowpaint::text(*p, l.footerTrailing, v.footerTrailing, footerFont(f, false),
+                 v.footerStrong ? c.textSecondary : c.text, dir, true);
   rowpaint::text(*p, l.price, v.price, priceFont(f), c.text, dir);
   p->restore();
 }

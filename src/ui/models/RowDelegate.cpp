@@ -120,12 +120,18 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 }
 
 namespace {
+// The room `text` takes as painted (figures in an Urdu row come from the Latin face), plus
+// a pixel each side for antialiasing.
+int advance(const QFont& font, const QString& text) {
+  return QFontMetrics(withLatinFigures(font)).horizontalAdvance(text) + 2;
+}
+
 // The first `maxLines` lines of `text` wrapped at `width`; the last one holds the rest, to be
 // elided when painted.
 QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
   QStringList out;
   if (maxLines <= 1 || width <= 0) return {text};
-  QTextLayout tl(text, font);
+  QTextLayout tl(text, withLatinFigures(font));
   QTextOption opt;
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   tl.setTextOption(opt);
@@ -166,15 +172,15 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   }
   if (!v.trailing.isEmpty()) {
     const QFontMetrics fm(rowfont::small(font));
-    const int w = fm.horizontalAdvance(v.trailing) + 2;
+    const int w = advance(rowfont::small(font), v.trailing);
     l.trailing = QRect(right - w, cy - fm.height() / 2, w, fm.height());
     right -= w + 8;
   }
   if (!v.amount.isEmpty()) {
     const QFontMetrics fa(rowfont::amount(font));
     const QFontMetrics fn(rowfont::small(font));
-    const int w =
-        std::max(fa.horizontalAdvance(v.amount), v.amountNote.isEmpty() ? 0 : fn.horizontalAdvance(v.amountNote)) + 2;
+    const int w = std::max(advance(rowfont::amount(font), v.amount),
+                           v.amountNote.isEmpty() ? 0 : advance(rowfont::small(font), v.amountNote));
     const int h = fa.height() + (v.amountNote.isEmpty() ? 0 : 2 + fn.height());
     const int top = cy - h / 2;
     if (v.amountNote.isEmpty()) {
@@ -203,7 +209,7 @@ RowDelegate::Layout RowDelegate::layout(const QRect& rect, const RowView& v, con
   // The title gives way to what follows it on its line.
   int extras = v.titleIcon.isEmpty() ? 0 : kTitleIcon + 6;
   for (const Pill& p : v.pills) extras += rowpaint::pillWidth(p.text, font) + 6;
-  const int titleW = std::min(ft.horizontalAdvance(v.title) + 2, std::max(0, avail - extras));
+  const int titleW = std::min(advance(rowfont::title(font), v.title), std::max(0, avail - extras));
   l.title = QRect(x, top, titleW, titleLine);
   int px = x + titleW + 6;
   if (!v.titleIcon.isEmpty()) {

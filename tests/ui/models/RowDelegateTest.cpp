@@ -3,12 +3,12 @@
 // ledger and sale row shapes show what each kind of row needs.
 #include "i18n/LocaleSettings.h"
 #include "i18n/Strings.h"
+#include "support/gui/ScreenshotDir.h"
 #include "ui/models/ProductCardDelegate.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/models/RowViews.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
-#include "support/gui/ScreenshotDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +57,8 @@ TEST(RowDelegate, RowsAreAsTallAsTheirFontAndEveryPartFits) {
     const char* family;
     bool card;
   };
-  for (const Case c : {Case{"Inter", false}, Case{"Inter", true}, Case{"NastaliqUrdu", false}, Case{"NastaliqUrdu", true}}) {
+  for (const Case c :
+       {Case{"Inter", false}, Case{"Inter", true}, Case{"NastaliqUrdu", false}, Case{"NastaliqUrdu", true}}) {
     const QFont font = fontOf(c.family);
     RowDelegate d([](const QModelIndex&) { return fullRow(); }, RowStyle{.card = c.card});
     const QRect rect(0, 0, 600, d.rowHeight(font));
@@ -70,6 +71,15 @@ TEST(RowDelegate, RowsAreAsTallAsTheirFontAndEveryPartFits) {
       expectFits(l.amount, l.card, rowfont::amount(font), "amount");
       expectFits(l.amountNote, l.card, rowfont::small(font), "amount note");
       expectFits(l.trailing, l.card, rowfont::small(font), "trailing");
+      // The amount is shown whole in the face it is painted in (an Urdu row draws its
+      // figures in the Latin face, wider than the Urdu face's).
+      for (const QString& amount : {QStringLiteral("+Rs 1,250"), QStringLiteral("\u2212Rs 1,250,000")}) {
+        RowView signed_ = fullRow();
+        signed_.amount = amount;
+        EXPECT_GE(d.layout(rect, signed_, font, dir).amount.width(),
+                  QFontMetrics(withLatinFigures(rowfont::amount(font))).horizontalAdvance(amount))
+            << amount.toStdString();
+      }
       EXPECT_TRUE(l.card.contains(l.icon));
       // The title and the subtitle never run under the amount column.
       EXPECT_FALSE(l.title.intersects(l.amount));
@@ -170,7 +180,8 @@ TEST(ProductCardDelegate, CardsFitTheirFontAndTapsReachTheRightTarget) {
   EXPECT_EQ(view.footerTrailing, "3 in stock");
 
   ProductCardDelegate d([&](const QModelIndex&) { return view; });
-  EXPECT_GT(ProductCardDelegate::cardHeight(fontOf("NastaliqUrdu"), false), ProductCardDelegate::cardHeight(fontOf("Inter"), false));
+  EXPECT_GT(ProductCardDelegate::cardHeight(fontOf("NastaliqUrdu"), false),
+            ProductCardDelegate::cardHeight(fontOf("Inter"), false));
   for (const char* family : {"Inter", "NastaliqUrdu"}) {
     const QFont font = fontOf(family);
     const QRect rect(0, 0, 280, ProductCardDelegate::cardHeight(font, false));
@@ -281,7 +292,8 @@ TEST(RowDelegate, Screenshots) {
     const ProductCardView pv = productCardView(p, {v, v}, std::nullopt, {.showAddStock = true});
     ProductCardDelegate cards([&](const QModelIndex&) { return pv; });
     const int w = 520;
-    const int h = 3 * plain.rowHeight(font) + 3 * card.rowHeight(font) + ProductCardDelegate::cardHeight(font, false) + 16;
+    const int h =
+        3 * plain.rowHeight(font) + 3 * card.rowHeight(font) + ProductCardDelegate::cardHeight(font, false) + 16;
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(appColors().background);
     QPainter painter(&img);
@@ -323,7 +335,8 @@ TEST(RowDelegate, LedgerRowsSpeakTheScreensLanguage) {
       {"credit", QString("cash"), QString("Payment"), ur.udhari.payment + dot + ur.common.payment.cash},
       {"credit", QString("bank_transfer"), std::nullopt, ur.udhari.payment + dot + ur.common.payment.bank},
       {"credit", std::nullopt, QString("Payment"), ur.udhari.payment},
-      {"credit", QString("easypaisa"), QString("April"), ur.udhari.payment + dot + ur.common.payment.easypaisa + dot + "April"},
+      {"credit", QString("easypaisa"), QString("April"),
+       ur.udhari.payment + dot + ur.common.payment.easypaisa + dot + "April"},
       {"debit", std::nullopt, QString("Sale #12"), ur.udhari.saleNumber({.number = "12"})},
       {"debit", std::nullopt, QString("Purana hisaab"), "Purana hisaab"},
       {"debit", std::nullopt, std::nullopt, ur.udhari.manualDebit},
