@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zanvo::app {
@@ -315,6 +316,21 @@ void PosApp::render() {
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions);
       setView(shell_);
+      // The page follows on a later turn: making the shell's menu and the page in one go held
+      // the UI for the sum of both. A timer, not a queued call: queued calls run in the same pass
+      // over the posted events, before any input or timer gets its turn. Whatever else asks for
+      // a render meanwhile waits for it too.
+      gateKey_ = QStringLiteral("shell");
+      shellSettling_ = true;
+      QTimer::singleShot(1, Qt::PreciseTimer, this, [this] {
+        shellSettling_ = false;
+        render();
+      });
+      return;
+    }
+    if (shellSettling_) {
+      gateKey_ = QStringLiteral("shell");
+      return;
     }
     const QString keepKey = keptBetweenVisits(m) ? location : QString();
     QWidget* kept = keepKey.isEmpty() ? nullptr : shell_->keptPage(keepKey);

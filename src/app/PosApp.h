@@ -64,6 +64,7 @@ private:
   ui::SnackBarHost* snack_ = nullptr;
   QString gateKey_;
   bool dbFailed_ = false;
+  bool shellSettling_ = false;  // the shell was just shown; its page comes on a later turn
   std::vector<state::Subscription> subs_;
 };
 

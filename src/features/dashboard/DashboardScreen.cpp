@@ -228,6 +228,12 @@ QScrollArea* DashboardScreen::buildColumn(const DashNav& nav) {
   return scroll_;
 }
 
+// A timer, not a queued call: queued calls all run in one pass over the posted events, so the
+// steps would hold the UI together as if they were one.
+void DashboardScreen::nextTurn() {
+  QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { buildNextStep(); });
+}
+
 bool DashboardScreen::isBuilt() const { return laterSteps_.empty(); }
 
 void DashboardScreen::buildNextStep() {
@@ -236,7 +242,7 @@ void DashboardScreen::buildNextStep() {
   laterSteps_.erase(laterSteps_.begin());
   step();
   refresh();
-  if (!laterSteps_.empty()) QTimer::singleShot(0, this, [this] { buildNextStep(); });
+  if (!laterSteps_.empty()) nextTurn();
 }
 
 QWidget* DashboardScreen::buildTopSellers(const DashNav& nav, QWidget* columnBox) {
@@ -382,7 +388,7 @@ void DashboardScreen::showEvent(QShowEvent* e) {
   // The rest of the page, a part a turn, once this much is shown.
   if (!laterSteps_.empty() && !stepping_) {
     stepping_ = true;
-    QTimer::singleShot(0, this, [this] { buildNextStep(); });
+    nextTurn();
   }
 }
 

@@ -58,6 +58,7 @@ private:
   QWidget* buildTopSellers(const DashNav& nav, QWidget* columnBox);
   void buildSaleBlocks(const DashNav& nav, QWidget* columnBox);
   void buildNextStep();
+  void nextTurn();
   void listenToSources();
   void refresh();
   void placeFloatingButton();
