@@ -2,8 +2,8 @@
 
 #include "core/sale/Money.h"
 #include "core/search/SearchMatch.h"
-#include "data/shared/Store.h"
 #include "data/shared/Session.h"
+#include "data/shared/Store.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -76,8 +76,9 @@ const char* kProductWordCountSql =
 // lower-cased as LIKE folds them, empty words left out. A word met twice is written once.
 QString wordsOf(const QString& source) {
   return QStringLiteral("SELECT f.id, lower(w.value) FROM (") + source +
-         QStringLiteral(") AS f, json_each('[' || replace(json_quote(f.t), ' ', '\",\"') || ']') AS w"
-                        " WHERE w.value <> ''");
+         QStringLiteral(
+             ") AS f, json_each('[' || replace(json_quote(f.t), ' ', '\",\"') || ']') AS w"
+             " WHERE w.value <> ''");
 }
 
 // Name, brand and barcode joined by spaces: their words are the words of the three, split once.
@@ -88,13 +89,27 @@ QString textsOf(const QString& row) {
 
 QString wordsOfRow(const char* row) {
   const QString r = QString::fromLatin1(row);
-  return wordsOf(QStringLiteral("SELECT %1.id AS id, ").arg(r) + textsOf(r + QLatin1Char('.')) + QStringLiteral(" AS t"));
+  return wordsOf(QStringLiteral("SELECT %1.id AS id, ").arg(r) + textsOf(r + QLatin1Char('.')) +
+                 QStringLiteral(" AS t"));
 }
 
 // The triggers' names: a file lacking one of them has its words made again. A change of what a
-// word is must rename them, so files made before it are rebuilt.
-const char* const kWordTriggers[] = {"product_search_words_insert", "product_search_words_update",
+// word is must rename them, so files made before it are rebuilt. The insert trigger's earlier
+// name wrote the words of downloaded rows one by one.
+const char* const kWordTriggers[] = {"product_search_words_added", "product_search_words_update",
                                      "product_search_words_delete"};
+const char* const kRetiredWordTriggers[] = {"product_search_words_insert"};
+
+// The products of a download's batch, live, with their texts: the words of all of them are
+// written in one statement, in word order, so the word index is written page after page.
+QString batchWordsSql() {
+  return QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) SELECT * FROM (") +
+         wordsOf(
+             QStringLiteral("SELECT p.id AS id, ") + textsOf(QStringLiteral("p.")) +
+             QStringLiteral(" AS t FROM {batch} AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 AND "
+                            "p.deleted_at IS NULL")) +
+         QStringLiteral(") ORDER BY 2, 1");
+}
 
 // The display name is worked out once in the inner select so the filter and the row agree;
 // the balance is read for the five shown only, not for every match.
@@ -173,8 +188,9 @@ QString globalSearchProductsByWordSql() { return QString::fromLatin1(kProductsBy
 QStringList productSearchWordStatements() {
   QStringList names;
   for (const char* t : kWordTriggers) names << QStringLiteral("'") + QLatin1String(t) + QStringLiteral("'");
-  const QString missingTrigger = QStringLiteral("(SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (") +
-                                 names.join(QStringLiteral(", ")) + QStringLiteral(")) < 3");
+  const QString missingTrigger =
+      QStringLiteral("(SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (") +
+      names.join(QStringLiteral(", ")) + QStringLiteral(")) < 3");
   const QString live = QStringLiteral("is_active = 1 AND deleted_at IS NULL");
   const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) ") +
                             wordsOfRow("NEW") + QStringLiteral(" AND NEW.is_active = 1 AND NEW.deleted_at IS NULL;");
@@ -185,12 +201,20 @@ QStringList productSearchWordStatements() {
       // Without the triggers the words may be behind the products: made again from them.
       QStringLiteral("DELETE FROM product_search_words WHERE ") + missingTrigger,
       QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) ") +
-          wordsOf(QStringLiteral("SELECT id, ") + textsOf(QString()) + QStringLiteral(" AS t FROM products WHERE ") + live) +
+          wordsOf(QStringLiteral("SELECT id, ") + textsOf(QString()) + QStringLiteral(" AS t FROM products WHERE ") +
+                  live) +
           QStringLiteral(" AND ") + missingTrigger,
       // An INSERT OR REPLACE (a downloaded row) takes the held row away without a delete
       // trigger: its words go here, before the new row's are written.
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_insert AFTER INSERT ON products BEGIN"
-                     " DELETE FROM product_search_words WHERE product_id = NEW.id; ") +
+      QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QLatin1String(kDownloadBatchTable) +
+          QStringLiteral(" (name TEXT PRIMARY KEY) WITHOUT ROWID"),
+      QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(kRetiredWordTriggers[0]),
+      // A downloaded batch of products has its words written after it (productSearchWordBatchWork).
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_added AFTER INSERT ON products"
+                     " WHEN NOT EXISTS (SELECT 1 FROM ") +
+          QLatin1String(kDownloadBatchTable) +
+          QStringLiteral(" WHERE name = 'products') BEGIN"
+                         " DELETE FROM product_search_words WHERE product_id = NEW.id; ") +
           insertNew + QStringLiteral(" END"),
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_update"
                      " AFTER UPDATE OF id, name, brand, barcode, is_active, deleted_at ON products BEGIN"
@@ -199,6 +223,14 @@ QStringList productSearchWordStatements() {
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS product_search_words_delete AFTER DELETE ON products BEGIN"
                      " DELETE FROM product_search_words WHERE product_id = OLD.id; END"),
   };
+}
+
+Schema::BatchWork productSearchWordBatchWork() {
+  // The held words of the batch's rows go first: a replaced row took its own away unseen, and a
+  // row now deleted or not live keeps none.
+  return {QStringLiteral("products"),
+          {},
+          {QStringLiteral("DELETE FROM product_search_words WHERE product_id IN {batch}"), batchWordsSql()}};
 }
 
 std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query) {
@@ -210,8 +242,10 @@ std::optional<std::pair<QString, QString>> productSearchWordRange(const QString&
   // A lone surrogate has no UTF-8 form to compare with.
   for (qsizetype i = 0; i < first.size(); ++i) {
     const QChar c = first.at(i);
-    if (c.isHighSurrogate() && i + 1 < first.size() && first.at(i + 1).isLowSurrogate()) ++i;
-    else if (c.isSurrogate()) return std::nullopt;
+    if (c.isHighSurrogate() && i + 1 < first.size() && first.at(i + 1).isLowSurrogate())
+      ++i;
+    else if (c.isSurrogate())
+      return std::nullopt;
   }
   // The first text after every text starting with `first`, in code point (UTF-8 byte) order:
   // its last code point one higher, skipping the surrogates; the highest code point is dropped
@@ -254,10 +288,11 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   for (const Row& r : db.getAll(QString::fromLatin1(kCustomersSql), {shop, w[0], w[1], p})) {
     // Settled in whole paisa: a balance paid off to the paisa may be stored a hair above 0.
     const qint64 owed = toPaisa(r.realOrNull(QStringLiteral("balance")).value_or(0));
-    hits.push_back({SearchHitKind::customer, r.text(QStringLiteral("display_name")),
-                    joinPresent({r.text(QStringLiteral("phone")),
-                                 owed > 0 ? QStringLiteral("Udhari: ") + QString::number((owed + 50) / 100) : QString()}),
-                    QStringLiteral("/udhari/") + r.text(QStringLiteral("id"))});
+    hits.push_back(
+        {SearchHitKind::customer, r.text(QStringLiteral("display_name")),
+         joinPresent({r.text(QStringLiteral("phone")),
+                      owed > 0 ? QStringLiteral("Udhari: ") + QString::number((owed + 50) / 100) : QString()}),
+         QStringLiteral("/udhari/") + r.text(QStringLiteral("id"))});
   }
 
   if (allAsciiDigits(q)) {

@@ -57,6 +57,9 @@ QString globalSearchReceiptsSql();
 // triggers are missing (a file from before them, or one whose triggers a clear dropped) the
 // words are made again from the products first. Never uploaded.
 QStringList productSearchWordStatements();
+// The words of a downloaded batch of products, written once the batch is (its rows skip the
+// insert trigger meanwhile).
+Schema::BatchWork productSearchWordBatchWork();
 // The bounds of the words a product matching `query` must hold one of: every word from the
 // first (inclusive) to the second (exclusive) starts with the query's first part (up to a
 // space), lower-cased. None when the query gives no such range (then every name is read).

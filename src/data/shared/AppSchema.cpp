@@ -151,12 +151,14 @@ Schema buildSchema() {
       {"stock_receipts", Index{"stock_receipts_shop_id_vendor_id_received_at", {"shop_id", "vendor_id", "received_at"}}});
   // The days whose sales figures moved, so the dashboard recomputes those days only.
   s.localStatements = dayChangeLogStatements();
+  s.batchWork.push_back(dayChangeSizeBatchWork());
   // The global search's first five products by name, read from an index of live products.
   s.localStatements.push_back(QString::fromLatin1(kProductSearchIndexSql));
   // The global search's receipts by the first digits of their number.
   s.localStatements.push_back(QString::fromLatin1(kReceiptNumberIndexSql));
   // And the words of the products' texts, for a search the names hardly match.
   s.localStatements += productSearchWordStatements();
+  s.batchWork.push_back(productSearchWordBatchWork());
   return s;
 }
 

@@ -6,6 +6,8 @@
 // cost price touching that day; a day of "*" stands for every day of the shop. A reader that
 // remembers the highest seq it has seen asks for the days with a higher one and recomputes
 // only those. It is never synced nor uploaded.
+#include "platform/db/Schema.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,9 @@ inline const QString kAllDays = QStringLiteral("*");
 // The table and its triggers, each safe to run at every open (both are made again, so a file
 // always carries this version's).
 QStringList dayChangeLogStatements();
+// The marks of a downloaded batch of sizes, made once for the batch (its rows skip the size
+// trigger meanwhile).
+Schema::BatchWork dayChangeSizeBatchWork();
 
 // Sales and lines are not logged as they are written (a trigger per line cost a sale a third
 // more): a reader remembers the highest rowid of sales and of sale_items it has seen, and these

@@ -37,9 +37,24 @@ struct Schema {
   // transaction (tables and triggers kept by this device alone; each must be safe to repeat).
   // The file's triggers are theirs alone: clearing the store drops them and runs these again.
   QStringList localStatements;
+  // Work of those statements' triggers that a download's apply does once per batch of a
+  // table's rows, in the same transaction, instead of once per row. While the apply writes the
+  // batch, the table's name is a row of kDownloadBatchTable (which one of localStatements
+  // makes), and the triggers that this work replaces skip their rows. In `sql`, {batch} stands
+  // for a subquery giving the ids of the batch's rows (column `id`).
+  struct BatchWork {
+    QString table;
+    QStringList before;  // run before the batch's rows are written
+    QStringList after;   // run once they are written and removed
+  };
+  std::vector<BatchWork> batchWork;
   const Table* table(const QString& name) const;
 };
 
 QString columnTypeSql(ColumnType type);
+
+// The table naming the tables whose downloaded rows are being written in a batch (see
+// Schema::batchWork): (name TEXT PRIMARY KEY). Never holds a row outside such a transaction.
+inline constexpr char kDownloadBatchTable[] = "download_batch";
 
 }  // namespace zanvo

@@ -986,6 +986,24 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
     const QString upTo = bounded ? QStringLiteral(" AND u.row_id <= ?") : QString();
     const Table* table = schema_->table(type);
     if (table && !table->localOnly) {  // others are not ours to write
+      std::vector<const Schema::BatchWork*> work;
+      for (const auto& w : schema_->batchWork)
+        if (w.table == type) work.push_back(&w);
+      // The triggers whose work is done once for the batch skip its rows (see Schema::batchWork).
+      const QString batchTable = QLatin1String(kDownloadBatchTable);
+      const QString ids = QStringLiteral("(SELECT u.row_id AS id FROM ps_updated_rows u WHERE u.row_type = ?1") +
+                          (bounded ? QStringLiteral(" AND u.row_id <= ?2)") : QStringLiteral(")"));
+      auto runWork = [&](QStringList Schema::BatchWork::*which) {
+        for (const auto* w : work)
+          for (QString sql : w->*which) {
+            const bool reads = sql.contains(QStringLiteral("{batch}"));
+            tx.execute(sql.replace(QStringLiteral("{batch}"), ids), reads ? args : SqlArgs{});
+          }
+      };
+      if (!work.empty()) {
+        tx.execute("INSERT OR IGNORE INTO " + batchTable + " (name) VALUES (?)", {type});
+        runWork(&Schema::BatchWork::before);
+      }
       tx.execute(applyRowsSql(*table, bounded), args);
       if (removals)
         tx.execute(
@@ -993,6 +1011,10 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
                 " WHERE id IN (SELECT u.row_id FROM ps_updated_rows u WHERE u.row_type = ?" + upTo +
                 " AND NOT EXISTS (SELECT 1 FROM ps_oplog o WHERE o.row_type = u.row_type AND o.row_id = u.row_id))",
             args);
+      if (!work.empty()) {
+        runWork(&Schema::BatchWork::after);
+        tx.execute("DELETE FROM " + batchTable + " WHERE name = ?", {type});
+      }
     }
     tx.execute(bounded ? QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ? AND row_id <= ?")
                        : QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ?"),

@@ -1,0 +1,168 @@
+// A download writes the search words of its products and the day marks of its sizes once per
+// batch instead of through the row triggers: what it leaves must be what the triggers leave,
+// batch boundaries, replaced rows, rows no longer live and removed rows included.
+#include "data/search/GlobalSearch.h"
+#include "data/shared/AppSchema.h"
+#include "platform/db/LocalStore.h"
+#include "platform/sync/StreamingSyncDownloader.h"
+#include "support/Await.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zanvo;
+using zanvo::test::FakeHttpServer;
+using zanvo::test::HttpReply;
+using zanvo::test::HttpRequest;
+using zanvo::test::waitUntil;
+
+namespace {
+
+QByteArray line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+struct Connector : SyncConnector {
+  QString endpoint;
+  QCoro::Task<std::optional<SyncCredentials>> fetchCredentials() override { co_return SyncCredentials{endpoint, "t"}; }
+  QCoro::Task<void> uploadData(LocalStore&) override { co_return; }
+};
+
+QJsonObject product(const QString& id, const QString& name, const QString& brand, const QString& barcode,
+                    int active = 1, QJsonValue deletedAt = QJsonValue::Null) {
+  return {{"shop_id", "s1"}, {"category_id", "c1"}, {"name", name},     {"brand", brand},         {"barcode", barcode},
+          {"is_weighed", 0}, {"is_active", active}, {"track_stock", 1}, {"deleted_at", deletedAt}};
+}
+QJsonObject size(const QString& shop, double cost) {
+  return {{"shop_id", shop}, {"product_id", "k1"}, {"size_label", "1 kg"}, {"cost_price", cost}, {"is_active", 1}};
+}
+QJsonObject lineOf(const QString& shop, const QString& size) {
+  return {{"shop_id", shop}, {"sale_id", "x"}, {"product_variant_id", size}, {"quantity", 1}, {"line_total", 10.0}};
+}
+
+// One download: (table, id, row) PUTs, or a REMOVE where the row is empty.
+using Op = std::tuple<QString, QString, QJsonObject>;
+
+struct Till {
+  QTemporaryDir dir;
+  FakeHttpServer server;
+  std::unique_ptr<LocalStore> store;
+  std::shared_ptr<Connector> connector = std::make_shared<Connector>();
+  std::shared_ptr<StreamingSyncDownloader> downloader;
+  qint64 op = 0;
+  qint64 sum = 0;
+  int count = 0;
+
+  explicit Till(const Schema& schema) {
+    store = LocalStore::open(dir.filePath("pos_app.db"), schema);
+    StreamingSyncDownloader::Options o;
+    o.applyRowsPerTransaction = 2;  // batches end inside a table
+    downloader = std::make_shared<StreamingSyncDownloader>(o);
+    store->setDownloader(downloader);
+    connector->endpoint = server.url();
+    server.handler = [](const HttpRequest& r) {
+      if (r.path() == "/sync/stream") return HttpReply{200, "", true};
+      return HttpReply{404, "{}"};
+    };
+    zanvo::test::await(store->connect(connector));
+    EXPECT_TRUE(waitUntil([&] { return server.openStreams() == 1 && store->status().connected; }));
+  }
+  ~Till() {
+    zanvo::test::await(store->disconnect());
+    store->setDownloader(nullptr);
+  }
+  void download(const std::vector<Op>& ops) {
+    QJsonArray data;
+    for (const auto& [table, id, row] : ops) {
+      ++op;
+      sum += op;
+      QJsonObject o{{"op_id", QString::number(op)},
+                    {"op", row.isEmpty() ? "REMOVE" : "PUT"},
+                    {"object_type", table},
+                    {"object_id", id},
+                    {"checksum", op}};
+      if (!row.isEmpty()) {
+        o["data"] = QString::fromUtf8(line(row));
+        ++count;
+      } else {
+        --count;
+      }
+      data.append(o);
+    }
+    const int applied = downloader->checkpointsApplied();
+    const QJsonArray buckets{QJsonObject{{"bucket", "b"}, {"checksum", qint64(qint32(sum))}, {"count", count}}};
+    server.pushLine(line({{"checkpoint", QJsonObject{{"last_op_id", QString::number(op)}, {"buckets", buckets}}}}));
+    server.pushLine(line({{"data", QJsonObject{{"bucket", "b"}, {"data", data}, {"has_more", false}}}}));
+    server.pushLine(line({{"checkpoint_complete", QJsonObject{{"last_op_id", QString::number(op)}}}}));
+    ASSERT_TRUE(waitUntil([&] { return downloader->checkpointsApplied() > applied; }));
+  }
+  QStringList rows(const QString& sql) {
+    QStringList out;
+    for (const Row& r : store->getAll(sql)) out << r.text("a") + ":" + r.text("b");
+    return out;
+  }
+  QStringList words() { return rows("SELECT product_id AS a, word AS b FROM product_search_words ORDER BY 1, 2"); }
+  QStringList marks() { return rows("SELECT shop_id AS a, day AS b FROM day_changes ORDER BY 1, 2"); }
+};
+
+}  // namespace
+
+TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
+  Schema rowByRow = appSchema();
+  rowByRow.batchWork.clear();
+  Till batched(appSchema()), triggered(rowByRow);
+  // Each download, then the words and the marks it must leave (the marks are cleared after each).
+  const std::vector<std::tuple<const char*, std::vector<Op>, QStringList, QStringList>> steps{
+      {"first sync",
+       {{"products", "k1", product("k1", "Kolson Macaroni", "Kolson", "111")},
+        {"products", "k2", product("k2", "Tapal Tea", "Tapal", "")},
+        {"products", "k3", product("k3", "Shan Masala", "Shan", "333")},
+        {"products", "k4", product("k4", "Old Soap", "Lux", "", 0)},
+        {"products", "k5", product("k5", "Gone Rusk", "", "", 1, "2025-01-01T00:00:00Z")},
+        {"sale_items", "l1", lineOf("s1", "v1")},
+        {"sale_items", "l2", lineOf("s2", "v2")}},
+       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan"},
+       {}},
+      {"sizes arrive for lines already sold",
+       {{"product_variants", "v1", size("s1", 100)},
+        {"product_variants", "v2", size("s2", 100)},
+        {"product_variants", "v3", size("s3", 100)}},
+       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan"},
+       {"s1:*", "s2:*"}},
+      {"renamed, no longer live, back to live, removed; one cost changed",
+       {{"products", "k1", product("k1", "Kolson Penne", "Kolson", "222")},
+        {"products", "k2", product("k2", "Tapal Tea", "Tapal", "", 0)},
+        {"products", "k4", product("k4", "Old Soap", "Lux", "")},
+        {"products", "k3", {}},
+        {"product_variants", "v1", size("s1", 100)},
+        {"product_variants", "v2", size("s2", 120)}},
+       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap"},
+       {"s2:*"}},
+      {"a size removed",
+       {{"product_variants", "v1", {}}},
+       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap"},
+       {"s1:*"}},
+  };
+  for (const auto& [what, ops, words, marks] : steps) {
+    SCOPED_TRACE(what);
+    for (Till* till : {&batched, &triggered}) {
+      till->store->execute("DELETE FROM day_changes");
+      till->download(ops);
+      EXPECT_EQ(till->words(), words);
+      EXPECT_EQ(till->marks(), marks);
+      EXPECT_EQ(till->store->get("SELECT count(*) AS n FROM download_batch").integer("n"), 0);
+    }
+  }
+}
+
+// A product written on the till, not downloaded, still has its words written by its trigger.
+TEST(DownloadBatchWork, LocalWritesKeepTheirWords) {
+  Till till(appSchema());
+  till.download({{"products", "k1", product("k1", "Kolson Macaroni", "Kolson", "")}});
+  till.store->execute(
+      "INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
+      "VALUES ('k9', 's1', 'c1', 'Nestle Milkpak', 0, 1, 1)");
+  EXPECT_EQ(till.words(), (QStringList{"k1:kolson", "k1:macaroni", "k9:milkpak", "k9:nestle"}));
+}
