@@ -314,7 +314,7 @@ void PosApp::render() {
         ScreenRegistry::instance().run(ui::action::globalSearch, ctx);
       };
       actions.quit = [] { QApplication::quit(); };
-      shell_ = new AppShell(container_, *router_, *feed_, actions);
+      shell_ = new AppShell(container_, *router_, *feed_, actions, this);
       setView(shell_);
       // The page follows on a later turn: making the shell's menu and the page in one go held
       // the UI for the sum of both. A timer, not a queued call: queued calls run in the same pass

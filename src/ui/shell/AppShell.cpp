@@ -181,6 +181,9 @@ AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed
   hamburger_->setCursor(Qt::PointingHandCursor);
   connect(hamburger_, &QToolButton::clicked, this, &AppShell::openDrawer);
 
+  // Built at the width it will be shown at: at a widget's default width the menu would be made
+  // for a narrow window first and made again on the first show.
+  if (parent) resize(parent->size());
   rebuild();
 }
 
