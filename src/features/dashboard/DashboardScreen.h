@@ -20,7 +20,7 @@ namespace zanvo::ui {
 class ElidedLabel;
 class IconTextButton;
 class SkeletonBox;
-}
+}  // namespace zanvo::ui
 
 namespace zanvo::features::dashboard {
 
@@ -82,6 +82,7 @@ private:
   QStackedWidget* recent_;
   QStackedWidget* lowStock_;
   ui::IconTextButton* fab_;
+  QWidget* fabRoom_;  // the strip under the cards the floating button stands in
   QTimer* midnight_;
   std::vector<state::Subscription> subs_;
 };
