@@ -62,7 +62,10 @@ QWidget* lineRow(const ReceivingLine& l, std::function<void()> onRemove, QWidget
   name->setWordWrap(true);
   alignReadingStart(name);  // a Latin name on an Urdu page still starts at the right
   texts->addWidget(name);
-  auto* sub = makeLabel(l.quantityLabel() + QStringLiteral(" × ") + formatPkr(l.unitCost) + marginPart(l),
+  // With an Urdu margin the line is an Urdu one: quantity and price first, at the right.
+  const QString margin = marginPart(l);
+  const QString rtlMark = margin.isRightToLeft() ? QString(QChar(0x200F)) : QString();
+  auto* sub = makeLabel(rtlMark + l.quantityLabel() + QStringLiteral(" × ") + formatPkr(l.unitCost) + margin,
                         TextRole::bodySmall, row);
   sub->setWordWrap(true);
   setTextColor(sub, ColorRole::secondary);
