@@ -105,6 +105,11 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent)
   setSurface(line, Surface::divider);
   lay->addWidget(line);
   lay->addWidget(buildColumn(nav), 1);
+  // The floating button stands in a strip of its own below the scrolling cards: over them it hid
+  // whatever a row shows at its end (a list's "Out" pill) until the page was scrolled.
+  fabRoom_ = new QWidget(this);
+  fabRoom_->setObjectName("dashFabRoom");
+  lay->addWidget(fabRoom_);
 
   fab_ = new IconTextButton("add", ColorRole::onPrimary, this);
   fab_->setObjectName("dashNewSaleFab");
@@ -141,7 +146,8 @@ QWidget* DashboardScreen::buildAppBar() {
   search->setToolTip(t().common.search.hint);
   search->setAccessibleName(t().common.search.hint);
   search->setCursor(Qt::PointingHandCursor);
-  connect(search, &QToolButton::clicked, this, [this] { ScreenRegistry::instance().run(ui::action::globalSearch, ctx_); });
+  connect(search, &QToolButton::clicked, this,
+          [this] { ScreenRegistry::instance().run(ui::action::globalSearch, ctx_); });
   bl->addWidget(search);
   endSpacer_ = new QWidget(bar);
   endSpacer_->setFixedWidth(44);
@@ -193,7 +199,7 @@ QScrollArea* DashboardScreen::buildColumn(const DashNav& nav) {
   body->setObjectName("dashBody");
   scroll_->setWidget(body);
   auto* outer = new QHBoxLayout(body);
-  outer->setContentsMargins(space::page, space::lg, space::page, 96);  // the end clears the floating button
+  outer->setContentsMargins(space::page, space::lg, space::page, space::lg);
   columnBox_ = new QWidget(body);
   columnBox_->setMaximumWidth(1200);
   column_ = new QVBoxLayout(columnBox_);
@@ -364,6 +370,7 @@ void DashboardScreen::refresh() {
   // Side by side follows the reading direction by itself: recent sales stand where a line starts.
   if (blocks_) blocks_->setDirection(wide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   fab_->setVisible(wide_ && canSell);
+  fabRoom_->setVisible(wide_ && canSell);
   placeFloatingButton();
 }
 
@@ -394,12 +401,15 @@ void DashboardScreen::showEvent(QShowEvent* e) {
 
 void DashboardScreen::placeFloatingButton() {
   const QSize s = fab_->sizeHint().expandedTo(QSize(0, 52));
+  fabRoom_->setFixedHeight(s.height() + space::page + space::sm);
   const int x = layoutDirection() == Qt::RightToLeft ? space::page : width() - s.width() - space::page;
   fab_->setGeometry(x, height() - s.height() - space::page, s.width(), s.height());
   fab_->raise();
 }
 
-void DashboardScreen::scheduleMidnight() { midnight_->start(int(std::min<qint64>(msUntilNextLocalMidnight(clock().now()), 3600000))); }
+void DashboardScreen::scheduleMidnight() {
+  midnight_->start(int(std::min<qint64>(msUntilNextLocalMidnight(clock().now()), 3600000)));
+}
 
 void DashboardScreen::dayMayHaveChanged() {
   container_.read(dashTodayProvider).refresh();

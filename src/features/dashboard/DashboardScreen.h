@@ -22,7 +22,7 @@ namespace zanvo::ui {
 class ElidedLabel;
 class IconTextButton;
 class SkeletonBox;
-}
+}  // namespace zanvo::ui
 
 namespace zanvo::features::dashboard {
 
@@ -92,6 +92,7 @@ private:
   QStackedWidget* recent_ = nullptr;
   QStackedWidget* lowStock_ = nullptr;
   ui::IconTextButton* fab_;
+  QWidget* fabRoom_;  // the strip under the cards the floating button stands in
   QTimer* midnight_;
   std::vector<state::Subscription> subs_;
 };

@@ -5,6 +5,7 @@
 #include "i18n/Strings.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/CalendarLook.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
@@ -43,13 +44,15 @@ PeriodFilter::PeriodFilter(state::ProviderContainer& container, QWidget* parent)
   const char* names[] = {"periodToday", "periodYesterday", "periodWeek", "periodMonth"};
   int i = 0;
   for (const auto& [period, label] : presets) {
-    auto* chip = new AppChip(label, false, [this, period = period](bool) { container_.read(dashPeriodProvider).set(period); }, row);
+    auto* chip = new AppChip(
+        label, false, [this, period = period](bool) { container_.read(dashPeriodProvider).set(period); }, row);
     chip->setObjectName(names[i++]);
     keepInkHeight(chip);
     chips_.push_back(chip);
     rl->addWidget(chip);
   }
-  auto* custom = new AppChip(d.periodCustom, false, [this](bool) { pickRange(); }, row);
+  auto* custom = new AppChip(
+      d.periodCustom, false, [this](bool) { pickRange(); }, row);
   custom->setObjectName("periodCustom");
   custom->setIcon(materialIcon("calendar_today", ColorRole::secondary, 16));
   keepInkHeight(custom);
@@ -61,7 +64,7 @@ PeriodFilter::PeriodFilter(state::ProviderContainer& container, QWidget* parent)
   caption_ = makeLabel(QString(), TextRole::bodySmall, this);
   caption_->setObjectName("dashRangeCaption");
   setTextColor(caption_, ColorRole::muted);
-  alignReadingStart(caption_);  // "15 Dec" is Latin text; on an Urdu page it still starts at the right
+  alignReadingStart(caption_);  // "15 Dec" on a Roman Urdu page, "15 دسمبر" on an Urdu one
   l->addWidget(caption_);
   // The row is as tall as its chips plus a scroll bar when the chips overflow.
   scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
@@ -74,17 +77,23 @@ PeriodFilter::PeriodFilter(state::ProviderContainer& container, QWidget* parent)
 
 QString PeriodFilter::caption() const {
   QString text = caption_->text();
-  return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+  return text.remove(QChar(0x2066)).remove(QChar(0x2067)).remove(QChar(0x2069));
 }
 
 void PeriodFilter::refresh() {
   const DashPeriod period = container_.read(dashPeriodProvider).state();
   const bool held = container_.read(dashCustomRangeProvider).state().has_value();
-  // The dates keep their "6 Dec - 13 Dec" order inside an Urdu chip or line.
-  const QString caption = QChar(0x2066) + dashRangeCaption(container_.read(dashDaysProvider)) + QChar(0x2069);
+  // The span in the screen's language: "6 Dec - 13 Dec" keeps its order inside a line of the
+  // other direction, "6 دسمبر - 13 دسمبر" reads from the right.
+  const DashDays days = container_.read(dashDaysProvider);
+  QString span = ui::dayMonthName(days.from);
+  if (days.to != days.from) span += QStringLiteral(" - ") + ui::dayMonthName(days.to);
+  const QChar isolate = span.isRightToLeft() ? QChar(0x2067) : QChar(0x2066);
+  const QString caption = isolate + span + QChar(0x2069);
   for (int i = 0; i < 5; ++i) chips_[i]->setSelectedAnimated(int(period) == i);
   chips_[4]->setText(period == DashPeriod::custom && held ? caption : t().dashboard.periodCustom);
-  chips_[4]->setIcon(materialIcon("calendar_today", period == DashPeriod::custom ? ColorRole::onPrimary : ColorRole::secondary, 16));
+  chips_[4]->setIcon(
+      materialIcon("calendar_today", period == DashPeriod::custom ? ColorRole::onPrimary : ColorRole::secondary, 16));
   caption_->setText(caption);
 }
 

@@ -101,10 +101,13 @@ QWidget* CustomerLedgerScreen::buildLedgerPage(const QString& back) {
   auto* lay = new QVBoxLayout(page);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(pageBar(page, QString(), [this, router, back] {
-    container_.read(ledgerQueryProvider).set(LedgerQuery{});
-    if (router) router->go(back);
-  }, &title_, QStringLiteral("ledgerBack")));
+  lay->addWidget(pageBar(
+      page, QString(),
+      [this, router, back] {
+        container_.read(ledgerQueryProvider).set(LedgerQuery{});
+        if (router) router->go(back);
+      },
+      &title_, QStringLiteral("ledgerBack")));
   lay->addWidget(divider(page));
 
   // One scrolling column: header, filter bar and the rows (painted as they come into view).
@@ -152,6 +155,7 @@ QFrame* CustomerLedgerScreen::buildBalanceHeader(QWidget* top) {
   phone_ = makeLabel(QString(), TextRole::bodySmall, header_);
   phone_->setObjectName("ledgerPhone");
   alignReadingStart(phone_);
+  keepLatin(phone_);  // figures alone
   setTextColor(phone_, ColorRole::secondary);
   phoneRow->addWidget(phone_, 1);
   hl->addLayout(phoneRow);
@@ -161,6 +165,7 @@ QFrame* CustomerLedgerScreen::buildBalanceHeader(QWidget* top) {
   balance_ = makeLabel(QString(), TextRole::displayMedium, header_);
   balance_->setObjectName("ledgerBalance");
   alignReadingStart(balance_);
+  keepLatin(balance_);  // an amount alone
   setTextWeight(balance_, QFont::ExtraBold);
   hl->addWidget(balance_);
   limit_ = makeLabel(QString(), TextRole::bodySmall, header_);
@@ -199,7 +204,8 @@ QScrollArea* CustomerLedgerScreen::buildFilterChips(QWidget* bar) {
   cl->setContentsMargins(0, 0, 0, 0);
   cl->setSpacing(space::sm);
   const auto& u = t().udhari;
-  const std::pair<QString, QString> types[] = {{u.filterAll, {}}, {u.filterPurchases, "shopping_cart"}, {u.filterPayments, "payments"}};
+  const std::pair<QString, QString> types[] = {
+      {u.filterAll, {}}, {u.filterPurchases, "shopping_cart"}, {u.filterPayments, "payments"}};
   const char* typeNames[] = {"chipAll", "chipPurchases", "chipPayments"};
   for (int i = 0; i < 3; ++i) {
     auto* c = chip(chips, types[i].first, typeNames[i], types[i].second);
@@ -253,9 +259,9 @@ QWidget* CustomerLedgerScreen::buildRows(QWidget* column) {
   const auto& u = t().udhari;
   body_ = new FitStack(column);
   model_ = new LiveListModel<CreditLedgerEntry>([](const CreditLedgerEntry& e) { return e.id; }, this);
-  delegate_ = new RowDelegate(
-      [this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), zanvo::clock().now()); },
-      RowStyle{}, this);
+  delegate_ =
+      new RowDelegate([this](const QModelIndex& i) { return ledgerRowView(model_->at(i.row()), zanvo::clock().now()); },
+                      RowStyle{}, this);
   list_ = new LiveListView(model_, delegate_, body_);
   list_->setObjectName("ledgerRows");
   connect(list_, &LiveListView::rowTapped, this, [this](int row) { openRow(row); });
@@ -355,7 +361,8 @@ void CustomerLedgerScreen::refreshHeader() {
   limit_->setVisible(limit > 0);
   if (limit > 0) {
     const auto& u = t().udhari;
-    limit_->setText(over ? u.exceedsCreditLimit({.amount = formatPkr(limit)}) : u.creditLimit({.amount = formatPkr(limit)}));
+    limit_->setText(over ? u.exceedsCreditLimit({.amount = formatPkr(limit)})
+                         : u.creditLimit({.amount = formatPkr(limit)}));
     setTextColor(limit_, over ? ColorRole::error : ColorRole::muted);
     setTextWeight(limit_, over ? QFont::Bold : QFont::Normal);
   }
@@ -372,7 +379,8 @@ void CustomerLedgerScreen::refreshFilterBar() {
   for (int i = 0; i < 3; ++i) setChipSelected(typeChips_[i], q.type == LedgerType(i));
   for (int i = 0; i < 2; ++i) setChipSelected(rangeChips_[i], q.range == LedgerRange(i + 1));
   countLine_->setVisible(q.isActive());
-  count_->setText(t().udhari.showingCount({.shown = QString::number(shown_.size()), .total = QString::number(loaded_.size())}));
+  count_->setText(
+      t().udhari.showingCount({.shown = QString::number(shown_.size()), .total = QString::number(loaded_.size())}));
 }
 
 void CustomerLedgerScreen::openRow(int row) {

@@ -2,9 +2,9 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/format/Format.h"
-#include "data/udhari/UdhariLedgerQueries.h"
 #include "data/customers/CustomerQueries.h"
 #include "data/shared/Session.h"
+#include "data/udhari/UdhariLedgerQueries.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
@@ -12,11 +12,11 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/Flow.h"
-#include "ui/widgets/Overlay.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/FieldError.h"
+#include "ui/widgets/Flow.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -114,6 +114,7 @@ QFrame* RecordPaymentScreen::buildCustomerCard(QWidget* body) {
   phone_ = makeLabel(QString(), TextRole::bodySmall, card);
   setTextColor(phone_, ColorRole::secondary);
   alignReadingStart(phone_);
+  keepLatin(phone_);  // figures alone
   who->addWidget(phone_);
   cl->addLayout(who, 1);
   auto* owesBox = new QVBoxLayout;
@@ -127,6 +128,7 @@ QFrame* RecordPaymentScreen::buildCustomerCard(QWidget* body) {
   setTextColor(owes_, ColorRole::warning);
   setTextWeight(owes_, QFont::ExtraBold);
   alignReadingEnd(owes_);
+  keepLatin(owes_);  // an amount alone
   owesBox->addWidget(owes_);
   cl->addLayout(owesBox);
   return card;
@@ -279,7 +281,8 @@ void RecordPaymentScreen::refreshForm() {
     setSurface(tile, on ? Surface::accent : Surface::card);
     tile->setProperty("selected", on);
     const ColorRole role = on ? ColorRole::onPrimary : ColorRole::primary;
-    if (auto* icon = tile->findChild<IconLabel*>("methodIcon")) icon->setIcon(tile->property("iconName").toString(), role);
+    if (auto* icon = tile->findChild<IconLabel*>("methodIcon"))
+      icon->setIcon(tile->property("iconName").toString(), role);
     if (auto* label = tile->findChild<QLabel*>("methodLabel")) setTextColor(label, role);
   }
   errorBox_->setVisible(form_.lastError.has_value());

@@ -13,12 +13,12 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/Overlay.h"
+#include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/PrintFeedback.h"
 #include "ui/widgets/ShareReceiptDialog.h"
 #include "ui/widgets/TextAlign.h"
-#include "ui/widgets/ClearLayout.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -39,8 +39,8 @@ using namespace zanvo::features::udhari;
 QString billItemDetail(const SaleLineDetail& line) {
   const QString times = QStringLiteral(" \u00d7 ");
   if (!line.quantityGrams) return QString::number(line.quantity.value_or(0)) + times + formatPkr(line.unitPrice);
-  const QString unit = line.weighedUnit && !line.weighedUnit->trimmed().isEmpty() ? line.weighedUnit->trimmed()
-                                                                                   : QStringLiteral("kg");
+  const QString unit =
+      line.weighedUnit && !line.weighedUnit->trimmed().isEmpty() ? line.weighedUnit->trimmed() : QStringLiteral("kg");
   const qint64 amount = *line.quantityGrams;
   // kg and litre are kept in thousandths; the other units are whole numbers of themselves.
   const bool thousandths = unit == QLatin1String("kg") || unit == QLatin1String("litre");
@@ -132,6 +132,7 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   when_ = makeLabel(QString(), TextRole::bodySmall, page);
   when_->setObjectName("billTime");
   alignReadingStart(when_);
+  keepLatin(when_);  // "15 Dec 2026, 10:51 PM": Latin words and figures
   setTextColor(when_, ColorRole::secondary);
   titles->addWidget(when_);
   head->addLayout(titles, 1);
@@ -160,7 +161,9 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   items->addWidget(noItems_);
   // The lines and the totals under them scroll together, as one bill.
   lines_ = new BillLineDelegate::Model([](const BillLine& l) { return l.key; }, this);
-  lines_->setText([](const BillLine& l) { return QStringList{l.name, l.under.join(QLatin1Char('\n')), l.amount}.join('\n'); });
+  lines_->setText([](const BillLine& l) {
+    return QStringList{l.name, l.under.join(QLatin1Char('\n')), l.amount}.join('\n');
+  });
   linesView_ = new BillLinesView(lines_, itemsBox_);
   linesView_->setObjectName("billLines");
   linesView_->setItemDelegate(new BillLineDelegate(lines_, linesView_));
@@ -245,12 +248,14 @@ void SaleBillSheet::rebuild() {
   linesView_->setVisible(!none);
 
   clearLayout(totals_);
-  totals_->addWidget(kv(itemsBox_, u.billTotal, (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount),
-                        "billTotal", std::nullopt, true));
+  totals_->addWidget(kv(itemsBox_, u.billTotal,
+                        (d.isReturn ? QStringLiteral("-") : QString()) + formatPkr(d.totalAmount), "billTotal",
+                        std::nullopt, true));
   if (d.paymentMethod == QLatin1String("udhari")) {
     if (d.amountPaid.value_or(0) > 0)
       totals_->addWidget(kv(itemsBox_, u.billPaid, formatPkr(*d.amountPaid), "billPaid", ColorRole::success));
-    totals_->addWidget(kv(itemsBox_, u.billOnUdhari, formatPkr(d.udhariAmount()), "billOnUdhari", ColorRole::warning, true));
+    totals_->addWidget(
+        kv(itemsBox_, u.billOnUdhari, formatPkr(d.udhariAmount()), "billOnUdhari", ColorRole::warning, true));
   }
 }
 

@@ -7,8 +7,8 @@
 #include "features/udhari/UdhariWidgets.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
-#include "ui/sync/SyncWidgets.h"
 #include "ui/router/Router.h"
+#include "ui/sync/SyncWidgets.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -39,8 +39,8 @@ using namespace zanvo::ui;
 using namespace zanvo::features::udhari;
 
 const std::vector<UdhariSort>& udhariSortMenuOrder() {
-  static const std::vector<UdhariSort> order = {UdhariSort::amountDesc, UdhariSort::oldestFirst, UdhariSort::recentFirst,
-                                                UdhariSort::nameAsc};
+  static const std::vector<UdhariSort> order = {UdhariSort::amountDesc, UdhariSort::oldestFirst,
+                                                UdhariSort::recentFirst, UdhariSort::nameAsc};
   return order;
 }
 
@@ -201,6 +201,7 @@ QWidget* UdhariOverviewScreen::buildTotals(QWidget* column) {
   setTextColor(total_, ColorRole::warning);
   setTextWeight(total_, QFont::Bold);
   alignReadingStart(total_);
+  keepLatin(total_);  // an amount alone
   tv->addWidget(total_);
   count_ = makeLabel(QString(), TextRole::bodySmall, totals);
   count_->setObjectName("udhariCount");
@@ -236,7 +237,8 @@ void UdhariOverviewScreen::buildFilterBar() {
   const char* chipNames[] = {"filterAll", "filterOverdue", "filterOverLimit"};
   for (int i = 0; i < 3; ++i) {
     auto* c = chip(bar_, chipTexts[i], chipNames[i]);
-    connect(c, &QPushButton::clicked, this, [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
+    connect(c, &QPushButton::clicked, this,
+            [this, i] { update(query().copyWith(std::nullopt, std::nullopt, UdhariFilter(i))); });
     chips_.push_back(c);
     chipRow->addWidget(c);
   }
@@ -273,7 +275,8 @@ QToolButton* UdhariOverviewScreen::buildSortButton() {
 
 // The cards, the placeholder or the empty state.
 QWidget* UdhariOverviewScreen::buildList(QWidget* column) {
-  model_ = new LiveListModel<UdhariCustomer>(container_, [](const UdhariCustomer& c) { return c.customerId; }, this);
+  model_ = new LiveListModel<UdhariCustomer>(
+      container_, [](const UdhariCustomer& c) { return c.customerId; }, this);
   model_->setSource(udhariCustomersProvider);
   auto* delegate = new UdhariCardDelegate(model_, this);
   list_ = new LiveListView(model_, delegate, column);
@@ -283,7 +286,8 @@ QWidget* UdhariOverviewScreen::buildList(QWidget* column) {
   list_->setEmptyWidget(buildEmptyState());
   // The cards take their full height; the column scrolls them.
   list_->list()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->list()->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));  // the page shows between cards
+  list_->list()->setStyleSheet(
+      QStringLiteral("QListView { background: transparent; }"));  // the page shows between cards
   return list_;
 }
 

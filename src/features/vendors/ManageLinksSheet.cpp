@@ -1,11 +1,11 @@
 #include "features/vendors/ManageLinksSheet.h"
 
 #include "core/search/SearchMatch.h"
-#include "data/stock/CatalogueQueries.h"
-#include "data/vendors/VendorQueries.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
+#include "data/stock/CatalogueQueries.h"
 #include "data/vendors/ProductSuppliers.h"
+#include "data/vendors/VendorQueries.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
 #include "ui/theme/AppColors.h"
@@ -156,8 +156,10 @@ void ManageLinksSheet::toggle(const QString& productId, bool linked) {
   const auto& shop = container_.read(currentShopIdProvider);
   if (!shop.hasValue() || !shop.value()) return;
   try {
-    if (linked) linkProductToVendor(productId, *shop.value(), vendorId_);
-    else unlinkProductFromVendor(productId, vendorId_);
+    if (linked)
+      linkProductToVendor(productId, *shop.value(), vendorId_);
+    else
+      unlinkProductFromVendor(productId, vendorId_);
   } catch (const std::exception& e) {
     showErrorFor(e);
   }

@@ -2,8 +2,8 @@
 
 #include "core/crash/CrashReporting.h"
 #include "core/errors/UserFacingError.h"
-#include "data/stock/CatalogueQueries.h"
 #include "data/shared/Session.h"
+#include "data/stock/CatalogueQueries.h"
 #include "data/vendors/QuickAddProduct.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
@@ -74,8 +74,8 @@ QuickAddProductSheet::QuickAddProductSheet(state::ProviderContainer& container, 
   categorySlot_->setContentsMargins(0, 0, 0, 0);
   lay->addLayout(categorySlot_);
 
-  type_ = new ProductTypeSelector(false, [this](bool w) { setWeighed(w); }, t().stock.soldInSizes,
-                                  t().stock.soldByWeight, body);
+  type_ = new ProductTypeSelector(
+      false, [this](bool w) { setWeighed(w); }, t().stock.soldInSizes, t().stock.soldByWeight, body);
   type_->setObjectName("quickAddType");
   lay->addWidget(type_);
 

@@ -4,9 +4,9 @@
 #include "core/errors/UserFacingError.h"
 #include "core/vendors/RawItemText.h"
 #include "core/vendors/ReceivingEntry.h"
-#include "data/vendors/RawItemQueries.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
+#include "data/vendors/RawItemQueries.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
@@ -48,8 +48,10 @@ QString businessType(state::ProviderContainer& c) {
   return s.hasValue() && s.value() ? s.value()->businessType.value_or(QString()) : QString();
 }
 
-QPushButton* iconButton(const QString& icon, const QString& text, const char* variant, const char* name, QWidget* parent) {
-  auto* b = new IconTextButton(icon, std::string_view(variant) == "filled" ? ColorRole::onPrimary : ColorRole::primary, parent);
+QPushButton* iconButton(const QString& icon, const QString& text, const char* variant, const char* name,
+                        QWidget* parent) {
+  auto* b = new IconTextButton(icon, std::string_view(variant) == "filled" ? ColorRole::onPrimary : ColorRole::primary,
+                               parent);
   b->setObjectName(name);
   b->setContent(text);
   setVariant(b, variant);
@@ -82,7 +84,8 @@ RawItemsList::RawItemsList(ScreenContext& ctx, QWidget* parent)
   setObjectName("rawItemsScreen");
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(space::lg, space::md, space::lg, 0);
-  auto* model = new LiveListModel<RawItem>(container_, [](const RawItem& r) { return r.id; }, this);
+  auto* model = new LiveListModel<RawItem>(
+      container_, [](const RawItem& r) { return r.id; }, this);
   model->setText([](const RawItem& r) { return r.name; });
   model->setSource(rawItemsProvider);
   auto* delegate = new RowDelegate(
@@ -92,7 +95,8 @@ RawItemsList::RawItemsList(ScreenContext& ctx, QWidget* parent)
         row.icon = "kitchen";
         row.title = r.name;
         row.subtitle = rawItemStockLine(r.currentStock, r.unitCost, r.unit);
-        if (rawItemIsLow(r.currentStock, r.lowStockThreshold)) row.pills.push_back(Pill{t().rawItems.low, Tone::warning});
+        if (rawItemIsLow(r.currentStock, r.lowStockThreshold))
+          row.pills.push_back(Pill{t().rawItems.low, Tone::warning});
         row.chevron = true;
         return row;
       },
@@ -149,7 +153,8 @@ RawItemSheet* RawItemsList::openForm(std::optional<RawItem> item) {
 
 RawItemPresetPicker* RawItemsList::openPicker() {
   auto* sheet = new RawItemPresetPicker(container_);
-  BottomSheet::show(sheet, SheetOptions{.maxWidth = 720, .fixedHeightFraction = 0.9}, host_ ? host_->window() : window());
+  BottomSheet::show(sheet, SheetOptions{.maxWidth = 720, .fixedHeightFraction = 0.9},
+                    host_ ? host_->window() : window());
   return sheet;
 }
 
@@ -398,8 +403,10 @@ QPushButton* RawItemPresetPicker::chip(const QString& presetName) const {
 void RawItemPresetPicker::toggle(const RawItemPreset& preset) {
   if (busy_ || existing_.contains(preset.name.trimmed().toLower())) return;
   auto it = std::find(selected_.begin(), selected_.end(), preset);
-  if (it == selected_.end()) selected_.push_back(preset);
-  else selected_.erase(it);
+  if (it == selected_.end())
+    selected_.push_back(preset);
+  else
+    selected_.erase(it);
   refresh();
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/vendors/RawReceiving.h"
 #include "core/vendors/ReceivingEntry.h"
-#include "data/vendors/VendorQueries.h"
 #include "data/shared/Session.h"
+#include "data/vendors/VendorQueries.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
@@ -72,7 +72,8 @@ RawVendorPicker::RawVendorPicker(state::ProviderContainer& container, Picked onP
   auto* title = makeInkLabel(t().rawItems.selectVendor, TextRole::titleMedium, this);
   setTextWeight(title, 700);
   lay->addWidget(title);
-  model_ = new LiveListModel<Vendor>(container_, [](const Vendor& v) { return v.id; }, this);
+  model_ = new LiveListModel<Vendor>(
+      container_, [](const Vendor& v) { return v.id; }, this);
   model_->setText([](const Vendor& v) { return v.name; });
   model_->setSource(recentVendorsProvider);
   auto* delegate = new RowDelegate(

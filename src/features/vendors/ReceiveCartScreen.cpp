@@ -8,10 +8,10 @@
 #include "core/vendors/ReceivingEntry.h"
 #include "core/vendors/ReceivingRefusal.h"
 #include "data/stock/CatalogueQueries.h"
-#include "data/vendors/VendorQueries.h"
 #include "data/vendors/ReceiveService.h"
-#include "features/vendors/ReceiveBrowserRules.h"
+#include "data/vendors/VendorQueries.h"
 #include "features/vendors/QuickAddProductSheet.h"
+#include "features/vendors/ReceiveBrowserRules.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
@@ -21,11 +21,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
-#include "ui/widgets/TextAlign.h"
 #include "ui/widgets/EmptyNotice.h"
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +47,7 @@ namespace {
 QString marginPart(const ReceivingLine& l) {
   if (!l.sellPrice || !(*l.sellPrice > 0) || !(l.unitCost > 0)) return QString();
   const double pct = (*l.sellPrice - l.unitCost) / *l.sellPrice * 100.0;
-  return QStringLiteral("  ·  %1% margin").arg(QString::number(pct, 'f', 0));
+  return QStringLiteral("  ·  ") + t().vendors.marginPct({.pct = QString::number(pct, 'f', 0)});
 }
 
 QWidget* lineRow(const ReceivingLine& l, std::function<void()> onRemove, QWidget* parent) {
@@ -60,15 +60,21 @@ QWidget* lineRow(const ReceivingLine& l, std::function<void()> onRemove, QWidget
   texts->setSpacing(space::xxs);
   auto* name = makeLabel(l.displayLabel(), TextRole::titleSmall, row);
   name->setWordWrap(true);
+  alignReadingStart(name);  // a Latin name on an Urdu page still starts at the right
   texts->addWidget(name);
-  auto* sub = makeLabel(l.quantityLabel() + QStringLiteral(" × ") + formatPkr(l.unitCost) + marginPart(l),
+  // With an Urdu margin the line is an Urdu one: quantity and price first, at the right.
+  const QString margin = marginPart(l);
+  const QString rtlMark = margin.isRightToLeft() ? QString(QChar(0x200F)) : QString();
+  auto* sub = makeLabel(rtlMark + l.quantityLabel() + QStringLiteral(" × ") + formatPkr(l.unitCost) + margin,
                         TextRole::bodySmall, row);
   sub->setWordWrap(true);
   setTextColor(sub, ColorRole::secondary);
+  alignReadingStart(sub);
   texts->addWidget(sub);
   h->addLayout(texts, 1);
   auto* total = makeLabel(formatPkr(l.lineTotal()), TextRole::titleSmall, row);
   setTextWeight(total, 700);
+  keepLatin(total);  // an amount alone
   h->addWidget(total);
   auto* remove = new QToolButton(row);
   remove->setObjectName("receiveCartRemove");
@@ -97,12 +103,13 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   setTextWeight(title, 700);
   header->addWidget(title, 1);
   count_ = makeLabel(QString(), TextRole::bodyMedium, this);
+  keepLatin(count_);  // a figure alone
   setTextColor(count_, ColorRole::secondary);
   header->addWidget(count_);
   lay->addLayout(header);
 
-  empty_ = emptyNotice("receiveCartEmpty", "add_shopping_cart", t().vendors.cartEmpty, t().ui.tapToAdd, space::lg,
-                       this, NoticeSize::compact);
+  empty_ = emptyNotice("receiveCartEmpty", "add_shopping_cart", t().vendors.cartEmpty, t().ui.tapToAdd, space::lg, this,
+                       NoticeSize::compact);
   lay->addWidget(empty_, 1);
 
   auto* scroll = new QScrollArea(this);
@@ -129,6 +136,7 @@ ReceivingCartPane::ReceivingCartPane(ScreenContext& ctx, QString vendorId, bool 
   totalRow->addWidget(totalCaption, 1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, footer);
   total_->setObjectName("receiveCartTotal");
+  keepLatin(total_);  // an amount alone
   setTextWeight(total_, 700);
   totalRow->addWidget(total_);
   fl->addLayout(totalRow);
@@ -195,7 +203,8 @@ void ReceivingCartPane::refresh() {
       lines_->addWidget(d);
     }
     const QString id = s.lines[i].lineId;
-    lines_->addWidget(lineRow(s.lines[i], [this, id] { ctx_.container->read(receivingCartProvider).removeLine(id); }, linesBox_));
+    lines_->addWidget(lineRow(
+        s.lines[i], [this, id] { ctx_.container->read(receivingCartProvider).removeLine(id); }, linesBox_));
   }
   lines_->addStretch(1);
   total_->setText(formatPkr(s.total()));
@@ -211,7 +220,8 @@ void ReceivingCartPane::complete() {
   error_->hide();
   refresh();
   try {
-    const CompletedReceiving done = ctx_.container->read(receiveServiceProvider).completeReceiving(paidChoice_, vendorId_);
+    const CompletedReceiving done =
+        ctx_.container->read(receiveServiceProvider).completeReceiving(paidChoice_, vendorId_);
     Router* router = ctx_.router;
     if (inSheet_) BottomSheet::closeWith(this);
     if (router) router->go(routes::receivingSlip(done.receiptId));
@@ -301,6 +311,7 @@ ReceiveCartScreen::ReceiveCartScreen(ScreenContext ctx, QWidget* parent)
   // "1 item" and the amount are Latin: on an Urdu page they still start at the reading side.
   alignReadingStart(footerCount_);
   alignReadingStart(footerTotal_);
+  keepLatin(footerTotal_);
   ft->addWidget(footerCount_);
   ft->addWidget(footerTotal_);
   fl->addLayout(ft, 1);
@@ -346,9 +357,8 @@ void ReceiveCartScreen::refreshProducts() {
   const auto& products = ctx_.container->read(vendorLinkedProductsProvider(vendorId_));
   if (!products.hasValue()) return;
   model_->setRows(receiveBrowserFilter(products.value(), search_->text()));
-  grid_->setEmptyText(search_->text().trimmed().isEmpty()
-                          ? t().vendors.noProductsLinkedTapAdd
-                          : t().vendors.noProductsMatch);
+  grid_->setEmptyText(search_->text().trimmed().isEmpty() ? t().vendors.noProductsLinkedTapAdd
+                                                          : t().vendors.noProductsMatch);
 }
 
 void ReceiveCartScreen::applyWidth() {

@@ -154,8 +154,10 @@ ReceiveEntrySheet::ReceiveEntrySheet(state::ProviderContainer& container, Produc
     connect(f, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(f, &QLineEdit::returnPressed, this, [this] { add(); });
   }
-  if (!weighed && !sizes_.empty()) selectSize(0);
-  else if (weighed) sell_->setText(priceFieldText(product_.currentRatePerUnit));
+  if (!weighed && !sizes_.empty())
+    selectSize(0);
+  else if (weighed)
+    sell_->setText(priceFieldText(product_.currentRatePerUnit));
   refresh();
 }
 
@@ -194,8 +196,7 @@ EntryInput ReceiveEntrySheet::input() const {
 void ReceiveEntrySheet::refresh() {
   const EntryInput in = input();
   for (size_t i = 0; i < sizeChips_.size(); ++i) setSelected(sizeChips_[i], int(i) == size_);
-  for (size_t i = 0; i < packChips_.size(); ++i)
-    setSelected(packChips_[i], !custom_ && pack_ == kReceivePackSizes[i]);
+  for (size_t i = 0; i < packChips_.size(); ++i) setSelected(packChips_[i], !custom_ && pack_ == kReceivePackSizes[i]);
   if (customChip_) setSelected(customChip_, custom_);
   const bool packs = entryUsesPacks(in);
   amountBox_->setVisible(packs && custom_);
@@ -226,8 +227,11 @@ bool ReceiveEntrySheet::add() {
     return false;
   }
   auto& cart = container_.read(receivingCartProvider);
-  if (in.weighed) cart.addWeighed(product_, *entryTotalBase(in), *entryUnitCost(in), entrySellValue(in));
-  else cart.addVariant(product_, sizes_[size_t(size_)], *parseTypedWhole(in.qty), *parseTypedDecimal(in.cost), entrySellValue(in));
+  if (in.weighed)
+    cart.addWeighed(product_, *entryTotalBase(in), *entryUnitCost(in), entrySellValue(in));
+  else
+    cart.addVariant(product_, sizes_[size_t(size_)], *parseTypedWhole(in.qty), *parseTypedDecimal(in.cost),
+                    entrySellValue(in));
   BottomSheet::closeWith(this);
   return true;
 }

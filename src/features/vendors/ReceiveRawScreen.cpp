@@ -53,13 +53,16 @@ QWidget* lineRow(const QString& title, const QString& subtitle, double amount, s
   texts->setSpacing(space::xxs);
   auto* name = makeLabel(title, TextRole::titleSmall, row);
   name->setWordWrap(true);
+  alignReadingStart(name);  // a Latin name on an Urdu page still starts at the right
   texts->addWidget(name);
   auto* sub = makeLabel(subtitle, TextRole::bodySmall, row);
   setTextColor(sub, ColorRole::secondary);
+  alignReadingStart(sub);
   texts->addWidget(sub);
   h->addLayout(texts, 1);
   auto* total = makeLabel(formatPkr(amount), TextRole::titleSmall, row);
   setTextWeight(total, 700);
+  keepLatin(total);  // an amount alone
   h->addWidget(total);
   auto* remove = new QToolButton(row);
   remove->setObjectName("receiveRawRemove");
@@ -84,8 +87,8 @@ ReceiveRawScreen::ReceiveRawScreen(ScreenContext ctx, QWidget* parent) : QWidget
   });
   stack_ = new QStackedWidget(this);
   parts.body->addWidget(stack_, 1);
-  picker_ = new RawVendorPicker(*ctx_.container, [this](const QString& id, const QString& name) { chooseVendor(id, name); },
-                                stack_);
+  picker_ = new RawVendorPicker(
+      *ctx_.container, [this](const QString& id, const QString& name) { chooseVendor(id, name); }, stack_);
   stack_->addWidget(picker_);
   stack_->addWidget(buildReceivingPage());
 
@@ -235,6 +238,7 @@ QWidget* ReceiveRawScreen::buildTotals(QWidget* receiving) {
   totalRow->addWidget(totalCaption, 1);
   total_ = makeLabel(QString(), TextRole::headlineMedium, totals_);
   total_->setObjectName("receiveRawTotal");
+  keepLatin(total_);  // an amount alone
   setTextWeight(total_, 700);
   totalRow->addWidget(total_);
   tot->addLayout(totalRow);
@@ -252,7 +256,7 @@ QWidget* ReceiveRawScreen::buildTotals(QWidget* receiving) {
     setVariant(b, "chip");
     b->setCheckable(true);
     b->setMinimumHeight(40);
-    keepInkHeight(b);  // Urdu choice words keep their dots
+    keepInkHeight(b);                                                  // Urdu choice words keep their dots
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // as tall as the button beside them in one row
     seg->addWidget(b, 1);
   }
@@ -272,9 +276,7 @@ QWidget* ReceiveRawScreen::buildTotals(QWidget* receiving) {
 
 ReceiveRawScreen::~ReceiveRawScreen() = default;
 
-QString ReceiveRawScreen::leavePath() const {
-  return openedWithVendor_ ? routes::vendors() : routes::rawItems();
-}
+QString ReceiveRawScreen::leavePath() const { return openedWithVendor_ ? routes::vendors() : routes::rawItems(); }
 
 void ReceiveRawScreen::setPaid(bool paid) {
   paid_ = paid;
@@ -332,10 +334,12 @@ void ReceiveRawScreen::fillLines(QVBoxLayout* lines, QWidget* box) {
       lines->addWidget(d);
     }
     const int i = index++;
-    lines->addWidget(lineRow(title, subtitle, amount, [this, i] { removeLine(i); }, box));
+    lines->addWidget(lineRow(
+        title, subtitle, amount, [this, i] { removeLine(i); }, box));
   };
   for (const auto& l : rawLines_)
-    add(l.rawItem.name, rawQuantityText(l.quantity) + QLatin1Char(' ') + l.rawItem.unit + QStringLiteral(" × ") + formatPkr(l.unitCost),
+    add(l.rawItem.name,
+        rawQuantityText(l.quantity) + QLatin1Char(' ') + l.rawItem.unit + QStringLiteral(" × ") + formatPkr(l.unitCost),
         l.amount());
   for (const auto& l : sizeLines_)
     add(l.label, QString::number(l.quantity) + QStringLiteral(" × ") + formatPkr(l.unitCost), l.amount());
@@ -363,7 +367,8 @@ void ReceiveRawScreen::setLine(const Receivable& item, double qty, double cost) 
   } else {
     std::erase_if(sizeLines_, [&](const ProductReceiveLine& l) { return l.variant.id == item.id; });
     // The rounded pieces decide: 0.4 rounds to nothing and takes the item out.
-    if (auto pieces = sizeLinePieces(qty, cost)) sizeLines_.push_back(ProductReceiveLine{*item.variant, item.name, *pieces, cost});
+    if (auto pieces = sizeLinePieces(qty, cost))
+      sizeLines_.push_back(ProductReceiveLine{*item.variant, item.name, *pieces, cost});
   }
   refreshLines();
 }
@@ -400,11 +405,13 @@ QWidget* ReceiveRawScreen::ask(int row) {
 
 void ReceiveRawScreen::removeLine(int index) {
   if (index < 0) return;
-  if (index < int(rawLines_.size())) rawLines_.erase(rawLines_.begin() + index);
+  if (index < int(rawLines_.size()))
+    rawLines_.erase(rawLines_.begin() + index);
   else if (index - int(rawLines_.size()) < int(sizeLines_.size()))
     sizeLines_.erase(sizeLines_.begin() + (index - int(rawLines_.size())));
   // The rows are rebuilt after the click that asked for it has returned.
-  QMetaObject::invokeMethod(this, [this] { refreshLines(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { refreshLines(); }, Qt::QueuedConnection);
 }
 
 QWidget* ReceiveRawScreen::openCartSheet() {
@@ -426,7 +433,8 @@ QWidget* ReceiveRawScreen::openCartSheet() {
     sheetLines_ = nullptr;
   });
   fillLines(sheetLines_, sheetBox_);
-  BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .fixedHeightFraction = 0.7}, ctx_.host ? ctx_.host->window() : window());
+  BottomSheet::show(sheet, SheetOptions{.maxWidth = 640, .fixedHeightFraction = 0.7},
+                    ctx_.host ? ctx_.host->window() : window());
   return sheet;
 }
 
@@ -463,7 +471,8 @@ void ReceiveRawScreen::applyWidth() {
   pane_->setVisible(wide);
   divider_->setVisible(wide);
   footer_->setVisible(!wide);
-  totalsActions_->setDirection(bp == nav::Breakpoint::tabletPortrait ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  totalsActions_->setDirection(bp == nav::Breakpoint::tabletPortrait ? QBoxLayout::LeftToRight
+                                                                     : QBoxLayout::TopToBottom);
   // One totals block, moved to where it shows (so the Paid / Unpaid choice is one state).
   QVBoxLayout* slot = wide ? paneTotalsSlot_ : footerTotalsSlot_;
   QVBoxLayout* other = wide ? footerTotalsSlot_ : paneTotalsSlot_;

@@ -7,10 +7,10 @@
 #include "core/vendors/VendorPaymentRules.h"
 #include "data/printing/PrintDispatch.h"
 #include "data/printing/PrinterPreferences.h"
-#include "data/vendors/VendorPayableQueries.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
 #include "data/vendors/ReceivingSlipQueries.h"
+#include "data/vendors/VendorPayableQueries.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
@@ -112,8 +112,10 @@ void ReceivingSlipScreen::refresh() {
 
 void ReceivingSlipScreen::leave() {
   if (!ctx_.router) return;
-  if (header_ && header_->vendorId) ctx_.router->go(routes::vendorDetail(*header_->vendorId));
-  else ctx_.router->go(routes::vendors());
+  if (header_ && header_->vendorId)
+    ctx_.router->go(routes::vendorDetail(*header_->vendorId));
+  else
+    ctx_.router->go(routes::vendors());
 }
 
 QString ReceivingSlipScreen::shareText() const {

@@ -6,9 +6,9 @@
 #include "core/navigation/Routes.h"
 #include "core/payments/PaymentFormRules.h"
 #include "core/vendors/VendorPaymentRules.h"
+#include "data/shared/Session.h"
 #include "data/vendors/VendorPayableQueries.h"
 #include "data/vendors/VendorQueries.h"
-#include "data/shared/Session.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/router/Router.h"
@@ -19,6 +19,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ScreenBar.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,7 @@ QFrame* RecordVendorPaymentScreen::buildVendorCard(QWidget* page) {
   name_ = makeLabel(QString(), TextRole::titleMedium, card);
   setTextWeight(name_, 700);
   phone_ = makeLabel(QString(), TextRole::bodySmall, card);
+  keepLatin(phone_);  // figures alone
   setTextColor(phone_, ColorRole::secondary);
   who->addWidget(name_);
   who->addWidget(phone_);
@@ -99,6 +101,7 @@ QFrame* RecordVendorPaymentScreen::buildVendorCard(QWidget* page) {
   youOwe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   owedLabel_ = makeLabel(QString(), TextRole::headlineMedium, card);
   owedLabel_->setObjectName("paymentOwed");
+  keepLatin(owedLabel_);  // an amount alone
   setTextColor(owedLabel_, ColorRole::error);
   setTextWeight(owedLabel_, 700);
   owes->addWidget(youOwe);
@@ -213,7 +216,9 @@ QFrame* RecordVendorPaymentScreen::buildSaveBar() {
 
 RecordVendorPaymentScreen::~RecordVendorPaymentScreen() = default;
 
-double RecordVendorPaymentScreen::owed() const { return ctx_.container->read(vendorPayableProvider(vendorId_)).valueOr(0.0); }
+double RecordVendorPaymentScreen::owed() const {
+  return ctx_.container->read(vendorPayableProvider(vendorId_)).valueOr(0.0);
+}
 
 void RecordVendorPaymentScreen::chooseMethod(const QString& method) {
   form_.method = method;
@@ -262,7 +267,8 @@ void RecordVendorPaymentScreen::save() {
   refresh();
   const double amount = form_.typedAmount();
   try {
-    recordVendorAccountPayment({amount, form_.notesToStore(), form_.method, *shop.value(), session->user.id, vendorId_});
+    recordVendorAccountPayment(
+        {amount, form_.notesToStore(), form_.method, *shop.value(), session->user.id, vendorId_});
   } catch (const std::exception&) {
     reportOperationFailure(std::current_exception(), QString(), QStringLiteral("ui.record_vendor_payment_screen"));
     form_.failSave(describeForUser(std::current_exception()));

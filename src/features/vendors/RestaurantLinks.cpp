@@ -1,9 +1,9 @@
 #include "features/vendors/RestaurantLinks.h"
 
+#include "data/shared/Session.h"
 #include "data/stock/CatalogueQueries.h"
 #include "data/vendors/RawItemQueries.h"
 #include "data/vendors/VendorQueries.h"
-#include "data/shared/Session.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
 #include "ui/models/LiveListView.h"
@@ -132,7 +132,8 @@ RestaurantLinksSheet::RestaurantLinksSheet(state::ProviderContainer& container, 
 
 int RestaurantLinksSheet::rowOf(const QString& id) const {
   for (int i = 0; i < list_->count(); ++i)
-    if ((list_->item(i)->flags() & Qt::ItemIsUserCheckable) && list_->item(i)->data(Qt::UserRole).toString() == id) return i;
+    if ((list_->item(i)->flags() & Qt::ItemIsUserCheckable) && list_->item(i)->data(Qt::UserRole).toString() == id)
+      return i;
   return -1;
 }
 
@@ -140,10 +141,14 @@ void RestaurantLinksSheet::toggle(const QString& id, bool raw, bool linked) {
   const auto shop = currentShop(container_);
   if (!shop) return;
   try {
-    if (raw && linked) linkRawItemToVendor(id, *shop, vendorId_);
-    else if (raw) unlinkRawItemFromVendor(id, vendorId_);
-    else if (linked) linkProductToVendor(id, *shop, vendorId_);
-    else unlinkProductFromVendor(id, vendorId_);
+    if (raw && linked)
+      linkRawItemToVendor(id, *shop, vendorId_);
+    else if (raw)
+      unlinkRawItemFromVendor(id, vendorId_);
+    else if (linked)
+      linkProductToVendor(id, *shop, vendorId_);
+    else
+      unlinkProductFromVendor(id, vendorId_);
   } catch (const std::exception& e) {
     showErrorFor(e);
     refresh();  // the tick follows what is stored
@@ -153,7 +158,8 @@ void RestaurantLinksSheet::toggle(const QString& id, bool raw, bool linked) {
 void RestaurantLinksSheet::refresh() {
   QSet<QString> linkedRaw, linkedProducts;
   for (const auto& r : container_.read(vendorLinkedRawItemsProvider(vendorId_)).valueOr({})) linkedRaw.insert(r.id);
-  for (const auto& p : container_.read(vendorLinkedProductsProvider(vendorId_)).valueOr({})) linkedProducts.insert(p.id);
+  for (const auto& p : container_.read(vendorLinkedProductsProvider(vendorId_)).valueOr({}))
+    linkedProducts.insert(p.id);
   const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
   filling_ = true;
   list_->clear();
@@ -194,8 +200,10 @@ void RestaurantLinksSheet::refresh() {
     anyProduct = true;
     tick(p.id, p.brand ? p.name + QStringLiteral("\n") + *p.brand : p.name, false, linkedProducts.contains(p.id));
   }
-  if (products.isLoading()) hint(t().common.loading);
-  else if (!anyProduct) hint(QStringLiteral("No tracked products. Turn on Track stock for a product to buy it."));
+  if (products.isLoading())
+    hint(t().common.loading);
+  else if (!anyProduct)
+    hint(QStringLiteral("No tracked products. Turn on Track stock for a product to buy it."));
   filling_ = false;
   list_->verticalScrollBar()->setValue(scroll);
 }

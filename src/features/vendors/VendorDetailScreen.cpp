@@ -25,6 +25,7 @@
 #include "ui/widgets/IconTextButton.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,6 +169,7 @@ VendorDetailScreen::VendorDetailScreen(ScreenContext ctx, QWidget* parent)
   pl->addWidget(owes, 1);
   owedLabel_ = makeLabel(QString(), TextRole::headlineMedium, payable_);
   owedLabel_->setObjectName("vendorOwed");
+  keepLatin(owedLabel_);  // an amount alone
   setTextColor(owedLabel_, ColorRole::error);
   setTextWeight(owedLabel_, 700);
   pl->addWidget(owedLabel_);

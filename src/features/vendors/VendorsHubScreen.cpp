@@ -5,11 +5,10 @@
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
 #include "core/vendors/ReceivingEntry.h"
+#include "data/settings/ShopSettings.h"
 #include "data/shared/Session.h"
-#include "ui/widgets/Overlay.h"
 #include "data/vendors/RawItem.h"
 #include "data/vendors/RawItemQueries.h"
-#include "data/settings/ShopSettings.h"
 #include "features/vendors/VendorPage.h"
 #include "features/vendors/VendorsScreen.h"
 #include "i18n/Strings.h"
@@ -18,13 +17,14 @@
 #include "ui/router/Router.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/InkHeight.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/Tappable.h"
 
-#include <QPushButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,7 +33,6 @@ namespace zanvo::features {
 
 using namespace zanvo::ui;
 using namespace zanvo::features::vendors;
-
 
 VendorsHubScreen::VendorsHubScreen(ScreenContext ctx, int initialTab, QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), initialTab_(std::clamp(initialTab, 0, 1)) {
@@ -78,7 +77,8 @@ void VendorsHubScreen::build() {
   const QString labels[2] = {t().vendors.vendorsTab, t().vendors.rawItemsTab};
   const char* names[2] = {"vendorsTabVendors", "vendorsTabRawItems"};
   for (int i = 0; i < 2; ++i) {
-    chips_[i] = new AppChip(labels[i], false, [this, i](bool) { selectTab(i); }, tabRow);
+    chips_[i] = new AppChip(
+        labels[i], false, [this, i](bool) { selectTab(i); }, tabRow);
     chips_[i]->setObjectName(names[i]);
     keepInkHeight(chips_[i]);
     tl->addWidget(chips_[i]);

@@ -4,13 +4,13 @@
 #include "core/errors/UserFacingError.h"
 #include "core/format/Format.h"
 #include "core/navigation/Routes.h"
+#include "core/vendors/VendorPaymentRules.h"
+#include "data/shared/Session.h"
 #include "data/vendors/VendorPayableQueries.h"
 #include "data/vendors/VendorQueries.h"
-#include "data/shared/Session.h"
 #include "features/vendors/VendorListRules.h"
 #include "features/vendors/VendorPage.h"
 #include "i18n/Strings.h"
-#include "core/vendors/VendorPaymentRules.h"
 #include "ui/models/LiveListView.h"
 #include "ui/models/RowDelegate.h"
 #include "ui/router/Router.h"
@@ -87,7 +87,8 @@ private:
 
 }  // namespace
 
-VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) : QWidget(parent), ctx_(std::move(ctx)) {
+VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)) {
   QVBoxLayout* body = nullptr;
   if (embedded) {
     setObjectName("vendorsScreen");
@@ -168,9 +169,7 @@ VendorsScreen::VendorsScreen(ScreenContext ctx, bool embedded, QWidget* parent) 
   model_ = new LiveListModel<Vendor>([](const Vendor& v) { return v.id; }, this);
   model_->setText([](const Vendor& v) { return v.name; });
   auto* delegate = new VendorRowDelegate(
-      model_,
-      [this](const QModelIndex& i) { return rowView(model_->at(i.row())); },
-      this);
+      model_, [this](const QModelIndex& i) { return rowView(model_->at(i.row())); }, this);
   list_ = new LiveListView(model_, delegate, this);
   list_->setObjectName("vendorsList");
   emptyText_ = nullptr;
@@ -240,7 +239,8 @@ RowView VendorsScreen::rowView(const Vendor& v) const {
   row.title = v.name;
   row.subtitle = vendorSubtitle(v);
   const double owed = owed_.value(v.id, 0);
-  if (owesSomething(owed)) row.pills.push_back(Pill{t().vendors.youOweAmount({.amount = formatPkr(owed)}), Tone::error});
+  if (owesSomething(owed))
+    row.pills.push_back(Pill{t().vendors.youOweAmount({.amount = formatPkr(owed)}), Tone::error});
   row.chevron = true;
   return row;
 }
@@ -251,7 +251,8 @@ void VendorsScreen::showAddSheet() {
   sheet->nameField()->setFocus();
 }
 
-VendorSheet::VendorSheet(state::ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+VendorSheet::VendorSheet(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
   setObjectName("vendorSheet");
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(space::xxl, space::sm, space::xxl, space::xxl);

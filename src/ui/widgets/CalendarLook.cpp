@@ -1,5 +1,6 @@
 #include "ui/widgets/CalendarLook.h"
 
+#include "core/format/Format.h"
 #include "i18n/LocaleSettings.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateTime>
 #include <QLocale>
 #include <QPainter>
 #include <QTextCharFormat>
@@ -43,6 +45,19 @@ QIcon chevronIcon(const QString& name) {
 
 }  // namespace
 
+QLocale calendarNames() {
+  return LocaleSettings::instance().currentLocale() == AppLocale::ur ? QLocale(QLocale::Urdu, QLocale::Pakistan)
+                                                                     : QLocale(QLocale::English, QLocale::Pakistan);
+}
+
+QString dayMonthName(const QDate& day) {
+  if (LocaleSettings::instance().currentLocale() != AppLocale::ur)
+    return formatDayMonth(QDateTime(day, QTime(0, 0), Qt::LocalTime));
+  if (!day.isValid()) return QString();
+  // Urdu has one name per month, short or long.
+  return QStringLiteral("%1 %2").arg(day.day()).arg(calendarNames().monthName(day.month(), QLocale::LongFormat));
+}
+
 void styleCalendar(QCalendarWidget* calendar) {
   calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   calendar->setGridVisible(false);
@@ -50,7 +65,7 @@ void styleCalendar(QCalendarWidget* calendar) {
   // month and day names in the screen's language. Urdu's short day names are its full ones
   // ("جمعرات"): in the Urdu face at the header's size they still fit the seven columns.
   const bool urdu = LocaleSettings::instance().currentLocale() == AppLocale::ur;
-  const QLocale names = urdu ? QLocale(QLocale::Urdu, QLocale::Pakistan) : QLocale(QLocale::English, QLocale::Pakistan);
+  const QLocale names = calendarNames();
   // A change of locale moves the first day of the week without moving the mark of the chosen
   // day, which then stood on its neighbour (the day before, from Monday to Sunday first). Set
   // the first day itself, which marks the chosen day again, before the locale agrees with it.
@@ -84,7 +99,8 @@ void styleCalendar(QCalendarWidget* calendar) {
     if (auto* b = calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
       const bool month = qstrcmp(name, "qt_calendar_monthbutton") == 0;
       b->setFont(month ? nameFont : latin);
-      if (month && urdu) b->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 14px;").arg(nameFont.family()));
+      if (month && urdu)
+        b->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: 14px;").arg(nameFont.family()));
       setTextColor(b, ColorRole::primary);
       setTextWeight(b, 700);
     }

@@ -5,10 +5,18 @@
 // screen's language (Urdu names in the Urdu face on an Urdu screen); on an Urdu screen the week
 // and the month bar run right to left, "previous month" at the right.
 class QCalendarWidget;
+class QDate;
+class QLocale;
+class QString;
 
 namespace zanvo::ui {
 
 // Call it before or after the calendar's date is chosen: the chosen day stays marked.
 void styleCalendar(QCalendarWidget* calendar);
+
+// The locale whose month and day names the pickers show in the screen's language.
+QLocale calendarNames();
+// A day and its month as the pickers name it: "17 Dec", on an Urdu screen "17 دسمبر".
+QString dayMonthName(const QDate& day);
 
 }  // namespace zanvo::ui

@@ -7,6 +7,7 @@
 #include "features/counter/CounterFixture.h"
 #include "features/counter/WeightEntrySheet.h"
 #include "support/gui/CheckedShot.h"
+#include "support/gui/UrduFigures.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 
 #include <QDir>
@@ -152,21 +153,6 @@ TEST_F(SaleShots, SaleCompleteOverlay) {
   shot("checkout-sale-complete");
 }
 
-namespace {
-// Shown labels holding an amount or a count alone ("Rs 4,829") that are drawn in the Urdu face:
-// its figures beside the Latin face's "Rs" would read as two faces.
-QStringList figuresInTheUrduFace(QWidget* root) {
-  QStringList found;
-  for (QLabel* l : root->findChildren<QLabel*>()) {
-    const QString text = l->text();
-    if (!l->isVisibleTo(root) || !text.contains(QRegularExpression("[0-9]"))) continue;
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; })) continue;
-    if (QFontInfo(l->font()).family().contains("Nastaliq")) found << l->objectName() + " \"" + text + "\"";
-  }
-  return found;
-}
-}  // namespace
-
 TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   openCounter("owner", AppLanguage::urdu);
   fillCart();
@@ -174,14 +160,14 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   shot("sale-new-urdu-1280x800");
   app->resize(800, 600);
   shot("sale-new-urdu-800x600");
-  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "new sale";
+  EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "new sale";
   saleScreen()->openCheckout();
   settle();
   shot("checkout-urdu-800x600");
-  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "checkout";
+  EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "checkout";
   checkoutScreen()->completeSale();
   shot("checkout-sale-complete-urdu");
-  EXPECT_EQ(figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "sale complete";
+  EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "sale complete";
 }
 
 TEST_F(SaleShots, NewSaleAsSalespersonInRomanUrdu) {

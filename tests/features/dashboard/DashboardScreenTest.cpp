@@ -14,11 +14,12 @@
 
 #include <QLabel>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace zanvo;
 using namespace zanvo::features::dashboard;
@@ -62,11 +63,31 @@ TEST_F(Dashboard, WidthAndRoleDecideTheLayoutAndTheNewSaleEntries) {
   }
 }
 
+// The floating "New sale" button covers none of the scrolling cards, in any language or size:
+// over them it hid the end of a row (a low-stock row's "Out" pill) until the page was scrolled.
+TEST_F(Dashboard, TheFloatingButtonCoversNoCard) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::urdu, AppLanguage::romanUrdu})
+    for (const QSize size : {QSize(840, 600), QSize(1280, 800), QSize(1920, 1080)}) {
+      SCOPED_TRACE(std::to_string(int(language)) + " at " + std::to_string(size.width()));
+      TearDown();
+      SetUp();
+      setLanguage(language);
+      open("owner", size);
+      auto* fab = find<QWidget>("dashNewSaleFab");
+      ASSERT_TRUE(fab->isVisibleTo(screen()));
+      const QWidget* viewport = find<QScrollArea>("dashScroll")->viewport();
+      const QRect cards(viewport->mapTo(screen(), QPoint(0, 0)), viewport->size());
+      EXPECT_FALSE(cards.intersects(fab->geometry())) << "cards " << cards.bottom() << ", button top " << fab->y();
+      EXPECT_LE(fab->geometry().bottom(), screen()->height());
+    }
+}
+
 TEST_F(Dashboard, ProfitIsGrossUntilTheFirstExpenseThenNetOfThePeriod) {
   sale("s1", 1000, midnight().addSecs(3600));
   line("s1", {{"product_variant_id", "v"}, {"quantity", 1}, {"line_total", 1000}, {"cost_price_snapshot", 600}});
   open();
-  ASSERT_TRUE(eventually([&] { return card("metricProfit")->value() == "Rs 400"; })) << card("metricProfit")->value().toStdString();
+  ASSERT_TRUE(eventually([&] { return card("metricProfit")->value() == "Rs 400"; }))
+      << card("metricProfit")->value().toStdString();
   EXPECT_EQ(card("metricProfit")->label(), "Gross profit");
   EXPECT_EQ(card("metricProfit")->hint(), "Expenses not counted");
   EXPECT_EQ(card("metricProfit")->value(), "Rs 400");
@@ -74,8 +95,9 @@ TEST_F(Dashboard, ProfitIsGrossUntilTheFirstExpenseThenNetOfThePeriod) {
   EXPECT_TRUE(shown("expensesPrompt"));
 
   // An expense 40 days back: the shop now records expenses, none fall in today.
-  insert("expenses", {{"id", "e1"}, {"shop_id", "shop1"}, {"amount", 5000},
-                      {"expense_date", ymd(QDate::currentDate().addDays(-40))}});
+  insert(
+      "expenses",
+      {{"id", "e1"}, {"shop_id", "shop1"}, {"amount", 5000}, {"expense_date", ymd(QDate::currentDate().addDays(-40))}});
   settle();
   EXPECT_EQ(card("metricProfit")->label(), "Profit");
   EXPECT_EQ(card("metricProfit")->hint(), "");
@@ -137,7 +159,8 @@ TEST_F(Dashboard, RunningOutShowsFiveRowsAndALineForTheRest) {
     TearDown();
     SetUp();
     addProduct("p", "Tea");
-    for (int i = 0; i < k.entries; ++i) addSize(QString("v%1").arg(i), "p", QString("Size %1").arg(i), 100, std::min(i - 2, 5));
+    for (int i = 0; i < k.entries; ++i)
+      addSize(QString("v%1").arg(i), "p", QString("Size %1").arg(i), 100, std::min(i - 2, 5));
     open();
     auto* panel = find<QWidget>("dashLowStock");
     ASSERT_TRUE(eventually([&] { return panel->findChildren<QWidget*>("lowStockRow").size() == k.rows; }));
@@ -164,7 +187,8 @@ TEST_F(Dashboard, AShortPanelKeepsItsRowsAtTheirHeight) {
   addSize("v-tea", "p-tea", "475 g", 300, 4);
   for (int i = 0; i < 5; ++i) sale(QString("s%1").arg(i), 100 + i, midnight().addSecs(60 + i));
   open("owner", QSize(1280, 800));
-  ASSERT_TRUE(eventually([&] { return !find<QWidget>("dashRecentStack")->findChildren<QWidget*>("recentSaleRow").isEmpty(); }));
+  ASSERT_TRUE(
+      eventually([&] { return !find<QWidget>("dashRecentStack")->findChildren<QWidget*>("recentSaleRow").isEmpty(); }));
   settle();
   const auto rows = find<QWidget>("dashLowStock")->findChildren<QWidget*>("lowStockRow");
   ASSERT_EQ(rows.size(), 1);
@@ -176,7 +200,8 @@ TEST_F(Dashboard, AShortPanelKeepsItsRowsAtTheirHeight) {
 TEST_F(Dashboard, ThirtyTopSellersShowEightCards) {
   sale("s", 1, midnight().addSecs(60));
   for (int i = 0; i < 30; ++i)
-    line("s", {{"product_variant_id", QString("v%1").arg(i)}, {"product_name_snapshot", QString("Item %1").arg(i)},
+    line("s", {{"product_variant_id", QString("v%1").arg(i)},
+               {"product_name_snapshot", QString("Item %1").arg(i)},
                {"quantity", 100 - i}});
   open();
   auto* strip = find<TopSellersStrip>("dashTopSellers");
@@ -286,7 +311,7 @@ TEST_F(Dashboard, PickerMonthReadsLeftToRightOnAnUrduPage) {
   setLanguage(AppLanguage::urdu);
   open();
   ASSERT_EQ(screen()->layoutDirection(), Qt::RightToLeft);
-  // The range caption ("15 Dec") starts where the page's lines start.
+  // The range caption ("15 دسمبر") starts where the page's lines start.
   EXPECT_TRUE(zanvo::testing::inkInRightHalf(find<QLabel>("dashRangeCaption")));
   RangePickerDialog* dialog = screen()->periodFilter()->pickRange();
   ASSERT_NE(dialog, nullptr);
@@ -301,6 +326,27 @@ TEST_F(Dashboard, PickerMonthReadsLeftToRightOnAnUrduPage) {
   EXPECT_EQ(QFontInfo(summary->font()).family(), QStringLiteral("Inter"));
   EXPECT_TRUE(zanvo::testing::inkInRightHalf(summary));  // at the reading start of the Urdu dialog
   dialog->reject();
+}
+
+// The span under the chips names its months in the page's language; Roman Urdu keeps "Dec".
+TEST_F(Dashboard, RangeCaptionNamesTheMonthInThePagesLanguage) {
+  const QRegularExpression latinLetter(QStringLiteral("[A-Za-z]"));
+  for (const auto& [language, latin] : {std::pair{AppLanguage::urdu, false}, std::pair{AppLanguage::romanUrdu, true}}) {
+    SCOPED_TRACE(int(language));
+    TearDown();
+    SetUp();
+    setLanguage(language);
+    open();
+    const QDate today = c->read(dashTodayProvider).state();
+    c->read(dashPeriodProvider).set(DashPeriod::week);
+    settle();
+    const QString caption = screen()->periodFilter()->caption();
+    EXPECT_TRUE(caption.startsWith(QString::number(today.addDays(-6).day()) + ' ')) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral(" - ") + QString::number(today.day()) + ' ')) << caption.toStdString();
+    EXPECT_EQ(caption.contains(latinLetter), latin) << caption.toStdString();
+    EXPECT_EQ(caption.isRightToLeft(), !latin);
+    EXPECT_TRUE(zanvo::testing::inkInRightHalf(find<QLabel>("dashRangeCaption")) == !latin);
+  }
 }
 
 TEST_F(Dashboard, LinksOpenOverHomeAndTheGuardKeepsAnAccountantThere) {
@@ -371,7 +417,6 @@ TEST_F(Dashboard, RecentSaleOpensItsDetailAndBackReturnsHome) {
   EXPECT_EQ(app->router().location(), "/home");
 }
 
-
 // Figures the store cannot read leave their panels on the empty states, with the page out of
 // its placeholders and usable; each failing figure is reported once, also when later commits
 // touch its tables.
@@ -396,11 +441,11 @@ TEST_F(Dashboard, FailingFiguresShowTheirEmptyStatesAndAreReportedOnce) {
 
   // The period chips still switch, and a commit to a table the figures watch reports nothing new.
   QTest::mouseClick(find<QWidget>("periodWeek"), Qt::LeftButton);
-  localStore().execute("INSERT INTO expenses (id, shop_id, amount, expense_date) VALUES ('e1', 'shop1', 10, '2026-01-01')");
+  localStore().execute(
+      "INSERT INTO expenses (id, shop_id, amount, expense_date) VALUES ('e1', 'shop1', 10, '2026-01-01')");
   QTest::qWait(400);
   settle();
-  for (auto it = reported.cbegin(); it != reported.cend(); ++it)
-    EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  for (auto it = reported.cbegin(); it != reported.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
   EXPECT_TRUE(reported.contains("recentSalesProvider")) << reported.keys().join(", ").toStdString();
   EXPECT_TRUE(reported.contains("lowStockItemsProvider")) << reported.keys().join(", ").toStdString();
   EXPECT_TRUE(reported.contains("topSellersProvider")) << reported.keys().join(", ").toStdString();

@@ -1,11 +1,12 @@
 // The customers and udhari screens rendered offscreen as a shop sees them, written as PNG
 // files into the build folder's screenshots/ to be looked at, and put through the layout
 // check in English, Urdu and Roman Urdu at 1280x800 and 800x600.
-#include "features/customers/CustomersScreen.h"
 #include "features/counter/CounterFixture.h"
+#include "features/customers/CustomersScreen.h"
 #include "features/udhari/CustomerLedgerScreen.h"
 #include "support/gui/LayoutCheck.h"
 #include "support/gui/ScreenshotDir.h"
+#include "support/gui/UrduFigures.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -33,8 +34,12 @@ protected:
     addCustomer("c3", "Ahmed", "03211234567", 20000, "shop", "Ali Kiryana Store", iso(now.addDays(-2)));
     addCustomer("c4", "Khalid Mehmood", "03451234567", 5000, "individual", {}, iso(now.addDays(-3)));
     auto account = [&](const QString& id, double balance, int daysAgo) {
-      insert("credit_accounts", {{"id", "acc-" + id}, {"shop_id", "shop1"}, {"counterparty_type", "customer"},
-                                 {"counterparty_id", id}, {"direction", "receivable"}, {"current_balance", balance},
+      insert("credit_accounts", {{"id", "acc-" + id},
+                                 {"shop_id", "shop1"},
+                                 {"counterparty_type", "customer"},
+                                 {"counterparty_id", id},
+                                 {"direction", "receivable"},
+                                 {"current_balance", balance},
                                  {"last_activity_at", iso(now.addDays(-daysAgo))}});
     };
     account("c1", 12500, 2);
@@ -42,21 +47,53 @@ protected:
     account("c3", 8750, 0);
     int n = 0;
     auto move = [&](const QString& type, double amount, int daysAgo, QVariant method, QVariant sale, QVariant desc) {
-      insert("credit_transactions", {{"id", QString("t%1").arg(++n)}, {"shop_id", "shop1"}, {"credit_account_id", "acc-c1"},
-                                     {"transaction_type", type}, {"amount", amount}, {"payment_method", method},
-                                     {"sale_id", sale}, {"description", desc}, {"occurred_at", iso(now.addDays(-daysAgo))}});
+      insert("credit_transactions", {{"id", QString("t%1").arg(++n)},
+                                     {"shop_id", "shop1"},
+                                     {"credit_account_id", "acc-c1"},
+                                     {"transaction_type", type},
+                                     {"amount", amount},
+                                     {"payment_method", method},
+                                     {"sale_id", sale},
+                                     {"description", desc},
+                                     {"occurred_at", iso(now.addDays(-daysAgo))}});
     };
-    insert("sales", {{"id", "s1"}, {"shop_id", "shop1"}, {"customer_id", "c1"}, {"receipt_number", 118},
-                     {"subtotal", 2450}, {"discount_amount", 0}, {"total_amount", 2450}, {"amount_paid", 450},
-                     {"payment_method", "udhari"}, {"is_return", 0}, {"sold_at", iso(now.addDays(-2))},
+    insert("sales", {{"id", "s1"},
+                     {"shop_id", "shop1"},
+                     {"customer_id", "c1"},
+                     {"receipt_number", 118},
+                     {"subtotal", 2450},
+                     {"discount_amount", 0},
+                     {"total_amount", 2450},
+                     {"amount_paid", 450},
+                     {"payment_method", "udhari"},
+                     {"is_return", 0},
+                     {"sold_at", iso(now.addDays(-2))},
                      {"created_at", iso(now.addDays(-2))}});
-    insert("sale_items", {{"id", "i1"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Basmati Rice"},
-                          {"variant_label_snapshot", "5 kg"}, {"quantity", 1}, {"unit_price", 1650}, {"line_total", 1650},
+    insert("sale_items", {{"id", "i1"},
+                          {"shop_id", "shop1"},
+                          {"sale_id", "s1"},
+                          {"product_name_snapshot", "Basmati Rice"},
+                          {"variant_label_snapshot", "5 kg"},
+                          {"quantity", 1},
+                          {"unit_price", 1650},
+                          {"line_total", 1650},
                           {"created_at", "2025-01-01T00:00:01Z"}});
-    insert("sale_items", {{"id", "i2"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Loose Sugar"},
-                          {"quantity_grams", 1500}, {"rate_at_sale", 200}, {"line_total", 300}, {"created_at", "2025-01-01T00:00:02Z"}});
-    insert("sale_items", {{"id", "i3"}, {"shop_id", "shop1"}, {"sale_id", "s1"}, {"product_name_snapshot", "Eggs"},
-                          {"quantity", 2}, {"unit_price", 250}, {"line_total", 500}, {"created_at", "2025-01-01T00:00:03Z"}});
+    insert("sale_items", {{"id", "i2"},
+                          {"shop_id", "shop1"},
+                          {"sale_id", "s1"},
+                          {"product_name_snapshot", "Loose Sugar"},
+                          {"quantity_grams", 1500},
+                          {"rate_at_sale", 200},
+                          {"line_total", 300},
+                          {"created_at", "2025-01-01T00:00:02Z"}});
+    insert("sale_items", {{"id", "i3"},
+                          {"shop_id", "shop1"},
+                          {"sale_id", "s1"},
+                          {"product_name_snapshot", "Eggs"},
+                          {"quantity", 2},
+                          {"unit_price", 250},
+                          {"line_total", 500},
+                          {"created_at", "2025-01-01T00:00:03Z"}});
     move("debit", 8000, 60, {}, {}, "Opening balance");
     move("credit", 1500, 40, "cash", {}, "Payment");
     move("debit", 2000, 20, {}, {}, {});
@@ -77,6 +114,8 @@ protected:
       EXPECT_TRUE(img.save(screenshotDir() + "/" + file + ".png")) << file.toStdString();
       const QStringList problems = zanvo::testing::layoutProblems(app.get());
       EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n" << problems.join("\n").toStdString();
+      if (lang() == "ur")
+        EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << file.toStdString();
     }
   }
 };

@@ -6,8 +6,9 @@
 #include "features/vendors/ReceiveCartScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
 #include "features/vendors/ReceivingSlipScreen.h"
-#include "ui/widgets/ReceiptPaperView.h"
 #include "support/gui/CheckedShot.h"
+#include "support/gui/UrduFigures.h"
+#include "ui/widgets/ReceiptPaperView.h"
 
 #include <QDir>
 #include <QLabel>
@@ -21,12 +22,16 @@ using namespace zanvo::features;
 class VendorScreens : public CounterTest {
 protected:
   void vendorShop() {
-    insert("vendors", {{"id", "v1"}, {"shop_id", "shop1"}, {"name", "Ali Traders"}, {"contact_person", "Ali"},
+    insert("vendors", {{"id", "v1"},
+                       {"shop_id", "shop1"},
+                       {"name", "Ali Traders"},
+                       {"contact_person", "Ali"},
                        {"phone", "03001234567"}});
     insert("vendors", {{"id", "v2"}, {"shop_id", "shop1"}, {"name", "Karachi Wholesale"}});
     smallShop();
     for (const char* p : {"p-rice", "p-sugar", "p-oil"})
-      insert("product_vendors", {{"id", QString("l-") + p}, {"shop_id", "shop1"}, {"product_id", p}, {"vendor_id", "v1"}});
+      insert("product_vendors",
+             {{"id", QString("l-") + p}, {"shop_id", "shop1"}, {"product_id", p}, {"vendor_id", "v1"}});
   }
   ReceiveCartScreen* receiveScreen() const { return app->findChild<ReceiveCartScreen*>(); }
   ReceivingCartController& rcart() { return c->read(receivingCartProvider); }
@@ -88,8 +93,9 @@ protected:
     settle();
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
     checkedShot(app.get(), name);
+    if (name.contains(QStringLiteral("-ur-")))
+      EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << name.toStdString();
   }
 };
-
 
 }  // namespace zanvo::test

@@ -3,34 +3,36 @@
 // cart kept or emptied by the two ways back, the narrow footer; screenshots and the layout
 // check in three languages.
 #include "data/vendors/ReceivingCart.h"
-#include "features/vendors/VendorFixture.h"
 #include "features/vendors/ManageLinksSheet.h"
-#include "i18n/Strings.h"
-#include "support/gui/RowTexts.h"
 #include "features/vendors/QuickAddProductSheet.h"
 #include "features/vendors/ReceiveCartScreen.h"
-#include "features/vendors/ReceiveRawScreen.h"
-#include "ui/widgets/Tappable.h"
-#include "features/vendors/VendorDetailScreen.h"
 #include "features/vendors/ReceiveEntrySheet.h"
+#include "features/vendors/ReceiveRawScreen.h"
 #include "features/vendors/ReceivingSlipScreen.h"
 #include "features/vendors/RecordVendorPaymentScreen.h"
+#include "features/vendors/VendorDetailScreen.h"
+#include "features/vendors/VendorFixture.h"
 #include "features/vendors/VendorsHubScreen.h"
 #include "features/vendors/VendorsScreen.h"
+#include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/RowTexts.h"
 #include "ui/models/LiveListView.h"
 #include "ui/widgets/ReceiptPaperView.h"
+#include "ui/widgets/Tappable.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -200,8 +202,14 @@ TEST_F(VendorScreens, EntrySheetRefusesBadInputAndKeepsWhatWasTyped) {
 
 TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
   localStore().execute("UPDATE shops SET business_type = 'bakery' WHERE id = 'shop1'");
-  insert("raw_items", {{"id", "r1"}, {"shop_id", "shop1"}, {"name", "Flour"}, {"unit", "kg"}, {"current_stock", 2.0},
-                       {"unit_cost", 120.0}, {"low_stock_threshold", 5.0}, {"is_active", 1}});
+  insert("raw_items", {{"id", "r1"},
+                       {"shop_id", "shop1"},
+                       {"name", "Flour"},
+                       {"unit", "kg"},
+                       {"current_stock", 2.0},
+                       {"unit_cost", 120.0},
+                       {"low_stock_threshold", 5.0},
+                       {"is_active", 1}});
   start("owner", {1280, 800});
   go("/raw-items");
   auto* hub = app->findChild<VendorsHubScreen*>();
@@ -224,40 +232,53 @@ TEST_F(VendorScreens, BakeryOpensRawItemsOnItsTab) {
 }
 
 TEST_F(VendorScreens, LayoutInEveryLanguage) {
-  inEveryLanguageAndSize([this] { vendorShop(); }, [this](const QString& look, QSize size) {
-    go("/vendors");
-    shot("vendors-list-" + look);
-    go("/vendors/v1/receive");
-    shot("vendors-receive-empty-" + look);
-    addSizeLine();
-    shot("vendors-receive-" + look);
-    receiveScreen()->openQuickAdd();
-    settle();
-    shot("vendors-quick-add-" + look);
-    ui::BottomSheet::closeWith(app->findChild<QuickAddProductSheet*>());
-    settle();
-    if (size.width() < 840) {
-      receiveScreen()->openCartSheet();
-      settle();
-      app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->unpaidButton()->click();
-      app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->completeButton()->click();
-    } else {
-      receiveScreen()->pane()->unpaidButton()->click();
-      receiveScreen()->pane()->completeButton()->click();
-    }
-    settle();
-    ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
-    shot("vendors-slip-" + look);
-    go("/vendors/v1/payment");
-    shot("vendors-payment-" + look);
-    go("/vendors/v1");
-    shot("vendors-detail-" + look);
-    go("/vendors/v2");  // the rows of v1's products name v1 under them
-    app->findChild<VendorDetailScreen*>()->linksButton()->click();
-    settle();
-    ASSERT_TRUE(app->findChild<ManageLinksSheet*>());
-    shot("vendors-links-" + look);
-  });
+  inEveryLanguageAndSize([this] { vendorShop(); },
+                         [this](const QString& look, QSize size) {
+                           go("/vendors");
+                           shot("vendors-list-" + look);
+                           go("/vendors/v1/receive");
+                           shot("vendors-receive-empty-" + look);
+                           addSizeLine();
+                           shot("vendors-receive-" + look);
+                           if (look.startsWith("ur-")) {
+                             // The line's margin in Urdu, and the line reading from the right with it.
+                             const QWidget* line = app->findChild<QWidget*>("receiveCartLine");
+                             ASSERT_NE(line, nullptr);
+                             QStringList texts;
+                             for (const QLabel* l : line->findChildren<QLabel*>()) texts << l->text();
+                             const QString all = texts.join(" | ");
+                             EXPECT_FALSE(all.contains("margin", Qt::CaseInsensitive)) << all.toStdString();
+                             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+                               return t.contains(" × ") && t.isRightToLeft();
+                             })) << all.toStdString();
+                           }
+                           receiveScreen()->openQuickAdd();
+                           settle();
+                           shot("vendors-quick-add-" + look);
+                           ui::BottomSheet::closeWith(app->findChild<QuickAddProductSheet*>());
+                           settle();
+                           if (size.width() < 840) {
+                             receiveScreen()->openCartSheet();
+                             settle();
+                             app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->unpaidButton()->click();
+                             app->findChild<ReceivingCartPane*>("receiveCartSheetPane")->completeButton()->click();
+                           } else {
+                             receiveScreen()->pane()->unpaidButton()->click();
+                             receiveScreen()->pane()->completeButton()->click();
+                           }
+                           settle();
+                           ASSERT_TRUE(app->findChild<ReceivingSlipScreen*>());
+                           shot("vendors-slip-" + look);
+                           go("/vendors/v1/payment");
+                           shot("vendors-payment-" + look);
+                           go("/vendors/v1");
+                           shot("vendors-detail-" + look);
+                           go("/vendors/v2");  // the rows of v1's products name v1 under them
+                           app->findChild<VendorDetailScreen*>()->linksButton()->click();
+                           settle();
+                           ASSERT_TRUE(app->findChild<ManageLinksSheet*>());
+                           shot("vendors-links-" + look);
+                         });
 }
 
 TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
@@ -311,8 +332,13 @@ TEST_F(VendorScreens, LinkSheetTicksLinkAtOnceAndAScanNarrowsTheList) {
 TEST_F(VendorScreens, BakeryReceivesRawItemsAndSizesFromTheVendorPage) {
   localStore().execute("UPDATE shops SET business_type = 'bakery' WHERE id = 'shop1'");
   vendorShop();
-  insert("raw_items", {{"id", "r1"}, {"shop_id", "shop1"}, {"name", "Flour"}, {"unit", "kg"}, {"current_stock", 2.0},
-                       {"unit_cost", 110.0}, {"is_active", 1}});
+  insert("raw_items", {{"id", "r1"},
+                       {"shop_id", "shop1"},
+                       {"name", "Flour"},
+                       {"unit", "kg"},
+                       {"current_stock", 2.0},
+                       {"unit_cost", 110.0},
+                       {"is_active", 1}});
   insert("raw_item_vendors", {{"id", "rl1"}, {"shop_id", "shop1"}, {"raw_item_id", "r1"}, {"vendor_id", "v1"}});
   start("owner", {1280, 800});
   go("/vendors/v1");
