@@ -114,8 +114,9 @@ protected:
       EXPECT_TRUE(img.save(screenshotDir() + "/" + file + ".png")) << file.toStdString();
       const QStringList problems = zanvo::testing::layoutProblems(app.get());
       EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n" << problems.join("\n").toStdString();
-      if (lang() == "ur")
+      if (lang() == "ur") {
         EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << file.toStdString();
+      }
     }
   }
 };

@@ -93,8 +93,9 @@ protected:
     settle();
     if (auto* h = ui::SnackBarHost::instance()) h->clear();
     checkedShot(app.get(), name);
-    if (name.contains(QStringLiteral("-ur-")))
+    if (name.contains(QStringLiteral("-ur-"))) {
       EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << name.toStdString();
+    }
   }
 };
 
