@@ -1,4 +1,5 @@
 #include "Auth.h"
+#include "PasswordKey.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <openssl/evp.h>
 
 namespace zanvo::ls {
 
@@ -210,12 +210,7 @@ std::optional<TokenClaims> Auth::verify(const QString& token, TokenProblem* prob
 }
 
 QString Auth::hashPassword(const QString& password, const QByteArray& salt, int rounds) {
-  const QByteArray utf8 = password.toUtf8();
-  QByteArray key(32, Qt::Uninitialized);
-  if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                        int(salt.size()), rounds, EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char*>(key.data())) != 1)
-    throw std::runtime_error("password key derivation failed");
-  const QString hex = QString::fromLatin1(key.toHex());
+  const QString hex = QString::fromLatin1(pbkdf2HmacSha256(password.toUtf8(), salt, rounds).toHex());
   return QStringLiteral("%1$%2$%3").arg(QLatin1String(kHashScheme)).arg(rounds).arg(hex);
 }
 
