@@ -99,6 +99,11 @@ QString Stmt::text(int i) const {
   return p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, i)) : QString();
 }
 
+QByteArray Stmt::utf8(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+  return p ? QByteArray(p, sqlite3_column_bytes(st_, i)) : QByteArray();
+}
+
 qint64 Stmt::integer(int i) const { return sqlite3_column_int64(st_, i); }
 double Stmt::real(int i) const { return sqlite3_column_double(st_, i); }
 

@@ -44,6 +44,7 @@ public:
   QString columnName(int i) const;
   bool isNull(int i) const;
   QString text(int i) const;
+  QByteArray utf8(int i) const;  // the text as SQLite holds it, without a round trip through QString
   qint64 integer(int i) const;
   double real(int i) const;
   QJsonValue value(int i) const;  // typed by what SQLite holds

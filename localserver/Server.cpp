@@ -580,18 +580,21 @@ void Server::handleSyncStream(const httplib::Request& req, httplib::Response& re
       if (!write(QJsonObject{{"checkpoint", cp}})) return false;
       for (const QString& b : buckets) {
         qint64 after = st->after.count(b) ? st->after[b] : 0;
+        QByteArray bucketJson;
+        appendJsonString(bucketJson, b.toUtf8());
         for (;;) {
-          const auto ops = store_.opsAfter(b, after, lastOp, 500);
-          if (ops.empty()) break;
-          const qint64 next = ops.back().value("op_id").toString().toLongLong();
-          const bool more = ops.size() == 500;
-          QJsonArray arr;
-          for (const auto& o : ops) arr.append(o);
-          if (!write(QJsonObject{{"data", QJsonObject{{"bucket", b}, {"data", arr}, {"has_more", more},
-                                                     {"after", QString::number(after)},
-                                                     {"next_after", QString::number(next)}}}}))
-            return false;
-          after = next;
+          // The bulk of the stream: each page written as it comes from the oplog.
+          const Store::OpsPage page = store_.opsPageAfter(b, after, lastOp, 500);
+          if (page.count == 0) break;
+          const bool more = page.count == 500;
+          QByteArray out;
+          out.reserve(page.json.size() + bucketJson.size() + 96);
+          out.append("{\"data\":{\"bucket\":").append(bucketJson).append(",\"data\":").append(page.json);
+          out.append(",\"has_more\":").append(more ? "true" : "false");
+          out.append(",\"after\":\"").append(QByteArray::number(after));
+          out.append("\",\"next_after\":\"").append(QByteArray::number(page.lastOpId)).append("\"}}\n");
+          if (!sink.write(out.constData(), size_t(out.size()))) return false;
+          after = page.lastOpId;
           if (!more) break;
         }
         st->after[b] = lastOp;

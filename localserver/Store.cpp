@@ -579,27 +579,66 @@ Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
   return BucketState{qint64(qint32(quint32(sum & 0xffffffffu))), row->value("n").toInteger()};
 }
 
-std::vector<QJsonObject> Store::opsAfter(const QString& bucket, qint64 after, qint64 upTo, int limit) {
+void appendJsonString(QByteArray& out, const QByteArray& s) {
+  static const char hex[] = "0123456789abcdef";
+  out.append('"');
+  qsizetype run = 0;  // start of the bytes not yet copied
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.constData() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      case '\b': out.append("\\b", 2); break;
+      case '\f': out.append("\\f", 2); break;
+      default: {
+        const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.append(u, 6);
+      }
+    }
+  }
+  out.append(s.constData() + run, s.size() - run);
+  out.append('"');
+}
+
+Store::OpsPage Store::opsPageAfter(const QString& bucket, qint64 after, qint64 upTo, int limit) {
   const OpSource src = opSource(bucket);
   std::lock_guard lock(db_.mutex());
   Stmt st(db_.handle(), QStringLiteral("SELECT op_id, op, object_type, object_id, data, checksum, superseded FROM oplog "
                                        "WHERE bucket = ? AND op_id > ? AND op_id <= ? %1 ORDER BY op_id LIMIT ?")
                             .arg(src.userId.isEmpty() ? "AND ? = ''" : "AND object_type = 'users' AND object_id = ?"));
   st.bind(1, src.bucket).bind(2, after).bind(3, upTo).bind(4, src.userId).bind(5, qint64(limit));
-  std::vector<QJsonObject> ops;
+  OpsPage page;
+  page.json.reserve(64 * 1024);
+  page.json.append('[');
   while (st.step()) {
-    QJsonObject o{{"op_id", QString::number(st.integer(0))}, {"checksum", st.integer(5)}};
+    if (page.count++) page.json.append(',');
+    page.lastOpId = st.integer(0);
+    page.json.append("{\"op_id\":\"").append(QByteArray::number(page.lastOpId)).append("\",\"checksum\":");
+    page.json.append(QByteArray::number(st.integer(5)));
     if (st.integer(6)) {
-      o["op"] = "MOVE";
+      page.json.append(",\"op\":\"MOVE\"");
     } else {
-      o["op"] = st.text(1);
-      o["object_type"] = st.text(2);
-      o["object_id"] = st.text(3);
-      if (!st.isNull(4)) o["data"] = st.text(4);
+      page.json.append(",\"op\":");
+      appendJsonString(page.json, st.utf8(1));
+      page.json.append(",\"object_type\":");
+      appendJsonString(page.json, st.utf8(2));
+      page.json.append(",\"object_id\":");
+      appendJsonString(page.json, st.utf8(3));
+      if (!st.isNull(4)) {
+        page.json.append(",\"data\":");
+        appendJsonString(page.json, st.utf8(4));
+      }
     }
-    ops.push_back(o);
+    page.json.append('}');
   }
-  return ops;
+  page.json.append(']');
+  return page;
 }
 
 qint64 Store::lastOpId() {

@@ -68,6 +68,10 @@ QString nowIso();
 QString newUuid();
 int roleRank(const QString& role);
 
+// Appends `s` (UTF-8 text) as a JSON string: quotes, backslashes and control characters
+// escaped, the rest as it is.
+void appendJsonString(QByteArray& out, const QByteArray& s);
+
 class Store {
 public:
   void open(const QString& dir);
@@ -120,7 +124,15 @@ public:
     qint64 count;
   };
   BucketState bucketState(const QString& bucket, qint64 upTo);
-  std::vector<QJsonObject> opsAfter(const QString& bucket, qint64 after, qint64 upTo, int limit);
+  // A bucket's operations after `after` up to `upTo`, at most `limit`, in order, as the JSON
+  // array the stream sends, written straight from the rows: the stream's bulk is these pages,
+  // and building JSON objects to print them cost most of its time.
+  struct OpsPage {
+    QByteArray json;  // "[...]"
+    int count = 0;
+    qint64 lastOpId = 0;
+  };
+  OpsPage opsPageAfter(const QString& bucket, qint64 after, qint64 upTo, int limit);
   qint64 lastOpId();
   qint64 writeCheckpoint(const QString& userId, const QString& clientId);  // records and answers
   qint64 currentWriteCheckpoint(const QString& userId, const QString& clientId);

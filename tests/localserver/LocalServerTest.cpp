@@ -375,7 +375,8 @@ public:
       buffer_ += reply_->readAll();
       int nl;
       while ((nl = buffer_.indexOf('\n')) >= 0) {
-        messages.push_back(QJsonDocument::fromJson(buffer_.left(nl)).object());
+        lines.push_back(buffer_.left(nl));
+        messages.push_back(QJsonDocument::fromJson(lines.back()).object());
         buffer_.remove(0, nl + 1);
       }
     });
@@ -398,6 +399,7 @@ public:
     return -1;
   }
   std::vector<QJsonObject> messages;
+  std::vector<QByteArray> lines;  // as they came, without the line break
 
 private:
   QNetworkAccessManager nam_;
@@ -465,6 +467,37 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
 }  // namespace
 
 namespace {
+
+// The stream writes its rows' text out itself: every character that JSON escapes, and text
+// beyond ASCII, arrives as it was stored.
+TEST_F(LocalServerTest, SyncStreamCarriesTextThatNeedsEscapingUnchanged) {
+  auto o = owner();
+  const QString shop = shopOf(o.accessToken).value("id").toString();
+  const QString names[] = {QStringLiteral("Say \"cheese\" \\ back\\slash"), QStringLiteral("line\nbreak\rreturn\ttab"),
+                           QStringLiteral("bell\x01 and\x1f unit"), QStringLiteral("\u0646\u0645\u06A9 \u2014 \U0001F600")};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(server.upsert("categories", {{"id", QStringLiteral("cat-esc-%1").arg(i)}, {"shop_id", shop}, {"name", names[i]}},
+                            o.accessToken)
+                  .status,
+              201)
+        << i;
+  StreamReader stream(server, o.accessToken, "client-esc");
+  const int done = stream.waitFor([](const QJsonObject& m) { return m.contains("checkpoint_complete"); });
+  ASSERT_GE(done, 0) << server.log().toStdString();
+  QMap<QString, QString> got;
+  for (int i = 1; i < done; ++i)
+    for (const auto& v : stream.messages[i]["data"].toObject()["data"].toArray()) {
+      const QJsonObject op = v.toObject();
+      if (op["object_id"].toString().startsWith("cat-esc-"))
+        got[op["object_id"].toString()] = QJsonDocument::fromJson(op["data"].toString().toUtf8()).object()["name"].toString();
+    }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(got.value(QStringLiteral("cat-esc-%1").arg(i)), names[i]) << i;
+  // JSON allows no raw control character inside a string; a lenient reader would not notice.
+  for (int i = 0; i <= done; ++i) {
+    const QByteArray& raw = stream.lines[size_t(i)];
+    EXPECT_TRUE(std::none_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) << i;
+  }
+}
 
 TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) {
   auto o = owner();
