@@ -216,7 +216,10 @@ void Store::createSchema() {
     db_.exec("CREATE TABLE IF NOT EXISTS oplog (op_id INTEGER PRIMARY KEY AUTOINCREMENT, bucket TEXT NOT NULL, "
              "op TEXT NOT NULL, object_type TEXT, object_id TEXT, data TEXT, checksum INTEGER NOT NULL, "
              "superseded INTEGER NOT NULL DEFAULT 0)");
-    db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_op ON oplog(bucket, op_id)");
+    // The checksum rides in the index: a stream's first line sums a whole bucket's checksums,
+    // and with it that sum reads the index alone, not every row of the bucket.
+    db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_op_sum ON oplog(bucket, op_id, checksum)");
+    db_.exec("DROP INDEX IF EXISTS oplog_bucket_op");
     db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_obj ON oplog(bucket, object_type, object_id, superseded)");
     db_.exec("CREATE TABLE IF NOT EXISTS write_checkpoints (user_id TEXT NOT NULL, client_id TEXT NOT NULL, "
              "checkpoint INTEGER NOT NULL, PRIMARY KEY(user_id, client_id))");
@@ -570,8 +573,7 @@ Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
   const OpSource src = opSource(bucket);
   std::lock_guard lock(db_.mutex());
   auto row = src.userId.isEmpty()
-                 ? db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id <= ?",
-                           {src.bucket, upTo})
+                 ? db_.one(kBucketStateSql, {src.bucket, upTo})
                  : db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND "
                            "object_type = 'users' AND object_id = ? AND op_id <= ?",
                            {src.bucket, src.userId, upTo});

@@ -1,6 +1,8 @@
 // End-to-end checks of the local backend binary over HTTP.
+#include "Store.h"
 #include "support/LocalServerProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -467,6 +469,26 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
 }  // namespace
 
 namespace {
+
+// A stream's first line waits for its buckets' checksum sums: each reads one index alone, not
+// every row of the bucket.
+TEST_F(LocalServerTest, BucketChecksumSumReadsTheIndexAlone) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QDir(server.dataDir()).filePath("backend.db").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                            nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, (QByteArray("EXPLAIN QUERY PLAN ") + zanvo::ls::kBucketStateSql).constData(), -1, &st,
+                               nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  QStringList plan;
+  while (sqlite3_step(st) == SQLITE_ROW) plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  ASSERT_EQ(plan.size(), 1) << plan.join(" | ").toStdString();
+  EXPECT_TRUE(plan[0].contains("USING COVERING INDEX")) << plan[0].toStdString();
+}
 
 // The stream writes its rows' text out itself: every character that JSON escapes, and text
 // beyond ASCII, arrives as it was stored.
