@@ -220,6 +220,14 @@ void Store::createSchema() {
     // and with it that sum reads the index alone, not every row of the bucket.
     db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_op_sum ON oplog(bucket, op_id, checksum)");
     db_.exec("DROP INDEX IF EXISTS oplog_bucket_op");
+    // Each bucket's checksum sum and op count kept as ops are added, so a stream's first line
+    // needs no pass over the bucket; an older folder's are summed once here.
+    const bool hadSums = !db_.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'bucket_sums'").isNull();
+    db_.exec("CREATE TABLE IF NOT EXISTS bucket_sums (bucket TEXT PRIMARY KEY, checksum_sum INTEGER NOT NULL, "
+             "op_count INTEGER NOT NULL, last_op INTEGER NOT NULL)");
+    if (!hadSums)
+      db_.exec("INSERT INTO bucket_sums (bucket, checksum_sum, op_count, last_op) "
+               "SELECT bucket, SUM(checksum), COUNT(*), MAX(op_id) FROM oplog GROUP BY bucket");
     db_.exec("CREATE INDEX IF NOT EXISTS oplog_bucket_obj ON oplog(bucket, object_type, object_id, superseded)");
     db_.exec("CREATE TABLE IF NOT EXISTS write_checkpoints (user_id TEXT NOT NULL, client_id TEXT NOT NULL, "
              "checkpoint INTEGER NOT NULL, PRIMARY KEY(user_id, client_id))");
@@ -491,6 +499,11 @@ void Store::appendOp(const QString& bucket, const QString& op, const QString& ty
   else st.bindNull(6);
   st.bind(7, checksum);
   st.run();
+  Stmt sum(db_.handle(),
+           "INSERT INTO bucket_sums (bucket, checksum_sum, op_count, last_op) VALUES (?, ?, 1, ?) ON CONFLICT(bucket) DO "
+           "UPDATE SET checksum_sum = checksum_sum + excluded.checksum_sum, op_count = op_count + 1, last_op = excluded.last_op");
+  sum.bind(1, bucket).bind(2, checksum).bind(3, next);
+  sum.run();
 }
 
 void Store::applyStockEffect(const QJsonObject& line) {
@@ -572,11 +585,22 @@ void Store::revokeRefreshTokens(const QString& userId) {
 Store::BucketState Store::bucketState(const QString& bucket, qint64 upTo) {
   const OpSource src = opSource(bucket);
   std::lock_guard lock(db_.mutex());
-  auto row = src.userId.isEmpty()
-                 ? db_.one(kBucketStateSql, {src.bucket, upTo})
-                 : db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND "
-                           "object_type = 'users' AND object_id = ? AND op_id <= ?",
-                           {src.bucket, src.userId, upTo});
+  if (src.userId.isEmpty()) {
+    // The running sum, less the ops added after `upTo` (few: those since the caller looked).
+    auto all = db_.one("SELECT checksum_sum, op_count, last_op FROM bucket_sums WHERE bucket = ?", {src.bucket});
+    if (!all) return BucketState{0, 0};
+    quint64 sum = quint64((*all)["checksum_sum"].toInteger());
+    qint64 count = (*all)["op_count"].toInteger();
+    if ((*all)["last_op"].toInteger() > upTo) {
+      auto later = db_.one(kOpsAfterSumSql, {src.bucket, upTo});
+      sum -= quint64((*later)["s"].toInteger());
+      count -= (*later)["n"].toInteger();
+    }
+    return BucketState{qint64(qint32(quint32(sum & 0xffffffffu))), count};
+  }
+  auto row = db_.one("SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND "
+                     "object_type = 'users' AND object_id = ? AND op_id <= ?",
+                     {src.bucket, src.userId, upTo});
   const quint64 sum = quint64(row->value("s").toInteger());
   return BucketState{qint64(qint32(quint32(sum & 0xffffffffu))), row->value("n").toInteger()};
 }

@@ -68,10 +68,11 @@ QString nowIso();
 QString newUuid();
 int roleRank(const QString& role);
 
-// A bucket's checksum sum and operation count up to an op id: the first thing a stream sends
-// waits for it, so it reads one index alone (checked in a test).
-inline constexpr char kBucketStateSql[] =
-    "SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id <= ?";
+// The checksum sum and count of a bucket's ops after an op id, taken off the bucket's running
+// sum when ops came after the point a stream's checkpoint stands at: the first thing a stream
+// sends waits for it, so it reads one index alone (checked in a test).
+inline constexpr char kOpsAfterSumSql[] =
+    "SELECT COALESCE(SUM(checksum), 0) AS s, COUNT(*) AS n FROM oplog WHERE bucket = ? AND op_id > ?";
 
 // Appends `s` (UTF-8 text) as a JSON string: quotes, backslashes and control characters
 // escaped, the rest as it is.

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -470,15 +471,15 @@ TEST_F(LocalServerTest, SyncStreamDeliversOwnShopThenNewOpsAndWriteCheckpoints) 
 
 namespace {
 
-// A stream's first line waits for its buckets' checksum sums: each reads one index alone, not
-// every row of the bucket.
+// A stream's first line waits for its buckets' checksum sums: what it reads of the oplog for
+// them comes from one index alone, not from the rows.
 TEST_F(LocalServerTest, BucketChecksumSumReadsTheIndexAlone) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(QDir(server.dataDir()).filePath("backend.db").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                             nullptr),
             SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, (QByteArray("EXPLAIN QUERY PLAN ") + zanvo::ls::kBucketStateSql).constData(), -1, &st,
+  ASSERT_EQ(sqlite3_prepare_v2(db, (QByteArray("EXPLAIN QUERY PLAN ") + zanvo::ls::kOpsAfterSumSql).constData(), -1, &st,
                                nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(db);
@@ -565,6 +566,59 @@ TEST_F(LocalServerTest, DeletedRowGoesOutAsRemoveAndReconnectStartsAfterLastOp) 
   ASSERT_EQ(ops.size(), 1) << got.toStdString();
   EXPECT_EQ(ops[0].toObject()["op"].toString(), "REMOVE");
   EXPECT_EQ(ops[0].toObject()["object_id"].toString(), "link-gone");
+}
+
+// A stream's checkpoint against the ops it sends: every bucket's checksum sum and count agree.
+void expectCheckpointMatchesOps(LocalServerProcess& server, const QString& token, const QString& clientId) {
+  StreamReader stream(server, token, clientId);
+  const int done = stream.waitFor([](const QJsonObject& m) { return m.contains("checkpoint_complete"); });
+  ASSERT_GE(done, 0) << server.log().toStdString();
+  std::map<QString, std::pair<quint32, qint64>> got;
+  for (int i = 1; i < done; ++i) {
+    const QJsonObject d = stream.messages[size_t(i)]["data"].toObject();
+    for (const auto& v : d["data"].toArray()) {
+      got[d["bucket"].toString()].first += quint32(v.toObject()["checksum"].toInteger());
+      ++got[d["bucket"].toString()].second;
+    }
+  }
+  const QJsonArray buckets = stream.messages[0]["checkpoint"].toObject()["buckets"].toArray();
+  ASSERT_FALSE(buckets.isEmpty());
+  for (const auto& v : buckets) {
+    const QJsonObject b = v.toObject();
+    const auto& [sum, count] = got[b["bucket"].toString()];
+    EXPECT_EQ(qint32(sum), qint32(b["checksum"].toInteger())) << b["bucket"].toString().toStdString();
+    EXPECT_EQ(count, b["count"].toInteger()) << b["bucket"].toString().toStdString();
+  }
+}
+
+// The checkpoint's sums are kept as ops are added; a folder from before they were kept gets them
+// at start, and both agree with the ops after more writes (a replaced row, a removed one).
+TEST(LocalServerData, CheckpointSumsHoldOnAnOlderFolderAndAfterWrites) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  LocalServerProcess server;
+  ASSERT_TRUE(server.start({.demo = true, .dataDir = dir.path()})) << server.log().toStdString();
+  server.stop();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath("backend.db").toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE bucket_sums", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(server.start({.dataDir = dir.path()})) << server.log().toStdString();
+  auto s = server.signIn(LocalServerProcess::kDemoOwnerEmail, LocalServerProcess::kDemoOwnerPassword);
+  ASSERT_TRUE(s.ok());
+  expectCheckpointMatchesOps(server, s.accessToken, "client-old");
+  const QString shop = server.get("/rest/v1/users?select=shop_id", s.accessToken).json().array().at(0).toObject()["shop_id"].toString();
+  ASSERT_EQ(server.upsert("products", {{"id", "product-sum"}, {"shop_id", shop}, {"name", "Temp"}}, s.accessToken).status, 201);
+  for (const char* name : {"Temp", "Temp 2"})  // the second replaces the first
+    ASSERT_EQ(server.upsert("vendors", {{"id", "vendor-sum"}, {"shop_id", shop}, {"name", name}}, s.accessToken).status, 201);
+  ASSERT_EQ(server.upsert("product_vendors", {{"id", "link-sum"}, {"shop_id", shop}, {"product_id", "product-sum"},
+                                              {"vendor_id", "vendor-sum"}}, s.accessToken)
+                .status,
+            201);
+  ASSERT_EQ(server.request("DELETE", "/rest/v1/product_vendors?id=eq.link-sum", {}, s.accessToken).status, 204);
+  expectCheckpointMatchesOps(server, s.accessToken, "client-new");
 }
 
 TEST(LocalServerTokens, ExpiredTokensAreRefusedAndTheStreamSaysSo) {
