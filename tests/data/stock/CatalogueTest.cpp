@@ -267,13 +267,16 @@ TEST_F(RepoTest, CatalogueHeadHoldsTheFirstProductsByNameAndTheTopSellersWithThe
   const auto head = readCatalogueHead(localStore(), "shop1", {"v-z", "v-unknown"}, 2);
   ASSERT_TRUE(head);
   EXPECT_TRUE(head->partial);
-  EXPECT_EQ(idsOf(head->products), QStringList({"p-a", "p-a2", "p-z"}));
-  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-a")), QStringList({"v-a1", "v-a2"}));
-  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-z")), QStringList({"v-z"}));
-  EXPECT_TRUE(sizesOf(head->sizes, "p-a2").empty());
+  const auto& rows = head->rows;
+  QStringList headIds;
+  for (int i = 0; i < rows.count(); ++i) headIds << rows.id(i).toString();
+  EXPECT_EQ(headIds, QStringList({"p-a", "p-a2", "p-z"}));
+  EXPECT_EQ(idsOf(rows.sizes(rows.indexOf(u"p-a"))), QStringList({"v-a1", "v-a2"}));
+  EXPECT_EQ(idsOf(rows.sizes(rows.indexOf(u"p-z"))), QStringList({"v-z"}));
+  EXPECT_TRUE(rows.sizes(rows.indexOf(u"p-a2")).empty());
   // Shown as the whole list shows them: the top seller first, then by name.
   QStringList shown;
-  for (int i : head->index.visible({}, stock::StockFilter::all)) shown << head->products[size_t(i)].id;
+  for (int i : head->index.visible({}, stock::StockFilter::all)) shown << rows.id(i).toString();
   EXPECT_EQ(shown, QStringList({"p-z", "p-a", "p-a2"}));
 
   // The whole list in the same order as the screenful begins it.
