@@ -185,6 +185,8 @@ QString globalSearchProductsSql() { return QString::fromLatin1(kProductsSql); }
 
 QString globalSearchProductsByWordSql() { return QString::fromLatin1(kProductsByWordSql); }
 
+QString globalSearchProductWordCountSql() { return QString::fromLatin1(kProductWordCountSql); }
+
 QStringList productSearchWordStatements() {
   QStringList names;
   for (const char* t : kWordTriggers) names << QStringLiteral("'") + QLatin1String(t) + QStringLiteral("'");
@@ -290,7 +292,7 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   std::optional<std::pair<QString, QString>> range;
   qint64 fewest = kProductSearchWordLimit + 1;
   for (auto& candidate : productSearchWordRanges(q)) {
-    const qint64 n = db.getAll(QString::fromLatin1(kProductWordCountSql), {candidate.first, candidate.second, fewest})
+    const qint64 n = db.getAll(globalSearchProductWordCountSql(), {candidate.first, candidate.second, fewest})
                          .front()
                          .integer(QStringLiteral("n"));
     if (n < fewest) {

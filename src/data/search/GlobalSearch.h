@@ -71,6 +71,9 @@ std::vector<std::pair<QString, QString>> productSearchWordRanges(const QString& 
 // five arguments of globalSearchProductsSql()): the same products in the same order, for the
 // plan checks.
 QString globalSearchProductsByWordSql();
+// How many words (at most the limit given) lie in a range (first, second, limit): run for each
+// part of the text to find its rarest.
+QString globalSearchProductWordCountSql();
 // Up to this many words in the rarest range, the products are read through them (a few
 // milliseconds at most); above it every part of the text is common, and the walk along the
 // index by name is taken.
