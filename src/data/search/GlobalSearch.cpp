@@ -185,6 +185,8 @@ QString globalSearchProductsSql() { return QString::fromLatin1(kProductsSql); }
 
 QString globalSearchProductsByWordSql() { return QString::fromLatin1(kProductsByWordSql); }
 
+QString globalSearchProductWordCountSql() { return QString::fromLatin1(kProductWordCountSql); }
+
 QStringList productSearchWordStatements() {
   QStringList names;
   for (const char* t : kWordTriggers) names << QStringLiteral("'") + QLatin1String(t) + QStringLiteral("'");
@@ -233,30 +235,46 @@ Schema::BatchWork productSearchWordBatchWork() {
           {QStringLiteral("DELETE FROM product_search_words WHERE product_id IN {batch}"), batchWordsSql()}};
 }
 
-std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query) {
-  // Lower-cased as the LIKE patterns are, so a word the patterns meet lies in the range.
-  QString first = query.trimmed().toLower();
-  const qsizetype space = first.indexOf(QLatin1Char(' '));
-  if (space >= 0) first.truncate(space);
-  if (first.isEmpty()) return std::nullopt;
-  // A lone surrogate has no UTF-8 form to compare with.
-  for (qsizetype i = 0; i < first.size(); ++i) {
-    const QChar c = first.at(i);
-    if (c.isHighSurrogate() && i + 1 < first.size() && first.at(i + 1).isLowSurrogate())
+namespace {
+
+// The range of the words starting with `word` (already lower-cased), in code point (UTF-8 byte)
+// order: up to the first text after every text starting with it, its last code point one higher,
+// skipping the surrogates; the highest code point is dropped and the one before it raised (a
+// wider range, still checked row by row). None for a word with a lone surrogate (it has no
+// UTF-8 form to compare with) or nothing left to raise.
+std::optional<std::pair<QString, QString>> wordRange(const QString& word) {
+  if (word.isEmpty()) return std::nullopt;
+  for (qsizetype i = 0; i < word.size(); ++i) {
+    const QChar c = word.at(i);
+    if (c.isHighSurrogate() && i + 1 < word.size() && word.at(i + 1).isLowSurrogate())
       ++i;
     else if (c.isSurrogate())
       return std::nullopt;
   }
-  // The first text after every text starting with `first`, in code point (UTF-8 byte) order:
-  // its last code point one higher, skipping the surrogates; the highest code point is dropped
-  // and the one before it raised (a wider range, still checked row by row).
-  auto points = first.toUcs4();
+  auto points = word.toUcs4();
   while (!points.isEmpty() && points.back() >= 0x10FFFF) points.removeLast();
   if (points.isEmpty()) return std::nullopt;
   auto& last = points.back();
   last = last == 0xD7FF ? 0xE000 : last + 1;
   std::u32string upper(points.begin(), points.end());
-  return std::pair{first, QString::fromUcs4(upper.data(), qsizetype(upper.size()))};
+  return std::pair{word, QString::fromUcs4(upper.data(), qsizetype(upper.size()))};
+}
+
+}  // namespace
+
+std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query) {
+  // Lower-cased as the LIKE patterns are, so a word the patterns meet lies in the range.
+  QString first = query.trimmed().toLower();
+  const qsizetype space = first.indexOf(QLatin1Char(' '));
+  if (space >= 0) first.truncate(space);
+  return wordRange(first);
+}
+
+std::vector<std::pair<QString, QString>> productSearchWordRanges(const QString& query) {
+  std::vector<std::pair<QString, QString>> out;
+  for (const QString& word : query.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (auto range = wordRange(word)) out.push_back(std::move(*range));
+  return out;
 }
 
 std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QString>& shopId, const QString& query) {
@@ -268,12 +286,21 @@ std::vector<SearchHit> searchLocalData(SqlExecutor& db, const std::optional<QStr
   std::vector<SearchHit> hits;
 
   // A text few names hold is looked up among the words; the walk along the names would read
-  // every one of them before giving up.
-  const auto range = productSearchWordRange(q);
-  const bool byWord = range && db.getAll(QString::fromLatin1(kProductWordCountSql),
-                                         {range->first, range->second, kProductSearchWordLimit + 1})
-                                       .front()
-                                       .integer(QStringLiteral("n")) <= kProductSearchWordLimit;
+  // every one of them before giving up. Every word of the text starts a word of each product it
+  // finds, so the rarest of them bounds the products to test: "product 12" in a shop of
+  // "Product N" names is looked up by "12", not by the word every name holds.
+  std::optional<std::pair<QString, QString>> range;
+  qint64 fewest = kProductSearchWordLimit + 1;
+  for (auto& candidate : productSearchWordRanges(q)) {
+    const qint64 n = db.getAll(globalSearchProductWordCountSql(), {candidate.first, candidate.second, fewest})
+                         .front()
+                         .integer(QStringLiteral("n"));
+    if (n < fewest) {
+      fewest = n;
+      range = std::move(candidate);
+    }
+  }
+  const bool byWord = range.has_value();
   const Rows products = byWord ? db.getAll(QString::fromLatin1(kProductsByWordSql),
                                            {range->first, range->second, shop, w[0], w[1], w[0], p})
                                : db.getAll(QString::fromLatin1(kProductsSql), {shop, w[0], w[1], w[0], p});

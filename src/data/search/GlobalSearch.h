@@ -64,13 +64,20 @@ Schema::BatchWork productSearchWordBatchWork();
 // first (inclusive) to the second (exclusive) starts with the query's first part (up to a
 // space), lower-cased. None when the query gives no such range (then every name is read).
 std::optional<std::pair<QString, QString>> productSearchWordRange(const QString& query);
+// The same for each of the query's parts between spaces, in order: a matching product holds a
+// word in each of these ranges (a part with no range is left out).
+std::vector<std::pair<QString, QString>> productSearchWordRanges(const QString& query);
 // The products' statement over the products holding a word in the range (the range, then the
 // five arguments of globalSearchProductsSql()): the same products in the same order, for the
 // plan checks.
 QString globalSearchProductsByWordSql();
-// Up to this many words in the range, the products are read through them; above it, through
-// the index by name, whose walk then meets its five matches early.
-inline constexpr int kProductSearchWordLimit = 256;
+// How many words (at most the limit given) lie in a range (first, second, limit): run for each
+// part of the text to find its rarest.
+QString globalSearchProductWordCountSql();
+// Up to this many words in the rarest range, the products are read through them (a few
+// milliseconds at most); above it every part of the text is common, and the walk along the
+// index by name is taken.
+inline constexpr int kProductSearchWordLimit = 2048;
 
 // Keyed by the query exactly as typed (untrimmed). Runs on the store's read worker (a store
 // in memory: at once), so the first value comes on a later event-loop turn. Watches the current shop; a result is

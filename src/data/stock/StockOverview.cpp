@@ -7,6 +7,10 @@
 #include "data/shared/Store.h"
 
 #include <QSet>
+#include <cstddef>  // the C library's feature macros (__GLIBC__) before they are tested
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <limits>
 
@@ -96,7 +100,8 @@ std::vector<int> visibleProducts(const std::vector<Product>& products, const Siz
   keys.reserve(out.size());
   for (int i : out) {
     const auto r = ranks.isEmpty() ? ranks.constEnd() : ranks.constFind(products[i].id);
-    keys.push_back({r == ranks.constEnd() ? std::numeric_limits<int>::max() : r.value(), products[i].name.toLower(), i});
+    keys.push_back(
+        {r == ranks.constEnd() ? std::numeric_limits<int>::max() : r.value(), products[i].name.toLower(), i});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
@@ -114,36 +119,78 @@ constexpr quint8 kPassesOut = 2;
 
 StockSearchIndex::StockSearchIndex(const std::vector<Product>& products, const SizesInOrder& sizes,
                                    const QHash<QString, int>& ranks) {
-  const size_t n = products.size();
+  build(
+      products.size(),
+      [&](size_t i, const auto& add, const auto& codes) {
+        const Product& p = products[i];
+        add(p.name.toLower());
+        if (p.brand) add(p.brand->toLower());
+        codes();
+        if (p.barcode) add(p.barcode->toLower());
+        for (const auto& s : *sizes[i])
+          if (s.barcode) add(s.barcode->toLower());
+      },
+      [&](size_t i) {
+        const Product& p = products[i];
+        const auto& own = *sizes[i];
+        return quint8((passes(stock::StockFilter::low, p, own) ? kPassesLow : 0) |
+                      (passes(stock::StockFilter::out, p, own) ? kPassesOut : 0));
+      },
+      [&](size_t i) { return QStringView(products[i].id); }, ranks);
+}
+
+StockSearchIndex::StockSearchIndex(const CatalogueRows& rows, const QHash<QString, int>& ranks) {
+  build(
+      size_t(rows.count()),
+      [&](size_t at, const auto& add, const auto& codes) {
+        const int i = int(at);
+        add(rows.name(i).toString().toLower());
+        if (!rows.brand(i).isNull()) add(rows.brand(i).toString().toLower());
+        codes();
+        if (!rows.barcode(i).isNull()) add(rows.barcode(i).toString().toLower());
+        for (int k = 0; k < rows.sizeCount(i); ++k)
+          if (!rows.sizeBarcode(i, k).isNull()) add(rows.sizeBarcode(i, k).toString().toLower());
+      },
+      [&](size_t at) {
+        const stock::ProductLevel level = rows.level(int(at));
+        return quint8((stock::passesFilter(stock::StockFilter::low, level) ? kPassesLow : 0) |
+                      (stock::passesFilter(stock::StockFilter::out, level) ? kPassesOut : 0));
+      },
+      [&](size_t at) { return rows.id(int(at)); }, ranks);
+}
+
+template <class Texts, class Passes, class Id>
+void StockSearchIndex::build(size_t n, const Texts& textsOf, const Passes& passesOf, const Id& idOf,
+                             const QHash<QString, int>& ranks) {
   nameFrom_.reserve(n + 1);
   codeFrom_.reserve(n);
   passes_.reserve(n);
-  text_.reserve(qsizetype(n) * 64);
-  spans_.reserve(n * 10);
   // Where each product's lower-cased name starts in text_ (it sorts the display order).
   std::vector<Span> names;
   names.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const Product& p = products[i];
-    const auto& own = *sizes[i];
     nameFrom_.push_back(quint32(spans_.size()));
-    const auto nameAt = quint32(text_.size());
-    addText(p.name.toLower());
-    names.push_back({nameAt, quint32(text_.size()) - nameAt});
-    if (p.brand) addText(p.brand->toLower());
-    codeFrom_.push_back(quint32(spans_.size()));
-    if (p.barcode) addText(p.barcode->toLower());
-    for (const auto& s : own)
-      if (s.barcode) addText(s.barcode->toLower());
-    passes_.push_back(quint8((passes(stock::StockFilter::low, p, own) ? kPassesLow : 0) |
-                             (passes(stock::StockFilter::out, p, own) ? kPassesOut : 0)));
+    bool first = true;
+    textsOf(
+        i,
+        [&](const QString& text) {
+          const auto at = quint32(text_.size());
+          addText(text);
+          if (first) names.push_back({at, quint32(text_.size()) - at});
+          first = false;
+        },
+        [&] { codeFrom_.push_back(quint32(spans_.size())); });
+    passes_.push_back(passesOf(i));
   }
   nameFrom_.push_back(quint32(spans_.size()));
+  // Held for the catalogue's life: no room beyond what the texts take.
+  text_.squeeze();
+  spans_.shrink_to_fit();
 
   std::vector<int> rank(n, std::numeric_limits<int>::max());
   if (!ranks.isEmpty())
     for (size_t i = 0; i < n; ++i) {
-      const auto r = ranks.constFind(products[i].id);
+      const auto r = ranks.constFind(idOf(i).toString());
       if (r != ranks.constEnd()) rank[i] = r.value();
     }
   const QChar* text = text_.constData();
@@ -319,26 +366,245 @@ std::vector<ProductVariant> readLiveSizes(SqlExecutor& db, const QString& shopId
   return out;
 }
 
+CatalogueRows::Text CatalogueRows::put(const QString& text) {
+  const Text t{quint32(arena_.size()), quint32(text.size())};
+  arena_ += text;
+  return t;
+}
+
+CatalogueRows::Text CatalogueRows::putShared(const QString& text) {
+  const auto it = shared_.constFind(text);
+  if (it != shared_.constEnd()) return *it;
+  const Text t = put(text);
+  shared_.insert(text, t);
+  return t;
+}
+
+CatalogueRows::Text CatalogueRows::put(const std::optional<QString>& text, bool shared) {
+  if (!text) return {};
+  return shared ? putShared(*text) : put(*text);
+}
+
+void CatalogueRows::reserve(qsizetype products) { products_.reserve(size_t(products)); }
+
+void CatalogueRows::addProduct(const Product& p) {
+  ProductRec r;
+  r.id = put(p.id);
+  r.categoryId = putShared(p.categoryId);
+  r.name = put(p.name);
+  r.brand = put(p.brand, true);
+  r.weighedUnit = put(p.weighedUnit, true);
+  r.barcode = put(p.barcode, false);
+  r.rate = p.currentRatePerUnit.value_or(0);
+  r.stockGrams = p.currentStockGrams.value_or(0);
+  r.thresholdGrams = p.lowStockThresholdGrams.value_or(0);
+  r.flags =
+      quint8((p.isWeighed ? kWeighed : 0) | (p.trackStock ? kTracked : 0) | (p.currentRatePerUnit ? kHasRate : 0) |
+             (p.currentStockGrams ? kHasStock : 0) | (p.lowStockThresholdGrams ? kHasThreshold : 0));
+  products_.push_back(r);
+}
+
+void CatalogueRows::addSize(int product, const ProductVariant& v) {
+  SizeRec r;
+  r.id = put(v.id);
+  r.label = putShared(v.sizeLabel);
+  r.barcode = put(v.barcode, false);
+  r.selling = v.sellingPrice;
+  r.cost = v.costPrice.value_or(0);
+  r.stock = v.stockQuantity;
+  r.threshold = v.lowStockThreshold.value_or(0);
+  r.displayOrder = v.displayOrder;
+  r.product = quint32(product);
+  r.flags = quint8((v.costPrice ? kHasCost : 0) | (v.lowStockThreshold ? kHasThreshold : 0));
+  sizes_.push_back(r);
+}
+
+void CatalogueRows::finish() {
+  // Grouped by product keeping the order they came in, then each group in display order.
+  std::vector<quint32> ends(products_.size(), 0);
+  for (const SizeRec& r : sizes_) ++ends[r.product];
+  quint32 total = 0;
+  for (size_t i = 0; i < products_.size(); ++i) {
+    total += ends[i];
+    ends[i] = total;
+    products_[i].sizesEnd = total;
+  }
+  std::vector<SizeRec> grouped(sizes_.size());
+  for (size_t k = sizes_.size(); k > 0; --k) grouped[--ends[sizes_[k - 1].product]] = sizes_[k - 1];
+  sizes_ = std::move(grouped);
+  for (size_t i = 0; i < products_.size(); ++i)
+    std::stable_sort(sizes_.begin() + qsizetype(sizesFrom(int(i))), sizes_.begin() + qsizetype(products_[i].sizesEnd),
+                     [](const SizeRec& a, const SizeRec& b) { return a.displayOrder < b.displayOrder; });
+  products_.shrink_to_fit();
+  arena_.squeeze();
+  shared_ = {};
+}
+
+Product CatalogueRows::product(int i) const {
+  const ProductRec& r = products_[size_t(i)];
+  Product p;
+  p.id = view(r.id).toString();
+  p.categoryId = view(r.categoryId).toString();
+  p.name = view(r.name).toString();
+  p.brand = optional(r.brand);
+  p.isWeighed = r.flags & kWeighed;
+  p.weighedUnit = optional(r.weighedUnit);
+  if (r.flags & kHasRate) p.currentRatePerUnit = r.rate;
+  if (r.flags & kHasStock) p.currentStockGrams = r.stockGrams;
+  if (r.flags & kHasThreshold) p.lowStockThresholdGrams = r.thresholdGrams;
+  p.trackStock = r.flags & kTracked;
+  p.barcode = optional(r.barcode);
+  return p;
+}
+
+std::vector<ProductVariant> CatalogueRows::sizes(int i) const {
+  std::vector<ProductVariant> out;
+  const size_t from = sizesFrom(i), to = products_[size_t(i)].sizesEnd;
+  out.reserve(to - from);
+  const QString productId = id(i).toString();
+  for (size_t k = from; k < to; ++k) {
+    const SizeRec& r = sizes_[k];
+    ProductVariant v;
+    v.id = view(r.id).toString();
+    v.productId = productId;
+    v.sizeLabel = view(r.label).toString();
+    v.sellingPrice = r.selling;
+    if (r.flags & kHasCost) v.costPrice = r.cost;
+    v.stockQuantity = r.stock;
+    if (r.flags & kHasThreshold) v.lowStockThreshold = r.threshold;
+    v.displayOrder = r.displayOrder;
+    v.barcode = optional(r.barcode);
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+stock::ProductLevel CatalogueRows::level(int i) const {
+  const ProductRec& r = products_[size_t(i)];
+  stock::ProductLevel level{bool(r.flags & kTracked),
+                            bool(r.flags & kWeighed),
+                            r.flags & kHasStock ? std::optional<qint64>(r.stockGrams) : std::nullopt,
+                            r.flags & kHasThreshold ? std::optional<qint64>(r.thresholdGrams) : std::nullopt,
+                            {}};
+  const size_t from = sizesFrom(i);
+  level.sizes.reserve(r.sizesEnd - from);
+  for (size_t k = from; k < r.sizesEnd; ++k)
+    level.sizes.push_back(
+        {sizes_[k].stock, sizes_[k].flags & kHasThreshold ? std::optional<qint64>(sizes_[k].threshold) : std::nullopt});
+  return level;
+}
+
+StockSummary CatalogueRows::summary() const {
+  StockSummary s;
+  s.products = count();
+  for (const SizeRec& v : sizes_) {
+    if (v.stock < 1) continue;
+    s.units += v.stock;
+    s.cost += double(v.stock) * ((v.flags & kHasCost) ? v.cost : v.selling);
+    s.worth += double(v.stock) * v.selling;
+  }
+  return s;
+}
+
+std::optional<QString> CatalogueRows::productForBarcode(const QString& code) const {
+  for (int i = 0; i < count(); ++i)
+    for (size_t k = sizesFrom(i); k < products_[size_t(i)].sizesEnd; ++k)
+      if (sizes_[k].barcode.size != kAbsent && view(sizes_[k].barcode) == code) return id(i).toString();
+  for (int i = 0; i < count(); ++i)
+    if (products_[size_t(i)].barcode.size != kAbsent && view(products_[size_t(i)].barcode) == code)
+      return id(i).toString();
+  return std::nullopt;
+}
+
+int CatalogueRows::indexOf(QStringView productId) const {
+  for (int i = 0; i < count(); ++i)
+    if (id(i) == productId) return i;
+  return -1;
+}
+
+namespace {
+
+// Ranks the products by their best-selling size, as rankProducts does for a size map: a size
+// not among the rows is skipped without using up a rank.
+QHash<QString, int> rankRows(const CatalogueRows& rows, const QStringList& topSellerSizeIds) {
+  QHash<QString, int> rank;
+  if (topSellerSizeIds.isEmpty()) return rank;
+  QHash<QString, int> productOfSize;
+  for (const QString& sizeId : topSellerSizeIds) productOfSize.insert(sizeId, -1);
+  for (int i = 0; i < rows.count(); ++i)
+    for (int k = 0; k < rows.sizeCount(i); ++k) {
+      const auto it = productOfSize.find(rows.sizeId(i, k).toString());
+      if (it != productOfSize.end()) *it = i;
+    }
+  int next = 0;
+  for (const QString& sizeId : topSellerSizeIds) {
+    const int i = productOfSize.value(sizeId, -1);
+    if (i < 0) continue;
+    const QString id = rows.id(i).toString();
+    if (!rank.contains(id)) rank.insert(id, next++);
+  }
+  return rank;
+}
+
+}  // namespace
+
 StockCatalogueRef makeStockCatalogue(std::vector<Product> products, VariantsByProduct sizes,
                                      const QStringList& topSellerSizeIds, bool partial) {
-  // Tens of thousands of rows' texts take a while to free: the last holder, often the UI
-  // thread, hands them to the dropping thread instead.
+  CatalogueRows rows;
+  rows.reserve(qsizetype(products.size()));
+  for (size_t i = 0; i < products.size(); ++i) {
+    rows.addProduct(products[i]);
+    for (const auto& v : sizesOf(sizes, products[i].id)) rows.addSize(int(i), v);
+  }
+  rows.finish();
+  return makeStockCatalogue(std::move(rows), topSellerSizeIds, partial);
+}
+
+StockCatalogueRef makeStockCatalogue(CatalogueRows rows, const QStringList& topSellerSizeIds, bool partial) {
+  // Tens of thousands of rows take a while to free: the last holder, often the UI thread, hands
+  // them to the dropping thread instead.
   auto* c = new StockCatalogue;
   StockCatalogueRef out(c, [](const StockCatalogue* gone) {
-    state::detail::dropElsewhere(
-        std::make_unique<state::detail::RetiredValue<std::unique_ptr<const StockCatalogue>>>(
-            std::unique_ptr<const StockCatalogue>(gone)));
+    state::detail::dropElsewhere(std::make_unique<state::detail::RetiredValue<std::unique_ptr<const StockCatalogue>>>(
+        std::unique_ptr<const StockCatalogue>(gone)));
   });
-  c->products = std::move(products);
-  c->sizes = std::move(sizes);
-  c->ordered = sizesInOrder(c->products, c->sizes);
-  c->ranks = rankProducts(topSellerSizeIds, c->sizes);
-  c->index = StockSearchIndex(c->products, c->ordered, c->ranks);
+  c->rows = std::move(rows);
+  c->ranks = rankRows(c->rows, topSellerSizeIds);
+  c->index = StockSearchIndex(c->rows, c->ranks);
   c->lowCount = c->index.count(stock::StockFilter::low);
   c->outCount = c->index.count(stock::StockFilter::out);
-  c->summary = stockSummary(c->products, c->ordered);
+  c->summary = c->rows.summary();
   c->partial = partial;
   return out;
+}
+
+CatalogueRows readCatalogueRows(SqlExecutor& db, const QString& shopId, int part) {
+  CatalogueRows rows;
+  QHash<QString, int> at;
+  {
+    const Rows read = db.getAll(catalogueProductsSql(), {shopId});
+    rows.reserve(qsizetype(read.size()));
+    at.reserve(qsizetype(read.size()));
+    for (const Row& r : read) {
+      const Product p = Product::fromRow(r);
+      at.insert(p.id, rows.count());
+      rows.addProduct(p);
+    }
+  }
+  // A size of a product not live is never shown.
+  qint64 after = std::numeric_limits<qint64>::min();
+  for (;;) {
+    const Rows read = db.getAll(catalogueVariantsPartSql(), {shopId, after, part});
+    for (const Row& r : read) {
+      const ProductVariant v = ProductVariant::fromRow(r);
+      const auto owner = at.constFind(v.productId);
+      if (owner != at.constEnd()) rows.addSize(*owner, v);
+    }
+    if (int(read.size()) < part) break;
+    after = read.back().integer(QStringLiteral("row_key"), after);
+  }
+  rows.finish();
+  return rows;
 }
 
 namespace {
@@ -428,10 +694,13 @@ const state::StreamProvider<StockCatalogueRef> stockCatalogueProvider{
       liveWorkerQuery<StockCatalogueRef>(
           ref, sink, {QStringLiteral("products"), QStringLiteral("product_variants")}, [shopId, ids]() {
             return std::function<StockCatalogueRef(SqlExecutor&)>([shopId, ids](SqlExecutor& db) {
-              auto products = readLiveProducts(db, shopId);
-              auto sizes = groupVariants(readLiveSizes(db, shopId, products));
-              putSizesInDisplayOrder(sizes);
-              return makeStockCatalogue(std::move(products), std::move(sizes), ids);
+              auto made = makeStockCatalogue(readCatalogueRows(db, shopId), ids);
+      // What the read and the working out let go (the result's cells, the texts
+      // made per row) goes back to the system rather than staying resident.
+#if defined(__GLIBC__)
+              malloc_trim(0);
+#endif
+              return made;
             });
           });
     }};

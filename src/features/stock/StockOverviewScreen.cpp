@@ -14,15 +14,15 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Roles.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/ScrollColumn.h"
-#include "ui/widgets/TextAlign.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/ModalOverlay.h"
+#include "ui/widgets/Overlay.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/ScanCapture.h"
+#include "ui/widgets/ScrollColumn.h"
 #include "ui/widgets/Skeleton.h"
-#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Tappable.h"
-#include "ui/widgets/Overlay.h"
+#include "ui/widgets/TextAlign.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -151,8 +151,7 @@ enum Page { kSkeleton, kGrid, kEmpty, kNoMatches };
 StockOverviewScreen::StockOverviewScreen(ScreenContext context, QWidget* parent)
     : QWidget(parent), ctx_(std::move(context)), container_(*ctx_.container) {
   restaurant_ = container_.read(isRestaurantProvider);
-  const PageParts page =
-      buildPage(this, restaurant_ ? t().stock.menuTitle : t().stock.title, "stockOverviewScreen");
+  const PageParts page = buildPage(this, restaurant_ ? t().stock.menuTitle : t().stock.title, "stockOverviewScreen");
   buildHeaderActions(page);
 
   auto* content = new QWidget;
@@ -176,9 +175,10 @@ void StockOverviewScreen::buildHeaderActions(const PageParts& page) {
     page.actions->addWidget(headerTextAction("history", t().stock.history, "stockHistory", page.bar, [this] {
       if (ctx_.router) ctx_.router->push(routes::stockReceipts());
     }));
-  page.actions->addWidget(headerAction("inventory_2_outlined", t().stock.archiveTitle, "stockArchive", page.bar, [this] {
-    if (ctx_.router) ctx_.router->push(routes::stockArchive());
-  }));
+  page.actions->addWidget(
+      headerAction("inventory_2_outlined", t().stock.archiveTitle, "stockArchive", page.bar, [this] {
+        if (ctx_.router) ctx_.router->push(routes::stockArchive());
+      }));
   page.actions->addWidget(headerAction("tune", t().stock.adjustStock, "stockAdjust", page.bar, [this] {
     if (ctx_.router) ctx_.router->push(routes::stockAdjust());
   }));
@@ -282,16 +282,16 @@ void StockOverviewScreen::buildGrid() {
   setSurface(grid_, Surface::page);  // cards on the page colour
   delegate_ = new ProductCardDelegate(
       [this](const QModelIndex& i) {
-        const size_t at = size_t(model_->productAt(i.row()));
-        const Product& p = catalogue_->products[at];
+        const int at = model_->productAt(i.row());
+        const Product p = catalogue_->rows.product(at);
         std::optional<Category> cat;
         if (categories_.contains(p.categoryId)) cat = categories_.value(p.categoryId);
-        return productCardView(p, *catalogue_->ordered[at], cat, ProductCardOptions{.showAddStock = true});
+        return productCardView(p, catalogue_->rows.sizes(at), cat, ProductCardOptions{.showAddStock = true});
       },
       this);
   delegate_->setOnTap([this](const QModelIndex& i) {
-    const Product& p = catalogue_->products[size_t(model_->productAt(i.row()))];
-    if (ctx_.router) ctx_.router->push(routes::productEdit(p.id));
+    const QString id = catalogue_->rows.id(model_->productAt(i.row())).toString();
+    if (ctx_.router) ctx_.router->push(routes::productEdit(id));
   });
   delegate_->setOnAddStock([this](const QModelIndex& i) { addStockFor(i.row()); });
   grid_->setItemDelegate(delegate_);
@@ -316,7 +316,9 @@ void StockOverviewScreen::buildEmptyPage() {
   el->addWidget(emptyBody);
   auto* emptyAdd = new QPushButton(materialIcon("add", ColorRole::onPrimary, 18), t().stock.addProduct, empty);
   setVariant(emptyAdd, "filled");
-  connect(emptyAdd, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push(routes::productNew()); });
+  connect(emptyAdd, &QPushButton::clicked, this, [this] {
+    if (ctx_.router) ctx_.router->push(routes::productNew());
+  });
   el->addWidget(emptyAdd, 0, Qt::AlignHCenter);
   el->addStretch(2);
   body_->addWidget(empty);
@@ -352,7 +354,9 @@ void StockOverviewScreen::buildFloatingButtons() {
   setVariant(addButton_, "filled");
   addButton_->setMinimumHeight(48);
   keepInkHeight(addButton_, 16);
-  connect(addButton_, &QPushButton::clicked, this, [this] { if (ctx_.router) ctx_.router->push(routes::productNew()); });
+  connect(addButton_, &QPushButton::clicked, this, [this] {
+    if (ctx_.router) ctx_.router->push(routes::productNew());
+  });
   jumpButton_ = new QToolButton(this);
   jumpButton_->setObjectName("stockBackToTop");
   setVariant(jumpButton_, "circle");
@@ -432,10 +436,12 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
   // A search or a filter over the first screenful would miss what is not read yet.
   if (loading_ || (partial() && (searching || filter_ != StockFilter::all)))
     body_->setCurrentIndex(kSkeleton);
-  else if (!visible_.empty()) body_->setCurrentIndex(kGrid);
-  else if (catalogue_->products.empty() || (filter_ == StockFilter::all && !searching))
+  else if (!visible_.empty())
+    body_->setCurrentIndex(kGrid);
+  else if (catalogue_->rows.count() == 0 || (filter_ == StockFilter::all && !searching))
     body_->setCurrentIndex(kEmpty);
-  else body_->setCurrentIndex(kNoMatches);
+  else
+    body_->setCurrentIndex(kNoMatches);
   // A search that finds nothing in a catalogue that has products says so; the filters' own
   // texts are for a filter with nothing under it.
   if (searching)
@@ -444,8 +450,10 @@ void StockOverviewScreen::showRows(bool sameCatalogue) {
     noMatches_->setText(filter_ == StockFilter::out ? t().stock.nothingOut : t().stock.nothingLow);
   if (searching != noMatchesForSearch_) {
     noMatchesForSearch_ = searching;
-    if (searching) noMatchesIcon_->setIcon(QStringLiteral("search_off"), ColorRole::muted);
-    else noMatchesIcon_->setIcon(QStringLiteral("check_circle_outline"), ColorRole::success);
+    if (searching)
+      noMatchesIcon_->setIcon(QStringLiteral("search_off"), ColorRole::muted);
+    else
+      noMatchesIcon_->setIcon(QStringLiteral("check_circle_outline"), ColorRole::success);
   }
   showAll_->setVisible(filter_ != StockFilter::all);
 }
@@ -508,7 +516,7 @@ void StockOverviewScreen::handleBarcode(const QString& code) {
     pendingCode_ = code;
     return;
   }
-  const auto productId = productForBarcode(catalogue_->products, catalogue_->sizes, code);
+  const auto productId = catalogue_->rows.productForBarcode(code);
   QPointer<StockOverviewScreen> self(this);
   if (productId) {
     showProductDetailSheet(container_, *productId, [self](const QString& to) {
@@ -516,18 +524,18 @@ void StockOverviewScreen::handleBarcode(const QString& code) {
     });
     return;
   }
-  askConfirm({t().stock.productNotFound, t().stock.barcodeNoMatch({.code = code}), t().stock.cancel,
-              t().stock.addProduct},
-             [self, code](bool yes) {
-               if (yes && self && self->ctx_.router) self->ctx_.router->push(routes::productNew(), {{"barcode", code}});
-             });
+  askConfirm(
+      {t().stock.productNotFound, t().stock.barcodeNoMatch({.code = code}), t().stock.cancel, t().stock.addProduct},
+      [self, code](bool yes) {
+        if (yes && self && self->ctx_.router) self->ctx_.router->push(routes::productNew(), {{"barcode", code}});
+      });
 }
 
 void StockOverviewScreen::addStockFor(int row) {
   if (row < 0 || row >= int(visible_.size())) return;
-  const size_t at = size_t(visible_[size_t(row)]);
-  const Product& p = catalogue_->products[at];
-  const auto& sizes = *catalogue_->ordered[at];
+  const int at = visible_[size_t(row)];
+  const Product p = catalogue_->rows.product(at);
+  const auto sizes = catalogue_->rows.sizes(at);
   if (sizes.empty() || p.isWeighed || !p.trackStock) return;
   showRefillStockSheet(container_, p, sizes);
 }

@@ -22,7 +22,7 @@ namespace zanvo::ui {
 class IconLabel;
 struct PageParts;
 class ProductCardDelegate;
-}
+}  // namespace zanvo::ui
 
 namespace zanvo::features::stock {
 
@@ -67,7 +67,7 @@ public:
   bool backToTopShown() const;
 
   const std::vector<int>& visibleRows() const { return visible_; }
-  const std::vector<Product>& products() const { return catalogue_->products; }
+  const CatalogueRows& rows() const { return catalogue_->rows; }
   // The snapshot shown: the one the catalogue provider delivered, held as it is.
   const StockCatalogueRef& catalogue() const { return catalogue_; }
   int lowCount() const { return catalogue_->lowCount; }

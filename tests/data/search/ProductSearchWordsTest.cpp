@@ -37,9 +37,10 @@ struct Shop {
 
   void product(const QString& id, const QString& name, QVariant brand = {}, QVariant barcode = {}, int active = 1,
                QVariant deletedAt = {}, const QString& shop = "s1") {
-    store->execute("INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, is_active, "
-                   "track_stock, deleted_at) VALUES (?, ?, 'c1', ?, ?, ?, 0, ?, 1, ?)",
-                   {id, shop, name, brand, barcode, active, deletedAt});
+    store->execute(
+        "INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, is_active, "
+        "track_stock, deleted_at) VALUES (?, ?, 'c1', ?, ?, ?, 0, ?, 1, ?)",
+        {id, shop, name, brand, barcode, active, deletedAt});
   }
   // Titles of the product hits, and whether they were read through the words.
   QStringList titles(const QString& query, bool* byWord = nullptr) {
@@ -104,25 +105,25 @@ TEST(ProductSearchWords, FindsWhatTheNamesMatch) {
     QStringList expected;
   };
   const std::vector<Case> cases = {
-      {"danedar", {"Tapal Danedar Tea"}},                              // a word in the middle
-      {"tapal d", {"Tapal Danedar Tea"}},                              // a space in the text
-      {"TAPAL  ", {"Tapal Danedar Tea"}},                              // case, blanks around
-      {"tapal  d", {}},                                                // two spaces are not one
-      {QString::fromUtf8("پتی"), {QString::fromUtf8("چائے پتی")}},     // Urdu, a later word
-      {QString::fromUtf8("تپ"), {QString::fromUtf8("چائے پتی")}},      // Urdu brand
-      {"cola", {}},                                                    // after a hyphen: no word start
+      {"danedar", {"Tapal Danedar Tea"}},                           // a word in the middle
+      {"tapal d", {"Tapal Danedar Tea"}},                           // a space in the text
+      {"TAPAL  ", {"Tapal Danedar Tea"}},                           // case, blanks around
+      {"tapal  d", {}},                                             // two spaces are not one
+      {QString::fromUtf8("پتی"), {QString::fromUtf8("چائے پتی")}},  // Urdu, a later word
+      {QString::fromUtf8("تپ"), {QString::fromUtf8("چائے پتی")}},   // Urdu brand
+      {"cola", {}},                                                 // after a hyphen: no word start
       {"coca-c", {"Coca-Cola 1.5L"}},
       {"(12", {"Milk (12 pcs)"}},
       {"pcs)", {"Milk (12 pcs)"}},
-      {"0012", {"Rio Biscuit"}},                                       // barcode from its start
-      {"12345", {}},                                                   // ... only
-      {"burger", {"ZINGER  Burger"}},                                  // after two spaces
+      {"0012", {"Rio Biscuit"}},       // barcode from its start
+      {"12345", {}},                   // ... only
+      {"burger", {"ZINGER  Burger"}},  // after two spaces
       {"leading", {" Leading Space Soap"}},
       {"50%", {"50% Off Pack"}},
       {"50", {"50% Off Pack"}},
       {"a_b", {"A_B Cleaner"}},
       {"axb", {}},
-      {"peek f", {"Peek Freans Sooper"}},                              // brand with a space
+      {"peek f", {"Peek Freans Sooper"}},  // brand with a space
       {"freans s", {"Peek Freans Sooper"}},
       {"k f", {}},
       {QString::fromUtf8("ÉCL"), {QString::fromUtf8("éclair Toffee")}},  // lower-cased beyond ASCII
@@ -131,12 +132,12 @@ TEST(ProductSearchWords, FindsWhatTheNamesMatch) {
       {"\\ back", {QString::fromUtf8("Quote \"Rusk\" \\ Back\tslash")}},
       {"back\tsl", {QString::fromUtf8("Quote \"Rusk\" \\ Back\tslash")}},
       {QString::fromUtf8("x\U0010FFFF"), {QString::fromUtf8("Max x\U0010FFFFy Edge")}},
-      {"cream", {}},                                                   // after a no-break space
+      {"cream", {}},  // after a no-break space
       {QString::fromUtf8("ice\u00a0c"), {QString::fromUtf8("Ice\u00a0Cream Cone")}},
-      {"family", {}},                                                  // archived
-      {"green", {}},                                                   // deleted
-      {"elaichi", {}},                                                 // another shop's
-      {"tea", {"Tapal Danedar Tea", "TEA", "Tea", "tea"}},             // equal names: by brand
+      {"family", {}},                                       // archived
+      {"green", {}},                                        // deleted
+      {"elaichi", {}},                                      // another shop's
+      {"tea", {"Tapal Danedar Tea", "TEA", "Tea", "tea"}},  // equal names: by brand
   };
   for (const Case& c : cases) {
     bool byWord = false;
@@ -170,7 +171,8 @@ TEST(ProductSearchWords, WritesKeepTheWords) {
   fillTrickyShop(s);
   auto wordsOf = [&](const QString& id) {
     QStringList out;
-    for (const Row& r : s.store->getAll("SELECT word FROM product_search_words WHERE product_id = ? ORDER BY word", {id}))
+    for (const Row& r :
+         s.store->getAll("SELECT word FROM product_search_words WHERE product_id = ? ORDER BY word", {id}))
       out << r.text("word");
     return out.join(" ").toStdString();
   };
@@ -196,15 +198,17 @@ TEST(ProductSearchWords, WritesKeepTheWords) {
 
   // A downloaded row replaces the held one without its delete trigger: no word of the old
   // name stays behind.
-  s.store->execute("INSERT OR REPLACE INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, "
-                   "is_active, track_stock) VALUES ('k1', 's1', 'c1', 'Kolson Penne', 'Kolson', '222', 0, 1, 1)");
+  s.store->execute(
+      "INSERT OR REPLACE INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, "
+      "is_active, track_stock) VALUES ('k1', 's1', 'c1', 'Kolson Penne', 'Kolson', '222', 0, 1, 1)");
   EXPECT_EQ(s.found("spaghetti"), QStringList{});
   EXPECT_EQ(s.found("penne"), QStringList{"Kolson Penne"});
   EXPECT_EQ(wordsOf("k1"), "222 kolson penne");
 
   // A write that is ignored leaves the held row's words.
-  s.store->execute("INSERT OR IGNORE INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
-                   "VALUES ('k1', 's1', 'c1', 'Other Name', 0, 1, 1)");
+  s.store->execute(
+      "INSERT OR IGNORE INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
+      "VALUES ('k1', 's1', 'c1', 'Other Name', 0, 1, 1)");
   EXPECT_EQ(s.found("penne"), QStringList{"Kolson Penne"});
   EXPECT_EQ(s.found("other"), QStringList{});
 
@@ -222,16 +226,37 @@ TEST(ProductSearchWords, ManyMatchesTakeTheNameWalk) {
   Shop s;
   s.store->writeTransaction([&](SqlExecutor& tx) {
     for (int i = 0; i < kProductSearchWordLimit + 20; ++i)
-      tx.execute("INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
-                 "VALUES (?, 's1', 'c1', ?, 0, 1, 1)",
-                 {QString("z%1").arg(i), QString("Zeta Item %1").arg(kProductSearchWordLimit + 20 - i, 3, 10, QChar('0'))});
+      tx.execute(
+          "INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
+          "VALUES (?, 's1', 'c1', ?, 0, 1, 1)",
+          {QString("z%1").arg(i), QString("Zeta Item %1").arg(kProductSearchWordLimit + 20 - i, 3, 10, QChar('0'))});
   });
   s.product("a1", "Alpha Zeta");
   bool byWord = true;
-  EXPECT_EQ(s.found("zeta"), (QStringList{"Alpha Zeta", "Zeta Item 001", "Zeta Item 002", "Zeta Item 003", "Zeta Item 004"}));
+  EXPECT_EQ(s.found("zeta"),
+            (QStringList{"Alpha Zeta", "Zeta Item 001", "Zeta Item 002", "Zeta Item 003", "Zeta Item 004"}));
   EXPECT_EQ(s.titles("zeta", &byWord), s.walked("zeta"));
   EXPECT_FALSE(byWord);
   EXPECT_EQ(s.found("alpha"), QStringList{"Alpha Zeta"});
+
+  // A later part of the text that few products hold: looked up by it, with the walk's five.
+  struct Case {
+    QString query;
+    bool byWord;
+  };
+  for (const Case& c : std::vector<Case>{{"zeta item 01", true},
+                                         {"Zeta Item 2", true},
+                                         {"item 00", true},
+                                         {"alpha z", true},
+                                         {"zeta item", false},
+                                         {"zeta  item 1", true}}) {
+    bool used = !c.byWord;
+    EXPECT_EQ(s.titles(c.query, &used).join(" | ").toStdString(), s.walked(c.query).join(" | ").toStdString())
+        << c.query.toStdString();
+    EXPECT_EQ(used, c.byWord) << c.query.toStdString();
+  }
+  EXPECT_EQ(s.found("zeta item 01"),
+            (QStringList{"Zeta Item 010", "Zeta Item 011", "Zeta Item 012", "Zeta Item 013", "Zeta Item 014"}));
 }
 
 // A file made before the words table, or one whose triggers were dropped, has its words made
@@ -245,10 +270,12 @@ TEST(ProductSearchWords, OpeningAnOlderFileMakesTheWords) {
                               older.localStatements.end());
   {
     auto store = LocalStore::open(path, older);
-    store->execute("INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, is_active, "
-                   "track_stock) VALUES ('p1', 's1', 'c1', 'Tapal Danedar Tea', 'Tapal', '896', 0, 1, 1),"
-                   " ('p2', 's1', 'c1', 'Shan Masala', 'Shan', NULL, 0, 0, 1)");
-    EXPECT_EQ(store->get("SELECT count(*) AS n FROM sqlite_master WHERE name = 'product_search_words'").integer("n"), 0);
+    store->execute(
+        "INSERT INTO products(id, shop_id, category_id, name, brand, barcode, is_weighed, is_active, "
+        "track_stock) VALUES ('p1', 's1', 'c1', 'Tapal Danedar Tea', 'Tapal', '896', 0, 1, 1),"
+        " ('p2', 's1', 'c1', 'Shan Masala', 'Shan', NULL, 0, 0, 1)");
+    EXPECT_EQ(store->get("SELECT count(*) AS n FROM sqlite_master WHERE name = 'product_search_words'").integer("n"),
+              0);
   }
   Shop s;
   s.store.reset();

@@ -15,8 +15,13 @@ void product(const QString& id, const QString& name, QVariantMap extra = {}) {
   RepoTest::insert("products", m);
 }
 void size(const QString& id, const QString& productId, const QString& label, QVariantMap extra = {}) {
-  QVariantMap m{{"id", id},           {"shop_id", "shop1"}, {"product_id", productId}, {"size_label", label},
-                {"selling_price", 100}, {"stock_quantity", 5}, {"is_active", 1}};
+  QVariantMap m{{"id", id},
+                {"shop_id", "shop1"},
+                {"product_id", productId},
+                {"size_label", label},
+                {"selling_price", 100},
+                {"stock_quantity", 5},
+                {"is_active", 1}};
   for (auto it = extra.cbegin(); it != extra.cend(); ++it) m.insert(it.key(), it.value());
   RepoTest::insert("product_variants", m);
 }
@@ -32,7 +37,8 @@ TEST_F(RepoTest, ModelFromRowDefaults) {
     QVariant trackStock, isWeighed;
     bool track, weighed;
   };
-  const Case cases[] = {{QVariant(), QVariant(), true, false}, {0, 1, false, true}, {2, 2, true, false}, {1, 0, true, false}};
+  const Case cases[] = {
+      {QVariant(), QVariant(), true, false}, {0, 1, false, true}, {2, 2, true, false}, {1, 0, true, false}};
   int n = 0;
   for (const auto& tc : cases) {
     const QString id = QString("p%1").arg(++n);
@@ -47,12 +53,14 @@ TEST_F(RepoTest, ModelFromRowDefaults) {
   EXPECT_TRUE(v.isOutOfStock());
   EXPECT_FALSE(v.deletedAt.has_value());
   size("v2", "p1", "2kg", {{"selling_price", QVariant()}});
-  EXPECT_THROW(ProductVariant::fromRow(localStore().get("SELECT * FROM product_variants WHERE id = 'v2'")), WrongTypeError);
+  EXPECT_THROW(ProductVariant::fromRow(localStore().get("SELECT * FROM product_variants WHERE id = 'v2'")),
+               WrongTypeError);
 
   insert("categories", {{"id", "c1"}, {"shop_id", "shop1"}, {"name", "Drinks"}});
   EXPECT_FALSE(Category::fromRow(localStore().get("SELECT * FROM categories")).isSystem);
 
-  CartItem line{"l1", Product::fromRow(localStore().get("SELECT * FROM products WHERE id = 'p1'")), v, 1, std::nullopt, 100};
+  CartItem line{"l1", Product::fromRow(localStore().get("SELECT * FROM products WHERE id = 'p1'")), v, 1, std::nullopt,
+                100};
   auto more = line.copyWith(3);
   EXPECT_EQ(more.quantity, 3);
   EXPECT_EQ(more.lineId, "l1");
@@ -102,10 +110,10 @@ TEST_F(RepoTest, StockAdjustmentsLogMovementsInOneTransaction) {
     qint64 balance;
   };
   const Case cases[] = {
-      {500, QString("w1"), std::nullopt, "adjustment_increase", 500},    // NULL stock counts as 0
-      {0, QString("w1"), std::nullopt, "adjustment_increase", 500},      // no change is an increase
-      {-3, std::nullopt, QString("v1"), "adjustment_decrease", -1},      // stock may go negative
-      {4, QString("w1"), QString("v1"), "adjustment_increase", 3},       // a size wins over its product
+      {500, QString("w1"), std::nullopt, "adjustment_increase", 500},  // NULL stock counts as 0
+      {0, QString("w1"), std::nullopt, "adjustment_increase", 500},    // no change is an increase
+      {-3, std::nullopt, QString("v1"), "adjustment_decrease", -1},    // stock may go negative
+      {4, QString("w1"), QString("v1"), "adjustment_increase", 3},     // a size wins over its product
   };
   for (const auto& tc : cases) {
     const qint64 before = localStore().getAll("SELECT id FROM stock_movements").size();
@@ -121,7 +129,8 @@ TEST_F(RepoTest, StockAdjustmentsLogMovementsInOneTransaction) {
     EXPECT_EQ(m.text("occurred_at"), "2025-03-01T09:15:02.123Z");
     EXPECT_EQ(m.text("created_at"), "2025-03-01T09:15:02.123Z");
   }
-  EXPECT_EQ(localStore().get("SELECT current_stock_grams FROM products WHERE id = 'w1'").integer("current_stock_grams"), 500);
+  EXPECT_EQ(localStore().get("SELECT current_stock_grams FROM products WHERE id = 'w1'").integer("current_stock_grams"),
+            500);
 
   EXPECT_THROW(recordStockAdjustment(1, std::nullopt, std::nullopt, "x", "shop1", "u1"), std::invalid_argument);
   EXPECT_THROW(recordStockAdjustment(1, QString("w1"), std::nullopt, "   ", "shop1", "u1"), std::invalid_argument);
@@ -201,7 +210,8 @@ TEST_F(RepoTest, BarcodeOwnerAndCategories) {
   archiveCategory("c1");  // system categories stay
   EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1"}));
   // A category that arrived without the system flag is the shop's own and is archived.
-  insert("categories", {{"id", "c2"}, {"shop_id", "shop1"}, {"name", "Own"}, {"display_order", 20}, {"is_system", QVariant()}});
+  insert("categories",
+         {{"id", "c2"}, {"shop_id", "shop1"}, {"name", "Own"}, {"display_order", 20}, {"is_system", QVariant()}});
   EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1", "c2"}));
   archiveCategory("c2");
   EXPECT_EQ(idsOf(valueOf(categoriesProvider)), QStringList({"c1"}));
@@ -267,13 +277,16 @@ TEST_F(RepoTest, CatalogueHeadHoldsTheFirstProductsByNameAndTheTopSellersWithThe
   const auto head = readCatalogueHead(localStore(), "shop1", {"v-z", "v-unknown"}, 2);
   ASSERT_TRUE(head);
   EXPECT_TRUE(head->partial);
-  EXPECT_EQ(idsOf(head->products), QStringList({"p-a", "p-a2", "p-z"}));
-  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-a")), QStringList({"v-a1", "v-a2"}));
-  EXPECT_EQ(idsOf(sizesOf(head->sizes, "p-z")), QStringList({"v-z"}));
-  EXPECT_TRUE(sizesOf(head->sizes, "p-a2").empty());
+  const auto& rows = head->rows;
+  QStringList headIds;
+  for (int i = 0; i < rows.count(); ++i) headIds << rows.id(i).toString();
+  EXPECT_EQ(headIds, QStringList({"p-a", "p-a2", "p-z"}));
+  EXPECT_EQ(idsOf(rows.sizes(rows.indexOf(u"p-a"))), QStringList({"v-a1", "v-a2"}));
+  EXPECT_EQ(idsOf(rows.sizes(rows.indexOf(u"p-z"))), QStringList({"v-z"}));
+  EXPECT_TRUE(rows.sizes(rows.indexOf(u"p-a2")).empty());
   // Shown as the whole list shows them: the top seller first, then by name.
   QStringList shown;
-  for (int i : head->index.visible({}, stock::StockFilter::all)) shown << head->products[size_t(i)].id;
+  for (int i : head->index.visible({}, stock::StockFilter::all)) shown << rows.id(i).toString();
   EXPECT_EQ(shown, QStringList({"p-z", "p-a", "p-a2"}));
 
   // The whole list in the same order as the screenful begins it.
@@ -311,4 +324,60 @@ TEST_F(RepoTest, LiveSizesReadInPartsAreTheSizesOfOneRead) {
     ASSERT_NE(owner, products.end());
     EXPECT_EQ(v.productId.constData(), owner->id.constData()) << v.id.toStdString();
   }
+}
+
+// The compact rows give back every field as read: a missing text apart from an empty one, a
+// missing figure apart from 0, each product's live sizes in display order (read order between
+// equals) and no size of a product that is not live. The figures worked out on them are those
+// worked out on the values, whatever the part the sizes are read in.
+TEST_F(RepoTest, CatalogueRowsGiveBackTheProductsAndSizesAsRead) {
+  product("p-w", "Basmati Rice",
+          {{"is_weighed", 1},
+           {"weighed_unit", "kg"},
+           {"current_rate_per_unit", 12.5},
+           {"current_stock_grams", 1500},
+           {"low_stock_threshold_grams", 2000},
+           {"brand", ""},
+           {"barcode", "8964"}});
+  product("p-s", "Milk", {{"brand", "Olpers"}, {"track_stock", 0}, {"category_id", QVariant()}});
+  product("p-e", "Eggs", {{"brand", "Olpers"}});
+  product("p-off", "Aaa inactive", {{"is_active", 0}});
+  size("v-s3", "p-s", "1L", {{"display_order", 2}, {"barcode", "111"}, {"cost_price", 80}});
+  size("v-s1", "p-s", "250ml", {{"display_order", 1}, {"low_stock_threshold", 0}, {"stock_quantity", 0}});
+  size("v-s2", "p-s", "500ml", {{"display_order", 1}, {"barcode", ""}});
+  size("v-e", "p-e", "12", {{"stock_quantity", -3}, {"cost_price", 0}});
+  size("v-old", "p-e", "6", {{"deleted_at", "2025-01-01T00:00:00Z"}});
+  size("v-off", "p-off", "1");
+
+  const auto products = readLiveProducts(localStore(), "shop1");
+  auto grouped = groupVariants(readLiveSizes(localStore(), "shop1", products));
+  for (auto& list : grouped.byProduct)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.displayOrder < b.displayOrder; });
+  ASSERT_EQ(idsOf(products), QStringList({"p-w", "p-e", "p-s"}));
+  ASSERT_EQ(idsOf(sizesOf(grouped, "p-s")), QStringList({"v-s1", "v-s2", "v-s3"}));
+  const StockSummary summary = stockSummary(products, grouped);
+
+  for (int part : {1, 2, 4096}) {
+    const CatalogueRows rows = readCatalogueRows(localStore(), "shop1", part);
+    ASSERT_EQ(rows.count(), int(products.size())) << part;
+    for (int i = 0; i < rows.count(); ++i) {
+      EXPECT_EQ(rows.product(i), products[size_t(i)]) << part << " " << i;
+      EXPECT_EQ(rows.sizes(i), sizesOf(grouped, products[size_t(i)].id)) << part << " " << i;
+      for (auto filter : {stock::StockFilter::low, stock::StockFilter::out})
+        EXPECT_EQ(
+            stock::passesFilter(filter, rows.level(i)),
+            stock::passesFilter(filter, productLevel(products[size_t(i)], sizesOf(grouped, products[size_t(i)].id))))
+            << part << " " << i;
+    }
+    EXPECT_EQ(rows.summary(), summary) << part;
+    for (const QString code : {"111", "8964", "", "11"})
+      EXPECT_EQ(rows.productForBarcode(code), productForBarcode(products, grouped, code))
+          << part << " " << code.toStdString();
+  }
+  const CatalogueRows rows = readCatalogueRows(localStore(), "shop1");
+  EXPECT_TRUE(rows.product(0).brand.has_value());  // "" is kept, not made NULL
+  EXPECT_FALSE(rows.sizes(rows.indexOf(u"p-s"))[0].costPrice.has_value());
+  EXPECT_EQ(rows.sizes(rows.indexOf(u"p-s"))[0].lowStockThreshold, std::optional<qint64>(0));
+  EXPECT_EQ(rows.indexOf(u"p-off"), -1);
 }

@@ -53,7 +53,7 @@ TEST_F(StockScreens, OpeningStockCopiesNoListOnTheUiThread) {
   const auto& v = c->read(stockCatalogueProvider);
   ASSERT_TRUE(v.hasValue());
   EXPECT_EQ(s->catalogue().get(), v.value().get());
-  EXPECT_EQ(s->products().data(), v.value()->products.data());
+  EXPECT_EQ(&s->rows(), &v.value()->rows);
   // A change of stock comes as a new snapshot, taken as it is too.
   localStore().execute("UPDATE product_variants SET stock_quantity = 0 WHERE stock_quantity = 2");
   settle();
@@ -103,7 +103,7 @@ TEST_F(StockScreens, SearchTypedIntoTheBoxFollowsEachKeyAndSaysWhenNothingMatche
   auto shownNames = [&] {
     QStringList out;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
-      out << s->products()[size_t(grid->model()->data(grid->model()->index(r, 0), Qt::UserRole).toInt())].name;
+      out << s->rows().name(grid->model()->data(grid->model()->index(r, 0), Qt::UserRole).toInt()).toString();
     return out;
   };
   auto* noMatches = s->findChild<QLabel*>("noMatches");
