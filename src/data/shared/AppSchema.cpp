@@ -159,6 +159,10 @@ Schema buildSchema() {
   // And the words of the products' texts, for a search the names hardly match.
   s.localStatements += productSearchWordStatements();
   s.batchWork.push_back(productSearchWordBatchWork());
+  // A large catalogue's first sync: the global search's indexes (the products' live names, the
+  // words written with each products batch) and the sizes by product are built once at the end.
+  s.deferredIndexes.push_back({"products", {"products_shop_id_live_name", "product_search_words_word"}});
+  s.deferredIndexes.push_back({"product_variants", {"product_variants_product_id"}});
   return s;
 }
 

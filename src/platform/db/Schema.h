@@ -48,6 +48,15 @@ struct Schema {
     QStringList after;   // run once they are written and removed
   };
   std::vector<BatchWork> batchWork;
+  // Indexes that a first sync filling the table from empty drops before the table's first batch
+  // and makes again, in one sorted pass, in the transaction of its last: rows arriving in random
+  // key order otherwise rewrite a page of each such index per row, commit after commit. Only
+  // where nothing a user can reach before the first sync ends reads them.
+  struct DeferredIndexes {
+    QString table;
+    QStringList indexes;
+  };
+  std::vector<DeferredIndexes> deferredIndexes;
   const Table* table(const QString& name) const;
 };
 

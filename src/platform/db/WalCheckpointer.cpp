@@ -31,9 +31,10 @@ void WalCheckpointer::logGrew(int pages) {
   wake_.notify_one();
 }
 
-void WalCheckpointer::settle() {
+bool WalCheckpointer::settle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return stopping_ || (!asked_ && !running_); });
+  return copiedAll_;
 }
 
 void WalCheckpointer::loop() {
@@ -72,7 +73,12 @@ void WalCheckpointer::checkpoint() {
   sqlite3_exec(db_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
   // Passive: copies the frames no reader still needs, waits for no one. SQLITE_BUSY only means
   // another checkpoint holds the log (the sync's truncating one); the next commit asks again.
-  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  int logFrames = 0, copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+  {
+    std::lock_guard lock(mutex_);
+    copiedAll_ = rc == SQLITE_OK && copied == logFrames;
+  }
   if (rc != SQLITE_OK && rc != SQLITE_BUSY && !warned_) {
     warned_ = true;
     qWarning().noquote() << "WAL checkpoint failed:" << sqlite3_errmsg(db_);

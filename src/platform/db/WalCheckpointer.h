@@ -33,8 +33,9 @@ public:
   int pages() const { return pages_; }
   // The log holds `pages` pages after a commit: asks for a checkpoint once it reaches the mark.
   void logGrew(int pages);
-  // Returns once no checkpoint is asked for or running.
-  void settle();
+  // Returns once no checkpoint is asked for or running; true when the last one copied the
+  // whole log (a reader still on an older snapshot keeps its frames in the log).
+  bool settle();
 
 private:
   void loop();
@@ -50,6 +51,7 @@ private:
   bool running_ = false;
   bool stopping_ = false;
   bool warned_ = false;
+  bool copiedAll_ = true;  // the last checkpoint's outcome
   std::thread thread_;
 };
 

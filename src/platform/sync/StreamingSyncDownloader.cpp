@@ -20,6 +20,9 @@ namespace {
 
 // The operations' data moved from the arrivals into the log per transaction, about.
 constexpr qint64 kFoldBytes = 4 * 1024 * 1024;
+// A first sync bringing at least this many rows of an empty table builds its deferred indexes
+// at the end (Schema::deferredIndexes).
+constexpr qint64 kDeferIndexRows = 5000;
 
 QString quoteIdent(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
 QString quoteLiteral(const QString& text) { return '\'' + QString(text).replace('\'', "''") + '\''; }
@@ -208,6 +211,37 @@ void StreamingSyncDownloader::ensureTables(SqlExecutor& db) {
   db.execute(
       "CREATE TABLE IF NOT EXISTS ps_oplog_incoming (bucket TEXT NOT NULL, row_type TEXT NOT NULL, "
       "row_id TEXT NOT NULL, op_id INTEGER NOT NULL, data TEXT)");
+  // Indexes a first sync dropped to build once its rows are in (see Schema::deferredIndexes):
+  // kept with the file, so an apply stopped or killed between the two makes them again.
+  db.execute(
+      "CREATE TABLE IF NOT EXISTS ps_deferred_indexes (name TEXT PRIMARY KEY NOT NULL, tbl TEXT NOT NULL, "
+      "sql TEXT NOT NULL) WITHOUT ROWID");
+}
+
+void StreamingSyncDownloader::deferIndexes(SqlExecutor& tx) {
+  for (const auto& d : schema_->deferredIndexes) {
+    if (tx.getOptional("SELECT 1 FROM " + quoteIdent(d.table) + " LIMIT 1")) continue;
+    const Row n = tx.get("SELECT count(*) AS n FROM ps_updated_rows WHERE row_type = ?", {d.table});
+    if (n.integer("n") < kDeferIndexRows) continue;  // a few batches: kept up as they go
+    for (const QString& name : d.indexes) {
+      const auto sql = tx.getOptional("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?", {name});
+      if (!sql || sql->text("sql").isEmpty()) continue;
+      tx.execute("INSERT OR REPLACE INTO ps_deferred_indexes (name, tbl, sql) VALUES (?, ?, ?)",
+                 {name, d.table, sql->text("sql")});
+      tx.execute("DROP INDEX " + quoteIdent(name));
+    }
+  }
+}
+
+void StreamingSyncDownloader::restoreDeferredIndexes(SqlExecutor& tx, const QString& table) {
+  const Rows noted = table.isEmpty() ? tx.getAll("SELECT name, sql FROM ps_deferred_indexes")
+                                     : tx.getAll("SELECT name, sql FROM ps_deferred_indexes WHERE tbl = ?", {table});
+  for (const Row& r : noted) {
+    // The store makes its indexes again at each open: one may be there already.
+    if (!tx.getOptional("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {r.text("name")}))
+      tx.execute(r.text("sql"));
+    tx.execute("DELETE FROM ps_deferred_indexes WHERE name = ?", {r.text("name")});
+  }
 }
 
 void StreamingSyncDownloader::foldIncoming(SqlExecutor& tx) {
@@ -855,6 +889,10 @@ struct StreamingSyncDownloader::ApplyState {
   qint64 foldRows = 0;   // operations per part
   qint64 foldTotal = 0;  // operations sorted
   qint64 foldDone = 0;   // of them, moved
+  // The store had never completed a sync when the apply was decided: the first-sync screen is
+  // all a user reaches until it ends, so no search reads the indexes it defers.
+  bool firstSync = false;
+  bool deferDecided = false;
 };
 
 QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, qint64 decidedAtCrudSeq) {
@@ -864,6 +902,7 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
   const auto life = life_;
   auto state = std::make_shared<ApplyState>();
   state->crudSeq = decidedAtCrudSeq;
+  state->firstSync = store_->status().hasSynced == false;
   const int rows = std::max(1, options_.applyRowsPerTransaction);
   std::exception_ptr failure;
   // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice.
@@ -925,6 +964,7 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
     // Buckets the service no longer sends give up their rows.
     for (const Row& r : tx.getAll("SELECT name FROM ps_buckets"))
       if (!buckets.count(r.text("name"))) resetBucket(tx, r.text("name"), true);
+    restoreDeferredIndexes(tx, QString());  // left by an apply that stopped midway
   }
   if (!state.folded) {
     // A large arrival goes into the log a part per transaction: sorted once into a table of
@@ -970,6 +1010,10 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
       }
       return;
     }
+  }
+  if (!state.deferDecided) {
+    state.deferDecided = true;
+    if (state.firstSync) deferIndexes(tx);
   }
   // The changed rows in key order, at most `rows` of them: every row of the tables before the
   // last one reached, and of that table the rows up to the last one.
@@ -1020,8 +1064,10 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
                        : QStringLiteral("DELETE FROM ps_updated_rows WHERE row_type = ?"),
                args);
     if (bounded) break;
+    restoreDeferredIndexes(tx, type);  // the table's last rows are in: built in this transaction
   }
   state.finished = !tx.getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1");
+  if (state.finished) restoreDeferredIndexes(tx, QString());
 }
 
 // ---------------------------------------------------------------- write checkpoint

@@ -130,6 +130,11 @@ private:
   // Moves the operations kept aside on arrival into the log and marks their rows changed, in
   // one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
   static void foldIncoming(SqlExecutor& tx);
+  // See Schema::deferredIndexes: drops those of the tables a first sync fills from empty, noting
+  // each in ps_deferred_indexes in the same transaction; and makes again those noted for
+  // `table` (all when empty) that are missing.
+  void deferIndexes(SqlExecutor& tx);
+  static void restoreDeferredIndexes(SqlExecutor& tx, const QString& table);
   // Runs `job` on the writer and waits for it: false when stopped meanwhile; a failed job
   // throws here.
   QCoro::Task<bool> write(quint64 generation, std::function<void(SqlExecutor&)> job);

@@ -29,15 +29,23 @@ public:
   // Waits for the file's write lock unless the job's epoch ends meanwhile.
   void begin(quint64 epoch) {
     open();
+    jobEpoch_ = epoch;
     // The log starts again from its beginning only once a checkpoint has copied all of it, which
     // one running beside the commits seldom does: past a few marks the writer waits for a
     // checkpoint of the rest (most was copied meanwhile), so the log file stays a few marks long.
     if (walPages_ >= kWalCatchUpPages) {
       checkpointer_->logGrew(walPages_);
-      checkpointer_->settle();
+      // A reader still on an older snapshot (a live query re-running) keeps the copy from
+      // reaching the end, and the log from starting again: the writer then copies the rest
+      // itself, waiting a little for such readers (a cancel ends the wait; past it, the log goes
+      // on growing until the next try).
+      if (!checkpointer_->settle()) {
+        busyTries_ = kReaderWaitTries;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        busyTries_ = kLockWaitTries;
+      }
       walPages_ = 0;
     }
-    jobEpoch_ = epoch;
     changed_.clear();
     names_.clear();
     run("BEGIN IMMEDIATE");
@@ -59,7 +67,7 @@ private:
         [](void* self, int tries) -> int {
           auto* c = static_cast<Connection*>(self);
           if (c->epoch_->load() != c->jobEpoch_) return 0;
-          if (tries >= 5000) return 0;  // about as long as the store's own busy timeout
+          if (tries >= c->busyTries_) return 0;
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           return 1;
         },
@@ -93,7 +101,10 @@ private:
   QString path_;
   std::atomic<quint64>* epoch_;
   WalCheckpointer* checkpointer_;
-  int walPages_ = 0;  // the log's size after the last commit
+  int walPages_ = 0;                           // the log's size after the last commit
+  static constexpr int kLockWaitTries = 5000;  // about as long as the store's own busy timeout
+  static constexpr int kReaderWaitTries = 500;
+  int busyTries_ = kLockWaitTries;
   quint64 jobEpoch_ = 0;
   QSet<QString> changed_;
   std::vector<std::string> names_;  // changed_ as SQLite names them, compared without a QString
@@ -123,7 +134,8 @@ void SyncWriter::close() {
   checkpointer_.reset();  // after the writer: its last commit may have asked for a checkpoint
 }
 
-void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done, int weight) {
+void SyncWriter::submit(std::function<void(SqlExecutor&)> job, std::function<void(std::exception_ptr)> done,
+                        int weight) {
   ++pending_;
   const quint64 epoch = epoch_.load();
   if (!threaded_ || !connection_) {
@@ -178,14 +190,16 @@ void SyncWriter::loop() {
       const quint64 epoch = batch.front().epoch;
       if (epoch != epoch_.load()) continue;
       int weight = batch.front().weight;
-      while (weight > 0 && !jobs_.empty() && jobs_.front().weight > 0 && weight + jobs_.front().weight <= kJoinedWeight &&
-             jobs_.front().epoch == epoch) {
+      while (weight > 0 && !jobs_.empty() && jobs_.front().weight > 0 &&
+             weight + jobs_.front().weight <= kJoinedWeight && jobs_.front().epoch == epoch) {
         weight += jobs_.front().weight;
         batch.push_back(std::move(jobs_.front()));
         jobs_.pop_front();
       }
-      if (failedEpoch_ == epoch && failure_) skipped = failure_;
-      else running_ = true;
+      if (failedEpoch_ == epoch && failure_)
+        skipped = failure_;
+      else
+        running_ = true;
     }
     const quint64 epoch = batch.front().epoch;
     QSet<QString> changed;

@@ -55,10 +55,10 @@ struct Till {
   qint64 sum = 0;
   int count = 0;
 
-  explicit Till(const Schema& schema) {
+  explicit Till(const Schema& schema, int rowsPerTransaction = 2 /* batches end inside a table */) {
     store = LocalStore::open(dir.filePath("pos_app.db"), schema);
     StreamingSyncDownloader::Options o;
-    o.applyRowsPerTransaction = 2;  // batches end inside a table
+    o.applyRowsPerTransaction = rowsPerTransaction;
     downloader = std::make_shared<StreamingSyncDownloader>(o);
     store->setDownloader(downloader);
     connector->endpoint = server.url();
@@ -165,4 +165,71 @@ TEST(DownloadBatchWork, LocalWritesKeepTheirWords) {
       "INSERT INTO products(id, shop_id, category_id, name, is_weighed, is_active, track_stock) "
       "VALUES ('k9', 's1', 'c1', 'Nestle Milkpak', 0, 1, 1)");
   EXPECT_EQ(till.words(), (QStringList{"k1:kolson", "k1:macaroni", "k9:milkpak", "k9:nestle"}));
+}
+
+namespace {
+
+// The indexes a first sync builds at its end, as the store made them.
+QStringList deferredIndexSql(LocalStore& store) {
+  QStringList out;
+  for (const auto& d : store.schema().deferredIndexes)
+    for (const QString& name : d.indexes) {
+      const auto r = store.getOptional("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?", {name});
+      out << name + ": " + (r ? r->text("sql") : QStringLiteral("(missing)"));
+    }
+  return out;
+}
+
+std::vector<Op> catalogue(int from, int n) {
+  std::vector<Op> ops;
+  for (int i = from; i < from + n; ++i) {
+    const QString id = QStringLiteral("p%1").arg(i, 6, 10, QLatin1Char('0'));
+    QJsonObject s = size("s1", 10);
+    s["product_id"] = id;
+    ops.push_back({"product_variants", QStringLiteral("v%1").arg(i, 6, 10, QLatin1Char('0')), s});
+    ops.push_back({"products", id, product(id, QStringLiteral("Item %1 rice").arg(i), "Brand", QString::number(i))});
+  }
+  return ops;
+}
+
+}  // namespace
+
+// A first sync filling large tables from empty drops some indexes and builds them at its end;
+// whatever happens between, the file ends with every index, whole and agreeing with its rows,
+// and the words of every product.
+TEST(DownloadBatchWork, AFirstSyncEndsWithEveryIndexWhole) {
+  const int n = 6000;  // past the size that defers the indexes
+  // (what happens first, the products downloaded)
+  const std::vector<std::pair<const char*, std::function<void(Till&)>>> cases{
+      {"a first sync", [](Till&) {}},
+      {"an earlier apply stopped after dropping them",
+       [](Till& till) {
+         // As an apply killed between its first batch and its last leaves the file.
+         for (const auto& d : till.store->schema().deferredIndexes)
+           for (const QString& name : d.indexes) {
+             const QString sql = till.store->get("SELECT sql FROM sqlite_master WHERE name = ?", {name}).text("sql");
+             till.store->execute("INSERT INTO ps_deferred_indexes (name, tbl, sql) VALUES (?, ?, ?)",
+                                 {name, d.table, sql});
+             till.store->execute("DROP INDEX " + name);
+           }
+       }},
+  };
+  for (const auto& [what, before] : cases) {
+    SCOPED_TRACE(what);
+    Till till(appSchema(), 1000);
+    const QStringList made = deferredIndexSql(*till.store);
+    ASSERT_FALSE(made.join("\n").contains("(missing)"));
+    before(till);
+    till.download(catalogue(0, n));
+    EXPECT_EQ(deferredIndexSql(*till.store), made);
+    EXPECT_EQ(till.store->get("SELECT count(*) AS n FROM ps_deferred_indexes").integer("n"), 0);
+    EXPECT_EQ(till.store->get("PRAGMA integrity_check").text("integrity_check"), "ok");
+    EXPECT_EQ(till.store->get("SELECT count(*) AS n FROM product_search_words").integer("n"), 4 * n);
+    EXPECT_EQ(till.rows("SELECT product_id AS a, word AS b FROM product_search_words INDEXED BY "
+                        "product_search_words_word WHERE word = '4321'"),
+              QStringList{"p004321:4321"});
+    // Rows added later keep them up.
+    till.download(catalogue(n, 10));
+    EXPECT_EQ(till.store->get("PRAGMA integrity_check").text("integrity_check"), "ok");
+  }
 }

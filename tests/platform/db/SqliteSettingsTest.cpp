@@ -43,6 +43,8 @@ TEST_F(SqliteSettingsTest, WriterAndReadWorkerConnectionsReadBackTheirSettings) 
       {"secure_delete", 0, 0, 0},
       {"mmap_size", 0, sqlitesettings::kReaderMmapBytes, sqlitesettings::kReaderMmapBytes},
       {"cache_size", -2000, -qint64(sqlitesettings::kReaderCacheKib), -qint64(sqlitesettings::kSyncWriterCacheKib)},
+      // 0: left to SQLite.
+      {"temp.cache_size", 0, 0, -qint64(sqlitesettings::kSyncWriterCacheKib)},
   };
   ReadWorker worker(path);
   std::map<std::string, qint64> onReader;
@@ -64,7 +66,8 @@ TEST_F(SqliteSettingsTest, WriterAndReadWorkerConnectionsReadBackTheirSettings) 
   done = false;
   syncWriter.submit(
       [&](SqlExecutor& db) {
-        for (const Expected& e : table) onSyncWriter[e.pragma] = db.get(QStringLiteral("PRAGMA ") + e.pragma).integerAt(0);
+        for (const Expected& e : table)
+          onSyncWriter[e.pragma] = db.get(QStringLiteral("PRAGMA ") + e.pragma).integerAt(0);
       },
       [&](std::exception_ptr e) {
         failure = e;
@@ -84,7 +87,8 @@ TEST_F(SqliteSettingsTest, SqliteKeepsNoMemoryStatistics) {
   // Work that allocates: a statement prepared, rows written and read.
   store->writeTransaction([](SqlExecutor& tx) {
     for (int i = 0; i < 200; ++i)
-      tx.execute("INSERT INTO customers (id, name) VALUES (?, ?)", {QStringLiteral("x%1").arg(i), QStringLiteral("Customer %1").arg(i)});
+      tx.execute("INSERT INTO customers (id, name) VALUES (?, ?)",
+                 {QStringLiteral("x%1").arg(i), QStringLiteral("Customer %1").arg(i)});
   });
   EXPECT_EQ(store->getAll("SELECT * FROM customers").size(), 201);
   // Counted memory would show here; with the statistics off SQLite counts nothing.
