@@ -25,9 +25,9 @@ class Router;
 class SyncFeed;
 
 struct ShellActions {
-  std::function<void()> lock;       // lockAppNow
-  std::function<void()> search;     // showGlobalSearch
-  std::function<void()> quit;       // leave the program
+  std::function<void()> lock;    // lockAppNow
+  std::function<void()> search;  // showGlobalSearch
+  std::function<void()> quit;    // leave the program
 };
 
 class AppShell : public QWidget {
@@ -71,7 +71,7 @@ private:
   void refreshSoon();
   void refresh();
   void markCurrent();
-  QWidget* buildNav(bool inDrawer);
+  QWidget* buildNav(bool inDrawer, QWidget* host);
   void buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, bool inDrawer);
   void buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoaded, bool inDrawer);
   void buildNewSaleButton(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer);
