@@ -50,6 +50,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
 private:
   QWidget* buildAppBar();
@@ -58,6 +59,7 @@ private:
   QWidget* buildTopSellers(const DashNav& nav, QWidget* columnBox);
   void buildSaleBlocks(const DashNav& nav, QWidget* columnBox);
   void buildNextStep();
+  void startLaterSteps();
   void nextTurn();
   void listenToSources();
   void refresh();
