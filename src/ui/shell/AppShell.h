@@ -43,6 +43,8 @@ public:
   // The page kept under `keepKey` for the signed-in user, role, shop and local day, or null.
   QWidget* keptPage(const QString& keepKey);
   QWidget* page() const { return page_; }
+  // What a page stands in (setPage puts it there).
+  QWidget* pageHost() const { return pageHost_; }
   const QString& path() const { return path_; }
 
   // The shell's back action (Esc, Alt+Left, the mouse back button). At "/home" two backs within
