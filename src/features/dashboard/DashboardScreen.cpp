@@ -393,7 +393,14 @@ void DashboardScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   dayMayHaveChanged();
   // Should no paint come (a window kept hidden), the rest is made a little later all the same.
-  if (!laterSteps_.empty()) QTimer::singleShot(250, this, [this] { startLaterSteps(); });
+  if (!laterSteps_.empty() && !stepping_) {
+    if (!unpaintedStart_) {
+      unpaintedStart_ = new QTimer(this);
+      unpaintedStart_->setSingleShot(true);
+      connect(unpaintedStart_, &QTimer::timeout, this, [this] { startLaterSteps(); });
+    }
+    unpaintedStart_->start(250);
+  }
 }
 
 // The rest of the page, a part a turn, once this much is on the glass. Started at the show, a
@@ -407,6 +414,8 @@ void DashboardScreen::paintEvent(QPaintEvent* e) {
 void DashboardScreen::startLaterSteps() {
   if (laterSteps_.empty() || stepping_) return;
   stepping_ = true;
+  // Nothing left for a timer to do once the home is at rest.
+  if (unpaintedStart_) unpaintedStart_->stop();
   // A frame's time first: the painted home reaches the glass before the UI is held again.
   QTimer::singleShot(16, Qt::PreciseTimer, this, [this] { buildNextStep(); });
 }

@@ -83,6 +83,7 @@ private:
   QVBoxLayout* column_;
   std::vector<std::function<void()>> laterSteps_;
   bool stepping_ = false;
+  QTimer* unpaintedStart_ = nullptr;
   NewSaleHeroCard* hero_;
   PeriodFilter* period_;
   QStackedWidget* metrics_;
