@@ -1,13 +1,13 @@
 #include "app/PosApp.h"
 
-#include "core/navigation/Routes.h"
-#include "core/onboarding/SetupRules.h"
 #include "app/FirstPaintProbe.h"
 #include "app/LocalDbError.h"
-#include "ui/widgets/ErrorViews.h"
-#include "platform/log/Console.h"
 #include "core/crash/CrashReporting.h"
+#include "core/navigation/Routes.h"
+#include "core/onboarding/SetupRules.h"
 #include "platform/crash/CrashClient.h"
+#include "platform/log/Console.h"
+#include "ui/widgets/ErrorViews.h"
 
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/NavRegistry.h"
@@ -16,10 +16,10 @@
 #include "data/auth/AppLock.h"
 #include "data/auth/Roles.h"
 #include "data/settings/LanguageController.h"
+#include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
 #include "data/shared/Store.h"
 #include "data/sync/SyncLifecycle.h"
-#include "data/shared/Session.h"
-#include "data/settings/ShopSettings.h"
 #include "data/sync/SyncStatusProviders.h"
 #include "i18n/Strings.h"
 #include "platform/backend/BackendClient.h"
@@ -51,15 +51,14 @@ namespace zanvo::app {
 
 using namespace zanvo::ui;
 
-
 namespace {
 
 // The sidebar's big pages, kept built between visits (ui/shell/KeptPages.h). Each shows what its
 // providers deliver, so a kept one is current when it comes back; a page that claims the back
 // action or holds a form being filled is made afresh each time.
 bool keptBetweenVisits(const nav::RouteMatch& m) {
-  static const QStringList kept{routes::pattern::home,  routes::pattern::stock,   routes::pattern::customers,
-                                routes::pattern::sales, routes::pattern::udhari,  routes::pattern::reports,
+  static const QStringList kept{routes::pattern::home,    routes::pattern::stock,  routes::pattern::customers,
+                                routes::pattern::sales,   routes::pattern::udhari, routes::pattern::reports,
                                 routes::pattern::expenses};
   return m.route->menu && m.location.query.isEmpty() && kept.contains(m.route->pattern);
 }
@@ -107,7 +106,10 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   subs_.push_back(container_.listen(currentUserRowProvider, schedule));
   subs_.push_back(container_.listen(shopSettingsProvider, schedule));
   subs_.push_back(container_.listen(dealsAvailableProvider, schedule));
-  auto rerender = [this] { QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection); };
+  auto rerender = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { render(); }, Qt::QueuedConnection);
+  };
   subs_.push_back(container_.listen(appLockProvider, rerender));
   // The splash held for the role gives way once the user row or the role is known.
   subs_.push_back(container_.listen(currentUserRoleLoadedProvider, rerender));
@@ -127,12 +129,13 @@ PosApp::PosApp(state::ProviderContainer& container, PosAppOptions options, QWidg
   // mends it; nothing else is shown over it.
   if (hasLocalStore()) {
     LocalStore& db = localStore();
-    connect(&db, &LocalStore::fileFailed, this, [this, path = db.path()](StoreFileFailure kind, const QString& message) {
-      consoleLine("Local database failed: " + message);
-      dbFailed_ = true;
-      gateKey_ = "localDbError";
-      setView(createLocalDbErrorScreen(kind, message, path));
-    });
+    connect(&db, &LocalStore::fileFailed, this,
+            [this, path = db.path()](StoreFileFailure kind, const QString& message) {
+              consoleLine("Local database failed: " + message);
+              dbFailed_ = true;
+              gateKey_ = "localDbError";
+              setView(createLocalDbErrorScreen(kind, message, path));
+            });
   }
 
   applyLanguageAndTheme();
@@ -175,13 +178,13 @@ void PosApp::wireFeed() {
   subs_.push_back(container_.listen(syncStatusProvider, push));
   subs_.push_back(container_.listen(syncSilentProvider, push));
   push();
-  if (hasLocalStore())
-    feed->pendingUploadQueue = [] { return SupabaseConnector::pendingUploadQueue(localStore()); };
+  if (hasLocalStore()) feed->pendingUploadQueue = [] { return SupabaseConnector::pendingUploadQueue(localStore()); };
   if (auto connector = SyncLifecycle::instance().connector()) {
     SupabaseConnector* c = connector.get();
     feed->setDroppedWrites(c->droppedWrites());
     feed->setLastUploadIssues(c->lastUploadIssues());
-    connect(c, &SupabaseConnector::droppedWritesChanged, feed, [feed, c] { feed->setDroppedWrites(c->droppedWrites()); });
+    connect(c, &SupabaseConnector::droppedWritesChanged, feed,
+            [feed, c] { feed->setDroppedWrites(c->droppedWrites()); });
     connect(c, &SupabaseConnector::lastUploadIssuesChanged, feed,
             [feed, c] { feed->setLastUploadIssues(c->lastUploadIssues()); });
     feed->clearDroppedWrites = [c] { c->clearDroppedWrites(); };
@@ -239,10 +242,12 @@ QWidget* PosApp::buildScreen(const QString& location) {
     }
     ScreenContext ctx = screenContext();
     ctx.match = m;
+    if (m.route->inShell && shell_) ctx.pageParent = shell_->pageHost();
     if (QWidget* w = ScreenRegistry::instance().create(m.route->screen, ctx)) return w;
     throw std::logic_error("no screen registered as " + m.route->screen.toStdString());
   } catch (const std::exception& e) {
-    const QString text = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).toString() : QString::fromUtf8(e.what());
+    const QString text =
+        dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).toString() : QString::fromUtf8(e.what());
     QStringList own;
     for (const QString& line : crash::currentStackTrace().split('\n'))
       if (line.contains("zanvo") && own.size() < 6) own << line;
@@ -289,7 +294,8 @@ void PosApp::render() {
   const QString location = router_->location();
   // Until the user's role is known the shell's menu would be the salesperson's: the splash holds
   // while the user row is on its way, even on a device that has synced before.
-  if (signedIn && (container_.read(currentUserRowProvider).isLoading() || !container_.read(currentUserRoleLoadedProvider))) {
+  if (signedIn &&
+      (container_.read(currentUserRowProvider).isLoading() || !container_.read(currentUserRoleLoadedProvider))) {
     if (const nav::RouteMatch held = nav::matchRoute(location); held && held.route->inShell) {
       if (gateKey_ == "roleSplash") return;
       gateKey_ = "roleSplash";

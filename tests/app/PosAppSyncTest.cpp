@@ -6,6 +6,7 @@
 #include "data/settings/LanguageController.h"
 #include "data/shared/Session.h"
 #include "data/sync/SyncStatusProviders.h"
+#include "features/dashboard/DashboardScreen.h"
 #include "features/splash/SplashScreens.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
@@ -49,8 +50,8 @@ struct StatusFixture : ::testing::Test {
                                                    [this](state::Ref&, Sink<SyncStatus> sink) { statusSink = sink; }));
     container.overrideWith(authStateChangesProvider,
                            std::function<void(state::Ref&, Sink<AuthStateChange>)>([](state::Ref&, auto) {}));
-    QVariantMap row{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
-                    {"deleted_at", QVariant()}};
+    QVariantMap row{{"id", "u1"},         {"shop_id", "s1"}, {"role", "owner"},
+                    {"full_name", "Ali"}, {"is_active", 1},  {"deleted_at", QVariant()}};
     container.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
                                                        [row](state::Ref&, auto sink) { sink.data(row); }));
     test::overrideUnlockedAppLock(container, prefs);
@@ -105,8 +106,8 @@ TEST_F(StatusFixture, FeedAndFirstSyncGateFollowTheProviders) {
 TEST(RoleLoaded, WithoutAUserRowFollowsHasSyncedOfTheStatusProvider) {
   state::ProviderContainer c;
   Sink<SyncStatus> sink;
-  c.overrideWith(syncStatusProvider,
-                 std::function<void(state::Ref&, Sink<SyncStatus>)>([&](state::Ref&, Sink<SyncStatus> s) { sink = s; }));
+  c.overrideWith(syncStatusProvider, std::function<void(state::Ref&, Sink<SyncStatus>)>(
+                                         [&](state::Ref&, Sink<SyncStatus> s) { sink = s; }));
   c.overrideWith(currentUserRowProvider, std::function<void(state::Ref&, Sink<std::optional<QVariantMap>>)>(
                                              [](state::Ref&, auto s) { s.data(std::nullopt); }));
   EXPECT_FALSE(c.read(currentUserRoleLoadedProvider));  // no status yet
@@ -138,8 +139,50 @@ TEST_F(StatusFixture, SplashHoldsUntilTheUserRowIsThere) {
   EXPECT_EQ(app.shell(), nullptr);
   EXPECT_NE(dynamic_cast<features::SplashScreen*>(app.currentView()), nullptr);
 
-  rowSink.data(QVariantMap{{"id", "u1"}, {"shop_id", "s1"}, {"role", "owner"}, {"full_name", "Ali"}, {"is_active", 1},
+  rowSink.data(QVariantMap{{"id", "u1"},
+                           {"shop_id", "s1"},
+                           {"role", "owner"},
+                           {"full_name", "Ali"},
+                           {"is_active", 1},
                            {"deleted_at", QVariant()}});
   ASSERT_TRUE(test::waitUntil([&] { return app.shell() != nullptr; }, 600000));
   EXPECT_EQ(container.read(currentUserRoleProvider), AppRole::owner);
+}
+
+// After the first sync the home is the fresh shell's first page: its frame and figures reach the
+// glass before any of its later parts is made, and those follow without being asked.
+TEST_F(StatusFixture, HomeAfterTheFirstSyncPaintsBeforeItsLaterParts) {
+  struct FirstPaint : QObject {
+    dashboard::DashboardScreen* seen = nullptr;
+    bool laterPartAtFirstPaint = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && !seen)
+        if (auto* d = qobject_cast<dashboard::DashboardScreen*>(o)) {
+          seen = d;
+          laterPartAtFirstPaint =
+              d->findChild<QWidget*>("dashExpensesCard") || d->findChild<QWidget*>("topSellersHeader");
+        }
+      return false;
+    }
+  } probe;
+  app::PosAppOptions o;
+  o.checkForUpdates = false;
+  app::PosApp app(container, o);
+  app.resize(1280, 800);
+  app.show();
+  SyncStatus s;
+  s.connected = true;
+  s.downloading = true;
+  statusSink.data(s);
+  test::drainEvents();
+  qApp->installEventFilter(&probe);
+  s.downloading = false;
+  s.hasSynced = true;
+  s.lastSyncedAt = QDateTime::currentDateTimeUtc();
+  statusSink.data(s);
+  const bool painted = test::waitUntil([&] { return probe.seen != nullptr; }, 600000);
+  qApp->removeEventFilter(&probe);
+  ASSERT_TRUE(painted);
+  EXPECT_FALSE(probe.laterPartAtFirstPaint);
+  EXPECT_TRUE(test::waitUntil([&] { return probe.seen->isBuilt(); }, 600000));
 }

@@ -13,7 +13,7 @@ ZANVO_REGISTER_SCREENS(dashboard) {
         .inShell = true,
         .menu =
             nav::MenuEntry{.section = nav::NavSection::primary, .order = 10, .icon = "home", .labelKey = "nav.home"}}},
-      [](ui::ScreenContext& ctx) -> QWidget* { return new dashboard::DashboardScreen(ctx); });
+      [](ui::ScreenContext& ctx) -> QWidget* { return new dashboard::DashboardScreen(ctx, ctx.pageParent); });
 }
 
 }  // namespace zanvo::features

@@ -392,11 +392,32 @@ void DashboardScreen::resizeEvent(QResizeEvent* e) {
 void DashboardScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   dayMayHaveChanged();
-  // The rest of the page, a part a turn, once this much is shown.
+  // Should no paint come (a window kept hidden), the rest is made a little later all the same.
   if (!laterSteps_.empty() && !stepping_) {
-    stepping_ = true;
-    nextTurn();
+    if (!unpaintedStart_) {
+      unpaintedStart_ = new QTimer(this);
+      unpaintedStart_->setSingleShot(true);
+      connect(unpaintedStart_, &QTimer::timeout, this, [this] { startLaterSteps(); });
+    }
+    unpaintedStart_->start(250);
   }
+}
+
+// The rest of the page, a part a turn, once this much is on the glass. Started at the show, a
+// step ran before the first paint (the window's repaint waits for its own timer), and the home
+// waited for it.
+void DashboardScreen::paintEvent(QPaintEvent* e) {
+  QWidget::paintEvent(e);
+  startLaterSteps();
+}
+
+void DashboardScreen::startLaterSteps() {
+  if (laterSteps_.empty() || stepping_) return;
+  stepping_ = true;
+  // Nothing left for a timer to do once the home is at rest.
+  if (unpaintedStart_) unpaintedStart_->stop();
+  // A frame's time first: the painted home reaches the glass before the UI is held again.
+  QTimer::singleShot(16, Qt::PreciseTimer, this, [this] { buildNextStep(); });
 }
 
 void DashboardScreen::placeFloatingButton() {

@@ -50,6 +50,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
 private:
   QWidget* buildAppBar();
@@ -58,6 +59,7 @@ private:
   QWidget* buildTopSellers(const DashNav& nav, QWidget* columnBox);
   void buildSaleBlocks(const DashNav& nav, QWidget* columnBox);
   void buildNextStep();
+  void startLaterSteps();
   void nextTurn();
   void listenToSources();
   void refresh();
@@ -81,6 +83,7 @@ private:
   QVBoxLayout* column_;
   std::vector<std::function<void()>> laterSteps_;
   bool stepping_ = false;
+  QTimer* unpaintedStart_ = nullptr;
   NewSaleHeroCard* hero_;
   PeriodFilter* period_;
   QStackedWidget* metrics_;

@@ -24,10 +24,13 @@ class Router;
 struct ScreenContext {
   state::ProviderContainer* container = nullptr;
   Router* router = nullptr;
-  nav::RouteMatch match;          // the route being shown; empty outside a route
-  QWidget* host = nullptr;        // the window a sheet or dialog opens over
-  QVariantMap args;               // named extras (an error text, a version ...)
-  std::function<void()> onAction; // the one outside action a start-up screen offers
+  nav::RouteMatch match;    // the route being shown; empty outside a route
+  QWidget* host = nullptr;  // the window a sheet or dialog opens over
+  // Where a page will stand, when known: a page made there is not styled all over again when
+  // it is moved in.
+  QWidget* pageParent = nullptr;
+  QVariantMap args;                // named extras (an error text, a version ...)
+  std::function<void()> onAction;  // the one outside action a start-up screen offers
 };
 
 using ScreenFactory = std::function<QWidget*(ScreenContext&)>;
@@ -67,7 +70,7 @@ private:
 //   ZANVO_REGISTER_SCREENS(customers) { registry.addScreen("CustomersScreen", {{...route...}}, ...); }
 // The features library is linked whole, so these run without anyone naming them.
 #define ZANVO_REGISTER_SCREENS(area)                                                               \
-  static void ZANVO_SCREENS_CONCAT(zanvoRegister_, area)(::zanvo::ui::ScreenRegistry & registry); \
+  static void ZANVO_SCREENS_CONCAT(zanvoRegister_, area)(::zanvo::ui::ScreenRegistry & registry);  \
   [[maybe_unused]] static const bool ZANVO_SCREENS_CONCAT(zanvoRegistered_, area) =                \
       (ZANVO_SCREENS_CONCAT(zanvoRegister_, area)(::zanvo::ui::ScreenRegistry::instance()), true); \
   static void ZANVO_SCREENS_CONCAT(zanvoRegister_, area)(::zanvo::ui::ScreenRegistry & registry)

@@ -3,9 +3,9 @@
 #include "core/navigation/Breakpoint.h"
 #include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
+#include "data/settings/ShopSettings.h"
 #include "data/shared/Clock.h"
 #include "data/shared/Session.h"
-#include "data/settings/ShopSettings.h"
 #include "i18n/Strings.h"
 #include "ui/common/CatalogueTexts.h"
 #include "ui/common/Text.h"
@@ -54,7 +54,7 @@ public:
   PageFade(QWidget* page, QWidget* host) : QWidget(host) {
     setObjectName("pageFade");
     setAttribute(Qt::WA_OpaquePaintEvent);           // nothing under it is drawn meanwhile
-    setAttribute(Qt::WA_TransparentForMouseEvents);     // a click goes to the page
+    setAttribute(Qt::WA_TransparentForMouseEvents);  // a click goes to the page
     setGeometry(page->geometry());
     picture_ = page->grab();
     anim_ = new QVariantAnimation(this);
@@ -99,12 +99,13 @@ nav::NavVertical toNavVertical(BusinessVertical v) {
   return nav::NavVertical::retail;
 }
 
-
 QFrame* divider(QWidget* parent, bool vertical = false) {
   auto* d = new QFrame(parent);
   setSurface(d, Surface::divider);
-  if (vertical) d->setFixedWidth(1);
-  else d->setFixedHeight(1);
+  if (vertical)
+    d->setFixedWidth(1);
+  else
+    d->setFixedHeight(1);
   return d;
 }
 
@@ -199,21 +200,21 @@ nav::NavContext AppShell::navContext() {
   return ctx;
 }
 
-bool AppShell::wideLayout() const {
-  return nav::breakpointForWidth(width()) == nav::Breakpoint::tabletLandscape;
-}
+bool AppShell::wideLayout() const { return nav::breakpointForWidth(width()) == nav::Breakpoint::tabletLandscape; }
 
 void AppShell::go(const QString& path, bool fromDrawer) {
   if (fromDrawer) closeDrawer();
   router_.go(path);
 }
 
-QWidget* AppShell::buildNav(bool inDrawer) {
+// Made inside `host`: a tree built on its own and then moved into the styled window is styled
+// all over again when it moves.
+QWidget* AppShell::buildNav(bool inDrawer, QWidget* host) {
   const bool collapsed = container_.read(sidebarCollapsedProvider).state();
   const bool showCollapsedHeader = collapsed && !inDrawer;
   const nav::NavContext ctx = navContext();
 
-  auto* panel = new QWidget;
+  auto* panel = new QWidget(host);
   auto* lay = new QVBoxLayout(panel);
   lay->setContentsMargins(showCollapsedHeader ? 8 : 12, 12, showCollapsedHeader ? 8 : 12, 12);
   lay->setSpacing(8);
@@ -236,8 +237,8 @@ void AppShell::buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, 
   header->setSpacing(8);
   auto* toggle = new QToolButton(panel);
   toggle->setObjectName("sidebarToggle");
-  toggle->setIcon(materialIcon(collapsed ? "keyboard_double_arrow_right" : "keyboard_double_arrow_left",
-                               ColorRole::secondary, 20));
+  toggle->setIcon(
+      materialIcon(collapsed ? "keyboard_double_arrow_right" : "keyboard_double_arrow_left", ColorRole::secondary, 20));
   toggle->setIconSize(QSize(20, 20));
   toggle->setToolTip(collapsed ? t().nav.expandSidebar : t().nav.collapseSidebar);
   toggle->setCursor(Qt::PointingHandCursor);
@@ -259,8 +260,10 @@ void AppShell::buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, 
     setTextWeight(name, 700);
     alignReadingStart(name);  // beside its logo on an Urdu screen too
     header->addWidget(name, 1);
-    if (!inDrawer) header->addWidget(toggle);
-    else toggle->deleteLater();
+    if (!inDrawer)
+      header->addWidget(toggle);
+    else
+      toggle->deleteLater();
   }
   lay->addLayout(header);
   lay->addSpacing(4);
@@ -293,8 +296,8 @@ void AppShell::buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoa
   texts->addWidget(l1);
   texts->addWidget(l2);
   bl->addLayout(texts, 1);
-  bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right",
-                              ColorRole::muted, 18, badge));
+  bl->addWidget(new IconLabel(layoutDirection() == Qt::RightToLeft ? "chevron_left" : "chevron_right", ColorRole::muted,
+                              18, badge));
   lay->addWidget(badge);
 }
 
@@ -350,6 +353,7 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* list = new QWidget;
   list->setObjectName("navList");
+  scroll->setWidget(list);  // in its place before it is filled
   auto* ll = new QVBoxLayout(list);
   // The scroll bar stands beside the list, which fits the room left to it (its labels end in
   // an ellipsis first), so the chevrons stay in sight on either side.
@@ -358,8 +362,10 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
   for (const nav::NavGroup& g : nav::visibleNavSections(ctx)) {
     const bool collapsible = nav::navSectionIsCollapsible(g.section);
     if (rail) {
-      if (collapsible) addRailGroup(list, ll, g, ctx, current, inDrawer);
-      else addRailTiles(list, ll, g, ctx, current, inDrawer);
+      if (collapsible)
+        addRailGroup(list, ll, g, ctx, current, inDrawer);
+      else
+        addRailTiles(list, ll, g, ctx, current, inDrawer);
       continue;
     }
     const bool expanded = !collapsible || !collapsedSections.contains(g.section);
@@ -367,8 +373,9 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
     if (!expanded) continue;
     for (auto* item : g.items) {
       const QString path = item->path;
-      auto* row = navRow(item->icon, tk(item->labelKeyFor(ctx.vertical)), item == current, collapsible, false,
-                         [this, path, inDrawer] { go(path, inDrawer); }, list);
+      auto* row = navRow(
+          item->icon, tk(item->labelKeyFor(ctx.vertical)), item == current, collapsible, false,
+          [this, path, inDrawer] { go(path, inDrawer); }, list);
       row->setProperty("navPath", path);
       row->setProperty("navIcon", item->icon);
       row->setProperty("navCurrent", item == current);
@@ -376,7 +383,6 @@ QScrollArea* AppShell::buildNavList(QWidget* panel, const nav::NavContext& ctx, 
     }
   }
   ll->addStretch(1);
-  scroll->setWidget(list);
   // Scrolling moves rows under a still pointer without Leave events: drop the tint of a row
   // the pointer is no longer over.
   connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, list, [list] {
@@ -458,10 +464,10 @@ void AppShell::addSectionHeader(QWidget* list, QVBoxLayout* ll, nav::NavSection 
   const QFontMetrics hfm(hlabel->font());
   hlabel->setMinimumHeight(std::max(hfm.height(), hfm.boundingRect(hlabel->text()).height()));
   hl->addWidget(hlabel, 1);
-  hl->addWidget(new IconLabel(expanded ? "keyboard_arrow_down"
-                                       : (layoutDirection() == Qt::RightToLeft ? "keyboard_arrow_left"
-                                                                               : "keyboard_arrow_right"),
-                              ColorRole::muted, 18, head));
+  hl->addWidget(
+      new IconLabel(expanded ? "keyboard_arrow_down"
+                             : (layoutDirection() == Qt::RightToLeft ? "keyboard_arrow_left" : "keyboard_arrow_right"),
+                    ColorRole::muted, 18, head));
   ll->addWidget(head);
 }
 
@@ -481,12 +487,13 @@ void AppShell::buildLockEntry(QWidget* panel, QVBoxLayout* lay, bool showCollaps
     lay->addWidget(b);
     return;
   }
-  auto* lockRow = navRow("lock_outline", t().ui.lock, false, false, false,
-                         [this, inDrawer] {
-                           if (inDrawer) closeDrawer();
-                           if (actions_.lock) actions_.lock();
-                         },
-                         panel);
+  auto* lockRow = navRow(
+      "lock_outline", t().ui.lock, false, false, false,
+      [this, inDrawer] {
+        if (inDrawer) closeDrawer();
+        if (actions_.lock) actions_.lock();
+      },
+      panel);
   lockRow->setObjectName("lockTile");
   lay->addWidget(lockRow);
 }
@@ -509,16 +516,13 @@ std::pair<QString, QString> AppShell::badgeTexts(bool roleLoaded) {
 
 QString AppShell::navShape() {
   const nav::NavContext ctx = navContext();
-  QStringList parts{QString::number(int(wideLayout())),
-                    QString::number(int(container_.read(sidebarCollapsedProvider).state())),
-                    QString::number(int(ctx.roleLoaded)),
-                    QString::number(int(ctx.role)),
-                    QString::number(int(ctx.vertical)),
-                    QString::number(int(ctx.dealsEnabled)),
-                    QString::number(int(layoutDirection())),
-                    // The expanded list marks the current entry in place (markCurrent); the
-                    // rail's menus are made with it.
-                    container_.read(sidebarCollapsedProvider).state() ? path_ : QString()};
+  QStringList parts{
+      QString::number(int(wideLayout())), QString::number(int(container_.read(sidebarCollapsedProvider).state())),
+      QString::number(int(ctx.roleLoaded)), QString::number(int(ctx.role)), QString::number(int(ctx.vertical)),
+      QString::number(int(ctx.dealsEnabled)), QString::number(int(layoutDirection())),
+      // The expanded list marks the current entry in place (markCurrent); the
+      // rail's menus are made with it.
+      container_.read(sidebarCollapsedProvider).state() ? path_ : QString()};
   for (const auto section : container_.read(collapsedNavSectionsProvider).state())
     parts << QString::number(int(section));
   return parts.join('|');
@@ -566,8 +570,10 @@ void AppShell::markCurrent() {
       const bool cur = current && current->path == path.toString();
       if (row->property("navCurrent").toBool() == cur) continue;
       row->setProperty("navCurrent", cur);
-      if (cur) row->setFill(ColorRole::primary, 0.10);
-      else row->setFill(QColor());
+      if (cur)
+        row->setFill(ColorRole::primary, 0.10);
+      else
+        row->setFill(QColor());
       if (auto* icon = row->findChild<IconLabel*>())
         icon->setIcon(row->property("navIcon").toString(), cur ? ColorRole::primary : ColorRole::secondary);
       if (auto* label = row->findChild<ElidedLabel*>()) setTextWeight(label, cur ? 700 : 500);
@@ -589,7 +595,7 @@ void AppShell::rebuild() {
   if (wide) {
     const bool collapsed = container_.read(sidebarCollapsedProvider).state();
     sidebar_->setFixedWidth(collapsed ? kRailWidth : kSidebarWidth);
-    QWidget* nav = buildNav(false);
+    QWidget* nav = buildNav(false, sidebar_);
     sl->addWidget(nav);
     if (auto* scroll = nav->findChild<QScrollArea*>("navScroll")) {
       const int value = sidebar_->property("navScrollValue").toInt();
@@ -641,8 +647,12 @@ QString AppShell::keepEpoch() {
     user = row.value()->value("id").toString();
     shop = row.value()->value("shop_id").toString();
   }
-  return QStringList{user, shop, QString::number(int(ctx.roleLoaded)), QString::number(int(ctx.role)),
-                     QString::number(int(ctx.vertical)), QString::number(int(ctx.dealsEnabled)),
+  return QStringList{user,
+                     shop,
+                     QString::number(int(ctx.roleLoaded)),
+                     QString::number(int(ctx.role)),
+                     QString::number(int(ctx.vertical)),
+                     QString::number(int(ctx.dealsEnabled)),
                      clock().now().toLocalTime().date().toString(Qt::ISODate)}
       .join('|');
 }
@@ -668,7 +678,10 @@ void AppShell::setPage(QWidget* page, const QString& path, const QString& keepKe
     if (lay->indexOf(page) < 0) lay->addWidget(page);
     page->setVisible(true);
     delete fade_;
-    if (pathChanged && isVisible()) {
+    // The first page of a freshly shown shell comes in without a fade: there is nothing to fade
+    // from, and drawing it into the fade's picture held the UI for a whole paint on top of its
+    // construction.
+    if (pathChanged && old && isVisible()) {
       lay->activate();  // the page in its place and size before it is drawn
       if (!page->size().isEmpty()) fade_ = new PageFade(page, pageHost_);
     }
@@ -722,7 +735,7 @@ void AppShell::openDrawer() {
   setSurface(panel, Surface::raised);
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(buildNav(true));
+  pl->addWidget(buildNav(true, panel));
   panel->setGeometry(drawerRect());
   scrim->installEventFilter(this);
   drawerScrim_ = scrim;
@@ -737,7 +750,8 @@ void AppShell::openDrawer() {
         auto* w = static_cast<QWidget*>(o);
         auto* panel = w->findChild<QWidget*>("drawer");
         if (panel && !panel->geometry().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
-          QMetaObject::invokeMethod(shell, [s = shell] { s->closeDrawer(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              shell, [s = shell] { s->closeDrawer(); }, Qt::QueuedConnection);
           return true;
         }
       }

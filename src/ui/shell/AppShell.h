@@ -25,9 +25,9 @@ class Router;
 class SyncFeed;
 
 struct ShellActions {
-  std::function<void()> lock;       // lockAppNow
-  std::function<void()> search;     // showGlobalSearch
-  std::function<void()> quit;       // leave the program
+  std::function<void()> lock;    // lockAppNow
+  std::function<void()> search;  // showGlobalSearch
+  std::function<void()> quit;    // leave the program
 };
 
 class AppShell : public QWidget {
@@ -43,6 +43,8 @@ public:
   // The page kept under `keepKey` for the signed-in user, role, shop and local day, or null.
   QWidget* keptPage(const QString& keepKey);
   QWidget* page() const { return page_; }
+  // What a page stands in (setPage puts it there).
+  QWidget* pageHost() const { return pageHost_; }
   const QString& path() const { return path_; }
 
   // The shell's back action (Esc, Alt+Left, the mouse back button). At "/home" two backs within
@@ -71,7 +73,7 @@ private:
   void refreshSoon();
   void refresh();
   void markCurrent();
-  QWidget* buildNav(bool inDrawer);
+  QWidget* buildNav(bool inDrawer, QWidget* host);
   void buildNavHeader(QWidget* panel, QVBoxLayout* lay, bool collapsed, bool inDrawer);
   void buildIdentityBadge(QWidget* panel, QVBoxLayout* lay, bool roleLoaded, bool inDrawer);
   void buildNewSaleButton(QWidget* panel, QVBoxLayout* lay, bool showCollapsedHeader, bool inDrawer);

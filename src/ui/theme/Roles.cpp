@@ -9,7 +9,8 @@ namespace zanvo::ui {
 
 namespace {
 void repolishNow(QWidget* w) {
-  if (!w->style()) return;
+  // Not polished yet: its first polish reads the property (see repolish in Theme.cpp).
+  if (!w->style() || !w->testAttribute(Qt::WA_WState_Polished)) return;
   w->style()->unpolish(w);
   w->style()->polish(w);
   w->update();

@@ -363,7 +363,10 @@ void setVariant(QWidget* w, const char* variant) {
 }
 
 void repolish(QWidget* w) {
-  if (!w->style()) return;
+  // A widget not polished yet is polished once when it is shown (or asked to be), with every
+  // property set by then: styling it again for each property set while it is built was most of
+  // the cost of making a page.
+  if (!w->style() || !w->testAttribute(Qt::WA_WState_Polished)) return;
   w->style()->unpolish(w);
   w->style()->polish(w);
 }
