@@ -3,6 +3,7 @@
 // Numbers, month names and clock times are the same in every language; only the few
 // words (relative times, payment methods) come from the text catalogue.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace zanvo {
@@ -41,5 +42,13 @@ QString paymentMethodLabel(const QString& code);
 
 // The English three-letter month abbreviation of month 1..12 ("Jan" .. "Dec").
 QString monthAbbrev(int month);
+
+// Dates and times as a screen shows them, in the screen's language: English and Roman Urdu
+// screens read "Dec" and "PM" as on paper; an Urdu screen names the month and the half of the
+// day in Urdu, from the same locale its date pickers take their names from. Paper, shared texts
+// and exports keep the English forms above.
+QLocale screenDateNames();
+QString screenMonthName(int month);                   // "Dec", on an Urdu screen "دسمبر"
+QString formatScreenDateTime(const QDateTime& time);  // "15 Dec 2026, 10:51 PM"
 
 }  // namespace zanvo
