@@ -104,6 +104,11 @@ TEST_F(SaleShots, NewSaleWideWithACartAndNarrowWithTheFooter) {
   shot("sale-new-1280x800");
   app->resize(800, 600);
   shot("sale-new-800x600");
+  // Where the cards are narrowest: five columns beside the cart on a small window.
+  for (const QSize size : {QSize(860, 600)}) {
+    app->resize(size);
+    shot(QString("sale-new-%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 TEST_F(SaleShots, WeightSheet) {
@@ -160,6 +165,12 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   shot("sale-new-urdu-1280x800");
   app->resize(800, 600);
   shot("sale-new-urdu-800x600");
+  for (const QSize size : {QSize(860, 600)}) {
+    app->resize(size);
+    shot(QString("sale-new-urdu-%1x%2").arg(size.width()).arg(size.height()));
+  }
+  app->resize(800, 600);
+  settle();
   EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "new sale";
   saleScreen()->openCheckout();
   settle();
