@@ -42,8 +42,9 @@ QString formatScreenDateTime(const QDateTime& time) {
   const QTime clock = local.time();
   const QLocale names = screenDateNames();
   const int hour12 = clock.hour() % 12 == 0 ? 12 : clock.hour() % 12;
-  // Figures stay Latin, as everywhere in the program; the comma is the Urdu one.
-  return QStringLiteral("%1 %2 %3\u060C %4:%5 %6")
+  // Figures stay Latin, as everywhere in the program; the comma is the Urdu one. The clock is
+  // isolated left to right, so it reads "10:51 PM" and not "PM 10:51" in an Urdu line.
+  return QStringLiteral("%1 %2 %3\u060C \u2066%4:%5 %6\u2069")
       .arg(d.day())
       .arg(screenMonthName(d.month()))
       .arg(d.year())

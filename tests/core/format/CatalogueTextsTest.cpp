@@ -121,10 +121,11 @@ TEST_F(CatalogueTexts, ScreenDateTimeFollowsTheLanguagePaperDoesNot) {
   const Case cases[] = {
       {AppLocale::en, "2026-12-15T17:51:00Z", "15 Dec 2026, 10:51 PM"},
       {AppLocale::urLatn, "2026-12-15T17:51:00Z", "15 Dec 2026, 10:51 PM"},
-      // The Urdu month and comma; just past midnight in Karachi, already the next day there.
-      {AppLocale::ur, "2026-12-15T17:51:00Z", "15 دسمبر 2026، 10:51 PM"},
-      {AppLocale::ur, "2026-03-04T19:05:00Z", "5 مارچ 2026، 12:05 AM"},
-      {AppLocale::ur, "2026-06-30T07:00:00Z", "30 جون 2026، 12:00 PM"},
+      // The Urdu month and comma, the clock kept left to right; just past midnight in Karachi,
+      // already the next day there.
+      {AppLocale::ur, "2026-12-15T17:51:00Z", "15 دسمبر 2026، \u206610:51 PM\u2069"},
+      {AppLocale::ur, "2026-03-04T19:05:00Z", "5 مارچ 2026، \u206612:05 AM\u2069"},
+      {AppLocale::ur, "2026-06-30T07:00:00Z", "30 جون 2026، \u206612:00 PM\u2069"},
   };
   for (const Case& c : cases) {
     LocaleSettings::instance().setLocale(c.locale);
