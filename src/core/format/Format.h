@@ -20,6 +20,8 @@ QString formatPkrNoPrefix(double amount);
 QString formatDateTime(const QDateTime& time);  // "5 Mar 2025, 4:07 PM"
 QString formatDayMonth(const QDateTime& time);  // "5 Mar"
 QString formatFullDate(const QDateTime& time);  // "5 Mar 2025"
+// A clock on twelve hours with the words given for its halves: "4:07 PM".
+QString formatClock(const QTime& time, const QString& am, const QString& pm);
 
 // A short relative or absolute time: "just now", "5 min ago", "16:07", "5 Mar, 16:07"
 // or "5 Mar 2024". `now` is the current time (screens pass their clock's reading), so the

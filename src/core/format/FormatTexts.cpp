@@ -39,18 +39,14 @@ QString formatScreenDateTime(const QDateTime& time) {
   if (!time.isValid()) return QString();
   const QDateTime local = time.toLocalTime();
   const QDate d = local.date();
-  const QTime clock = local.time();
   const QLocale names = screenDateNames();
-  const int hour12 = clock.hour() % 12 == 0 ? 12 : clock.hour() % 12;
   // Figures stay Latin, as everywhere in the program; the comma is the Urdu one. The clock is
   // isolated left to right, so it reads "10:51 PM" and not "PM 10:51" in an Urdu line.
-  return QStringLiteral("%1 %2 %3\u060C \u2066%4:%5 %6\u2069")
+  return QStringLiteral("%1 %2 %3\u060C \u2066%4\u2069")
       .arg(d.day())
       .arg(screenMonthName(d.month()))
       .arg(d.year())
-      .arg(hour12)
-      .arg(QString::number(clock.minute()).rightJustified(2, QLatin1Char('0')))
-      .arg(clock.hour() < 12 ? names.amText() : names.pmText());
+      .arg(formatClock(local.time(), names.amText(), names.pmText()));
 }
 
 QString paymentMethodLabel(const QString& code) {
