@@ -7,6 +7,7 @@
 #include "support/gui/AppFixture.h"
 #include "support/gui/CheckedShot.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/UrduFigures.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/shell/AppShell.h"
@@ -17,14 +18,31 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zanvo;
 using namespace zanvo::test;
+
+namespace {
+// Whether the Urdu letters of `text` are drawn by the Nastaliq face, whichever face the font
+// names first (an Urdu label names the Latin face first, for its figures).
+bool urduLettersInNastaliq(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    if (run.rawFont().familyName().contains("Nastaliq", Qt::CaseInsensitive)) return true;
+  return false;
+}
+}  // namespace
 
 TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
   const QString only = qEnvironmentVariable("ZANVO_SCREEN_SWEEP");
@@ -50,6 +68,9 @@ TEST(ScreenSweep, EveryScreenInEveryLanguageAndSize) {
         const QStringList problems =
             zanvo::testing::layoutProblems(screen.get(), zanvo::testing::LayoutCheckOptions::strict());
         EXPECT_TRUE(problems.isEmpty()) << file.toStdString() << ":\n  " << problems.join("\n  ").toStdString();
+        // Figures read in the Latin face on an Urdu screen, beside "Rs" and among Urdu words.
+        EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(screen.get()).join(", ").toStdString(), "")
+            << file.toStdString();
       }
     }
 }
@@ -145,7 +166,7 @@ TEST(ScreenSweepStates, ShellOnAFullDiskAndStartupScreensWithTheirFile) {
       // Urdu in its own face here too, though no theme has set one yet when these show.
       for (QLabel* l : screen.findChildren<QLabel*>())
         if (!l->text().isEmpty() && language == AppLanguage::urdu && l->text().contains(QChar(0x06A9))) {
-          EXPECT_TRUE(QFontInfo(l->font()).family().contains("Nastaliq")) << l->text().toStdString();
+          EXPECT_TRUE(urduLettersInNastaliq(l->font(), l->text())) << l->text().toStdString();
         }
     }
     LocaleSettings::instance().setLocale(AppLocale::en);

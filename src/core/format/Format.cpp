@@ -35,7 +35,7 @@ QString formatPkrNoPrefix(double amount) {
   // Amounts are finite everywhere in the program; a stray NaN or infinity shows as 0
   // rather than as a number that was never there.
   if (!std::isfinite(amount)) return QStringLiteral("0");
-  const double rounded = std::round(amount);  // halves away from zero
+  const double rounded = std::round(amount);     // halves away from zero
   if (rounded == 0) return QStringLiteral("0");  // never "-0"
   const double magnitude = std::fabs(rounded);
   // Beyond 2^63 nothing meaningful is left to group; clamp rather than overflow.
@@ -46,19 +46,20 @@ QString formatPkrNoPrefix(double amount) {
 
 QString formatPkr(double amount) { return QStringLiteral("Rs ") + formatPkrNoPrefix(amount); }
 
+QString formatClock(const QTime& time, const QString& am, const QString& pm) {
+  const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+  return QStringLiteral("%1:%2 %3").arg(hour12).arg(twoDigits(time.minute()), time.hour() < 12 ? am : pm);
+}
+
 QString formatDateTime(const QDateTime& time) {
   if (!time.isValid()) return QString();
   const QDateTime local = time.toLocalTime();
   const QDate d = local.date();
-  const QTime t = local.time();
-  const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-  return QStringLiteral("%1 %2 %3, %4:%5 %6")
+  return QStringLiteral("%1 %2 %3, %4")
       .arg(d.day())
       .arg(monthAbbrev(d.month()))
       .arg(d.year())
-      .arg(hour12)
-      .arg(twoDigits(t.minute()))
-      .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+      .arg(formatClock(local.time(), QStringLiteral("AM"), QStringLiteral("PM")));
 }
 
 QString formatDayMonth(const QDateTime& time) {

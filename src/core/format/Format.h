@@ -3,6 +3,7 @@
 // Numbers, month names and clock times are the same in every language; only the few
 // words (relative times, payment methods) come from the text catalogue.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace zanvo {
@@ -19,6 +20,8 @@ QString formatPkrNoPrefix(double amount);
 QString formatDateTime(const QDateTime& time);  // "5 Mar 2025, 4:07 PM"
 QString formatDayMonth(const QDateTime& time);  // "5 Mar"
 QString formatFullDate(const QDateTime& time);  // "5 Mar 2025"
+// A clock on twelve hours with the words given for its halves: "4:07 PM".
+QString formatClock(const QTime& time, const QString& am, const QString& pm);
 
 // A short relative or absolute time: "just now", "5 min ago", "16:07", "5 Mar, 16:07"
 // or "5 Mar 2024". `now` is the current time (screens pass their clock's reading), so the
@@ -41,5 +44,13 @@ QString paymentMethodLabel(const QString& code);
 
 // The English three-letter month abbreviation of month 1..12 ("Jan" .. "Dec").
 QString monthAbbrev(int month);
+
+// Dates and times as a screen shows them, in the screen's language: English and Roman Urdu
+// screens read "Dec" and "PM" as on paper; an Urdu screen names the month and the half of the
+// day in Urdu, from the same locale its date pickers take their names from. Paper, shared texts
+// and exports keep the English forms above.
+QLocale screenDateNames();
+QString screenMonthName(int month);                   // "Dec", on an Urdu screen "دسمبر"
+QString formatScreenDateTime(const QDateTime& time);  // "15 Dec 2026, 10:51 PM"
 
 }  // namespace zanvo

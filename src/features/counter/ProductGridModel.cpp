@@ -142,6 +142,34 @@ QStringList wrapLines(const QString& text, const QFont& font, int width, int max
 
 }  // namespace
 
+namespace {
+// The card's inside, within the cell the view gives it.
+QRect cardInside(const QRect& cell) {
+  const QRect card = cell.adjusted(SaleCardDelegate::kGap / 2, SaleCardDelegate::kGap / 2, -SaleCardDelegate::kGap / 2,
+                                   -SaleCardDelegate::kGap / 2);
+  return card.adjusted(kPad, kPad, -kPad, -10);
+}
+
+// The price font, a size or two smaller for a long price range before it would be cut.
+QFont fittedPrice(const QFont& f, const QString& price, int width) {
+  QFont font = tilePrice(f);
+  for (int px : {13, 12})
+    if (QFontMetrics(ui::withLatinFigures(font)).horizontalAdvance(price) > width)
+      font = ui::rowfont::sized(f, px, QFont::Bold);
+  return font;
+}
+}  // namespace
+
+QStringList SaleCardDelegate::cutWholeTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  auto* model = qobject_cast<const ProductGridModel*>(index.model());
+  if (!model) return {};
+  const QString price = model->cardView(index.row()).price;
+  const int width = cardInside(option.rect).width();
+  if (QFontMetrics(ui::withLatinFigures(fittedPrice(option.font, price, width))).horizontalAdvance(price) > width)
+    return {price};
+  return {};
+}
+
 int SaleCardDelegate::tileHeight(const QFont& f) {
   return kGap + kPad + kIcon + 8 + 2 * lineHeight(tileName(f)) + 2 + lineHeight(tileBrand(f)) + 8 +
          lineHeight(tileFooter(f)) + 4 + lineHeight(tilePrice(f)) + 10;
@@ -158,7 +186,7 @@ void SaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const Qt::LayoutDirection dir = option.direction;
   const QRect cell = option.rect;
   const QRect card = cell.adjusted(kGap / 2, kGap / 2, -kGap / 2, -kGap / 2);
-  const QRect in = card.adjusted(kPad, kPad, -kPad, -10);
+  const QRect in = cardInside(cell);
   auto put = [&](const QRect& r) { return ui::rowpaint::mirrored(dir, cell, r); };
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
@@ -188,10 +216,7 @@ void SaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                      c.textSecondary, dir);
   // The foot: the stock line over the price; a long price range gets a smaller size before
   // it is cut.
-  QFont price = tilePrice(f);
-  for (int px : {13, 12})
-    if (QFontMetrics(ui::withLatinFigures(price)).horizontalAdvance(v.price) > in.width())
-      price = ui::rowfont::sized(f, px, QFont::Bold);
+  const QFont price = fittedPrice(f, v.price, in.width());
   const int priceTop = in.bottom() + 1 - lineHeight(tilePrice(f));
   ui::rowpaint::text(*p, put(QRect(in.left(), priceTop, in.width(), lineHeight(tilePrice(f)))), v.price, price, c.text,
                      dir);

@@ -6,6 +6,7 @@
 #include "data/stock/Category.h"
 #include "features/counter/SaleCatalogue.h"
 #include "ui/models/ProductCardDelegate.h"
+#include "ui/widgets/WholeTexts.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -47,7 +48,7 @@ private:
 // the border that marks finished and low stock, the stock footer and the price line), laid
 // out for a narrow, tall cell: the name gets two lines under the icon and the price sits at
 // the foot. Taps go through the card delegate. Cards sit 12 px apart.
-class SaleCardDelegate : public ui::ProductCardDelegate {
+class SaleCardDelegate : public ui::ProductCardDelegate, public ui::WholeTextsReport {
   Q_OBJECT
 public:
   using ui::ProductCardDelegate::ProductCardDelegate;
@@ -57,6 +58,8 @@ public:
   void setCellSize(QSize size) { cell_ = size; }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The price, when even its smallest size is wider than the card.
+  QStringList cutWholeTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
   QSize cell_{200, 200};

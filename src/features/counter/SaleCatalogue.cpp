@@ -158,7 +158,9 @@ QString salePriceLabel(const Product& product, const std::vector<ProductVariant>
     hi = std::max(hi, s.sellingPrice);
   }
   if (lo == hi) return formatPkr(lo);
-  return formatPkr(lo) + QStringLiteral(" - ") + formatPkr(hi);
+  // "Rs 350-1,650": one "Rs" for the range, as a shop's price board writes it, and narrow
+  // enough for a card on a small screen.
+  return formatPkr(lo) + QLatin1Char('-') + formatPkrNoPrefix(hi);
 }
 
 }  // namespace zanvo::features

@@ -44,6 +44,7 @@ VariantPickerSheet::VariantPickerSheet(state::ProviderContainer& container, Prod
   lay->setContentsMargins(space::xl, space::sm, space::xl, space::xl);
   lay->setSpacing(space::sm);
   auto* title = makeLabel(product_.name, TextRole::titleLarge, this);
+  title->setObjectName("sizeSheetTitle");
   title->setWordWrap(true);
   lay->addWidget(title);
   if (product_.brand && !product_.brand->isEmpty()) {
@@ -74,6 +75,7 @@ VariantPickerSheet::VariantPickerSheet(state::ProviderContainer& container, Prod
     rl->setContentsMargins(space::lg, space::md, space::md, space::md);
     rl->setSpacing(space::sm);
     auto* label = new ElidedLabel(size.sizeLabel, row);
+    label->setObjectName("sizeLabel");
     setTextRole(label, TextRole::titleMedium);
     alignReadingStart(label);
     rl->addWidget(label, 1);
@@ -111,8 +113,10 @@ QSize VariantPickerSheet::sizeHint() const {
 void VariantPickerSheet::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   QTimer::singleShot(0, this, [this] {
-    if (!rows_.empty()) rows_.front()->setFocus();
-    else setFocus();
+    if (!rows_.empty())
+      rows_.front()->setFocus();
+    else
+      setFocus();
   });
 }
 

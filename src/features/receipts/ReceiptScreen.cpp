@@ -4,8 +4,8 @@
 #include "core/navigation/Routes.h"
 #include "data/auth/Roles.h"
 #include "data/printing/PrintDispatch.h"
-#include "data/printing/SaleCopyPrint.h"
 #include "data/printing/PrinterPreferences.h"
+#include "data/printing/SaleCopyPrint.h"
 #include "data/printing/SaleReceiptDoc.h"
 #include "data/printing/SaleReceiptText.h"
 #include "data/saleshistory/SaleDetailQueries.h"
@@ -17,6 +17,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/IconTextButton.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/PaperPage.h"
 #include "ui/widgets/PrintFeedback.h"
@@ -154,8 +155,9 @@ void ReceiptScreen::refresh() {
 
   const bool known = detail_.has_value();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  lead_->setIcon(materialIcon(known ? QStringLiteral("home") : (rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back")),
-                              ColorRole::primary, 22));
+  lead_->setIcon(materialIcon(
+      known ? QStringLiteral("home") : (rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back")),
+      ColorRole::primary, 22));
   lead_->setToolTip(known ? t().sales.home : t().common.back);
   title_->setVisible(known);
   shareAction_->setVisible(known);
@@ -169,6 +171,7 @@ void ReceiptScreen::refresh() {
   paper_->setDocument(buildScreenReceiptDoc(*detail_, settings_, printCount_));
   hint_->setVisible(printCount_ > 0);
   hintText_->setText(t().sales.printedTimesHint({.n = printCount_}));
+  fitInkLine(hintText_);
   if (detail_->isReturn) {
     next_->setIconName(QStringLiteral("check"));
     next_->setContent(t().common.done);

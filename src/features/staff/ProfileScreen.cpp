@@ -6,8 +6,8 @@
 #include "core/navigation/Routes.h"
 #include "core/payments/PaymentFormRules.h"
 #include "data/auth/Roles.h"
-#include "data/shared/Clock.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Clock.h"
 #include "features/staff/ChangePasswordSheet.h"
 #include "features/staff/StaffForm.h"
 #include "i18n/Strings.h"
@@ -17,10 +17,11 @@
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
-#include "ui/widgets/Overlay.h"
-#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/CustomerTypeFields.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/InkHeight.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Tappable.h"
 #include "ui/widgets/TextAlign.h"
 
@@ -335,10 +336,12 @@ void ProfileScreen::refresh() {
   const QString nameLine = me.fullName && !me.fullName->isEmpty() ? *me.fullName : s.notSet;
   name_->setText(nameLine);
   avatar_->setText(nameLine.left(1).toUpper());
-  roleLine_->setText(shop ? cardRoleLabel(me.role) + QStringLiteral(" · ") + shop->businessName : cardRoleLabel(me.role));
+  roleLine_->setText(shop ? cardRoleLabel(me.role) + QStringLiteral(" · ") + shop->businessName
+                          : cardRoleLabel(me.role));
   disabled_->setVisible(!me.active);
   memberSince_->setText(me.createdAt ? formatFullDate(*me.createdAt) : s.notSet);
   lastLogin_->setText(me.lastLoginAt ? formatShortDateTime(*me.lastLoginAt, zanvo::clock().now()) : s.never);
+  ui::fitInkLine(lastLogin_);
 
   notice_->setVisible(!canEdit_);
   fields_->setVisible(canEdit_);

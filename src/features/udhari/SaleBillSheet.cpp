@@ -132,7 +132,6 @@ SaleBillSheet::SaleBillSheet(ScreenContext ctx, QString saleId, QString ledgerRo
   when_ = makeLabel(QString(), TextRole::bodySmall, page);
   when_->setObjectName("billTime");
   alignReadingStart(when_);
-  keepLatin(when_);  // "15 Dec 2026, 10:51 PM": Latin words and figures
   setTextColor(when_, ColorRole::secondary);
   titles->addWidget(when_);
   head->addLayout(titles, 1);
@@ -238,7 +237,7 @@ void SaleBillSheet::rebuild() {
   const auto& u = t().udhari;
   title_->setText(u.billTitle({.number = QString::number(d.receiptNumber)}));
   roomForNastaliqInk(title_);  // here: the sheet has its direction by now
-  when_->setText(formatDateTime(d.soldAt.toLocalTime()));
+  when_->setText(formatScreenDateTime(d.soldAt));
   pill_->setVisible(printCount_ > 0);
   pill_->setText(QStringLiteral("\u00d7") + QString::number(printCount_ + 1));
 

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace zanvo::ui {
 
@@ -71,12 +75,41 @@ QString resolveFamily(const QString& alias) {
   return alias;
 }
 
+namespace {
+// Rows and cards ask for the same few fonts in every paint. A font made afresh has to find its
+// faces again each time; a kept one has them at hand, and its metrics with them. Keyed by the
+// whole font (families, size, weight, style), so two rows' fonts never share an entry.
+QHash<QFont, QFont>& latinFirstFonts() {
+  static QHash<QFont, QFont> fonts;
+  return fonts;
+}
+constexpr qsizetype kMostKeptFonts = 256;  // far above what the screens use; a bound all the same
+}  // namespace
+
 QFont withLatinFigures(const QFont& font) {
   const QStringList families = font.families();
   if (families.isEmpty() || families.first() != QLatin1String(kNastaliqFamily)) return font;
+  auto& kept = latinFirstFonts();
+  if (const auto it = kept.constFind(font); it != kept.constEnd()) return it.value();
+  if (kept.size() >= kMostKeptFonts) kept.clear();
   QFont out(font);
   out.setFamilies(QStringList{QString::fromLatin1(kInterFamily)} + families);
+  // Bold would take the Urdu face's own bold cut, whose long words fall apart; semibold keeps
+  // its regular cut. Heavier fonts set amounts alone, which never reach the Urdu face.
+  if (out.weight() >= QFont::Bold && out.weight() < QFont::ExtraBold) out.setWeight(QFont::DemiBold);
+  kept.insert(font, out);
   return out;
 }
+
+int textLineHeight(const QFont& font, const QString& text) {
+  const QFontMetrics fm(font);
+  if (text.isEmpty()) return fm.height();
+  const int laidOut = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextSingleLine, text).height();
+  return std::max({fm.height(), laidOut, fm.boundingRect(text).height()});
+}
+
+void forgetLatinFigureFonts() { latinFirstFonts().clear(); }
+
+qsizetype keptLatinFigureFonts() { return latinFirstFonts().size(); }
 
 }  // namespace zanvo::ui

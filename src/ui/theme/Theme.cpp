@@ -156,7 +156,12 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
     // face, as on every other screen: the Urdu face has figures of its own but no Latin
     // letters, so "Rs" and its amount would stand in two faces. Urdu words still come from the
     // Urdu face, which the Latin one has no letters for.
-    s += QString("QPushButton { font-family: \"%1\", \"%2\"; }\n")
+    // So do labels, text fields and combo boxes: "آج کی فروخت Rs 4,829" reads its amount in one
+    // face. A label sizes its lines by the faces its text really takes, so an Urdu line stands as
+    // tall as the Urdu face draws it.
+    s += QString(
+             "QPushButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QTextEdit, QPlainTextEdit"
+             " { font-family: \"%1\", \"%2\"; }\n")
              .arg(QLatin1String(kInterFamily), QLatin1String(kNastaliqFamily));
     for (const R& r : roles) s += QString("QLabel[textRole=\"%1\"] { %2 }\n").arg(r.n, inkRoom(r.size));
     // A Latin text pinned to a reading side needs no room (ui/widgets/TextAlign.h).
@@ -273,6 +278,12 @@ QString buildStyleSheet(const AppColorExtension& c, bool dark, const QString& fo
     s += QString("QWidget[textColor=\"%1\"] { color: %2; }\n").arg(colorRoleName(role), hex(roleColor(role, c)));
   s += "QWidget[textColor=\"money\"] { font-weight: 600; }\n";
   for (int w : {400, 500, 600, 700}) s += QString("QWidget[weight=\"%1\"] { font-weight: %1; }\n").arg(w);
+  if (fam == QLatin1String(kNastaliqFamily)) {
+    // With the Latin face first, a bold Urdu word is drawn from the Urdu face's own bold cut,
+    // whose long words fall apart (letters dropped below the line). Semibold keeps the Urdu
+    // face's regular cut and still sets the Latin words and figures apart.
+    s += "QLabel[weight=\"700\"], QLabel[textRole=\"overline\"], QLabel[surface|=\"chip\"] { font-weight: 600; }\n";
+  }
   return s;
 }
 
@@ -307,6 +318,7 @@ void applyAppTheme(ThemeMode mode, const QString& fontFamily) {
   f.setPixelSize(14);
   f.setHintingPreference(QFont::PreferNoHinting);
   QApplication::setFont(f);
+  forgetLatinFigureFonts();  // fonts kept for the face the program had until now
   // Replacing the application's sheet re-polishes every widget in place; painters read the
   // colours when they paint, so a repaint of each window finishes the switch.
   qApp->setStyleSheet(buildStyleSheet(c, dark, fam));
@@ -323,6 +335,7 @@ void useLightThemeOn(QWidget* screen) {
   useReadingSideStyle();
   registerAppFonts();
   const bool urdu = LocaleSettings::instance().currentLocale() == AppLocale::ur;
+  forgetLatinFigureFonts();
   screen->setStyleSheet(
       buildStyleSheet(AppColorExtension::light(), false, urdu ? QString::fromLatin1(kNastaliqFamily) : QString()));
   setSurface(screen, Surface::page);

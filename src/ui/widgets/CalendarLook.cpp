@@ -45,17 +45,13 @@ QIcon chevronIcon(const QString& name) {
 
 }  // namespace
 
-QLocale calendarNames() {
-  return LocaleSettings::instance().currentLocale() == AppLocale::ur ? QLocale(QLocale::Urdu, QLocale::Pakistan)
-                                                                     : QLocale(QLocale::English, QLocale::Pakistan);
-}
+QLocale calendarNames() { return screenDateNames(); }
 
 QString dayMonthName(const QDate& day) {
   if (LocaleSettings::instance().currentLocale() != AppLocale::ur)
     return formatDayMonth(QDateTime(day, QTime(0, 0), Qt::LocalTime));
   if (!day.isValid()) return QString();
-  // Urdu has one name per month, short or long.
-  return QStringLiteral("%1 %2").arg(day.day()).arg(calendarNames().monthName(day.month(), QLocale::LongFormat));
+  return QStringLiteral("%1 %2").arg(day.day()).arg(screenMonthName(day.month()));
 }
 
 void styleCalendar(QCalendarWidget* calendar) {

@@ -4,14 +4,15 @@
 #include "core/format/Format.h"
 #include "core/input/PkIdentity.h"
 #include "data/customers/CustomerQueries.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
 #include "i18n/Strings.h"
 #include "ui/input/InputValidators.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ClearLayout.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/InkHeight.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/ShowSheet.h"
 #include "ui/widgets/Tappable.h"
@@ -83,7 +84,8 @@ std::optional<double> QuickAddForm::limitValue() const {
 // ----- the sheet -----
 
 void addCustomerIdentity(QHBoxLayout* row, const Customer& customer, QWidget* parent) {
-  const QString first = customer.name.trimmed().isEmpty() ? QStringLiteral("?") : customer.name.trimmed().left(1).toUpper();
+  const QString first =
+      customer.name.trimmed().isEmpty() ? QStringLiteral("?") : customer.name.trimmed().left(1).toUpper();
   auto* avatar = plainLabel(first, parent);
   avatar->setObjectName("customerAvatar");
   // Not a text role: the role's transparent background would hide the circle.
@@ -142,7 +144,7 @@ QWidget* customerRow(const CustomerWithCredit& row, QWidget* parent, std::functi
     alignReadingEnd(value);
     setTextColor(value, credit.tone == CreditTrailing::Tone::error     ? ColorRole::error
                         : credit.tone == CreditTrailing::Tone::warning ? ColorRole::warning
-                                                                        : ColorRole::money);
+                                                                       : ColorRole::money);
     block->addWidget(label);
     block->addWidget(value);
     lay->addLayout(block);
@@ -159,8 +161,8 @@ CustomerPickerSheet::CustomerPickerSheet(state::ProviderContainer& container, QW
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(space::xl, space::sm, space::xl, space::lg);
   lay->setSpacing(space::md);
-  const QString title = container_.read(isWholesalerProvider) ? t().ui.selectCustomerOrShop
-                                                              : t().customers.selectCustomer;
+  const QString title =
+      container_.read(isWholesalerProvider) ? t().ui.selectCustomerOrShop : t().customers.selectCustomer;
   lay->addWidget(makeLabel(title, TextRole::titleLarge, this));
 
   search_ = new QLineEdit(this);
@@ -216,8 +218,10 @@ void CustomerPickerSheet::setSearch(const QString& text) {
 void CustomerPickerSheet::refreshRows() {
   const auto& value = container_.read(customersWithCreditProvider(searchText_));
   // While a new search loads the list is empty; a failed query keeps what it showed.
-  if (value.hasValue()) rows_ = value.value();
-  else if (value.isLoading()) rows_.clear();
+  if (value.hasValue())
+    rows_ = value.value();
+  else if (value.isLoading())
+    rows_.clear();
   rebuildList();
   rebuildQuickAdd();
   if (auto* sheet = BottomSheet::of(this)) sheet->relayout();
@@ -233,11 +237,13 @@ void CustomerPickerSheet::rebuildList() {
     el->setContentsMargins(space::lg, space::xxl, space::lg, space::xxl);
     el->setSpacing(space::sm);
     el->addWidget(new IconLabel("people", ColorRole::muted, 48, empty), 0, Qt::AlignHCenter);
-    const QString line = searchText_.isEmpty() ? t().customers.noCustomers : t().customers.noMatchesFor({.query = searchText_});
+    const QString line =
+        searchText_.isEmpty() ? t().customers.noCustomers : t().customers.noMatchesFor({.query = searchText_});
     auto* l1 = makeLabel(line, TextRole::bodyLarge, empty);
     l1->setObjectName("customerEmptyText");
     l1->setAlignment(Qt::AlignCenter);
     l1->setWordWrap(true);
+    fitInkLine(l1);
     el->addWidget(l1);
     auto* l2 = makeLabel(t().customers.addOneAbove, TextRole::bodySmall, empty);
     l2->setAlignment(Qt::AlignCenter);
@@ -367,8 +373,7 @@ void CustomerPickerSheet::rebuildQuickAdd() {
       showFieldErrors();
     });
   }
-  auto* name = addField(form_.isShop ? t().ui.ownerName : t().customers.name, "quickName",
-                        form_.name, &nameError_);
+  auto* name = addField(form_.isShop ? t().ui.ownerName : t().customers.name, "quickName", form_.name, &nameError_);
   connect(name, &QLineEdit::textChanged, this, [this](const QString& v) {
     form_.name = v;
     touched_ = true;
@@ -487,8 +492,10 @@ bool CustomerPickerSheet::eventFilter(QObject* o, QEvent* e) {
     }
     if (enter) {
       // Enter goes to the list, or opens quick add for a name nobody has.
-      if (!rowWidgets_.empty()) moveFocus(1);
-      else if (quickAddShown()) expandQuickAdd();
+      if (!rowWidgets_.empty())
+        moveFocus(1);
+      else if (quickAddShown())
+        expandQuickAdd();
       return true;
     }
     return false;
@@ -514,10 +521,10 @@ CustomerPickerSheet* showCustomerPickerSheet(state::ProviderContainer& container
   auto* picker = new CustomerPickerSheet(container);
   auto result = std::make_shared<std::optional<Customer>>();
   QObject::connect(picker, &CustomerPickerSheet::picked, picker, [result](const Customer& c) { *result = c; });
-  const bool shown = showSheet(picker, {.minHeightFraction = 0.5, .maxHeightFraction = 0.92},
-                               [done, result](const QVariant&) {
-                                 if (done) done(*result);
-                               });
+  const bool shown =
+      showSheet(picker, {.minHeightFraction = 0.5, .maxHeightFraction = 0.92}, [done, result](const QVariant&) {
+        if (done) done(*result);
+      });
   if (!shown) {
     if (done) done(std::nullopt);
     return nullptr;

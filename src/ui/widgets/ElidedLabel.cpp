@@ -1,6 +1,7 @@
 #include "ui/widgets/ElidedLabel.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 
 #include <QAbstractButton>
@@ -32,15 +33,19 @@ void ElidedLabel::setFullText(const QString& text) {
   updateGeometry();
 }
 
+// The line's height in the faces its text takes: on an Urdu screen the Latin face comes first,
+// yet an Urdu word stands as tall as the Urdu face draws it.
+int ElidedLabel::lineHeight() const { return textLineHeight(font(), full_); }
+
 // The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
 QSize ElidedLabel::minimumSizeHint() const {
   const QMargins m = contentsMargins();
-  return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+  return {m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {

@@ -22,6 +22,7 @@ protected:
 
 private:
   void refit();
+  int lineHeight() const;
   Qt::Alignment readingStart() const;
   QString full_;
 };

@@ -1,5 +1,6 @@
 #include "ui/widgets/InkHeight.h"
 
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Theme.h"
 
 #include <QEvent>
@@ -67,6 +68,13 @@ QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent) {
   l->setText(text);
   setTextRole(l, role);
   return l;
+}
+
+void fitInkLine(QLabel* label) {
+  label->ensurePolished();
+  const QMargins m = label->contentsMargins();
+  const int need = textLineHeight(label->font(), label->text()) + m.top() + m.bottom() + 2 * label->margin();
+  label->setMinimumHeight(need);
 }
 
 void keepInkHeight(QAbstractButton* button, int padding) {

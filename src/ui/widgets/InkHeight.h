@@ -18,4 +18,9 @@ void keepInkHeight(QAbstractButton* button, int padding = 8);
 // nothing else makes taller (a heading, a banner's message).
 QLabel* makeInkLabel(const QString& text, TextRole role, QWidget* parent);
 
+// Keeps a label at least as tall as the ink of its text on one line, in whichever faces the
+// text takes (Urdu words behind the Latin face reach past the Latin line). Call again after
+// changing the text.
+void fitInkLine(QLabel* label);
+
 }  // namespace zanvo::ui

@@ -1,11 +1,13 @@
 // The helpers that show words: relative times, payment methods, phone messages, period labels.
 #include <gtest/gtest.h>
 
-#include "support/TimeZoneGuard.h"
 #include "core/format/Format.h"
 #include "core/input/PkIdentity.h"
 #include "core/periods/ReportPeriods.h"
 #include "i18n/Strings.h"
+#include "support/TimeZoneGuard.h"
+
+#include <QRegularExpression>
 
 using namespace zanvo;
 
@@ -32,10 +34,10 @@ TEST_F(CatalogueTexts, ShortDateTimeInKarachi) {
       {"2025-03-05T11:07:00Z", "2025-03-05T11:07:59Z", "just now"},
       {"2025-03-05T11:07:00Z", "2025-03-05T11:08:00Z", "1 min ago"},
       {"2025-03-05T11:07:00Z", "2025-03-05T12:06:59Z", "59 min ago"},
-      {"2025-03-05T11:07:00Z", "2025-03-05T12:07:00Z", "16:07"},       // exactly 60 minutes, same day
-      {"2025-03-05T11:07:00Z", "2025-03-05T18:30:00Z", "16:07"},       // a few hours later
+      {"2025-03-05T11:07:00Z", "2025-03-05T12:07:00Z", "16:07"},         // exactly 60 minutes, same day
+      {"2025-03-05T11:07:00Z", "2025-03-05T18:30:00Z", "16:07"},         // a few hours later
       {"2025-03-05T04:00:00Z", "2025-03-05T16:00:00Z", "5 Mar, 09:00"},  // 12 hours, same day
-      {"2025-03-04T21:00:00Z", "2025-03-05T04:00:00Z", "02:00"},  // 02:00 local, dated on its local day
+      {"2025-03-04T21:00:00Z", "2025-03-05T04:00:00Z", "02:00"},         // 02:00 local, dated on its local day
       {"2025-03-05T11:07:00Z", "2025-04-05T12:07:00Z", "5 Mar, 16:07"},  // same day of another month
       {"2024-12-31T10:00:00Z", "2025-01-01T09:00:00Z", "31 Dec 2024"},
   };
@@ -106,3 +108,35 @@ TEST_F(CatalogueTexts, PeriodLabels) {
 }
 
 }  // namespace
+
+// A screen's date and time speak the screen's language; paper keeps the English form whatever
+// the language.
+TEST_F(CatalogueTexts, ScreenDateTimeFollowsTheLanguagePaperDoesNot) {
+  test::TimeZoneGuard tz("Asia/Karachi");
+  struct Case {
+    AppLocale locale;
+    const char* time;
+    const char* screen;
+  };
+  const Case cases[] = {
+      {AppLocale::en, "2026-12-15T17:51:00Z", "15 Dec 2026, 10:51 PM"},
+      {AppLocale::urLatn, "2026-12-15T17:51:00Z", "15 Dec 2026, 10:51 PM"},
+      // The Urdu month and comma, the clock kept left to right; just past midnight in Karachi,
+      // already the next day there.
+      {AppLocale::ur, "2026-12-15T17:51:00Z", "15 دسمبر 2026، \u206610:51 PM\u2069"},
+      {AppLocale::ur, "2026-03-04T19:05:00Z", "5 مارچ 2026، \u206612:05 AM\u2069"},
+      {AppLocale::ur, "2026-06-30T07:00:00Z", "30 جون 2026، \u206612:00 PM\u2069"},
+  };
+  for (const Case& c : cases) {
+    LocaleSettings::instance().setLocale(c.locale);
+    EXPECT_EQ(formatScreenDateTime(utc(c.time)), QString::fromUtf8(c.screen)) << c.time;
+    EXPECT_EQ(
+        formatDateTime(utc(c.time)).contains(QRegularExpression("^\\d+ [A-Z][a-z]{2} \\d{4}, \\d+:\\d\\d [AP]M$")),
+        true)
+        << formatDateTime(utc(c.time)).toStdString();
+  }
+  LocaleSettings::instance().setLocale(AppLocale::ur);
+  EXPECT_EQ(formatScreenDateTime(QDateTime()), QString());
+  EXPECT_EQ(screenMonthName(13), QString());
+  EXPECT_EQ(screenMonthName(1), QString::fromUtf8("جنوری"));
+}

@@ -5,8 +5,11 @@
 #include "features/checkout/UdhariAmountSheet.h"
 #include "features/counter/CartPane.h"
 #include "features/counter/CounterFixture.h"
+#include "features/counter/ProductBrowser.h"
+#include "features/counter/VariantPickerSheet.h"
 #include "features/counter/WeightEntrySheet.h"
 #include "support/gui/CheckedShot.h"
+#include "support/gui/LayoutCheck.h"
 #include "support/gui/UrduFigures.h"
 #include "ui/widgets/CustomerPickerSheet.h"
 
@@ -104,6 +107,11 @@ TEST_F(SaleShots, NewSaleWideWithACartAndNarrowWithTheFooter) {
   shot("sale-new-1280x800");
   app->resize(800, 600);
   shot("sale-new-800x600");
+  // Where the cards are narrowest: five columns beside the cart on a small window.
+  for (const QSize size : {QSize(860, 600)}) {
+    app->resize(size);
+    shot(QString("sale-new-%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 TEST_F(SaleShots, WeightSheet) {
@@ -160,6 +168,12 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   shot("sale-new-urdu-1280x800");
   app->resize(800, 600);
   shot("sale-new-urdu-800x600");
+  for (const QSize size : {QSize(860, 600)}) {
+    app->resize(size);
+    shot(QString("sale-new-urdu-%1x%2").arg(size.width()).arg(size.height()));
+  }
+  app->resize(800, 600);
+  settle();
   EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "new sale";
   saleScreen()->openCheckout();
   settle();
@@ -168,6 +182,34 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   checkoutScreen()->completeSale();
   shot("checkout-sale-complete-urdu");
   EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << "sale complete";
+}
+
+// The size sheet of a product with a Latin name on an Urdu screen, on a small window: the name
+// and the sizes start at the reading side, whole.
+TEST_F(SaleShots, SizeSheetWithLatinNamesInUrdu) {
+  openCounter("owner", AppLanguage::urdu);
+  app->resize(800, 600);
+  settle();
+  for (const char* name : {"Pepsi", "Basmati Rice Super Kernel"}) {
+    auto* browser = saleScreen()->browser();
+    browser->searchField()->setText(QString::fromLatin1(name).left(5));
+    settle();
+    ASSERT_EQ(browser->model()->rowCount(), 1) << name;
+    browser->focusGrid();
+    pressKey(Qt::Key_Return);
+    auto* picker = app->findChild<VariantPickerSheet*>();
+    ASSERT_NE(picker, nullptr) << name;
+    shot(QString("size-sheet-urdu-%1-800x600").arg(QString::fromLatin1(name).left(5).toLower()));
+    auto* title = picker->findChild<QLabel*>("sizeSheetTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(zanvo::testing::inkInRightHalf(title)) << name;
+    for (QLabel* size : picker->findChildren<QLabel*>("sizeLabel")) {
+      EXPECT_TRUE(zanvo::testing::inkInRightHalf(size)) << size->text().toStdString();
+    }
+    pressKey(Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(app->findChild<VariantPickerSheet*>(), nullptr) << name;
+  }
 }
 
 TEST_F(SaleShots, NewSaleAsSalespersonInRomanUrdu) {

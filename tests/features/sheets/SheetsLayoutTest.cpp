@@ -9,6 +9,7 @@
 #include "features/update/UpdateDialog.h"
 #include "i18n/Strings.h"
 #include "support/gui/LayoutCheck.h"
+#include "support/gui/UrduFigures.h"
 #include "ui/models/ProductCardDelegate.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/widgets/CustomerPickerSheet.h"
@@ -226,6 +227,10 @@ protected:
         wait();
         ui::SnackBarHost::instance()->clear();
         checkedShot(app.get(), name);
+        // Figures in the Latin face on an Urdu sheet: amounts, counts, typed figures.
+        if (language == AppLanguage::urdu) {
+          EXPECT_EQ(zanvo::testing::figuresInTheUrduFace(app.get()).join(", ").toStdString(), "") << name.toStdString();
+        }
         // A dialog in a window of its own is shot and checked by itself.
         for (QWidget* top : QApplication::topLevelWidgets())
           if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {

@@ -9,7 +9,10 @@
 #include "support/gui/UrduFigures.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <algorithm>
 
 using namespace zanvo;
 using namespace zanvo::features;
@@ -137,6 +140,15 @@ TEST_P(UdhariShots, EveryScreen) {
   app->findChild<CustomerLedgerScreen*>()->openRow(1);
   settle();
   shot("udhari-bill");
+  // The bill's time names its month in the screen's language: "15 دسمبر 2026، 10:51 PM".
+  auto* when = app->findChild<QLabel*>("billTime");
+  ASSERT_NE(when, nullptr);
+  const QString time = when->text();
+  const bool urduMonth =
+      std::any_of(time.begin(), time.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+  EXPECT_EQ(urduMonth, lang() == "ur") << time.toStdString();
+  EXPECT_EQ(time.contains(QRegularExpression("^\\d+ [A-Z][a-z]{2} \\d{4}, \\d+:\\d\\d [AP]M$")), lang() != "ur")
+      << time.toStdString();
   go("/udhari/c1/payment?from=/customers");
   shot("udhari-payment");
   go("/customers");

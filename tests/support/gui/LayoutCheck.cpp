@@ -1,4 +1,8 @@
 #include "support/gui/LayoutCheck.h"
+#include "ui/widgets/WholeTexts.h"
+
+#include <QAbstractItemView>
+#include <QStyleOptionViewItem>
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -459,6 +463,28 @@ void checkUnderScrollBar(QAbstractScrollArea* area, QStringList& out, int tol) {
   }
 }
 
+// Texts a view's delegate paints that must show whole (a card's price) yet do not fit, on the
+// items in view.
+void checkPaintedTexts(QAbstractItemView* view, QStringList& out) {
+  const auto* report = dynamic_cast<const zanvo::ui::WholeTextsReport*>(view->itemDelegate());
+  QAbstractItemModel* model = view->model();
+  if (!report || !model) return;
+  const QRect shown = view->viewport()->rect();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    const QRect r = view->visualRect(index);
+    if (!r.isValid() || !r.intersects(shown)) continue;
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.font = view->font();
+    option.rect = r;
+    option.direction = view->layoutDirection();
+    for (const QString& text : report->cutWholeTexts(option, index))
+      out << QString("painted text cut: %1 in item %2 (%3x%4)")
+                 .arg(describe(view, text)).arg(row).arg(r.width()).arg(r.height());
+  }
+}
+
 void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot) {
   for (QObject* obj : w->children()) {
     auto* child = qobject_cast<QWidget*>(obj);
@@ -486,6 +512,7 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
       if (o.iconContrast) checkIconContrast(child, shot, out);
       if (auto* area = qobject_cast<QAbstractScrollArea*>(child); area && o.scrollBar)
         checkUnderScrollBar(area, out, o.tolerance);
+      if (auto* view = qobject_cast<QAbstractItemView*>(child)) checkPaintedTexts(view, out);
     }
     walk(child, out, o, shot);
   }

@@ -18,6 +18,7 @@
 //    own order: "ml 345" for "345 ml", "Rs 41.90-" for "-Rs 41.90",
 //  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say), when it is
 //    wholly in view and nothing is drawn over it,
+//  - a text a view's delegate paints that must show whole (a card's price) and does not fit,
 //  - a widget under a vertical scroll bar, or past the viewport's side where the bar stands.
 // Sheets and dialogs drawn inside the window are checked with it; a dialog of its own window is
 // checked by passing it as the root.

@@ -1,24 +1,29 @@
 #pragma once
-// Shown labels holding an amount, a count or a phone number alone ("Rs 4,829") that are drawn in
-// the Urdu face: its figures beside the Latin face's "Rs" would read as two faces.
+// Shown labels, text fields and combo boxes with figures in them ("Rs 4,829", "آج کی فروخت
+// Rs 4,829", a typed phone number) whose figures the Urdu face would draw: its figures beside
+// the Latin face's "Rs", or among Urdu words, would read as two faces.
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace zanvo::testing {
 
 inline QStringList figuresInTheUrduFace(QWidget* root) {
   QStringList found;
-  for (QLabel* l : root->findChildren<QLabel*>()) {
-    const QString text = l->text();
-    if (!l->isVisibleTo(root) || !text.contains(QRegularExpression("[0-9]"))) continue;
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; })) continue;
-    if (QFontInfo(l->font()).family().contains("Nastaliq")) found << l->objectName() + " \"" + text + "\"";
-  }
+  const auto check = [&](QWidget* w, const QString& text) {
+    if (!w->isVisibleTo(root) || !text.contains(QRegularExpression("[0-9]"))) return;
+    // The face that draws a figure: the first of the font's faces that has figures.
+    if (QFontInfo(w->font()).family().contains("Nastaliq"))
+      found << QString::fromLatin1(w->metaObject()->className()) + "#" + w->objectName() + " \"" + text + "\"";
+  };
+  for (QLabel* l : root->findChildren<QLabel*>()) check(l, l->text());
+  for (QLineEdit* e : root->findChildren<QLineEdit*>())
+    check(e, e->text().isEmpty() ? e->placeholderText() : e->text());
+  for (QComboBox* c : root->findChildren<QComboBox*>()) check(c, c->currentText());
   return found;
 }
 

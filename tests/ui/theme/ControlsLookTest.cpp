@@ -16,6 +16,8 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
 #include <QStyleOptionButton>
@@ -293,4 +295,92 @@ TEST(ControlsLook, FiguresInUrduTextsComeFromTheLatinFace) {
     }
   }
   applyAppTheme(ThemeMode::light);
+}
+
+namespace {
+// The family of each glyph run `font` draws `part` of `text` with.
+QStringList facesOf(const QFont& font, const QString& text, const QString& part) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList faces;
+  for (const QGlyphRun& run : layout.glyphRuns(int(text.indexOf(part)), int(part.size())))
+    faces << run.rawFont().familyName();
+  return faces;
+}
+}  // namespace
+
+// On an Urdu screen a label, a text field and a drop-down holding Urdu words and figures draw
+// the figures in the Latin face and the words in the Urdu one; a bold Urdu label keeps its
+// words on their line (the Urdu face's own bold cut drops letters far below it).
+TEST(ControlsLook, UrduTextsWithFiguresInLabelsFieldsAndDropDowns) {
+  applyAppTheme(ThemeMode::light, QStringLiteral("NastaliqUrdu"));
+  const QString latinFace = QFontInfo(QFont(QStringLiteral("Inter"))).family();
+  const QString words = QString::fromUtf8("ایڈجسٹمنٹ");
+  const QString text = words + QStringLiteral(" Rs 4,829");
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  auto* lay = new QVBoxLayout(&host);
+  auto* label = new QLabel(text, &host);
+  auto* bold = new QLabel(text, &host);
+  setTextRole(bold, TextRole::titleLarge);
+  setTextWeight(bold, 700);
+  auto* field = new QLineEdit(text, &host);
+  auto* combo = new QComboBox(&host);
+  combo->addItem(text);
+  for (QWidget* w : std::initializer_list<QWidget*>{label, bold, field, combo}) lay->addWidget(w);
+  host.show();
+  settle();
+  for (QWidget* w : std::initializer_list<QWidget*>{label, bold, field, combo}) {
+    const std::string what = w->metaObject()->className();
+    const QStringList figures = facesOf(w->font(), text, QStringLiteral("4,829"));
+    EXPECT_FALSE(figures.isEmpty()) << what;
+    for (const QString& face : figures) EXPECT_EQ(face.toStdString(), latinFace.toStdString()) << what;
+    for (const QString& face : facesOf(w->font(), text, words)) EXPECT_TRUE(face.contains("Nastaliq")) << what;
+    // The words' ink stays within the line the font lays them out on.
+    const QFontMetrics fm(w->font());
+    EXPECT_LE(fm.boundingRect(words).height(), fm.boundingRect(QRect(0, 0, 2000, 400), 0, words).height() + 2) << what;
+  }
+  // A label sized by the theme is as tall as its Urdu line, with the Latin face first.
+  EXPECT_GE(label->height(), textLineHeight(label->font(), text));
+  applyAppTheme(ThemeMode::light);
+}
+
+// Rows and cards ask for their Latin-first fonts in every paint: each is kept per font, told
+// apart by everything that makes the font, and let go when the theme's face changes.
+TEST(ControlsLook, LatinFirstFontsAreKeptPerFontUntilTheFaceChanges) {
+  applyAppTheme(ThemeMode::light, QStringLiteral("NastaliqUrdu"));
+  EXPECT_EQ(keptLatinFigureFonts(), 0);
+  struct Case {
+    int pixels;
+    QFont::Weight weight;
+    bool italic;
+    QFont::Weight drawn;
+  };
+  const Case cases[] = {{14, QFont::Normal, false, QFont::Normal},      {14, QFont::DemiBold, false, QFont::DemiBold},
+                        {12, QFont::Normal, false, QFont::Normal},      {14, QFont::Normal, true, QFont::Normal},
+                        {10, QFont::Bold, false, QFont::DemiBold},  // the Urdu face's bold cut breaks words
+                        {14, QFont::ExtraBold, false, QFont::ExtraBold}};
+  for (const Case& c : cases) {
+    QFont base(QStringLiteral("NastaliqUrdu"));
+    base.setPixelSize(c.pixels);
+    base.setWeight(c.weight);
+    base.setItalic(c.italic);
+    const QFont once = withLatinFigures(base);
+    const QFont again = withLatinFigures(base);
+    EXPECT_EQ(once, again);
+    EXPECT_EQ(once.families(), (QStringList{"Inter", "NastaliqUrdu"}));
+    EXPECT_EQ(once.pixelSize(), c.pixels);
+    EXPECT_EQ(once.italic(), c.italic);
+    EXPECT_EQ(once.weight(), c.drawn);
+  }
+  EXPECT_EQ(keptLatinFigureFonts(), qsizetype(std::size(cases)));
+  // A Latin font comes back as it is and is not kept.
+  QFont latin(QStringLiteral("Inter"));
+  latin.setPixelSize(14);
+  EXPECT_EQ(withLatinFigures(latin), latin);
+  EXPECT_EQ(keptLatinFigureFonts(), qsizetype(std::size(cases)));
+  applyAppTheme(ThemeMode::light);
+  EXPECT_EQ(keptLatinFigureFonts(), 0);
 }
