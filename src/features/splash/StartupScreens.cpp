@@ -6,11 +6,13 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TextAlign.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zanvo::features {
 
@@ -19,22 +21,41 @@ using namespace zanvo::ui;
 namespace {
 
 // A centred column at most 420 wide, in the light theme: these show before any theme is chosen.
+constexpr int kColumnWidth = 420;
+
+// Centres the column by side margins worked out from the screen's width, so the column gets
+// exactly the width its wrapped text's height was asked for. Stretches beside a capped column
+// could give it a few pixels less than that, one line less than an Urdu text with a long path
+// needs.
+class SideMargins : public QObject {
+ public:
+  SideMargins(QWidget* screen, QVBoxLayout* outer) : QObject(screen), outer_(outer), base_(outer->contentsMargins()) {
+    screen->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Runs before the layout sees the resize, so it lays out with these margins.
+    if (event->type() == QEvent::Resize) {
+      const int width = static_cast<QWidget*>(watched)->width();
+      const int side = std::max(base_.left(), (width - kColumnWidth) / 2);
+      outer_->setContentsMargins(side, base_.top(), side, base_.bottom());
+    }
+    return false;
+  }
+
+ private:
+  QVBoxLayout* outer_;
+  QMargins base_;
+};
+
 QVBoxLayout* centredColumn(QWidget* screen) {
   useLightThemeOn(screen);
   auto* outer = new QVBoxLayout(screen);
+  new SideMargins(screen, outer);
   auto* column = new QWidget(screen);
-  column->setMaximumWidth(420);
   auto* inner = new QVBoxLayout(column);
   inner->setSpacing(12);
-  // Centred by stretches rather than by alignment: an aligned widget is laid out at its size
-  // hint's width while its height is worked out for the full width, which cuts wrapped text.
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(column, 100);
-  row->addStretch(1);
   outer->addStretch();
-  outer->addLayout(row);
+  outer->addWidget(column);
   outer->addStretch();
   return inner;
 }
