@@ -28,7 +28,7 @@ constexpr int kColumnWidth = 420;
 // could give it a few pixels less than that, one line less than an Urdu text with a long path
 // needs.
 class SideMargins : public QObject {
- public:
+public:
   SideMargins(QWidget* screen, QVBoxLayout* outer) : QObject(screen), outer_(outer), base_(outer->contentsMargins()) {
     screen->installEventFilter(this);
   }
@@ -42,7 +42,7 @@ class SideMargins : public QObject {
     return false;
   }
 
- private:
+private:
   QVBoxLayout* outer_;
   QMargins base_;
 };
