@@ -1,7 +1,9 @@
 #include "features/splash/StartupScreens.h"
 
+#include "i18n/LocaleSettings.h"
 #include "i18n/Strings.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TextAlign.h"
@@ -68,8 +70,27 @@ QLabel* title(const QString& text, QWidget* parent) {
   return l;
 }
 
+// A wrapped text that keeps the height its final width needs. The layout works the height out
+// at a width a few pixels off the one it then gives, and an Urdu sentence holding a long path
+// wraps to one line more right there.
+class WrappedBody : public QObject {
+public:
+  explicit WrappedBody(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const int need = label_->heightForWidth(label_->width());
+      if (need > 0 && need != label_->minimumHeight()) label_->setMinimumHeight(need);
+    }
+    return false;
+  }
+
+private:
+  QLabel* label_;
+};
+
 QLabel* body(const QString& text, QWidget* parent) {
   auto* l = makeLabel(text, TextRole::bodyLarge, parent);
+  new WrappedBody(l);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
   setTextColor(l, ColorRole::secondary);

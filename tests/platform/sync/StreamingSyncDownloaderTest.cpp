@@ -710,10 +710,12 @@ TEST_F(SyncFixture, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
   EXPECT_EQ(store->get("SELECT count(*) AS n FROM customers").integer("n"), kRows);
   zanvo::test::await(store->disconnect());  // the writer and its copying thread end here
 
-  // The rows and their operations are about 2 x 12,000 pages (48 MB and more in the log); the
-  // log file holds what was written between two restarts, a small part of it.
+  // The rows and their operations are about 2 x 12,000 pages (close to 100 MB in the log); the
+  // log file holds what was written between two restarts: the writer's catch-up mark (16 MB)
+  // and the transactions after it, more when a reader kept one restart from happening - on a
+  // busy machine, a matter of timing. Well under half of everything written, whatever the speed.
   const qint64 walBytes = QFileInfo(dir.filePath("sync.db-wal")).size();
-  EXPECT_LT(walBytes, 24 * 1024 * 1024) << "log file of " << walBytes << " bytes";
+  EXPECT_LT(walBytes, 40 * 1024 * 1024) << "log file of " << walBytes << " bytes";
 }
 
 // A local write made and uploaded after a checkpoint was judged free of local writes but before
