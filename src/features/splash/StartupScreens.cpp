@@ -36,7 +36,11 @@ public:
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     // Runs before the layout sees the resize, so it lays out with these margins.
-    if (event->type() == QEvent::Resize) {
+    // Also once its face is final: a label is styled when it is first shown, after its first
+    // resize.
+    const auto type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange || type == QEvent::StyleChange ||
+        type == QEvent::Polish) {
       const int width = static_cast<QWidget*>(watched)->width();
       const int side = std::max(base_.left(), (width - kColumnWidth) / 2);
       outer_->setContentsMargins(side, base_.top(), side, base_.bottom());
@@ -77,7 +81,11 @@ class WrappedBody : public QObject {
 public:
   explicit WrappedBody(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
+    // Also once its face is final: a label is styled when it is first shown, after its first
+    // resize.
+    const auto type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange || type == QEvent::StyleChange ||
+        type == QEvent::Polish) {
       const int need = label_->heightForWidth(label_->width());
       if (need > 0 && need != label_->minimumHeight()) label_->setMinimumHeight(need);
     }
