@@ -8,13 +8,11 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TextAlign.h"
 
-#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace zanvo::features {
 
@@ -23,45 +21,22 @@ using namespace zanvo::ui;
 namespace {
 
 // A centred column at most 420 wide, in the light theme: these show before any theme is chosen.
-constexpr int kColumnWidth = 420;
-
-// Centres the column by side margins worked out from the screen's width, so the column gets
-// exactly the width its wrapped text's height was asked for. Stretches beside a capped column
-// could give it a few pixels less than that, one line less than an Urdu text with a long path
-// needs.
-class SideMargins : public QObject {
-public:
-  SideMargins(QWidget* screen, QVBoxLayout* outer) : QObject(screen), outer_(outer), base_(outer->contentsMargins()) {
-    screen->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Runs before the layout sees the resize, so it lays out with these margins.
-    // Also once its face is final: a label is styled when it is first shown, after its first
-    // resize.
-    const auto type = event->type();
-    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange || type == QEvent::StyleChange ||
-        type == QEvent::Polish) {
-      const int width = static_cast<QWidget*>(watched)->width();
-      const int side = std::max(base_.left(), (width - kColumnWidth) / 2);
-      outer_->setContentsMargins(side, base_.top(), side, base_.bottom());
-    }
-    return false;
-  }
-
-private:
-  QVBoxLayout* outer_;
-  QMargins base_;
-};
-
 QVBoxLayout* centredColumn(QWidget* screen) {
   useLightThemeOn(screen);
   auto* outer = new QVBoxLayout(screen);
-  new SideMargins(screen, outer);
   auto* column = new QWidget(screen);
+  column->setMaximumWidth(420);
   auto* inner = new QVBoxLayout(column);
   inner->setSpacing(12);
+  // Centred by stretches rather than by alignment: an aligned widget is laid out at its size
+  // hint's width while its height is worked out for the full width, which cuts wrapped text.
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(column, 100);
+  row->addStretch(1);
   outer->addStretch();
-  outer->addWidget(column);
+  outer->addLayout(row);
   outer->addStretch();
   return inner;
 }
@@ -74,31 +49,12 @@ QLabel* title(const QString& text, QWidget* parent) {
   return l;
 }
 
-// A wrapped text that keeps the height its final width needs. The layout works the height out
-// at a width a few pixels off the one it then gives, and an Urdu sentence holding a long path
-// wraps to one line more right there.
-class WrappedBody : public QObject {
-public:
-  explicit WrappedBody(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    // Also once its face is final: a label is styled when it is first shown, after its first
-    // resize.
-    const auto type = event->type();
-    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange || type == QEvent::StyleChange ||
-        type == QEvent::Polish) {
-      const int need = label_->heightForWidth(label_->width());
-      if (need > 0 && need != label_->minimumHeight()) label_->setMinimumHeight(need);
-    }
-    return false;
-  }
-
-private:
-  QLabel* label_;
-};
-
 QLabel* body(const QString& text, QWidget* parent) {
   auto* l = makeLabel(text, TextRole::bodyLarge, parent);
-  new WrappedBody(l);
+  // The Urdu face alone, as these screens hold no figures: with the Latin face first, the Urdu
+  // sentence holding a long file path was laid out one line shorter than it draws.
+  if (LocaleSettings::instance().currentLocale() == AppLocale::ur)
+    l->setStyleSheet(QString("QLabel { font-family: \"%1\"; }").arg(QLatin1String(kNastaliqFamily)));
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
   setTextColor(l, ColorRole::secondary);
