@@ -4,9 +4,10 @@
 
 namespace zanvo::ls {
 
-// The same key as OpenSSL's PKCS5_PBKDF2_HMAC with SHA-256 and 32 bytes out, in about a quarter
+// The same key as OpenSSL's PKCS5_PBKDF2_HMAC with SHA-256 and 32 bytes out, in under a quarter
 // of its time: that one copies whole HMAC contexts (with an allocation) on every round, this one
-// hashes from the two pad states made once. A guess costs an attacker's optimised code no more
+// resumes the two pad states made once and runs each round as two bare compressions of a block
+// whose padding is laid out once. A guess costs an attacker's optimised code no more
 // than before, so the rounds keep their worth while a sign-in waits less.
 // Throws std::runtime_error if the digest fails; rounds below 1 count as 1.
 QByteArray pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int rounds);
