@@ -1,6 +1,7 @@
 // The password key of the local backend's hashes: the published PBKDF2-HMAC-SHA256 vectors, and
 // the same key as OpenSSL's own PBKDF2 at the edges of HMAC's key handling (empty, one block,
-// longer than a block and so hashed first) and of the round count.
+// longer than a block and so hashed first) and of the round count, on both of its paths (the
+// processor's SHA instructions where it has them, and OpenSSL's compression).
 #include "PasswordKey.h"
 
 #include <openssl/evp.h>
@@ -29,8 +30,10 @@ TEST(PasswordKeyTest, PublishedVectors) {
       {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
       {"Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(pbkdf2HmacSha256(c.password, c.salt, c.rounds).toHex(), c.hex) << c.password.constData();
+  for (const bool portable : {false, true})
+    for (const Case& c : cases)
+      EXPECT_EQ(pbkdf2HmacSha256(c.password, c.salt, c.rounds, portable).toHex(), c.hex)
+          << c.password.constData() << (portable ? " (portable)" : "");
 }
 
 TEST(PasswordKeyTest, SameKeyAsOpenSsl) {
@@ -50,8 +53,9 @@ TEST(PasswordKeyTest, SameKeyAsOpenSsl) {
   for (const Case& c : cases) {
     const QByteArray want = openSslKey(c.password, c.salt, c.rounds);
     ASSERT_EQ(want.size(), 32);
-    EXPECT_EQ(pbkdf2HmacSha256(c.password, c.salt, c.rounds).toHex(), want.toHex())
-        << c.password.size() << " bytes, " << c.rounds << " rounds";
+    for (const bool portable : {false, true})
+      EXPECT_EQ(pbkdf2HmacSha256(c.password, c.salt, c.rounds, portable).toHex(), want.toHex())
+          << c.password.size() << " bytes, " << c.rounds << " rounds" << (portable ? " (portable)" : "");
   }
 }
 
