@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zanvo::features {
@@ -39,6 +39,7 @@ HScrollRow::HScrollRow(QWidget* parent) : QWidget(parent) {
     setVariant(b, "text");
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedWidth(32);
+    b->hide();  // until the chips overflow
   }
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   back_->setIcon(materialIcon(rtl ? "chevron_right" : "chevron_left", ColorRole::secondary, 20));
@@ -92,8 +93,22 @@ bool HScrollRow::eventFilter(QObject* o, QEvent* e) {
 void HScrollRow::updateArrows() {
   auto* bar = scroll_->horizontalScrollBar();
   const bool overflow = bar->maximum() > 0;
-  back_->setVisible(overflow);
-  forward_->setVisible(overflow);
+  if (back_->isVisibleTo(this) != overflow && !arrowsPending_) {
+    // Shown or hidden once the layout pass that changed the range is over: shown in its
+    // middle, the far arrow would be put where that pass had placed it while hidden, past the
+    // row's end.
+    arrowsPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          arrowsPending_ = false;
+          const bool now = scroll_->horizontalScrollBar()->maximum() > 0;
+          back_->setVisible(now);
+          forward_->setVisible(now);
+          updateArrows();
+        },
+        Qt::QueuedConnection);
+  }
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const bool atStart = rtl ? bar->value() >= bar->maximum() : bar->value() <= 0;
   const bool atEnd = rtl ? bar->value() <= 0 : bar->value() >= bar->maximum();
@@ -118,7 +133,8 @@ QPushButton* chip(const QString& text, const QString& icon, bool selected, QWidg
 
 }  // namespace
 
-ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
+ProductBrowser::ProductBrowser(BrowserActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
   setObjectName("productBrowser");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -45,12 +45,13 @@ private:
   QHBoxLayout* row_;
   QPushButton* back_;
   QPushButton* forward_;
+  bool arrowsPending_ = false;
 };
 
 struct BrowserActions {
-  std::function<void(int product)> tap;            // a card tapped (catalogue index)
-  std::function<void(const QString&)> submit;      // Enter in the search field, trimmed
-  std::function<void(const Deal&)> addDeal;        // a deal chip tapped
+  std::function<void(int product)> tap;        // a card tapped (catalogue index)
+  std::function<void(const QString&)> submit;  // Enter in the search field, trimmed
+  std::function<void(const Deal&)> addDeal;    // a deal chip tapped
 };
 
 class ProductBrowser : public QWidget {

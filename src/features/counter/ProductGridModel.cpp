@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace zanvo::features {
 
 ProductGridModel::ProductGridModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -117,6 +119,14 @@ QFont tileBrand(const QFont& f) { return ui::rowfont::sized(f, 11); }
 QFont tileFooter(const QFont& f) { return ui::rowfont::sized(f, 11, QFont::Medium); }
 QFont tilePrice(const QFont& f) { return ui::rowfont::sized(f, 15, QFont::Bold); }
 int lineHeight(const QFont& f) { return QFontMetrics(f).height(); }
+// The line `text` takes in `f`: a text without Urdu letters (a Latin name on an Urdu screen)
+// the Latin face's line, not the Urdu face's far taller one.
+int lineHeight(const QFont& f, const QString& text) {
+  const bool urdu = std::any_of(text.cbegin(), text.cend(), [](QChar ch) {
+    return ch.direction() == QChar::DirR || ch.direction() == QChar::DirAL;
+  });
+  return lineHeight(urdu ? f : ui::withLatinFigures(f));
+}
 
 // Up to `maxLines` lines of `text` wrapped in `width`, the last one elided when more is left.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -206,14 +216,17 @@ void SaleCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   int y = in.top();
   ui::rowpaint::iconSquare(*p, put(QRect(in.left(), y, kIcon, kIcon)), v.icon, c.surfaceAlt, c.textSecondary, 20);
   y += kIcon + 8;
+  // The name wraps as it is drawn, Latin face first; each line and the brand take their own
+  // line's height. The price and stock lines keep to the card's foot, so cards of a row still
+  // line up.
   const QFont name = tileName(f);
-  const int nh = lineHeight(name);
-  for (const QString& line : wrapLines(v.name, name, in.width(), 2)) {
+  for (const QString& line : wrapLines(v.name, ui::withLatinFigures(name), in.width(), 2)) {
+    const int nh = lineHeight(name, line);
     ui::rowpaint::text(*p, put(QRect(in.left(), y, in.width(), nh)), line, name, c.text, dir);
     y += nh;
   }
-  ui::rowpaint::text(*p, put(QRect(in.left(), y + 2, in.width(), lineHeight(tileBrand(f)))), v.brand, tileBrand(f),
-                     c.textSecondary, dir);
+  ui::rowpaint::text(*p, put(QRect(in.left(), y + 2, in.width(), lineHeight(tileBrand(f), v.brand))), v.brand,
+                     tileBrand(f), c.textSecondary, dir);
   // The foot: the stock line over the price; a long price range gets a smaller size before
   // it is cut.
   const QFont price = fittedPrice(f, v.price, in.width());

@@ -59,6 +59,8 @@ protected:
     signInToShop(QStringLiteral("u1"), QStringLiteral("shop1"), role);
     localStore().execute("UPDATE users SET full_name = 'Ali Raza' WHERE id = 'u1'");
     overrideLanguage(*c, language_);
+    // A second start in the same test keeps the language the first one made: switch it.
+    c->read(languageProvider).set(language_);
     overrideUnlockedAppLock(*c, prefs);
     feed.setStatus(syncedStatus());
     app = showPosApp(*c, feed, size);

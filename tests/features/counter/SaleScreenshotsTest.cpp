@@ -107,8 +107,9 @@ TEST_F(SaleShots, NewSaleWideWithACartAndNarrowWithTheFooter) {
   shot("sale-new-1280x800");
   app->resize(800, 600);
   shot("sale-new-800x600");
-  // Where the cards are narrowest: five columns beside the cart on a small window.
-  for (const QSize size : {QSize(860, 600)}) {
+  // Where the cards are narrowest: five columns beside the cart on a small window; the chips'
+  // row with its scroll buttons on the smallest one.
+  for (const QSize size : {QSize(860, 600), QSize(640, 600)}) {
     app->resize(size);
     shot(QString("sale-new-%1x%2").arg(size.width()).arg(size.height()));
   }
@@ -168,7 +169,7 @@ TEST_F(SaleShots, NewSaleInUrduAndRomanUrdu) {
   shot("sale-new-urdu-1280x800");
   app->resize(800, 600);
   shot("sale-new-urdu-800x600");
-  for (const QSize size : {QSize(860, 600)}) {
+  for (const QSize size : {QSize(860, 600), QSize(640, 600)}) {
     app->resize(size);
     shot(QString("sale-new-urdu-%1x%2").arg(size.width()).arg(size.height()));
   }

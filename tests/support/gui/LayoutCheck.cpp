@@ -7,6 +7,7 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QThread>
 #include <QWidget>
@@ -239,6 +241,28 @@ void checkReadingSide(QLabel* label, QStringList& out) {
   if (after > before + 24)
     out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
                .arg(describe(label, text)).arg(after);
+}
+
+// A drop-down's chosen Latin text ("5 kg · 24") on a right-to-left screen starts at the reading
+// side like every other value: judged from the ink in its field, the arrow left out.
+void checkComboReadingSide(QComboBox* combo, QStringList& out) {
+  if (combo->layoutDirection() != Qt::RightToLeft || combo->isEditable()) return;
+  const QString text = combo->currentText();
+  if (text.trimmed().isEmpty() || isRightToLeftText(text)) return;
+  QStyleOptionComboBox opt;
+  opt.initFrom(combo);
+  opt.currentText = text;
+  opt.subControls = QStyle::SC_All;
+  QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+  field = field.adjusted(0, 3, 0, -3) & combo->rect().adjusted(3, 3, -3, -3);
+  if (field.width() - QFontMetrics(combo->font()).horizontalAdvance(text) <= 24) return;
+  const QImage own = combo->grab().toImage().copy(field);
+  const auto ink = inkColumns(own);
+  if (!ink) return;
+  const int before = ink->first, after = own.width() - 1 - ink->second;
+  if (after > before + 24)
+    out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
+               .arg(describe(combo, text)).arg(after);
 }
 
 // The ink of `text` drawn by `style` in a paragraph of direction `dir` (the way a button draws
@@ -509,6 +533,7 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
         checkIconBesideText(b, out);
         if (o.pairSide) checkReadingOrder(b, out);
       }
+      if (auto* combo = qobject_cast<QComboBox*>(child); combo && o.pairSide) checkComboReadingSide(combo, out);
       if (o.iconContrast) checkIconContrast(child, shot, out);
       if (auto* area = qobject_cast<QAbstractScrollArea*>(child); area && o.scrollBar)
         checkUnderScrollBar(area, out, o.tolerance);

@@ -2,6 +2,7 @@
 // both reading directions: a drop-down's field has no line through it and its arrow sits at the
 // reading end; a busy ring stands out from what it turns on, filled buttons included; a number
 // pad keeps its order and centres its digits in the Urdu face too.
+#include "support/gui/LayoutCheck.h"
 #include "support/gui/ScreenshotDir.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
@@ -116,6 +117,57 @@ TEST(ControlsLook, DropDownHasNoStrayLineAndItsArrowAtTheReadingEnd) {
     }
   }
   applyAppTheme(ThemeMode::light);
+}
+
+// A drop-down's chosen text starts at the reading end of its field, the arrow's other end, in
+// Latin ("5 kg · 24", a figure) as in Urdu: on an Urdu screen a Latin one at the left reads as
+// split from its label above it. The layout check names such a drop-down.
+TEST(ControlsLook, DropDownTextStartsAtTheReadingEnd) {
+  applyAppTheme(ThemeMode::light);
+  struct Case {
+    const char* what;
+    QString text;
+  };
+  const Case cases[] = {
+      {"size and count", QString::fromUtf8("5 kg \u00b7 24")},
+      {"amount", QStringLiteral("Rs 1,250")},
+      {"Urdu words", QString::fromUtf8("\u0686\u06be\u0648\u0679\u0627 \u067e\u06cc\u06a9")},
+  };
+  for (Qt::LayoutDirection dir : kDirections) {
+    const bool rtl = dir == Qt::RightToLeft;
+    for (const Case& c : cases) {
+      const std::string at = std::string(c.what) + (rtl ? " rtl" : " ltr");
+      QWidget host;
+      host.setLayoutDirection(dir);
+      host.setObjectName("page");
+      host.setAttribute(Qt::WA_StyledBackground);
+      auto* lay = new QHBoxLayout(&host);
+      auto* combo = new QComboBox(&host);
+      combo->addItem(c.text);
+      combo->setFixedSize(320, 48);
+      lay->addWidget(combo);
+      host.show();
+      settle();
+      // The field's ink, the arrow's 40 px at the far end left out.
+      const QImage img = combo->grab().toImage();
+      saveShot(img, QString("controls-combo-text-%1-%2").arg(int(&c - cases)).arg(rtl ? "rtl" : "ltr"));
+      const QColor fill = img.pixelColor(img.width() / 2, 6);
+      int minX = img.width(), maxX = -1;
+      for (int y = 8; y < img.height() - 8; ++y)
+        for (int x = rtl ? 40 : 8; x < (rtl ? img.width() - 8 : img.width() - 40); ++x)
+          if (differs(img.pixelColor(x, y), fill, 60)) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+          }
+      ASSERT_GE(maxX, 0) << at;
+      if (rtl) {
+        EXPECT_GT(maxX, img.width() - 40) << at << ": text ends at x=" << maxX;
+      } else {
+        EXPECT_LT(minX, 40) << at << ": text starts at x=" << minX;
+      }
+      EXPECT_EQ(zanvo::testing::layoutProblems(&host), QStringList()) << at;
+    }
+  }
 }
 
 // The ring in the middle of a filled button (enabled or, as while it works, disabled), of an
