@@ -16,17 +16,12 @@ qint64 streamOpId(const QJsonValue& v) {
 
 namespace {
 
-StreamOp readOp(const QJsonObject& op) {
-  StreamOp out;
-  const QString kind = op.value("op").toString();
-  out.id = streamOpId(op.value("op_id"));
-  out.checksum = qint64(op.value("checksum").toDouble());
+// The operation named `kind`, with what it carries: a PUT its row, a PUT or a REMOVE the row it is
+// of; an unknown one keeps its name, for the warning.
+void setOpKind(StreamOp& out, const QString& kind, QString type, QString rowId, QString putData) {
   if (kind == QLatin1String("PUT")) {
     out.kind = StreamOp::Kind::Put;
-    const QJsonValue data = op.value("data");
-    out.data = data.isString()   ? data.toString()
-               : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
-                                 : QStringLiteral("{}");
+    out.data = std::move(putData);
   } else if (kind == QLatin1String("REMOVE")) {
     out.kind = StreamOp::Kind::Remove;
   } else if (kind == QLatin1String("MOVE")) {
@@ -37,9 +32,20 @@ StreamOp readOp(const QJsonObject& op) {
     out.data = kind;
   }
   if (out.kind == StreamOp::Kind::Put || out.kind == StreamOp::Kind::Remove) {
-    out.type = op.value("object_type").toString();
-    out.rowId = op.value("object_id").toString();
+    out.type = std::move(type);
+    out.rowId = std::move(rowId);
   }
+}
+
+StreamOp readOp(const QJsonObject& op) {
+  StreamOp out;
+  out.id = streamOpId(op.value("op_id"));
+  out.checksum = qint64(op.value("checksum").toDouble());
+  const QJsonValue data = op.value("data");
+  setOpKind(out, op.value("op").toString(), op.value("object_type").toString(), op.value("object_id").toString(),
+            data.isString()   ? data.toString()
+            : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
+                              : QStringLiteral("{}"));
   return out;
 }
 
@@ -135,22 +141,7 @@ private:
       } while (consume(','));
       if (!consume('}')) return false;
     }
-    if (kind == QLatin1String("PUT")) {
-      out.kind = StreamOp::Kind::Put;
-      out.data = hasData ? std::move(data) : QStringLiteral("{}");
-    } else if (kind == QLatin1String("REMOVE")) {
-      out.kind = StreamOp::Kind::Remove;
-    } else if (kind == QLatin1String("MOVE")) {
-      out.kind = StreamOp::Kind::Move;
-    } else if (kind == QLatin1String("CLEAR")) {
-      out.kind = StreamOp::Kind::Clear;
-    } else {
-      out.data = kind;
-    }
-    if (out.kind == StreamOp::Kind::Put || out.kind == StreamOp::Kind::Remove) {
-      out.type = std::move(type);
-      out.rowId = std::move(rowId);
-    }
+    setOpKind(out, kind, std::move(type), std::move(rowId), hasData ? std::move(data) : QStringLiteral("{}"));
     return true;
   }
 
