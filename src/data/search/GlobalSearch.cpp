@@ -6,6 +6,7 @@
 #include "data/shared/Store.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -100,15 +101,26 @@ const char* const kWordTriggers[] = {"product_search_words_added", "product_sear
                                      "product_search_words_delete"};
 const char* const kRetiredWordTriggers[] = {"product_search_words_insert"};
 
-// The products of a download's batch, live, with their texts: the words of all of them are
-// written in one statement, in word order, so the word index is written page after page.
-QString batchWordsSql() {
-  return QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) SELECT * FROM (") +
-         wordsOf(
-             QStringLiteral("SELECT p.id AS id, ") + textsOf(QStringLiteral("p.")) +
-             QStringLiteral(" AS t FROM {batch} AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 AND "
-                            "p.deleted_at IS NULL")) +
-         QStringLiteral(") ORDER BY 2, 1");
+// The words of a download's batch of products, live ones only: their texts read lower-cased
+// as the triggers' words are, split at spaces here rather than through JSON in SQL (a large
+// first sync's products spent more on that split than on being written), and stored in word
+// order, so the word index is written page after page.
+void writeBatchWords(SqlExecutor& tx, const QString& batch, const QVariantList& values) {
+  const Rows rows = tx.getAll(QStringLiteral("SELECT p.id AS id, lower(") + textsOf(QStringLiteral("p.")) +
+                                  QStringLiteral(") AS t FROM ") + batch +
+                                  QStringLiteral(" AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 "
+                                                 "AND p.deleted_at IS NULL"),
+                              values);
+  std::vector<std::pair<QString, QString>> words;  // (word, product)
+  words.reserve(rows.size() * 5);
+  for (const Row& r : rows) {
+    const QString id = r.text("id");
+    for (const QString& w : r.text("t").split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.emplace_back(w, id);
+  }
+  std::sort(words.begin(), words.end());
+  for (const auto& [word, id] : words)
+    tx.execute(QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)"),
+               {id, word});
 }
 
 // The display name is worked out once in the inner select so the filter and the row agree;
@@ -232,7 +244,8 @@ Schema::BatchWork productSearchWordBatchWork() {
   // row now deleted or not live keeps none.
   return {QStringLiteral("products"),
           {},
-          {QStringLiteral("DELETE FROM product_search_words WHERE product_id IN {batch}"), batchWordsSql()}};
+          {QStringLiteral("DELETE FROM product_search_words WHERE product_id IN {batch}")},
+          writeBatchWords};
 }
 
 namespace {

@@ -246,7 +246,8 @@ Schema::BatchWork dayChangeSizeBatchWork() {
            held +
            QStringLiteral(
                " h CROSS JOIN product_variants v ON v.id = h.id WHERE h.id = b.id AND v.cost_price IS h.cost_price)"),
-       QStringLiteral("DELETE FROM ") + held}};
+       QStringLiteral("DELETE FROM ") + held},
+      {}};
 }
 
 QStringList dayChangeLogStatements() {

@@ -3,9 +3,13 @@
 // `id TEXT PRIMARY KEY` (first). Local-only tables are never queued for upload nor synced.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace zanvo {
+
+class SqlExecutor;
 
 enum class ColumnType { Text, Integer, Real };
 
@@ -46,6 +50,9 @@ struct Schema {
     QString table;
     QStringList before;  // run before the batch's rows are written
     QStringList after;   // run once they are written and removed
+    // Run after `after`, for work that costs less in code than in SQL: given {batch}'s subquery
+    // and the values it reads.
+    std::function<void(SqlExecutor& tx, const QString& batch, const QVariantList& values)> afterInCode;
   };
   std::vector<BatchWork> batchWork;
   // Indexes that a first sync filling the table from empty drops before the table's first batch

@@ -1057,6 +1057,8 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
             args);
       if (!work.empty()) {
         runWork(&Schema::BatchWork::after);
+        for (const auto* w : work)
+          if (w->afterInCode) w->afterInCode(tx, ids, args);
         tx.execute("DELETE FROM " + batchTable + " WHERE name = ?", {type});
       }
     }

@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cctype>
+#include <cstring>
+
 namespace zanvo {
 
 qint64 streamOpId(const QJsonValue& v) {
@@ -13,17 +16,12 @@ qint64 streamOpId(const QJsonValue& v) {
 
 namespace {
 
-StreamOp readOp(const QJsonObject& op) {
-  StreamOp out;
-  const QString kind = op.value("op").toString();
-  out.id = streamOpId(op.value("op_id"));
-  out.checksum = qint64(op.value("checksum").toDouble());
+// The operation named `kind`, with what it carries: a PUT its row, a PUT or a REMOVE the row it is
+// of; an unknown one keeps its name, for the warning.
+void setOpKind(StreamOp& out, const QString& kind, QString type, QString rowId, QString putData) {
   if (kind == QLatin1String("PUT")) {
     out.kind = StreamOp::Kind::Put;
-    const QJsonValue data = op.value("data");
-    out.data = data.isString()   ? data.toString()
-               : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
-                                 : QStringLiteral("{}");
+    out.data = std::move(putData);
   } else if (kind == QLatin1String("REMOVE")) {
     out.kind = StreamOp::Kind::Remove;
   } else if (kind == QLatin1String("MOVE")) {
@@ -34,16 +32,326 @@ StreamOp readOp(const QJsonObject& op) {
     out.data = kind;
   }
   if (out.kind == StreamOp::Kind::Put || out.kind == StreamOp::Kind::Remove) {
-    out.type = op.value("object_type").toString();
-    out.rowId = op.value("object_id").toString();
+    out.type = std::move(type);
+    out.rowId = std::move(rowId);
   }
+}
+
+StreamOp readOp(const QJsonObject& op) {
+  StreamOp out;
+  out.id = streamOpId(op.value("op_id"));
+  out.checksum = qint64(op.value("checksum").toDouble());
+  const QJsonValue data = op.value("data");
+  setOpKind(out, op.value("op").toString(), op.value("object_type").toString(), op.value("object_id").toString(),
+            data.isString()   ? data.toString()
+            : data.isObject() ? QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact))
+                              : QStringLiteral("{}"));
   return out;
 }
+
+// Reads a data line straight from its bytes, the bulk of a large download: a general JSON parse
+// builds every value of the line as an object first, and decoding the rows' escaped texts one
+// character at a time cost the parser's thread more than the rest of the download's receipt.
+// Anything it does not expect (another layout, a row given as an object, a number with a
+// fraction, a lone surrogate) makes it give up, and the line is read the general way.
+class DataLineReader {
+public:
+  explicit DataLineReader(const QByteArray& line) : p_(line.constData()), end_(line.constData() + line.size()) {}
+
+  bool read(StreamLine& out) {
+    if (!consume('{')) return false;
+    bool sawData = false;
+    if (!peekIs('}')) {
+      do {
+        QByteArray key;
+        if (!rawKey(key) || !consume(':')) return false;
+        if (key != "data" || sawData) return false;  // not a line of data alone
+        sawData = true;
+        if (!dataObject(out)) return false;
+      } while (consume(','));
+    }
+    if (!consume('}')) return false;
+    skipSpace();
+    return sawData && p_ == end_;
+  }
+
+private:
+  bool dataObject(StreamLine& out) {
+    if (!consume('{')) return false;
+    if (consume('}')) return true;
+    do {
+      QByteArray key;
+      if (!rawKey(key) || !consume(':')) return false;
+      if (key == "bucket") {
+        if (!string(out.bucket)) return false;
+      } else if (key == "data") {
+        if (!ops(out)) return false;
+      } else if (!skipValue()) {
+        return false;
+      }
+    } while (consume(','));
+    return consume('}');
+  }
+
+  bool ops(StreamLine& out) {
+    if (!consume('[')) return false;
+    out.ops.clear();
+    out.putsOnly = true;
+    if (consume(']')) return true;
+    do {
+      StreamOp op;
+      if (!oneOp(op)) return false;
+      if (op.kind == StreamOp::Kind::Remove || op.kind == StreamOp::Kind::Clear) out.putsOnly = false;
+      out.ops.push_back(std::move(op));
+    } while (consume(','));
+    return consume(']');
+  }
+
+  bool oneOp(StreamOp& out) {
+    if (!consume('{')) return false;
+    QString kind, type, rowId, data;
+    bool hasData = false;
+    if (!consume('}')) {
+      do {
+        QByteArray key;
+        if (!rawKey(key) || !consume(':')) return false;
+        if (key == "op_id") {
+          if (!opId(out.id)) return false;
+        } else if (key == "checksum") {
+          if (!integer(out.checksum)) return false;
+        } else if (key == "op") {
+          if (!string(kind)) return false;
+        } else if (key == "object_type") {
+          if (!stringOrNull(type)) return false;
+        } else if (key == "object_id") {
+          if (!stringOrNull(rowId)) return false;
+        } else if (key == "data") {
+          skipSpace();
+          if (peekIs('"')) {
+            if (!string(data)) return false;
+            hasData = true;
+          } else if (peekIs('{')) {
+            return false;  // a row as an object: the general reader writes it out
+          } else if (!skipValue()) {
+            return false;
+          }
+        } else if (!skipValue()) {
+          return false;
+        }
+      } while (consume(','));
+      if (!consume('}')) return false;
+    }
+    setOpKind(out, kind, std::move(type), std::move(rowId), hasData ? std::move(data) : QStringLiteral("{}"));
+    return true;
+  }
+
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  bool peekIs(char c) {
+    skipSpace();
+    return p_ < end_ && *p_ == c;
+  }
+  bool consume(char c) {
+    if (!peekIs(c)) return false;
+    ++p_;
+    return true;
+  }
+
+  // A key as its bytes; keys with escapes are not among those looked for.
+  bool rawKey(QByteArray& out) {
+    if (!consume('"')) return false;
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '"') {
+      if (*p_ == '\\') return false;
+      ++p_;
+    }
+    if (p_ >= end_) return false;
+    out = QByteArray::fromRawData(start, p_ - start);
+    ++p_;
+    return true;
+  }
+
+  bool stringOrNull(QString& out) {
+    skipSpace();
+    if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
+      p_ += 4;
+      out.clear();
+      return true;
+    }
+    return string(out);
+  }
+
+  static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  bool hex4(unsigned& out) {
+    if (end_ - p_ < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int d = hexDigit(p_[i]);
+      if (d < 0) return false;
+      out = out * 16 + unsigned(d);
+    }
+    p_ += 4;
+    return true;
+  }
+  void appendUtf8(unsigned cp) {
+    if (cp < 0x80) {
+      buffer_.append(char(cp));
+    } else if (cp < 0x800) {
+      buffer_.append(char(0xC0 | (cp >> 6)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      buffer_.append(char(0xE0 | (cp >> 12)));
+      buffer_.append(char(0x80 | ((cp >> 6) & 0x3F)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
+    } else {
+      buffer_.append(char(0xF0 | (cp >> 18)));
+      buffer_.append(char(0x80 | ((cp >> 12) & 0x3F)));
+      buffer_.append(char(0x80 | ((cp >> 6) & 0x3F)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  bool string(QString& out) {
+    if (!consume('"')) return false;
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '"' && *p_ != '\\') {
+      if (static_cast<unsigned char>(*p_) < 0x20) return false;
+      ++p_;
+    }
+    if (p_ >= end_) return false;
+    if (*p_ == '"') {  // no escapes: as it stands
+      out = QString::fromUtf8(start, p_ - start);
+      ++p_;
+      return true;
+    }
+    buffer_.clear();
+    buffer_.append(start, p_ - start);
+    while (p_ < end_) {
+      const char c = *p_++;
+      if (c == '"') {
+        out = QString::fromUtf8(buffer_);
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        buffer_.append(c);
+        continue;
+      }
+      if (p_ >= end_) return false;
+      const char e = *p_++;
+      switch (e) {
+        case '"': buffer_.append('"'); break;
+        case '\\': buffer_.append('\\'); break;
+        case '/': buffer_.append('/'); break;
+        case 'b': buffer_.append('\b'); break;
+        case 'f': buffer_.append('\f'); break;
+        case 'n': buffer_.append('\n'); break;
+        case 'r': buffer_.append('\r'); break;
+        case 't': buffer_.append('\t'); break;
+        case 'u': {
+          unsigned cp = 0;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            unsigned low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;  // a lone surrogate has no UTF-8 form
+          }
+          appendUtf8(cp);
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  // A whole number, as text or as a number; a fraction or an exponent gives up.
+  bool integerText(const char*& start, const char*& stop) {
+    skipSpace();
+    start = p_;
+    if (p_ < end_ && *p_ == '-') ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    stop = p_;
+    if (p_ == digits || p_ - digits > 18) return false;
+    return p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E');
+  }
+  bool integer(qint64& out) {
+    const char *start = nullptr, *stop = nullptr;
+    if (!integerText(start, stop)) return false;
+    out = QByteArray::fromRawData(start, stop - start).toLongLong();
+    return true;
+  }
+  bool opId(qint64& out) {
+    skipSpace();
+    if (!peekIs('"')) return integer(out);
+    QString text;
+    if (!string(text)) return false;
+    out = text.toLongLong();
+    return true;
+  }
+
+  bool skipValue(int depth = 0) {
+    if (depth > 64) return false;
+    skipSpace();
+    if (p_ >= end_) return false;
+    switch (*p_) {
+      case '"': {
+        QString ignored;
+        return string(ignored);
+      }
+      case '{':
+        ++p_;
+        if (consume('}')) return true;
+        do {
+          QString key;
+          if (!string(key) || !consume(':') || !skipValue(depth + 1)) return false;
+        } while (consume(','));
+        return consume('}');
+      case '[':
+        ++p_;
+        if (consume(']')) return true;
+        do {
+          if (!skipValue(depth + 1)) return false;
+        } while (consume(','));
+        return consume(']');
+      default: {
+        const char* start = p_;
+        while (p_ < end_ && (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '-' || *p_ == '+' || *p_ == '.'))
+          ++p_;
+        const QByteArray word = QByteArray::fromRawData(start, p_ - start);
+        if (word == "true" || word == "false" || word == "null") return true;
+        bool ok = false;
+        word.toDouble(&ok);
+        return ok;
+      }
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  QByteArray buffer_;  // an escaped text, unescaped, as UTF-8
+};
 
 }  // namespace
 
 StreamLine parseStreamLine(const QByteArray& line) {
   StreamLine out;
+  {
+    StreamLine fast;
+    fast.kind = StreamLine::Kind::Data;
+    if (DataLineReader(line).read(fast)) return fast;
+  }
   QJsonParseError err{};
   const auto doc = QJsonDocument::fromJson(line, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {

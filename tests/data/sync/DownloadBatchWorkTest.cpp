@@ -113,6 +113,7 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
   Schema rowByRow = appSchema();
   rowByRow.batchWork.clear();
   Till batched(appSchema()), triggered(rowByRow);
+  const QString k6Apfel = QString::fromUtf8("k6:\xC3\x84pfel");
   // Each download, then the words and the marks it must leave (the marks are cleared after each).
   const std::vector<std::tuple<const char*, std::vector<Op>, QStringList, QStringList>> steps{
       {"first sync",
@@ -121,15 +122,19 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
         {"products", "k3", product("k3", "Shan Masala", "Shan", "333")},
         {"products", "k4", product("k4", "Old Soap", "Lux", "", 0)},
         {"products", "k5", product("k5", "Gone Rusk", "", "", 1, "2025-01-01T00:00:00Z")},
+        // Spaces in a row, a word twice, and letters beyond ASCII, which keep their case.
+        {"products", "k6", product("k6", QString::fromUtf8("Chai  CHAI \xC3\x84PFEL "), "", "")},
         {"sale_items", "l1", lineOf("s1", "v1")},
         {"sale_items", "l2", lineOf("s2", "v2")}},
-       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan"},
+       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan", "k6:chai",
+        k6Apfel},
        {}},
       {"sizes arrive for lines already sold",
        {{"product_variants", "v1", size("s1", 100)},
         {"product_variants", "v2", size("s2", 100)},
         {"product_variants", "v3", size("s3", 100)}},
-       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan"},
+       {"k1:111", "k1:kolson", "k1:macaroni", "k2:tapal", "k2:tea", "k3:333", "k3:masala", "k3:shan", "k6:chai",
+        k6Apfel},
        {"s1:*", "s2:*"}},
       {"renamed, no longer live, back to live, removed; one cost changed",
        {{"products", "k1", product("k1", "Kolson Penne", "Kolson", "222")},
@@ -138,11 +143,11 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
         {"products", "k3", {}},
         {"product_variants", "v1", size("s1", 100)},
         {"product_variants", "v2", size("s2", 120)}},
-       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap"},
+       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap", "k6:chai", k6Apfel},
        {"s2:*"}},
       {"a size removed",
        {{"product_variants", "v1", {}}},
-       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap"},
+       {"k1:222", "k1:kolson", "k1:penne", "k4:lux", "k4:old", "k4:soap", "k6:chai", k6Apfel},
        {"s1:*"}},
   };
   for (const auto& [what, ops, words, marks] : steps) {

@@ -144,3 +144,62 @@ TEST(SyncStreamParser, LinesNotTakenStayBounded) {
   ASSERT_EQ(ids.size(), size_t(kLines * kPerLine));
   for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], qint64(i + 1));
 }
+
+// A data line reads the same however the service spells it: escapes of every kind in the row's
+// text, spaces between the tokens, keys in another order or unknown, an id as a number, text
+// outside ASCII, and a row sent as an object.
+TEST(SyncStreamParser, DataLineReadsTheSameHoweverItIsSpelled) {
+  struct Case {
+    const char* what;
+    QByteArray line;
+    qint64 id;
+    QString rowId;
+    QString data;
+  };
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const std::vector<Case> cases{
+      {"plain",
+       R"({"data":{"bucket":"b1","data":[{"op_id":"3","op":"PUT","object_type":"products","object_id":"p1","data":"{\"name\":\"Tea\"}","checksum":9}]}})",
+       3, "p1", R"({"name":"Tea"})"},
+      {"every escape",
+       R"({"data":{"bucket":"b1","data":[{"op_id":"3","op":"PUT","object_type":"products","object_id":"p1","data":"{\"n\":\"a\\\\b\/c\u00e9\ud83d\ude00\n\t\r\b\f\"}","checksum":9}]}})",
+       3, "p1", QString::fromUtf8("{\"n\":\"a\\\\b/c\xC3\xA9") + emoji + QStringLiteral("\n\t\r\b\f\"}")},
+      {"spaces, keys in another order, unknown keys, a numeric id",
+       " { \"data\" : { \"has_more\" : false , \"data\" : [ { \"checksum\" : 9 , \"data\" : \"{}\" , \"object_id\" : "
+       "\"p1\" ,"
+       " \"x\" : [1, {\"y\": null}, true] , \"op\" : \"PUT\" , \"object_type\" : \"products\" , \"op_id\" : 3 } ] ,"
+       " \"bucket\" : \"b1\" , \"after\" : \"0\" } } ",
+       3, "p1", "{}"},
+      {"text outside ASCII as it stands",
+       "{\"data\":{\"bucket\":\"b1\",\"data\":[{\"op_id\":\"3\",\"op\":\"PUT\",\"object_type\":\"products\",\"object_"
+       "id\":"
+       "\"\xD8\xA7\xDB\x8C\",\"data\":\"{\\\"name\\\":\\\"\xDA\x86\xD8\xA7\xD8\xA6\xDB\x92\\\"}\",\"checksum\":9}]}}",
+       3, QString::fromUtf8("\xD8\xA7\xDB\x8C"), QString::fromUtf8("{\"name\":\"\xDA\x86\xD8\xA7\xD8\xA6\xDB\x92\"}")},
+      {"a row as an object",
+       R"({"data":{"bucket":"b1","data":[{"op_id":"3","op":"PUT","object_type":"products","object_id":"p1","data":{"name":"Tea"},"checksum":9}]}})",
+       3, "p1", R"({"name":"Tea"})"},
+      {"an id with a fraction",
+       R"({"data":{"bucket":"b1","data":[{"op_id":3.0,"op":"PUT","object_type":"products","object_id":"p1","data":"{}","checksum":9}]}})",
+       3, "p1", "{}"},
+      {"a lone surrogate",
+       R"({"data":{"bucket":"b1","data":[{"op_id":"3","op":"PUT","object_type":"products","object_id":"p1","data":"{\"n\":\"\ud800\"}","checksum":9}]}})",
+       3, "p1", QStringLiteral("{\"n\":\"") + QChar(0xD800) + QStringLiteral("\"}")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StreamLine l = parseStreamLine(c.line);
+    ASSERT_EQ(l.kind, Kind::Data);
+    EXPECT_EQ(l.bucket, "b1");
+    ASSERT_EQ(l.ops.size(), 1u);
+    EXPECT_EQ(l.ops[0].kind, StreamOp::Kind::Put);
+    EXPECT_EQ(l.ops[0].id, c.id);
+    EXPECT_EQ(l.ops[0].checksum, 9);
+    EXPECT_EQ(l.ops[0].type, "products");
+    EXPECT_EQ(l.ops[0].rowId, c.rowId);
+    EXPECT_EQ(l.ops[0].data, c.data);
+  }
+  // A line cut short or spoiled is no data line.
+  for (const QByteArray& bad : {QByteArray(R"({"data":{"bucket":"b1","data":[{"op_id":"3","op":"PUT")"),
+                                QByteArray(R"({"data":{"bucket":"b1","data":[{"op_id":"3",,}]}})")})
+    EXPECT_EQ(parseStreamLine(bad).kind, Kind::Malformed) << bad.toStdString();
+}
