@@ -28,14 +28,32 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
 }
 
 void ElidedLabel::setFullText(const QString& text) {
-  full_ = text;
+  if (text != full_) {
+    full_ = text;
+    height_ = advance_ = fittedWidth_ = -1;
+  }
   refit();
   updateGeometry();
 }
 
 // The line's height in the faces its text takes: on an Urdu screen the Latin face comes first,
 // yet an Urdu word stands as tall as the Urdu face draws it.
-int ElidedLabel::lineHeight() const { return textLineHeight(font(), full_); }
+int ElidedLabel::lineHeight() const {
+  measure();
+  return height_;
+}
+
+int ElidedLabel::advance() const {
+  measure();
+  return advance_;
+}
+
+void ElidedLabel::measure() const {
+  if (height_ >= 0 && measuredFont_ == font()) return;
+  measuredFont_ = font();
+  height_ = textLineHeight(measuredFont_, full_);
+  advance_ = fontMetrics().horizontalAdvance(full_);
+}
 
 // The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
 QSize ElidedLabel::minimumSizeHint() const {
@@ -45,7 +63,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
+  return {advance() + 2 + m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {
@@ -65,9 +83,13 @@ void ElidedLabel::changeEvent(QEvent* e) {
 }
 
 void ElidedLabel::refit() {
-  const int w = width() > 0 ? contentsRect().width() : fontMetrics().horizontalAdvance(full_) + 2;
+  const int w = width() > 0 ? contentsRect().width() : advance() + 2;
+  if (w == fittedWidth_ && fittedFont_ == font() && text().isSharedWith(fitted_)) return;
+  fittedWidth_ = w;
+  fittedFont_ = font();
   const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
+  fitted_ = text();
   setToolTip(shown == full_ ? QString() : plainToolTip(full_));
 }
 
