@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -48,11 +49,31 @@ int ElidedLabel::advance() const {
   return advance_;
 }
 
+namespace {
+struct Measured {
+  int height;
+  int advance;
+};
+// The same texts come back in the same fonts (a menu made again, a page opened again): their
+// shaping is kept for the whole program, within a bound.
+QHash<std::pair<QFont, QString>, Measured>& measuredTexts() {
+  static QHash<std::pair<QFont, QString>, Measured> kept;
+  return kept;
+}
+}  // namespace
+
 void ElidedLabel::measure() const {
   if (height_ >= 0 && measuredFont_ == font()) return;
   measuredFont_ = font();
-  height_ = textLineHeight(measuredFont_, full_);
-  advance_ = fontMetrics().horizontalAdvance(full_);
+  auto& kept = measuredTexts();
+  const auto key = std::make_pair(measuredFont_, full_);
+  auto it = kept.constFind(key);
+  if (it == kept.constEnd()) {
+    if (kept.size() >= 4096) kept.clear();
+    it = kept.insert(key, {textLineHeight(measuredFont_, full_), fontMetrics().horizontalAdvance(full_)});
+  }
+  height_ = it->height;
+  advance_ = it->advance;
 }
 
 // The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
@@ -87,7 +108,9 @@ void ElidedLabel::refit() {
   if (w == fittedWidth_ && fittedFont_ == font() && text().isSharedWith(fitted_)) return;
   fittedWidth_ = w;
   fittedFont_ = font();
-  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
+  // A line a whole pixel wider than the text holds it: no need to shape it again to cut it.
+  const bool fits = w > advance() && !full_.contains(QLatin1Char('\n'));
+  const QString shown = fits ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
   fitted_ = text();
   setToolTip(shown == full_ ? QString() : plainToolTip(full_));
