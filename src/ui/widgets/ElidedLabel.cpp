@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -28,14 +29,52 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent),
 }
 
 void ElidedLabel::setFullText(const QString& text) {
-  full_ = text;
+  if (text != full_) {
+    full_ = text;
+    height_ = advance_ = fittedWidth_ = -1;
+  }
   refit();
   updateGeometry();
 }
 
 // The line's height in the faces its text takes: on an Urdu screen the Latin face comes first,
 // yet an Urdu word stands as tall as the Urdu face draws it.
-int ElidedLabel::lineHeight() const { return textLineHeight(font(), full_); }
+int ElidedLabel::lineHeight() const {
+  measure();
+  return height_;
+}
+
+int ElidedLabel::advance() const {
+  measure();
+  return advance_;
+}
+
+namespace {
+struct Measured {
+  int height;
+  int advance;
+};
+// The same texts come back in the same fonts (a menu made again, a page opened again): their
+// shaping is kept for the whole program, within a bound.
+QHash<std::pair<QFont, QString>, Measured>& measuredTexts() {
+  static QHash<std::pair<QFont, QString>, Measured> kept;
+  return kept;
+}
+}  // namespace
+
+void ElidedLabel::measure() const {
+  if (height_ >= 0 && measuredFont_ == font()) return;
+  measuredFont_ = font();
+  auto& kept = measuredTexts();
+  const auto key = std::make_pair(measuredFont_, full_);
+  auto it = kept.constFind(key);
+  if (it == kept.constEnd()) {
+    if (kept.size() >= 4096) kept.clear();
+    it = kept.insert(key, {textLineHeight(measuredFont_, full_), fontMetrics().horizontalAdvance(full_)});
+  }
+  height_ = it->height;
+  advance_ = it->advance;
+}
 
 // The room a style sheet keeps around the text (Urdu labels keep some for their ink) comes on top.
 QSize ElidedLabel::minimumSizeHint() const {
@@ -45,7 +84,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins m = contentsMargins();
-  return {fontMetrics().horizontalAdvance(full_) + 2 + m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
+  return {advance() + 2 + m.left() + m.right(), lineHeight() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* e) {
@@ -65,9 +104,15 @@ void ElidedLabel::changeEvent(QEvent* e) {
 }
 
 void ElidedLabel::refit() {
-  const int w = width() > 0 ? contentsRect().width() : fontMetrics().horizontalAdvance(full_) + 2;
-  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, w);
+  const int w = width() > 0 ? contentsRect().width() : advance() + 2;
+  if (w == fittedWidth_ && fittedFont_ == font() && text().isSharedWith(fitted_)) return;
+  fittedWidth_ = w;
+  fittedFont_ = font();
+  // A line a whole pixel wider than the text holds it: no need to shape it again to cut it.
+  const bool fits = w > advance() && !full_.contains(QLatin1Char('\n'));
+  const QString shown = fits ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, w);
   if (shown != text()) QLabel::setText(shown);
+  fitted_ = text();
   setToolTip(shown == full_ ? QString() : plainToolTip(full_));
 }
 

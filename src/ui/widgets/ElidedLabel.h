@@ -23,8 +23,18 @@ protected:
 private:
   void refit();
   int lineHeight() const;
+  int advance() const;
+  void measure() const;
   Qt::Alignment readingStart() const;
   QString full_;
+  // Shaping the text is the dear part of a label: its height and width are taken once per text
+  // and font, and the cut text once per width, while layouts ask for the hints again and again.
+  mutable QFont measuredFont_;
+  mutable int height_ = -1;
+  mutable int advance_ = -1;
+  QFont fittedFont_;
+  int fittedWidth_ = -1;
+  QString fitted_;
 };
 
 // An indeterminate progress indicator: a turning arc in the primary colour, or in the colour
