@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cctype>
 #include <cstring>
 
 namespace zanvo {
@@ -163,10 +162,10 @@ private:
     if (!consume('"')) return false;
     const char* start = p_;
     while (p_ < end_ && *p_ != '"') {
-      if (*p_ == '\\') return false;
+      if (*p_ == '\\' || static_cast<unsigned char>(*p_) < 0x20) return false;
       ++p_;
     }
-    if (p_ >= end_) return false;
+    if (p_ >= end_ || !QByteArrayView(start, p_ - start).isValidUtf8()) return false;
     out = QByteArray::fromRawData(start, p_ - start);
     ++p_;
     return true;
@@ -226,6 +225,8 @@ private:
     }
     if (p_ >= end_) return false;
     if (*p_ == '"') {  // no escapes: as it stands
+      // Bytes that are not UTF-8 would be read as replacement characters: JSON refuses them.
+      if (!QByteArrayView(start, p_ - start).isValidUtf8()) return false;
       out = QString::fromUtf8(start, p_ - start);
       ++p_;
       return true;
@@ -235,6 +236,7 @@ private:
     while (p_ < end_) {
       const char c = *p_++;
       if (c == '"') {
+        if (!QByteArrayView(buffer_).isValidUtf8()) return false;
         out = QString::fromUtf8(buffer_);
         return true;
       }
@@ -284,6 +286,7 @@ private:
     while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
     stop = p_;
     if (p_ == digits || p_ - digits > 18) return false;
+    if (*digits == '0' && p_ - digits > 1) return false;  // JSON has no leading zeros
     return p_ >= end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E');
   }
   bool integer(qint64& out) {
@@ -298,6 +301,26 @@ private:
     QString text;
     if (!string(text)) return false;
     out = text.toLongLong();
+    return true;
+  }
+
+  static bool isDigit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
+  // A number as JSON writes it: no leading zeros, no "+", no "inf" or "nan".
+  bool number() {
+    if (p_ < end_ && *p_ == '-') ++p_;
+    if (!isDigit(p_, end_)) return false;
+    if (*p_++ != '0')
+      while (isDigit(p_, end_)) ++p_;
+    if (p_ < end_ && *p_ == '.') {
+      if (!isDigit(++p_, end_)) return false;
+      while (isDigit(p_, end_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!isDigit(p_, end_)) return false;
+      while (isDigit(p_, end_)) ++p_;
+    }
     return true;
   }
 
@@ -326,14 +349,14 @@ private:
         } while (consume(','));
         return consume(']');
       default: {
-        const char* start = p_;
-        while (p_ < end_ && (std::isalnum(static_cast<unsigned char>(*p_)) || *p_ == '-' || *p_ == '+' || *p_ == '.'))
-          ++p_;
-        const QByteArray word = QByteArray::fromRawData(start, p_ - start);
-        if (word == "true" || word == "false" || word == "null") return true;
-        bool ok = false;
-        word.toDouble(&ok);
-        return ok;
+        for (const char* word : {"true", "false", "null"}) {
+          const auto n = qsizetype(std::strlen(word));
+          if (end_ - p_ >= n && std::memcmp(p_, word, size_t(n)) == 0) {
+            p_ += n;
+            return true;
+          }
+        }
+        return number();
       }
     }
   }

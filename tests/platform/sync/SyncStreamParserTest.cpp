@@ -203,3 +203,47 @@ TEST(SyncStreamParser, DataLineReadsTheSameHoweverItIsSpelled) {
                                 QByteArray(R"({"data":{"bucket":"b1","data":[{"op_id":"3",,}]}})")})
     EXPECT_EQ(parseStreamLine(bad).kind, Kind::Malformed) << bad.toStdString();
 }
+
+// The direct reading of data lines takes bytes from the network: every cut and every one-byte
+// spoiling of a line is either refused as JSON is refused, or read exactly as the same JSON
+// written out plainly is read. A reading that accepts what JSON refuses, or reads a spelling
+// differently, would let a damaged line through as data.
+TEST(SyncStreamParser, CutAndSpoiledDataLinesReadAsTheirJsonSays) {
+  const QByteArray base =
+      R"({"data":{"bucket":"b1","has_more":false,"data":[{"op_id":"3","op":"PUT","object_type":"products",)"
+      R"("object_id":"p1","data":"{\"n\":\"a\\b\/c\u00e9\ud83d\ude00\n\"}","checksum":9},)"
+      R"({"op_id":4,"op":"REMOVE","object_type":"sizes","object_id":"s1","checksum":-2}]}})";
+  const auto sameRead = [](const StreamLine& a, const StreamLine& b) {
+    if (a.kind != b.kind || a.bucket != b.bucket || a.ops.size() != b.ops.size()) return false;
+    for (size_t i = 0; i < a.ops.size(); ++i) {
+      const StreamOp &x = a.ops[i], &y = b.ops[i];
+      if (x.kind != y.kind || x.id != y.id || x.checksum != y.checksum || x.type != y.type || x.rowId != y.rowId ||
+          x.data != y.data)
+        return false;
+    }
+    return true;
+  };
+  std::vector<QByteArray> lines;
+  for (qsizetype n = 0; n < base.size(); ++n) lines.push_back(base.left(n));
+  const char spoilers[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', 'u', ' ', '\0', char(0xFF)};
+  for (qsizetype at = 0; at < base.size(); ++at)
+    for (char c : spoilers) {
+      QByteArray l = base;
+      l[at] = c;
+      lines.push_back(l);
+    }
+  int refused = 0;
+  for (const QByteArray& line : lines) {
+    const StreamLine read = parseStreamLine(line);
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+      ++refused;
+      EXPECT_EQ(read.kind, Kind::Malformed) << line.toStdString();
+      continue;
+    }
+    const StreamLine plain = parseStreamLine(doc.toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(sameRead(read, plain)) << line.toStdString();
+  }
+  EXPECT_GT(refused, 100);  // the table really spoils lines
+}
