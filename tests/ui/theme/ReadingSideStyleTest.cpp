@@ -1,12 +1,14 @@
 // The program's style on a right-to-left screen: a Latin label starts at its reading side like an
 // Urdu one (unless it names an absolute side), and a button's Latin text keeps its own order.
+#include "support/gui/LayoutCheck.h"
 #include "ui/theme/ReadingSide.h"
 #include "ui/theme/Theme.h"
-#include "support/gui/LayoutCheck.h"
+#include "ui/widgets/FieldPrefix.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,23 @@ namespace {
 
 void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Whether the text a field draws sits in its right half: its frame, drawn over the whole width,
+// left out.
+bool fieldTextInRightHalf(QLineEdit* edit) {
+  const QImage img = edit->grab().toImage().copy(edit->rect().adjusted(6, 4, -6, -4));
+  const QColor bg = img.pixelColor(img.width() / 2, 1);
+  int minX = img.width(), maxX = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixelColor(x, y);
+      if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+    }
+  return maxX >= 0 && minX + maxX > img.width();
 }
 
 }  // namespace
@@ -66,7 +85,50 @@ TEST(ReadingSideStyle, ButtonTextsKeepTheirOwnOrder) {
   root.show();
   settle();
   EXPECT_EQ(zanvo::testing::layoutProblems(&root), QStringList());
-  EXPECT_EQ(readingOrderFlags(Qt::RightToLeft, Qt::AlignCenter, "345 ml"), int(Qt::AlignCenter) | int(Qt::TextForceLeftToRight));
-  EXPECT_EQ(readingOrderFlags(Qt::RightToLeft, Qt::AlignCenter, QString::fromUtf8("345 ملی لیٹر")), int(Qt::AlignCenter));
+  EXPECT_EQ(readingOrderFlags(Qt::RightToLeft, Qt::AlignCenter, "345 ml"),
+            int(Qt::AlignCenter) | int(Qt::TextForceLeftToRight));
+  EXPECT_EQ(readingOrderFlags(Qt::RightToLeft, Qt::AlignCenter, QString::fromUtf8("345 ملی لیٹر")),
+            int(Qt::AlignCenter));
   EXPECT_EQ(readingOrderFlags(Qt::LeftToRight, Qt::AlignCenter, "345 ml"), int(Qt::AlignCenter));
+}
+
+// An amount or a phone number in a field on an Urdu screen starts at the reading side, typed or
+// still a placeholder, also when the screen turns right to left after the field was shown; a
+// field with a prefix at its left keeps its figure beside the prefix.
+TEST(ReadingSideStyle, LineEditValuesStartAtTheReadingSide) {
+  useReadingSideStyle();
+  struct Case {
+    const char* what;
+    QString text, placeholder;
+    Qt::LayoutDirection direction;
+    bool turnedLater, prefixed, inRightHalf;
+  };
+  const Case cases[] = {
+      {"amount, right to left", "12500.00", "", Qt::RightToLeft, false, false, true},
+      {"phone placeholder, right to left", "", "03XX-XXXXXXX", Qt::RightToLeft, false, false, true},
+      {"amount, turned right to left once shown", "12500.00", "", Qt::RightToLeft, true, false, true},
+      {"amount, left to right", "12500.00", "", Qt::LeftToRight, false, false, false},
+      {"amount after a prefix, right to left", "500", "", Qt::RightToLeft, false, true, false},
+  };
+  for (const Case& c : cases) {
+    QWidget root;
+    root.setLayoutDirection(c.turnedLater ? Qt::LeftToRight : c.direction);
+    auto* row = new QHBoxLayout(&root);
+    auto* edit = new QLineEdit(c.text, &root);
+    edit->setPlaceholderText(c.placeholder);
+    if (c.prefixed) {
+      edit->setTextMargins(30, 0, 0, 0);
+      pinToFieldStart(new QLabel("Rs", edit), edit);
+    }
+    row->addWidget(edit);
+    root.resize(400, 60);
+    root.show();
+    settle();
+    if (c.turnedLater) {
+      root.setLayoutDirection(c.direction);
+      settle();
+    }
+    EXPECT_EQ(fieldTextInRightHalf(edit), c.inRightHalf) << c.what;
+    EXPECT_EQ(zanvo::testing::layoutProblems(&root), QStringList()) << c.what;
+  }
 }
