@@ -645,8 +645,9 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   return out;
 }
 
-bool inkInRightHalf(QWidget* widget) {
-  const QImage img = widget->grab().toImage();
+bool inkInRightHalf(QWidget* widget, int inset) {
+  QImage img = widget->grab().toImage();
+  if (inset > 0) img = img.copy(QRect(QPoint(), img.size()).adjusted(inset, inset, -inset, -inset));
   if (img.isNull()) return false;
   const QColor bg = img.pixelColor(0, 0);
   int minX = img.width(), maxX = -1;

@@ -51,6 +51,7 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options = {}
 
 // Whether what a widget draws sits in its right half (the middle of its ink right of centre):
 // a label with room to spare on an Urdu screen should start its text there, whatever the text.
-bool inkInRightHalf(QWidget* widget);
+// `inset` pixels at each side are left out (a field's frame, drawn over its whole width).
+bool inkInRightHalf(QWidget* widget, int inset = 0);
 
 }  // namespace zanvo::testing

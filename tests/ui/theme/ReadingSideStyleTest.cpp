@@ -20,23 +20,6 @@ void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// Whether the text a field draws sits in its right half: its frame, drawn over the whole width,
-// left out.
-bool fieldTextInRightHalf(QLineEdit* edit) {
-  const QImage img = edit->grab().toImage().copy(edit->rect().adjusted(6, 4, -6, -4));
-  const QColor bg = img.pixelColor(img.width() / 2, 1);
-  int minX = img.width(), maxX = -1;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor p = img.pixelColor(x, y);
-      if (std::abs(p.red() - bg.red()) + std::abs(p.green() - bg.green()) + std::abs(p.blue() - bg.blue()) > 90) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-      }
-    }
-  return maxX >= 0 && minX + maxX > img.width();
-}
-
 }  // namespace
 
 TEST(ReadingSideStyle, LabelsStartAtTheirLayoutsReadingSideWhateverTheText) {
@@ -128,7 +111,7 @@ TEST(ReadingSideStyle, LineEditValuesStartAtTheReadingSide) {
       root.setLayoutDirection(c.direction);
       settle();
     }
-    EXPECT_EQ(fieldTextInRightHalf(edit), c.inRightHalf) << c.what;
+    EXPECT_EQ(zanvo::testing::inkInRightHalf(edit, 6), c.inRightHalf) << c.what;
     EXPECT_EQ(zanvo::testing::layoutProblems(&root), QStringList()) << c.what;
   }
 }
