@@ -3,24 +3,25 @@
 #include "app/PosApp.h"
 #include "data/auth/AppLock.h"
 #include "data/settings/LanguageController.h"
-#include "data/shared/Session.h"
 #include "data/settings/ShopSettings.h"
+#include "data/shared/Session.h"
 #include "i18n/LocaleSettings.h"
 #include "platform/backend/BackendClient.h"
 #include "platform/prefs/Preferences.h"
-#include "support/gui/LayoutCheck.h"
 #include "support/gui/AppFixture.h"
+#include "support/gui/LayoutCheck.h"
 #include "ui/router/Router.h"
 #include "ui/screens/ScreenRegistry.h"
 #include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleFactory>
@@ -82,7 +83,7 @@ void badgeOnFadingPage(QWidget* p) {
   fade->setOpacity(0);
   page->setGraphicsEffect(fade);
   auto* anim = new QPropertyAnimation(fade, "opacity", page);
-  anim->setDuration(3000);  // still running when the check starts, however slow the machine
+  anim->setDuration(3000);                      // still running when the check starts, however slow the machine
   anim->setEasingCurve(QEasingCurve::InCubic);  // and still all but transparent then
   anim->setStartValue(0.0);
   anim->setEndValue(1.0);
@@ -107,9 +108,31 @@ void keyOverFigure(QWidget* p, bool pinned) {
   auto* figure = new QLabel("Rs 1,000", p);
   figure->setMinimumHeight(40);
   figure->setObjectName("due");
-  if (pinned) figure->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-  else figure->setStyle(qtOwnStyle());
+  if (pinned)
+    figure->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  else
+    figure->setStyle(qtOwnStyle());
   col->addWidget(figure);
+  col->addStretch(1);
+}
+
+// An amount field under its Urdu caption on a right-to-left screen, typed or still showing its
+// placeholder; `ownStyle` draws it as Qt alone would, by its text's own direction, else it is
+// pinned to the reading start.
+void amountField(QWidget* p, const QString& text, const QString& placeholder, bool ownStyle) {
+  p->setLayoutDirection(Qt::RightToLeft);
+  auto* col = new QVBoxLayout(p);
+  auto* key = new QLabel(QString::fromUtf8("ادائیگی کی رقم"), p);
+  key->setMinimumHeight(40);
+  col->addWidget(key);
+  auto* field = new QLineEdit(text, p);
+  field->setObjectName("amount");
+  field->setPlaceholderText(placeholder);
+  if (ownStyle)
+    field->setStyle(qtOwnStyle());
+  else
+    field->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  col->addWidget(field);
   col->addStretch(1);
 }
 
@@ -243,12 +266,18 @@ TEST(LayoutCheck, NamesEachFault) {
        "split from its pair: QLabel#due \"Rs 1,000\""},
       {"Latin figure at the reading start under its Urdu key", [](QWidget* p) { keyOverFigure(p, true); }, {}},
       {"Latin name at the far side of its title row", latinTitleRow, "split from its pair: QLabel#sheetTitle \"Cola\""},
+      {"typed amount at the far side of its field", [](QWidget* p) { amountField(p, "12500.00", {}, true); },
+       "split from its pair: QLineEdit#amount \"12500.00\""},
+      {"phone placeholder at the far side of its field", [](QWidget* p) { amountField(p, {}, "03001234567", true); },
+       "split from its pair: QLineEdit#amount \"03001234567\""},
+      {"typed amount at the reading side of its field", [](QWidget* p) { amountField(p, "12500.00", {}, false); }, {}},
       {"figure and unit read out of order right to left", [](QWidget* p) { unitChip(p, "345 ml"); },
        "out of order: QPushButton#chip"},
       {"leading minus sign sent to the far end right to left", [](QWidget* p) { unitChip(p, "-Rs 41.90"); },
        "out of order: QPushButton#chip"},
       {"figure and unit kept together by an isolate",
-       [](QWidget* p) { unitChip(p, QString(QChar(0x2066)) + "345 ml" + QChar(0x2069)); }, {}},
+       [](QWidget* p) { unitChip(p, QString(QChar(0x2066)) + "345 ml" + QChar(0x2069)); },
+       {}},
       {"icon in the colour of its chip's fill", [](QWidget* p) { chosenChip(p, QColor("#1A2E1A")); },
        "icon unseen: QPushButton#chosen"},
       {"icon in the colour of its chip's text", [](QWidget* p) { chosenChip(p, QColor("#F7F5EE")); }, {}},

@@ -1,7 +1,9 @@
 #include "ui/theme/ReadingSide.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 
@@ -29,8 +31,45 @@ const QLabel* labelDrawing(const QPainter* p, const QString& text) {
   return label && label->text() == text ? label : nullptr;
 }
 
+// A line edit places its text, and its placeholder, by the text's own direction: a figure
+// ("12500.00") or a phone number typed on an Urdu screen would start at the left, away from its
+// caption. The side the field asked for is kept, and the field is pinned to that side as its
+// layout sees it; again whenever its direction or its asked side changes.
+const char* const kAskedSide = "readingSideAsked";
+const char* const kPinnedSide = "readingSidePinned";
+
+void pinLineEditSide(QLineEdit* edit) {
+  const int now = int(edit->alignment());
+  const QVariant pinned = edit->property(kPinnedSide);
+  if (!pinned.isValid() || pinned.toInt() != now) edit->setProperty(kAskedSide, now);  // set by its owner
+  const auto asked = Qt::Alignment(edit->property(kAskedSide).toInt());
+  const Qt::Alignment want = (asked & Qt::AlignAbsolute)
+                                 ? asked
+                                 : (QStyle::visualAlignment(edit->layoutDirection(), asked) | Qt::AlignAbsolute);
+  edit->setProperty(kPinnedSide, int(want));
+  if (want != edit->alignment()) edit->setAlignment(want);
+}
+
+class LineEditSides : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const auto t = e->type();
+    if (t == QEvent::LayoutDirectionChange || t == QEvent::Show || t == QEvent::Paint)
+      if (auto* edit = qobject_cast<QLineEdit*>(o)) pinLineEditSide(edit);
+    return false;
+  }
+};
+
 class ReadingSideStyle : public QProxyStyle {
 public:
+  void polish(QWidget* w) override {
+    QProxyStyle::polish(w);
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->property(kAskedSide).isValid()) {
+      pinLineEditSide(edit);
+      edit->installEventFilter(&sides_);
+    }
+  }
   void drawItemText(QPainter* p, const QRect& rect, int flags, const QPalette& pal, bool enabled, const QString& text,
                     QPalette::ColorRole textRole) const override {
     if (const QLabel* label = labelDrawing(p, text); label && !(label->alignment() & Qt::AlignAbsolute)) {
@@ -47,6 +86,9 @@ public:
     QProxyStyle::drawItemText(p, rect, readingOrderFlags(p->layoutDirection(), flags, text), pal, enabled, text,
                               textRole);
   }
+
+private:
+  LineEditSides sides_;
 };
 
 }  // namespace

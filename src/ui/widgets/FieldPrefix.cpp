@@ -28,6 +28,10 @@ private:
 
 }  // namespace
 
-void pinToFieldStart(QLabel* label, QLineEdit* field) { field->installEventFilter(new Placer(label, field)); }
+void pinToFieldStart(QLabel* label, QLineEdit* field) {
+  // The text follows its prefix at the left whatever the screen's direction: "Rs" then the figure.
+  field->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+  field->installEventFilter(new Placer(label, field));
+}
 
 }  // namespace zanvo::ui

@@ -90,6 +90,10 @@ TEST_F(OnboardingShots, SignupSteps) {
     use(l);
     for (QSize size : kSizes) {
       const QString suffix = QStringLiteral("-%1-%2x%3").arg(l.tag).arg(size.width()).arg(size.height());
+      {
+        std::unique_ptr<SignupWizard> fresh(wizard());  // the placeholders, nothing typed yet
+        shot(fresh.get(), "onboarding-step1-empty" + suffix, size);
+      }
       std::unique_ptr<SignupWizard> w(wizard(true));
       type(w->fullNameField(), "Ali Raza");
       type(w->phoneField(), "03001234567");   // available
@@ -126,7 +130,9 @@ TEST_F(OnboardingShots, SignupSteps) {
 
 TEST_F(OnboardingShots, CreatingSetupAndStarter) {
   auto backend = std::make_shared<test::FakeBackend>();
-  backend->onSelect = [](QString, Query) -> QCoro::Task<QJsonArray> { co_return QJsonDocument::fromJson(kTemplates).array(); };
+  backend->onSelect = [](QString, Query) -> QCoro::Task<QJsonArray> {
+    co_return QJsonDocument::fromJson(kTemplates).array();
+  };
   setBackend(backend);
   for (const Lang& l : kLangs) {
     use(l);
@@ -149,7 +155,8 @@ TEST_F(OnboardingShots, CreatingSetupAndStarter) {
       SetupDeps sd;
       sd.categoryCount = [](const QString&) -> qint64 { return 3; };
       sd.sessionUserId = [] { return std::optional<QString>(); };
-      auto setup = std::make_unique<PostSignupSetupScreen>("general_store", QStringList(), QString("s1"), QString("482913"), sd);
+      auto setup =
+          std::make_unique<PostSignupSetupScreen>("general_store", QStringList(), QString("s1"), QString("482913"), sd);
       setup->show();
       advance(1600);
       EXPECT_TRUE(setup->codeCardShown());

@@ -132,6 +132,7 @@ TEST_P(UdhariShots, EveryScreen) {
   go("/udhari");
   shot("udhari-overview");
   go("/udhari/c1?from=/customers");
+  shot("udhari-ledger");  // payment rows among the sales
   app->findChild<QLineEdit*>("ledgerSearch")->setText("Sale");
   settle();
   shot("udhari-ledger-filtered");

@@ -105,15 +105,17 @@ void checkOverlaps(QWidget* w, QStringList& out, int tol) {
       const QRect both = a.intersected(b);
       out << QString("overlap: %1 and %2 share %3x%4 px in %5")
                  .arg(describe(placed[i], textOf(placed[i])), describe(placed[j], textOf(placed[j])))
-                 .arg(both.width()).arg(both.height()).arg(describe(w, {}));
+                 .arg(both.width())
+                 .arg(both.height())
+                 .arg(describe(w, {}));
     }
 }
 
 void checkLabel(const QLabel* label, QStringList& out, int tol) {
   QString text = label->text();
   if (text.isEmpty() || !label->pixmap().isNull()) return;
-  const bool rich = label->textFormat() == Qt::RichText ||
-                    (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+  const bool rich =
+      label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
   if (rich) {
     QTextDocument doc;
     doc.setHtml(text);
@@ -125,13 +127,18 @@ void checkLabel(const QLabel* label, QStringList& out, int tol) {
     const int need = label->heightForWidth(label->width());
     if (need > label->height() + tol)
       out << QString("cut wrapped text: %1 needs %2 px height, has %3 (width %4)")
-                 .arg(describe(label, text)).arg(need).arg(label->height()).arg(label->width());
+                 .arg(describe(label, text))
+                 .arg(need)
+                 .arg(label->height())
+                 .arg(label->width());
     // The ink of a right-to-left line can still overflow a label sized by heightForWidth.
     const QStringList lines = text.split('\n');
     const int lineNeed = neededLineHeight(label->font(), text.left(40));
     if (lines.size() == 1 && lineNeed > cr.height() - margin + tol)
       out << QString("cut line: %1 needs %2 px line, has %3")
-                 .arg(describe(label, text)).arg(lineNeed).arg(cr.height() - margin);
+                 .arg(describe(label, text))
+                 .arg(lineNeed)
+                 .arg(cr.height() - margin);
     return;
   }
   const QFontMetrics fm(label->font());
@@ -145,12 +152,16 @@ void checkLabel(const QLabel* label, QStringList& out, int tol) {
   if (lineCount > 1) needH = std::max(needH, fm.lineSpacing() * (lineCount - 1) + fm.height());
   if (needH > cr.height() - margin + tol)
     out << QString("cut line: %1 needs %2 px height, has %3")
-               .arg(describe(label, text)).arg(needH).arg(cr.height() - margin);
+               .arg(describe(label, text))
+               .arg(needH)
+               .arg(cr.height() - margin);
   // A label that elides on purpose sets its own text shorter; one holding the whole text but
   // narrower than it is cut by the layout.
   if (needW > cr.width() - margin + tol)
     out << QString("text cut: %1 needs %2 px width, has %3")
-               .arg(describe(label, text)).arg(needW).arg(cr.width() - margin);
+               .arg(describe(label, text))
+               .arg(needW)
+               .arg(cr.width() - margin);
 }
 
 void checkButton(const QAbstractButton* button, QStringList& out, int tol) {
@@ -170,11 +181,15 @@ void checkButton(const QAbstractButton* button, QStringList& out, int tol) {
   const QRect area = cr.isValid() && !cr.isEmpty() ? cr : button->contentsRect();
   if (needW > area.width() + tol)
     out << QString("button text cut: %1 needs %2 px width, has %3")
-               .arg(describe(button, text)).arg(needW).arg(area.width());
+               .arg(describe(button, text))
+               .arg(needW)
+               .arg(area.width());
   const int needH = neededLineHeight(button->font(), plain);
   if (needH > button->height() + tol)
     out << QString("button text cut: %1 needs %2 px height, has %3")
-               .arg(describe(button, text)).arg(needH).arg(button->height());
+               .arg(describe(button, text))
+               .arg(needH)
+               .arg(button->height());
 }
 
 // A styled button with an icon draws it apart from a right-to-left text, or from any text in a
@@ -186,9 +201,10 @@ void checkIconBesideText(QAbstractButton* button, QStringList& out) {
   const int spare = button->width() - button->sizeHint().width();
   const int allowed = std::max(16, button->iconSize().width());
   if (spare > allowed)
-    out << QString("icon apart from text: %1 %2 px wider than icon and text").arg(describe(button, button->text())).arg(spare);
+    out << QString("icon apart from text: %1 %2 px wider than icon and text")
+               .arg(describe(button, button->text()))
+               .arg(spare);
 }
-
 
 bool isPlainText(const QLabel* label) {
   return !(label->textFormat() == Qt::RichText ||
@@ -204,7 +220,10 @@ std::optional<std::pair<int, int>> inkColumns(const QImage& img) {
   QRgb ground = 0;
   int most = -1;
   for (const auto& [c, n] : counts)
-    if (n > most) { most = n; ground = c; }
+    if (n > most) {
+      most = n;
+      ground = c;
+    }
   const QColor g = QColor::fromRgba(ground);
   int minX = img.width(), maxX = -1;
   for (int y = 0; y < img.height(); ++y)
@@ -240,7 +259,8 @@ void checkReadingSide(QLabel* label, QStringList& out) {
   const int before = ink->first, after = label->width() - 1 - ink->second;
   if (after > before + 24)
     out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
-               .arg(describe(label, text)).arg(after);
+               .arg(describe(label, text))
+               .arg(after);
 }
 
 // A drop-down's chosen Latin text ("5 kg · 24") on a right-to-left screen starts at the reading
@@ -262,7 +282,33 @@ void checkComboReadingSide(QComboBox* combo, QStringList& out) {
   const int before = ink->first, after = own.width() - 1 - ink->second;
   if (after > before + 24)
     out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
-               .arg(describe(combo, text)).arg(after);
+               .arg(describe(combo, text))
+               .arg(after);
+}
+
+// A line edit's Latin value or placeholder ("12500.00", "03XX-XXXXXXX") on a right-to-left screen
+// starts at the reading side like a label's, unless the field asks for the left in so many words
+// (a prefix there) or for its trailing side. Judged by where the field really draws it, its frame
+// and children left out.
+void checkLineEditReadingSide(QLineEdit* edit, QStringList& out) {
+  if (edit->layoutDirection() != Qt::RightToLeft) return;
+  const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->displayText();
+  if (text.trimmed().isEmpty() || isRightToLeftText(text)) return;
+  const Qt::Alignment asked = edit->alignment();
+  const Qt::Alignment side = (asked & Qt::AlignAbsolute) ? asked : QStyle::visualAlignment(Qt::RightToLeft, asked);
+  if (!(side & Qt::AlignRight)) return;
+  const QRect inner = edit->rect().adjusted(6, 4, -6, -4);
+  if (inner.width() - QFontMetrics(edit->font()).horizontalAdvance(text) <= 24) return;
+  QImage own(edit->size(), QImage::Format_ARGB32);
+  own.fill(Qt::white);
+  edit->render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+  const auto ink = inkColumns(own.copy(inner));
+  if (!ink) return;
+  const int before = ink->first, after = inner.width() - 1 - ink->second;
+  if (after > before + 24)
+    out << QString("split from its pair: %1 drawn at the left with %2 px to its right in right to left")
+               .arg(describe(edit, text))
+               .arg(after);
 }
 
 // The ink of `text` drawn by `style` in a paragraph of direction `dir` (the way a button draws
@@ -278,8 +324,10 @@ QImage textInk(const QString& text, const QFont& font, const QStyle* style, Qt::
     p.setLayoutDirection(dir);
     QPalette pal;
     pal.setColor(QPalette::ButtonText, Qt::black);
-    if (style) style->drawItemText(&p, img.rect(), Qt::AlignCenter, pal, true, text, QPalette::ButtonText);
-    else p.drawText(img.rect(), Qt::AlignCenter | Qt::TextForceLeftToRight, text);
+    if (style)
+      style->drawItemText(&p, img.rect(), Qt::AlignCenter, pal, true, text, QPalette::ButtonText);
+    else
+      p.drawText(img.rect(), Qt::AlignCenter | Qt::TextForceLeftToRight, text);
   }
   const auto ink = inkColumns(img);
   return ink ? img.copy(ink->first, 0, ink->second - ink->first + 1, img.height()) : QImage();
@@ -334,7 +382,9 @@ void checkInkWidth(const QLabel* label, QStringList& out, int tol) {
   const int outLeft = pad - minX, outRight = maxX - (pad + label->width() - 1);
   if (outLeft > tol || outRight > tol)
     out << QString("ink cut: %1 reaches %2 px past its %3 side")
-               .arg(describe(label, text)).arg(std::max(outLeft, outRight)).arg(outLeft > tol ? "left" : "right");
+               .arg(describe(label, text))
+               .arg(std::max(outLeft, outRight))
+               .arg(outLeft > tol ? "left" : "right");
 }
 
 // What the window shows, taken once per check for the rules that compare colours.
@@ -359,7 +409,10 @@ std::optional<QColor> inkColor(const QImage& icon) {
     for (int x = 0; x < icon.width(); ++x) {
       const QColor c = icon.pixelColor(x, y);
       if (c.alpha() < 200) continue;
-      r += c.red(); g += c.green(); b += c.blue(); ++n;
+      r += c.red();
+      g += c.green();
+      b += c.blue();
+      ++n;
     }
   if (n < 8) return std::nullopt;
   const QColor mean(int(r / n), int(g / n), int(b / n));
@@ -389,7 +442,10 @@ QColor dominantColor(const QImage& shot, QRect area, const QImage* skip) {
   QRgb best = 0;
   int most = -1;
   for (const auto& [c, n] : counts)
-    if (n > most) { most = n; best = c; }
+    if (n > most) {
+      most = n;
+      best = c;
+    }
   return QColor(best | 0xFF080808);
 }
 
@@ -482,7 +538,11 @@ void checkUnderScrollBar(QAbstractScrollArea* area, QStringList& out, int tol) {
     const bool past = barOnRight ? r.right() > view.right() + tol : r.left() < view.left() - tol;
     if (past || r.adjusted(tol, tol, -tol, -tol).intersects(barRect))
       out << QString("under scroll bar: %1 at %2..%3 beside a bar at %4..%5 in %6")
-                 .arg(describe(d, textOf(d))).arg(r.left()).arg(r.right()).arg(barRect.left()).arg(barRect.right())
+                 .arg(describe(d, textOf(d)))
+                 .arg(r.left())
+                 .arg(r.right())
+                 .arg(barRect.left())
+                 .arg(barRect.right())
                  .arg(describe(area, {}));
   }
 }
@@ -505,7 +565,10 @@ void checkPaintedTexts(QAbstractItemView* view, QStringList& out) {
     option.direction = view->layoutDirection();
     for (const QString& text : report->cutWholeTexts(option, index))
       out << QString("painted text cut: %1 in item %2 (%3x%4)")
-                 .arg(describe(view, text)).arg(row).arg(r.width()).arg(r.height());
+                 .arg(describe(view, text))
+                 .arg(row)
+                 .arg(r.width())
+                 .arg(r.height());
   }
 }
 
@@ -517,11 +580,19 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
     if (!placedByScrollArea(w) && !child->testAttribute(Qt::WA_DontShowOnScreen) &&
         !w->rect().adjusted(-o.tolerance, -o.tolerance, o.tolerance, o.tolerance).contains(inParent)) {
       QString text;
-      if (auto* l = qobject_cast<QLabel*>(child)) text = l->text();
-      else if (auto* b = qobject_cast<QAbstractButton*>(child)) text = b->text();
+      if (auto* l = qobject_cast<QLabel*>(child))
+        text = l->text();
+      else if (auto* b = qobject_cast<QAbstractButton*>(child))
+        text = b->text();
       out << QString("outside parent: %1 at %2,%3 %4x%5 in %6 of %7x%8")
-                 .arg(describe(child, text)).arg(inParent.x()).arg(inParent.y()).arg(inParent.width())
-                 .arg(inParent.height()).arg(describe(w, {})).arg(w->width()).arg(w->height());
+                 .arg(describe(child, text))
+                 .arg(inParent.x())
+                 .arg(inParent.y())
+                 .arg(inParent.width())
+                 .arg(inParent.height())
+                 .arg(describe(w, {}))
+                 .arg(w->width())
+                 .arg(w->height());
     }
     if (child->width() > 0 && child->height() > 0) {
       if (auto* l = qobject_cast<QLabel*>(child)) {
@@ -534,6 +605,7 @@ void walk(QWidget* w, QStringList& out, const LayoutCheckOptions& o, Shot& shot)
         if (o.pairSide) checkReadingOrder(b, out);
       }
       if (auto* combo = qobject_cast<QComboBox*>(child); combo && o.pairSide) checkComboReadingSide(combo, out);
+      if (auto* edit = qobject_cast<QLineEdit*>(child); edit && o.pairSide) checkLineEditReadingSide(edit, out);
       if (o.iconContrast) checkIconContrast(child, shot, out);
       if (auto* area = qobject_cast<QAbstractScrollArea*>(child); area && o.scrollBar)
         checkUnderScrollBar(area, out, o.tolerance);
@@ -573,8 +645,9 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options) {
   return out;
 }
 
-bool inkInRightHalf(QWidget* widget) {
-  const QImage img = widget->grab().toImage();
+bool inkInRightHalf(QWidget* widget, int inset) {
+  QImage img = widget->grab().toImage();
+  if (inset > 0) img = img.copy(QRect(QPoint(), img.size()).adjusted(inset, inset, -inset, -inset));
   if (img.isNull()) return false;
   const QColor bg = img.pixelColor(0, 0);
   int minX = img.width(), maxX = -1;

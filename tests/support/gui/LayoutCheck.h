@@ -14,7 +14,8 @@
 //    the label ends, at a card's inner edge, say),
 //  - on a right-to-left screen, a Latin text (an amount, a name) drawn at the left of a label
 //    with room to spare: split from the key or icon it belongs to at the row's other side,
-//  - on a right-to-left screen, a drop-down's Latin text drawn at the left of its field,
+//  - on a right-to-left screen, a drop-down's Latin text drawn at the left of its field, and a
+//    line edit's Latin value or placeholder drawn at the left when it asks for the reading side,
 //  - on a right-to-left screen, a Latin text a button draws in the screen's direction out of its
 //    own order: "ml 345" for "345 ml", "Rs 41.90-" for "-Rs 41.90",
 //  - an icon drawn in the colour of what lies under it (a chosen chip's fill, say), when it is
@@ -50,6 +51,7 @@ QStringList layoutProblems(QWidget* root, const LayoutCheckOptions& options = {}
 
 // Whether what a widget draws sits in its right half (the middle of its ink right of centre):
 // a label with room to spare on an Urdu screen should start its text there, whatever the text.
-bool inkInRightHalf(QWidget* widget);
+// `inset` pixels at each side are left out (a field's frame, drawn over its whole width).
+bool inkInRightHalf(QWidget* widget, int inset = 0);
 
 }  // namespace zanvo::testing
