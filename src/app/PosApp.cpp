@@ -306,7 +306,6 @@ void PosApp::render() {
   }
   const QString key = "page:" + location + ":" + QString::number(router_->stack().size());
   if (gateKey_ == key) return;
-  const bool afterFirstSync = gateKey_ == QStringLiteral("firstSync");
   gateKey_ = key;
   const nav::RouteMatch m = nav::matchRoute(location);
   if (m && m.route->inShell) {
@@ -323,13 +322,6 @@ void PosApp::render() {
       actions.quit = [] { QApplication::quit(); };
       shell_ = new AppShell(container_, *router_, *feed_, actions, this);
       setView(shell_);
-      // Out of the first sync the user waits for the page, not for an empty shell: both are
-      // made in one go, so no paint of the bare shell and no other turn comes between.
-      if (afterFirstSync) {
-        const QString keepKey = keptBetweenVisits(m) ? location : QString();
-        shell_->setPage(buildScreen(location), m.location.path, keepKey);
-        return;
-      }
       // The page follows on a later turn: making the shell's menu and the page in one go held
       // the UI for the sum of both. A timer, not a queued call: queued calls run in the same pass
       // over the posted events, before any input or timer gets its turn. Whatever else asks for

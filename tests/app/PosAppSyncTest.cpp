@@ -150,20 +150,12 @@ TEST_F(StatusFixture, SplashHoldsUntilTheUserRowIsThere) {
 }
 
 // After the first sync the home is the fresh shell's first page: its frame and figures reach the
-// glass before any of its later parts is made, and those follow without being asked. The shell
-// comes with it: no paint shows the shell without the home the user is waiting for.
+// glass before any of its later parts is made, and those follow without being asked.
 TEST_F(StatusFixture, HomeAfterTheFirstSyncPaintsBeforeItsLaterParts) {
   struct FirstPaint : QObject {
     dashboard::DashboardScreen* seen = nullptr;
     bool laterPartAtFirstPaint = false;
-    bool shellPaintedBare = false;
     bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Paint)
-        for (QObject* p = o; p; p = p->parent())
-          if (auto* shell = qobject_cast<ui::AppShell*>(p)) {
-            if (!shell->findChild<dashboard::DashboardScreen*>()) shellPaintedBare = true;
-            break;
-          }
       if (e->type() == QEvent::Paint && !seen)
         if (auto* d = qobject_cast<dashboard::DashboardScreen*>(o)) {
           seen = d;
@@ -192,6 +184,5 @@ TEST_F(StatusFixture, HomeAfterTheFirstSyncPaintsBeforeItsLaterParts) {
   qApp->removeEventFilter(&probe);
   ASSERT_TRUE(painted);
   EXPECT_FALSE(probe.laterPartAtFirstPaint);
-  EXPECT_FALSE(probe.shellPaintedBare);
   EXPECT_TRUE(test::waitUntil([&] { return probe.seen->isBuilt(); }, 600000));
 }
