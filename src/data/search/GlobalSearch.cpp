@@ -111,16 +111,36 @@ void writeBatchWords(SqlExecutor& tx, const QString& batch, const QVariantList& 
                                   QStringLiteral(" AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 "
                                                  "AND p.deleted_at IS NULL"),
                               values);
-  std::vector<std::pair<QString, QString>> words;  // (word, product)
+  std::vector<std::pair<QString, QString>> words;  // (product, word)
   words.reserve(rows.size() * 5);
   for (const Row& r : rows) {
     const QString id = r.text("id");
-    for (const QString& w : r.text("t").split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.emplace_back(w, id);
+    for (const QString& w : r.text("t").split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.emplace_back(id, w);
   }
-  std::sort(words.begin(), words.end());
-  for (const auto& [word, id] : words)
-    tx.execute(QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)"),
-               {id, word});
+  // In the order of the b-tree that takes the most pages: the word index when it is there, else
+  // (a first sync builds that index at its end) the table itself, keyed by product.
+  const bool wordIndex =
+      tx.getOptional(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'product_search_words_word'"))
+          .has_value();
+  if (wordIndex)
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+  else
+    std::sort(words.begin(), words.end());
+  // Many rows a statement: a statement per word cost more than the words' own writing. The rest
+  // goes in by halves, so a handful of statements serve every count.
+  const qsizetype total = qsizetype(words.size());
+  for (qsizetype first = 0, n = 128; first < total; first += n) {
+    while (n > total - first) n /= 2;
+    QString sql = QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)");
+    for (qsizetype i = 1; i < n; ++i) sql += QStringLiteral(", (?, ?)");
+    SqlArgs args;
+    args.reserve(n * 2);
+    for (qsizetype i = first; i < first + n; ++i) args << words[size_t(i)].first << words[size_t(i)].second;
+    tx.execute(sql, args);
+  }
 }
 
 // The display name is worked out once in the inner select so the filter and the row agree;

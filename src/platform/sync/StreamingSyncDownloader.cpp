@@ -919,6 +919,12 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
     if (!*life) co_return;
     failure = std::current_exception();
   }
+  if (state->finished && alive(generation)) {
+    // The last commit had the live queries re-run (after a first sync, on a schema their
+    // connection reads again); what the synced state brings (the shell) comes on a turn of its own.
+    co_await waitForWake(0);
+    if (!*life) co_return;
+  }
   applying_ = false;
   if (alive(generation)) {
     if (state->finished) {

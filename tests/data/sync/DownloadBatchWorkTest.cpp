@@ -162,6 +162,30 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
   }
 }
 
+// A batch of many products has its words written many to a statement, in the order of the word
+// index or, when a first sync has set that index aside, of the products: every word lands either
+// way, as the row triggers write them.
+TEST(DownloadBatchWork, ManyProductsGetEveryWordWithOrWithoutTheWordIndex) {
+  Schema rowByRow = appSchema();
+  rowByRow.batchWork.clear();
+  std::vector<Op> ops;
+  for (int i = 0; i < 301; ++i) {  // 1,204 words: statements of 128 and the rest by halves
+    const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar('0'));
+    ops.push_back({"products", id,
+                   product(id, QStringLiteral("Item %1 Shared").arg(i), QStringLiteral("Brand%1").arg(i % 7),
+                           QString::number(9000 + i))});
+  }
+  for (const bool wordIndex : {true, false}) {
+    SCOPED_TRACE(wordIndex ? "with the word index" : "without it");
+    Till batched(appSchema()), triggered(rowByRow);
+    if (!wordIndex) batched.store->execute("DROP INDEX product_search_words_word");
+    batched.download(ops);
+    triggered.download(ops);
+    EXPECT_EQ(batched.words().size(), 301 * 5);
+    EXPECT_EQ(batched.words(), triggered.words());
+  }
+}
+
 // A product written on the till, not downloaded, still has its words written by its trigger.
 TEST(DownloadBatchWork, LocalWritesKeepTheirWords) {
   Till till(appSchema());
