@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,13 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
   std::unique_ptr<Statement> extract, toReal;
   RowDataReader reader(std::move(names));
   sqlite3_stmt* const in = insert.get();
+  // A value stays bound from row to row (a reset keeps it): a NULL or an integer the row before
+  // had in the same column is not bound again. Binding cost as much as reading the data.
+  struct Bound {
+    enum { other, null, integer } kind = other;
+    std::int64_t value = 0;
+  };
+  std::vector<Bound> bound(static_cast<std::size_t>(n));
   int rc;
   while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
     sqlite3_stmt* const row = rows.get();
@@ -109,10 +117,21 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
     sqlite3_bind_value(in, 1, sqlite3_column_value(row, 0));
     for (int i = 0; i < n; ++i) {
       const RowDataReader::Value& v = reader.value(i);
+      Bound& b = bound[std::size_t(i)];
       switch (v.kind) {
-        case RowDataReader::Value::Kind::null: sqlite3_bind_null(in, i + 2); break;
-        case RowDataReader::Value::Kind::integer: sqlite3_bind_int64(in, i + 2, v.integer); break;
-        case RowDataReader::Value::Kind::text: sqlite3_bind_text(in, i + 2, v.text, v.size, SQLITE_STATIC); break;
+        case RowDataReader::Value::Kind::null:
+          if (b.kind != Bound::null) sqlite3_bind_null(in, i + 2);
+          b.kind = Bound::null;
+          break;
+        case RowDataReader::Value::Kind::integer:
+          if (b.kind != Bound::integer || b.value != v.integer) sqlite3_bind_int64(in, i + 2, v.integer);
+          b.kind = Bound::integer;
+          b.value = v.integer;
+          break;
+        case RowDataReader::Value::Kind::text:
+          sqlite3_bind_text(in, i + 2, v.text, v.size, SQLITE_STATIC);
+          b.kind = Bound::other;
+          break;
         case RowDataReader::Value::Kind::number: {
           // The double json_extract makes of the number: SQLite builds differ in how (the C
           // library's strtod, or SQLite's own conversion, which differs in the last bit now and
@@ -126,6 +145,7 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
           }
           sqlite3_bind_double(in, i + 2, sqlite3_column_double(cast, 0));
           sqlite3_reset(cast);
+          b.kind = Bound::other;
           break;
         }
       }

@@ -9,6 +9,17 @@ namespace zanvo {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The bytes that end a plain run of a string: its quote, an escape, a control byte.
+struct StopBytes {
+  bool stop[256] = {};
+  constexpr StopBytes() {
+    for (int c = 0; c < 0x20; ++c) stop[c] = true;
+    stop[int('"')] = stop[int('\\')] = true;
+  }
+};
+constexpr StopBytes kStop;
+bool plainByte(char c) { return !kStop.stop[static_cast<unsigned char>(c)]; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skipSpace(const char* p, const char* end) {
@@ -59,33 +70,30 @@ RowDataReader::RowDataReader(std::vector<std::string> columns)
     : columns_(std::move(columns)), values_(columns_.size()), seen_(columns_.size(), 0) {}
 
 int RowDataReader::columnOf(const char* key, int size, std::size_t position) {
-  if (position < columnAt_.size()) {
-    const int guess = columnAt_[position];
-    if (guess >= 0) {
-      const std::string& name = columns_[std::size_t(guess)];
-      if (int(name.size()) == size && std::memcmp(name.data(), key, std::size_t(size)) == 0) return guess;
-    }
-  } else {
-    columnAt_.resize(position + 1, -1);
-  }
+  if (position >= columnAt_.size()) columnAt_.resize(position + 1, -1);
   int found = -1;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (int(columns_[i].size()) == size && std::memcmp(columns_[i].data(), key, std::size_t(size)) == 0) {
       found = int(i);
       break;
     }
-  columnAt_[position] = found;
+  // Only a plain name is taken again without reading the key through.
+  bool plain = found >= 0;
+  for (const char c : plain ? columns_[std::size_t(found)] : std::string())
+    if (!plainByte(c)) plain = false;
+  columnAt_[position] = plain ? found : -1;
   return found;
+}
+
+bool RowDataReader::fitsAt(const std::string& name, const char* p, const char* end) {
+  return std::size_t(end - p) > name.size() && p[name.size()] == '"' && std::memcmp(p, name.data(), name.size()) == 0;
 }
 
 // Reads the string whose opening quote is at `p`; leaves `p` past its closing quote.
 bool RowDataReader::readString(const char*& p, const char* end, Value& out) {
   const char* start = ++p;
-  while (p < end && *p != '"' && *p != '\\') {
-    if (static_cast<unsigned char>(*p) < 0x20) return false;
-    ++p;
-  }
-  if (p >= end) return false;
+  while (p < end && plainByte(*p)) ++p;
+  if (p >= end || static_cast<unsigned char>(*p) < 0x20) return false;
   if (*p == '"') {
     out.kind = Value::Kind::text;
     out.text = start;
@@ -164,12 +172,17 @@ bool RowDataReader::read(const char* data, int size) {
       // The key: compared as written, as json_extract compares it with the path.
       if (*p != '"') return false;
       const char* key = ++p;
-      while (p < end && *p != '"') {
-        if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
-        ++p;
+      int column;
+      if (const int guess = position < columnAt_.size() ? columnAt_[position] : -1;
+          guess >= 0 && fitsAt(columns_[std::size_t(guess)], p, end)) {
+        // The key at this place in the last row, again (a plain name: nothing to check in it).
+        column = guess;
+        p += columns_[std::size_t(guess)].size();
+      } else {
+        while (p < end && plainByte(*p)) ++p;
+        if (p >= end || *p != '"') return false;
+        column = columnOf(key, int(p - key), position);
       }
-      if (p >= end) return false;
-      const int column = columnOf(key, int(p - key), position);
       p = skipSpace(p + 1, end);
       if (p >= end || *p != ':') return false;
       p = skipSpace(p + 1, end);

@@ -46,6 +46,8 @@ public:
 
 private:
   int columnOf(const char* key, int size, std::size_t position);
+  // Whether `name` and then the key's closing quote are at `p`.
+  static bool fitsAt(const std::string& name, const char* p, const char* end);
   bool readString(const char*& p, const char* end, Value& out);
 
   std::vector<std::string> columns_;
