@@ -90,7 +90,7 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
     if (const int rc = sqlstep::bindValue(rows.get(), i + 1, args[i]); rc != SQLITE_OK) rows.fail(rc);
   Statement insert(db, into + QStringLiteral("VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'));
   // Made when first needed: a row the reader leaves to json_extract, a number it converts.
-  std::unique_ptr<Statement> extract, toReal;
+  std::unique_ptr<Statement> extract, toNumber;
   RowDataReader reader(std::move(names));
   sqlite3_stmt* const in = insert.get();
   // A value stays bound from row to row (a reset keeps it): a NULL or an integer the row before
@@ -136,15 +136,15 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
           // The double json_extract makes of the number: SQLite builds differ in how (the C
           // library's strtod, or SQLite's own conversion, which differs in the last bit now and
           // then), so json_extract converts it, read as a JSON text of its own.
-          if (!toReal) toReal = std::make_unique<Statement>(db, QStringLiteral("SELECT json_extract(?1, '$')"));
-          sqlite3_stmt* const cast = toReal->get();
-          sqlite3_bind_text(cast, 1, v.text, v.size, SQLITE_STATIC);
-          if (const int step = sqlite3_step(cast); step != SQLITE_ROW) {
-            sqlite3_reset(cast);
-            toReal->fail(step);
+          if (!toNumber) toNumber = std::make_unique<Statement>(db, QStringLiteral("SELECT json_extract(?1, '$')"));
+          sqlite3_stmt* const convert = toNumber->get();
+          sqlite3_bind_text(convert, 1, v.text, v.size, SQLITE_STATIC);
+          if (const int step = sqlite3_step(convert); step != SQLITE_ROW) {
+            sqlite3_reset(convert);
+            toNumber->fail(step);
           }
-          sqlite3_bind_double(in, i + 2, sqlite3_column_double(cast, 0));
-          sqlite3_reset(cast);
+          sqlite3_bind_value(in, i + 2, sqlite3_column_value(convert, 0));
+          sqlite3_reset(convert);
           b.kind = Bound::other;
           break;
         }
