@@ -48,6 +48,9 @@ public:
   virtual ~SqlExecutor() = default;
   virtual ExecResult execute(const QString& sql, const SqlArgs& args = {}) = 0;
   virtual Rows getAll(const QString& sql, const SqlArgs& args = {}) = 0;
+  // The connection the statements run on, for a caller stepping statements of its own there
+  // (in the same transaction; it finalizes them before it returns), or null where there is none.
+  virtual sqlite3* connection() { return nullptr; }
   std::optional<Row> getOptional(const QString& sql, const SqlArgs& args = {});
   // Throws SqliteError when the query gives no row.
   Row get(const QString& sql, const SqlArgs& args = {});
@@ -101,6 +104,7 @@ public:
   // One auto-commit statement (one upload-queue transaction id when it changes synced rows).
   ExecResult execute(const QString& sql, const SqlArgs& args = {}) override;
   Rows getAll(const QString& sql, const SqlArgs& args = {}) override;
+  sqlite3* connection() override { return db_; }
 
   // Runs `fn` in one write transaction: committed when it returns, rolled back (and the
   // exception passed on) when it throws. Every change inside shares one queue tx_id.

@@ -21,6 +21,7 @@ public:
 
   ExecResult execute(const QString& sql, const SqlArgs& args) override;
   Rows getAll(const QString& sql, const SqlArgs& args) override;
+  sqlite3* connection() override { return db_; }
 
 protected:
   // Opens `path` with `flags` (SQLITE_OPEN_*) unless open; a failure throws SqliteError naming

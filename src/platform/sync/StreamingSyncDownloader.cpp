@@ -1,6 +1,7 @@
 #include "platform/sync/StreamingSyncDownloader.h"
 #include "platform/backend/OriginRedirects.h"
 #include "platform/errors/Errors.h"
+#include "platform/sync/ChangedRowsWriter.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDebug>
@@ -257,12 +258,7 @@ void StreamingSyncDownloader::foldIncoming(SqlExecutor& tx) {
   tx.execute("DELETE FROM ps_oplog_incoming");
 }
 
-QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) {
-  QStringList cols{"\"id\""}, values{"row_id"};
-  for (const auto& c : table.columns) {
-    cols << quoteIdent(c.name);
-    values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
-  }
+QString StreamingSyncDownloader::changedRowsSql(bool upToRow) {
   // The latest operation of each changed row, found once per row: the named rows lead (a later
   // download names a few rows of a large oplog), and max() takes data from the row holding the
   // highest op id. Read as a scalar subquery per column instead, SQLite would look the row up
@@ -272,19 +268,35 @@ QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) 
   // rows alone (the unary plus):
   // SQLite would otherwise carry it over the join and walk each row's operations as a range.
   if (upToRow)
-    return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " +
-           values.join(", ") +
-           " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
+    return "FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
            "ps_oplog o "
            "ON o.row_type = u.row_type AND o.row_id = +u.row_id WHERE u.row_type = ? AND u.row_id <= ? GROUP BY "
            "u.row_id) "
            "WHERE data IS NOT NULL ORDER BY op_id";
-  return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
-         " FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
+  return "FROM (SELECT u.row_id AS row_id, o.data AS data, max(o.op_id) AS op_id FROM ps_updated_rows u CROSS JOIN "
          "ps_oplog o "
          "ON o.row_type = u.row_type AND o.row_id = u.row_id WHERE u.row_type = ? GROUP BY u.row_id) WHERE data IS NOT "
          "NULL "
          "ORDER BY op_id";
+}
+
+QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) {
+  QStringList cols{"\"id\""}, values{"row_id"};
+  for (const auto& c : table.columns) {
+    cols << quoteIdent(c.name);
+    values << "json_extract(data, " + quoteLiteral("$." + quoteIdent(c.name)) + ")";
+  }
+  return "INSERT OR REPLACE INTO " + quoteIdent(table.name) + " (" + cols.join(", ") + ") SELECT " + values.join(", ") +
+         " " + changedRowsSql(upToRow);
+}
+
+void StreamingSyncDownloader::applyRows(SqlExecutor& tx, const Table& table, const SqlArgs& args) {
+  const bool upToRow = args.size() > 1;
+  // Read in code, a row's values cost a fraction of json_extract's.
+  if (sqlite3* db = tx.connection(); db && changedrows::fits(table))
+    changedrows::write(db, table, "SELECT row_id, data " + changedRowsSql(upToRow), args);
+  else
+    tx.execute(applyRowsSql(table, upToRow), args);
 }
 
 bool StreamingSyncDownloader::holdingCheckpoint() const { return completed_.has_value(); }
@@ -1067,7 +1079,7 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
         tx.execute("INSERT OR IGNORE INTO " + batchTable + " (name) VALUES (?)", {type});
         runWork(&Schema::BatchWork::before);
       }
-      tx.execute(applyRowsSql(*table, bounded), args);
+      applyRows(tx, *table, args);
       if (removals)
         tx.execute(
             "DELETE FROM " + quoteIdent(type) +

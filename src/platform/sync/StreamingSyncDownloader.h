@@ -69,6 +69,12 @@ public:
   // (the table's name is bound as its first value; with `upToRow`, a row id as the second,
   // the last changed row written).
   static QString applyRowsSql(const Table& table, bool upToRow = false);
+  // What that statement selects from, up to its order: its values, as there; read for the row
+  // id and data (`SELECT row_id, data ` and this), each changed row once, in the order written.
+  static QString changedRowsSql(bool upToRow = false);
+  // Writes the changed rows of one table as applyRowsSql's statement does (`args` as it takes
+  // them), each row's data read in code where the executor lends its connection.
+  static void applyRows(SqlExecutor& tx, const Table& table, const SqlArgs& args);
   // The sum of op checksums, kept as an unsigned 32-bit value.
   static quint32 addChecksum(quint32 a, qint64 b) { return quint32(a + quint32(qint64(b) & 0xffffffff)); }
 

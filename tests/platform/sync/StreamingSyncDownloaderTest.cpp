@@ -478,24 +478,25 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
   const Table* table = store->schema().table("customers");
   ASSERT_NE(table, nullptr);
   StreamingSyncDownloader::ensureTables(*store);
-  // The whole table, and a batch of it up to a row.
-  for (const bool upToRow : {false, true}) {
-    QStringList plan;
-    SqlArgs args{QString("customers")};
-    if (upToRow) args << QString("c9");
-    for (const Row& r :
-         store->getAll("EXPLAIN QUERY PLAN " + StreamingSyncDownloader::applyRowsSql(*table, upToRow), args))
-      plan << r.text("detail");
-    SCOPED_TRACE(plan.join(" | ").toStdString());
-    EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
-    const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
-    ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
-    EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
-    if (upToRow) {
-      EXPECT_TRUE(reads[0].contains("row_id<?")) << reads[0].toStdString();
+  // The whole table, and a batch of it up to a row; written by one statement, or read for the
+  // rows' data.
+  for (const bool upToRow : {false, true})
+    for (const QString& sql : {StreamingSyncDownloader::applyRowsSql(*table, upToRow),
+                               "SELECT row_id, data " + StreamingSyncDownloader::changedRowsSql(upToRow)}) {
+      QStringList plan;
+      SqlArgs args{QString("customers")};
+      if (upToRow) args << QString("c9");
+      for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + sql, args)) plan << r.text("detail");
+      SCOPED_TRACE(plan.join(" | ").toStdString());
+      EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
+      const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
+      ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
+      EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
+      if (upToRow) {
+        EXPECT_TRUE(reads[0].contains("row_id<?")) << reads[0].toStdString();
+      }
+      EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
     }
-    EXPECT_TRUE(reads[1].startsWith("SEARCH o ") && reads[1].contains("row_id=?")) << reads[1].toStdString();
-  }
 }
 
 // A file whose log was written in the earlier layout (keyed by bucket, a second index by row),
