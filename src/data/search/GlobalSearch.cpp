@@ -4,12 +4,16 @@
 #include "core/search/SearchMatch.h"
 #include "data/shared/Session.h"
 #include "data/shared/Store.h"
+#include "platform/db/Statement.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 namespace zanvo {
 
@@ -106,40 +110,80 @@ const char* const kRetiredWordTriggers[] = {"product_search_words_insert"};
 // first sync's products spent more on that split than on being written), and stored in word
 // order, so the word index is written page after page.
 void writeBatchWords(SqlExecutor& tx, const QString& batch, const QVariantList& values) {
-  const Rows rows = tx.getAll(QStringLiteral("SELECT p.id AS id, lower(") + textsOf(QStringLiteral("p.")) +
-                                  QStringLiteral(") AS t FROM ") + batch +
-                                  QStringLiteral(" AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 "
-                                                 "AND p.deleted_at IS NULL"),
-                              values);
-  std::vector<std::pair<QString, QString>> words;  // (product, word)
-  words.reserve(rows.size() * 5);
-  for (const Row& r : rows) {
-    const QString id = r.text("id");
-    for (const QString& w : r.text("t").split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.emplace_back(id, w);
-  }
+  const QString select = QStringLiteral("SELECT p.id AS id, lower(") + textsOf(QStringLiteral("p.")) +
+                         QStringLiteral(") AS t FROM ") + batch +
+                         QStringLiteral(
+                             " AS b CROSS JOIN products p ON p.id = b.id WHERE p.is_active = 1 "
+                             "AND p.deleted_at IS NULL");
   // In the order of the b-tree that takes the most pages: the word index when it is there, else
   // (a first sync builds that index at its end) the table itself, keyed by product.
-  const bool wordIndex =
-      tx.getOptional(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'product_search_words_word'"))
-          .has_value();
-  if (wordIndex)
-    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
-      return a.second != b.second ? a.second < b.second : a.first < b.first;
+  const bool byWord = tx.getOptional(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = "
+                                                    "'product_search_words_word'"))
+                          .has_value();
+  sqlite3* const db = tx.connection();
+  if (!db) {
+    std::vector<std::pair<QString, QString>> words;  // (product, word)
+    for (const Row& r : tx.getAll(select, values)) {
+      const QString id = r.text("id");
+      for (const QString& w : r.text("t").split(QLatin1Char(' '), Qt::SkipEmptyParts)) words.emplace_back(id, w);
+    }
+    if (byWord)
+      std::sort(words.begin(), words.end(),
+                [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+    else
+      std::sort(words.begin(), words.end());
+    for (const auto& [id, word] : words)
+      tx.execute(QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)"),
+                 {id, word});
+    return;
+  }
+  // On the connection itself, as UTF-8 throughout: read, split at spaces (a byte no other
+  // character's UTF-8 holds), sorted as SQLite compares texts, and written by one statement
+  // stepped per word. Through QString and QVariant, the words cost a large first sync as much
+  // as writing its products.
+  std::string bytes;  // every id and word, one after another
+  struct Word {
+    std::uint32_t id, idSize, at, size;
+  };
+  std::vector<Word> words;
+  {
+    sqlstep::Prepared read(db, select);
+    read.bind(values);
+    while (read.step()) {
+      sqlite3_stmt* const st = read.get();
+      const auto id = std::uint32_t(bytes.size());
+      const auto idSize = std::uint32_t(sqlite3_column_bytes(st, 0));
+      bytes.append(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), idSize);
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      const int n = sqlite3_column_bytes(st, 1);
+      for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && t[j] != ' ') ++j;
+        if (j > i) {
+          words.push_back({id, idSize, std::uint32_t(bytes.size()), std::uint32_t(j - i)});
+          bytes.append(t + i, size_t(j - i));
+        }
+        i = j + 1;
+      }
+    }
+  }
+  const auto view = [&bytes](std::uint32_t at, std::uint32_t size) { return std::string_view(bytes).substr(at, size); };
+  const auto idOf = [&](const Word& w) { return view(w.id, w.idSize); };
+  const auto wordOf = [&](const Word& w) { return view(w.at, w.size); };
+  if (byWord)
+    std::sort(words.begin(), words.end(), [&](const Word& a, const Word& b) {
+      return std::pair(wordOf(a), idOf(a)) < std::pair(wordOf(b), idOf(b));
     });
   else
-    std::sort(words.begin(), words.end());
-  // Many rows a statement: a statement per word cost more than the words' own writing. The rest
-  // goes in by halves, so a handful of statements serve every count.
-  const qsizetype total = qsizetype(words.size());
-  for (qsizetype first = 0, n = 128; first < total; first += n) {
-    while (n > total - first) n /= 2;
-    QString sql = QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)");
-    for (qsizetype i = 1; i < n; ++i) sql += QStringLiteral(", (?, ?)");
-    SqlArgs args;
-    args.reserve(n * 2);
-    for (qsizetype i = first; i < first + n; ++i) args << words[size_t(i)].first << words[size_t(i)].second;
-    tx.execute(sql, args);
+    std::sort(words.begin(), words.end(), [&](const Word& a, const Word& b) {
+      return std::pair(idOf(a), wordOf(a)) < std::pair(idOf(b), wordOf(b));
+    });
+  sqlstep::Prepared insert(
+      db, QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)"));
+  for (const Word& w : words) {
+    sqlite3_bind_text(insert.get(), 1, bytes.data() + w.id, int(w.idSize), SQLITE_STATIC);
+    sqlite3_bind_text(insert.get(), 2, bytes.data() + w.at, int(w.size), SQLITE_STATIC);
+    insert.run();
   }
 }
 

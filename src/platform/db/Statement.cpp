@@ -1,5 +1,8 @@
 #include "platform/db/Statement.h"
 
+#include "platform/db/LocalStore.h"
+#include "platform/errors/Errors.h"
+
 #include <QDateTime>
 #include <sqlite3.h>
 
@@ -38,17 +41,11 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
       case QMetaType::Long:
       case QMetaType::LongLong:
       case QMetaType::Short:
-      case QMetaType::Char:
-        rc = sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
+      case QMetaType::Char: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
       case QMetaType::ULongLong:
-      case QMetaType::ULong:
-        rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong()));
-        break;
+      case QMetaType::ULong: rc = sqlite3_bind_int64(st, i, qint64(v.toULongLong())); break;
       case QMetaType::Double:
-      case QMetaType::Float:
-        rc = sqlite3_bind_double(st, i, v.toDouble());
-        break;
+      case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
       case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         rc = sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -66,6 +63,43 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
     }
   }
   return rc;
+}
+
+Prepared::Prepared(sqlite3* db, QString sql) : db_(db), sql_(std::move(sql)) {
+  const QByteArray utf8 = sql_.toUtf8();
+  if (const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st_, nullptr); rc != SQLITE_OK)
+    fail(rc);
+}
+
+void Prepared::bind(const SqlArgs& args) {
+  for (int i = 0; i < args.size(); ++i)
+    if (const int rc = bindValue(st_, i + 1, args[i]); rc != SQLITE_OK) fail(rc);
+}
+
+bool Prepared::step() {
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(st_);
+  fail(rc);
+}
+
+void Prepared::run() {
+  const int rc = sqlite3_step(st_);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    sqlite3_reset(st_);
+    fail(rc);
+  }
+  sqlite3_reset(st_);
+}
+
+void Prepared::fail(int rc) const {
+  QString text = QString::fromUtf8(sqlite3_errmsg(db_));
+  if (text.isEmpty()) text = QString::fromUtf8(sqlite3_errstr(rc));
+  text += QStringLiteral(" (in: ") + sql_.simplified().left(300) + QLatin1Char(')');
+  const int code = sqlite3_extended_errcode(db_);
+  LocalStore::noteFailure(db_, code, text);
+  throw SqliteError(text, code, sql_);
 }
 
 }  // namespace zanvo::sqlstep

@@ -1,6 +1,7 @@
 #pragma once
 // The two small steps every connection of the store takes with a statement: binding a value
-// and copying a column of the current row out.
+// and copying a column of the current row out; and a statement of one call's own, for work
+// that steps it many times on a connection it is handed (SqlExecutor::connection).
 #include "platform/db/Row.h"
 
 #include <QVariant>
@@ -24,5 +25,28 @@ inline void addColumn(RowsBuilder& out, sqlite3_stmt* st, int i) {
     default: out.addNull();
   }
 }
+
+// A statement prepared for one call, finalized (and so reset) however the call ends. A failure
+// throws SqliteError, noted as the store notes its own.
+class Prepared {
+public:
+  Prepared(sqlite3* db, QString sql);
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { sqlite3_finalize(st_); }
+  sqlite3_stmt* get() const { return st_; }
+  // Binds `args` as parameters 1, 2, ...
+  void bind(const SqlArgs& args);
+  // The next row: true while there is one, false at the end.
+  bool step();
+  // Runs it once (its values bound) and readies it for the next values.
+  void run();
+  [[noreturn]] void fail(int rc) const;
+
+private:
+  sqlite3* db_;
+  QString sql_;
+  sqlite3_stmt* st_ = nullptr;
+};
 
 }  // namespace zanvo::sqlstep

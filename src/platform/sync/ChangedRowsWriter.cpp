@@ -25,43 +25,7 @@ bool plainName(const QString& name) {
   return true;
 }
 
-[[noreturn]] void throwFailure(sqlite3* db, int rc, const QString& sql) {
-  QString text = QString::fromUtf8(sqlite3_errmsg(db));
-  if (text.isEmpty()) text = QString::fromUtf8(sqlite3_errstr(rc));
-  text += QStringLiteral(" (in: ") + sql.simplified().left(300) + QLatin1Char(')');
-  const int code = sqlite3_extended_errcode(db);
-  LocalStore::noteFailure(db, code, text);
-  throw SqliteError(text, code, sql);
-}
-
-// A statement prepared for one call, finalized (and so reset) however the call ends.
-class Statement {
-public:
-  Statement(sqlite3* db, QString sql) : db_(db), sql_(std::move(sql)) {
-    const QByteArray utf8 = sql_.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st_, nullptr); rc != SQLITE_OK)
-      throwFailure(db_, rc, sql_);
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(st_); }
-  sqlite3_stmt* get() const { return st_; }
-  // Runs it once (its values bound) and readies it for the next values.
-  void run() {
-    const int rc = sqlite3_step(st_);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-      sqlite3_reset(st_);
-      throwFailure(db_, rc, sql_);
-    }
-    sqlite3_reset(st_);
-  }
-  [[noreturn]] void fail(int rc) const { throwFailure(db_, rc, sql_); }
-
-private:
-  sqlite3* db_;
-  QString sql_;
-  sqlite3_stmt* st_ = nullptr;
-};
+using Statement = sqlstep::Prepared;
 
 }  // namespace
 
@@ -86,8 +50,7 @@ void write(sqlite3* db, const Table& table, const QString& select, const SqlArgs
   const QString into = QStringLiteral("INSERT OR REPLACE INTO \"") + table.name + QStringLiteral("\" (") +
                        cols.join(QStringLiteral(", ")) + QStringLiteral(") ");
   Statement rows(db, select);
-  for (int i = 0; i < args.size(); ++i)
-    if (const int rc = sqlstep::bindValue(rows.get(), i + 1, args[i]); rc != SQLITE_OK) rows.fail(rc);
+  rows.bind(args);
   Statement insert(db, into + QStringLiteral("VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'));
   // Made when first needed: a row the reader leaves to json_extract, a number it converts.
   std::unique_ptr<Statement> extract, toNumber;

@@ -55,8 +55,9 @@ struct Till {
   qint64 sum = 0;
   int count = 0;
 
-  explicit Till(const Schema& schema, int rowsPerTransaction = 2 /* batches end inside a table */) {
-    store = LocalStore::open(dir.filePath("pos_app.db"), schema);
+  explicit Till(const Schema& schema, int rowsPerTransaction = 2 /* batches end inside a table */,
+                bool inMemory = false) {
+    store = LocalStore::open(inMemory ? QStringLiteral(":memory:") : dir.filePath("pos_app.db"), schema);
     StreamingSyncDownloader::Options o;
     o.applyRowsPerTransaction = rowsPerTransaction;
     downloader = std::make_shared<StreamingSyncDownloader>(o);
@@ -162,28 +163,32 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
   }
 }
 
-// A batch of many products has its words written many to a statement, in the order of the word
-// index or, when a first sync has set that index aside, of the products: every word lands either
-// way, as the row triggers write them.
+// A batch of many products has its words written in the order of the word index or, when a
+// first sync has set that index aside, of the products; on a file by statements stepped on the
+// writer's own connection, in memory through the store. Every word lands either way, as the row
+// triggers write them.
 TEST(DownloadBatchWork, ManyProductsGetEveryWordWithOrWithoutTheWordIndex) {
   Schema rowByRow = appSchema();
   rowByRow.batchWork.clear();
   std::vector<Op> ops;
-  for (int i = 0; i < 301; ++i) {  // 1,204 words: statements of 128 and the rest by halves
+  for (int i = 0; i < 301; ++i) {
     const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar('0'));
     ops.push_back({"products", id,
                    product(id, QStringLiteral("Item %1 Shared").arg(i), QStringLiteral("Brand%1").arg(i % 7),
                            QString::number(9000 + i))});
   }
-  for (const bool wordIndex : {true, false}) {
-    SCOPED_TRACE(wordIndex ? "with the word index" : "without it");
-    Till batched(appSchema()), triggered(rowByRow);
-    if (!wordIndex) batched.store->execute("DROP INDEX product_search_words_word");
-    batched.download(ops);
-    triggered.download(ops);
-    EXPECT_EQ(batched.words().size(), 301 * 5);
-    EXPECT_EQ(batched.words(), triggered.words());
-  }
+  for (const bool inMemory : {false, true})
+    for (const bool wordIndex : {true, false}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2")
+                       .arg(inMemory ? "in memory" : "on a file", wordIndex ? "with the word index" : "without it")
+                       .toStdString());
+      Till batched(appSchema(), 1000, inMemory), triggered(rowByRow, 1000, inMemory);
+      if (!wordIndex) batched.store->execute("DROP INDEX product_search_words_word");
+      batched.download(ops);
+      triggered.download(ops);
+      EXPECT_EQ(batched.words().size(), 301 * 5);
+      EXPECT_EQ(batched.words(), triggered.words());
+    }
 }
 
 // A product written on the till, not downloaded, still has its words written by its trigger.
