@@ -932,9 +932,10 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
     failure = std::current_exception();
   }
   if (state->finished && alive(generation)) {
-    // The last commit had the live queries re-run (after a first sync, on a schema their
-    // connection reads again); what the synced state brings (the shell) comes on a turn of its own.
-    co_await waitForWake(0);
+    // The last commit has the live queries re-run (after a first sync, on a schema their
+    // connection reads afresh); what the synced state brings (the shell) comes on a later pass
+    // of the event loop, after a wait of its own, so input is read between the two.
+    co_await sleepMs(generation, 2);
     if (!*life) co_return;
   }
   applying_ = false;
