@@ -946,19 +946,6 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
       store_->markSynced(options_.nowUtc());
       clearStorageFailure(*store_);
       emit checkpointApplied();
-      // A large arrival's sorted copy goes after the synced state is out: dropping its tens of
-      // megabytes took longer than a batch. Never fails the stream: the next large apply and the
-      // connection's close drop it too.
-      if (writer_)
-        writer_->submit(
-            [](SqlExecutor& tx) {
-              try {
-                tx.execute("DROP TABLE IF EXISTS temp.ps_oplog_sorted");
-              } catch (const std::exception& e) {
-                qWarning().noquote() << "PowerSync: could not drop the sorted arrivals:" << e.what();
-              }
-            },
-            {});
     } else if (state->held) {
       // The rows written so far stay (each batch was whole); the rest waits, as a checkpoint
       // does that meets a local write, for the upload and the service's write checkpoint.
@@ -1037,7 +1024,7 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
       state.foldDone = upTo;
       if (upTo >= state.foldTotal) {
         tx.execute("DELETE FROM ps_oplog_incoming");
-        // The sorted copy is dropped once the apply is through (see applyCheckpoint).
+        tx.execute("DROP TABLE temp.ps_oplog_sorted");
         state.folded = true;
       }
       return;

@@ -198,23 +198,22 @@ private:
     p_ += 4;
     return true;
   }
-  static char* putUtf8(char* w, unsigned cp) {
+  void appendUtf8(unsigned cp) {
     if (cp < 0x80) {
-      *w++ = char(cp);
+      buffer_.append(char(cp));
     } else if (cp < 0x800) {
-      *w++ = char(0xC0 | (cp >> 6));
-      *w++ = char(0x80 | (cp & 0x3F));
+      buffer_.append(char(0xC0 | (cp >> 6)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-      *w++ = char(0xE0 | (cp >> 12));
-      *w++ = char(0x80 | ((cp >> 6) & 0x3F));
-      *w++ = char(0x80 | (cp & 0x3F));
+      buffer_.append(char(0xE0 | (cp >> 12)));
+      buffer_.append(char(0x80 | ((cp >> 6) & 0x3F)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
     } else {
-      *w++ = char(0xF0 | (cp >> 18));
-      *w++ = char(0x80 | ((cp >> 12) & 0x3F));
-      *w++ = char(0x80 | ((cp >> 6) & 0x3F));
-      *w++ = char(0x80 | (cp & 0x3F));
+      buffer_.append(char(0xF0 | (cp >> 18)));
+      buffer_.append(char(0x80 | ((cp >> 12) & 0x3F)));
+      buffer_.append(char(0x80 | ((cp >> 6) & 0x3F)));
+      buffer_.append(char(0x80 | (cp & 0x3F)));
     }
-    return w;
   }
 
   bool string(QString& out) {
@@ -232,37 +231,31 @@ private:
       ++p_;
       return true;
     }
-    // Written straight into the buffer: a text is never longer unescaped than escaped (a row's
-    // data is itself JSON, an escape every few bytes, and appending byte by byte set the pace).
-    buffer_.resize(end_ - start);
-    char* const first = buffer_.data();
-    char* w = first;
-    std::memcpy(w, start, size_t(p_ - start));
-    w += p_ - start;
+    buffer_.clear();
+    buffer_.append(start, p_ - start);
     while (p_ < end_) {
       const char c = *p_++;
       if (c == '"') {
-        const QByteArrayView text(first, w - first);
-        if (!text.isValidUtf8()) return false;
-        out = QString::fromUtf8(text);
+        if (!QByteArrayView(buffer_).isValidUtf8()) return false;
+        out = QString::fromUtf8(buffer_);
         return true;
       }
       if (static_cast<unsigned char>(c) < 0x20) return false;
       if (c != '\\') {
-        *w++ = c;
+        buffer_.append(c);
         continue;
       }
       if (p_ >= end_) return false;
       const char e = *p_++;
       switch (e) {
-        case '"': *w++ = '"'; break;
-        case '\\': *w++ = '\\'; break;
-        case '/': *w++ = '/'; break;
-        case 'b': *w++ = '\b'; break;
-        case 'f': *w++ = '\f'; break;
-        case 'n': *w++ = '\n'; break;
-        case 'r': *w++ = '\r'; break;
-        case 't': *w++ = '\t'; break;
+        case '"': buffer_.append('"'); break;
+        case '\\': buffer_.append('\\'); break;
+        case '/': buffer_.append('/'); break;
+        case 'b': buffer_.append('\b'); break;
+        case 'f': buffer_.append('\f'); break;
+        case 'n': buffer_.append('\n'); break;
+        case 'r': buffer_.append('\r'); break;
+        case 't': buffer_.append('\t'); break;
         case 'u': {
           unsigned cp = 0;
           if (!hex4(cp)) return false;
@@ -275,7 +268,7 @@ private:
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return false;  // a lone surrogate has no UTF-8 form
           }
-          w = putUtf8(w, cp);
+          appendUtf8(cp);
           break;
         }
         default: return false;

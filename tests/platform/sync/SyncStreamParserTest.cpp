@@ -247,3 +247,19 @@ TEST(SyncStreamParser, CutAndSpoiledDataLinesReadAsTheirJsonSays) {
   }
   EXPECT_GT(refused, 100);  // the table really spoils lines
 }
+
+// Several operations on one line, each row's text escaped: each keeps its own text.
+TEST(SyncStreamParser, EachOperationOfALineKeepsItsOwnText) {
+  const QByteArray line =
+      R"({"data":{"bucket":"b1","data":[)"
+      R"({"op_id":"3","op":"PUT","object_type":"shops","object_id":"s1","data":"{\"name\":\"Bismillah Traders\",\"days\":7}","checksum":9},)"
+      R"({"op_id":"4","op":"PUT","object_type":"shops","object_id":"s1","data":"{\"name\":\"Bismillah Traders\",\"days\":3}","checksum":10},)"
+      R"({"op_id":"5","op":"PUT","object_type":"shops","object_id":"s2","data":"{\"n\":\"\u00e9\"}","checksum":11}]}})";
+  const StreamLine l = parseStreamLine(line);
+  ASSERT_EQ(l.kind, StreamLine::Kind::Data);
+  ASSERT_EQ(l.ops.size(), 3u);
+  EXPECT_EQ(l.ops[0].data, QStringLiteral(R"({"name":"Bismillah Traders","days":7})"));
+  EXPECT_EQ(l.ops[1].data, QStringLiteral(R"({"name":"Bismillah Traders","days":3})"));
+  EXPECT_EQ(l.ops[2].data, QString::fromUtf8("{\"n\":\"\xC3\xA9\"}"));
+  EXPECT_EQ(l.ops[1].id, 4);
+}
