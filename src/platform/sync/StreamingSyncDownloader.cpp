@@ -280,6 +280,15 @@ QString StreamingSyncDownloader::changedRowsSql(bool upToRow) {
          "ORDER BY op_id";
 }
 
+QString StreamingSyncDownloader::changedOperationsSql(bool upToRow) {
+  // As above, without the grouping and the order: each changed row's operations, looked up once.
+  return QStringLiteral(
+             "SELECT u.row_id, o.data, o.op_id FROM ps_updated_rows u CROSS JOIN ps_oplog o ON o.row_type = u.row_type "
+             "AND o.row_id = ") +
+         (upToRow ? QStringLiteral("+u.row_id WHERE u.row_type = ? AND u.row_id <= ?")
+                  : QStringLiteral("u.row_id WHERE u.row_type = ?"));
+}
+
 QString StreamingSyncDownloader::applyRowsSql(const Table& table, bool upToRow) {
   QStringList cols{"\"id\""}, values{"row_id"};
   for (const auto& c : table.columns) {
@@ -294,7 +303,8 @@ void StreamingSyncDownloader::applyRows(SqlExecutor& tx, const Table& table, con
   const bool upToRow = args.size() > 1;
   // Read in code, a row's values cost a fraction of json_extract's.
   if (sqlite3* db = tx.connection(); db && changedrows::fits(table))
-    changedrows::write(db, table, "SELECT row_id, data " + changedRowsSql(upToRow), args);
+    changedrows::write(db, table, {changedOperationsSql(upToRow), "SELECT row_id, data " + changedRowsSql(upToRow)},
+                       args);
   else
     tx.execute(applyRowsSql(table, upToRow), args);
 }
@@ -915,7 +925,8 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
   auto state = std::make_shared<ApplyState>();
   state->crudSeq = decidedAtCrudSeq;
   state->firstSync = store_->status().hasSynced == false;
-  const int rows = std::max(1, options_.applyRowsPerTransaction);
+  const int rows =
+      std::max(1, state->firstSync ? options_.firstSyncApplyRowsPerTransaction : options_.applyRowsPerTransaction);
   std::exception_ptr failure;
   // Named, not a temporary of the co_await: GCC 12 destroys such a temporary twice.
   const std::function<void(SqlExecutor&)> batch = [this, state, buckets = cp.buckets, rows](SqlExecutor& tx) {

@@ -53,6 +53,9 @@ public:
     // Rows of a checkpoint written per transaction; a checkpoint of no more rows is applied in
     // one. Each such transaction holds a local write back for its length.
     int applyRowsPerTransaction = 1000;
+    // The same in a first sync: no sale waits on it (the till shows the first sync until it
+    // ends) and fewer commits write each page of a large download's tables fewer times.
+    int firstSyncApplyRowsPerTransaction = 5000;
   };
 
   StreamingSyncDownloader();
@@ -72,6 +75,9 @@ public:
   // What that statement selects from, up to its order: its values, as there; read for the row
   // id and data (`SELECT row_id, data ` and this), each changed row once, in the order written.
   static QString changedRowsSql(bool upToRow = false);
+  // The changed rows' operations (row id, data, op id), ungrouped and in no given order: the
+  // apply picks each row's latest and orders them in code.
+  static QString changedOperationsSql(bool upToRow = false);
   // Writes the changed rows of one table as applyRowsSql's statement does (`args` as it takes
   // them), each row's data read in code where the executor lends its connection.
   static void applyRows(SqlExecutor& tx, const Table& table, const SqlArgs& args);

@@ -60,6 +60,7 @@ struct Till {
     store = LocalStore::open(inMemory ? QStringLiteral(":memory:") : dir.filePath("pos_app.db"), schema);
     StreamingSyncDownloader::Options o;
     o.applyRowsPerTransaction = rowsPerTransaction;
+    o.firstSyncApplyRowsPerTransaction = rowsPerTransaction;
     downloader = std::make_shared<StreamingSyncDownloader>(o);
     store->setDownloader(downloader);
     connector->endpoint = server.url();

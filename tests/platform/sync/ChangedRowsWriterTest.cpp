@@ -100,11 +100,12 @@ struct ChangedRows : ::testing::Test {
   }
 
   // `data` is stored as text, its bytes as they are, unless `asText` is false.
-  void addOperation(const QString& id, qint64 op, const QVariant& data, bool asText = true) {
+  void addOperation(const QString& id, const QVariant& op, const QVariant& data, bool asText = true,
+                    const QString& bucket = "b") {
     store->execute(QStringLiteral("INSERT INTO ps_oplog (row_type, row_id, bucket, op_id, data) VALUES ('things', ?, "
-                                  "'b', ?, %1)")
+                                  "?, ?, %1)")
                        .arg(asText ? "CAST(? AS TEXT)" : "?"),
-                   {id, op, data});
+                   {id, bucket, op, data});
     store->execute("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES ('things', ?)", {id});
   }
 
@@ -193,6 +194,42 @@ TEST_F(ChangedRows, RowsHoldWhatJsonExtractWrites) {
     order << r.text("row_id");
   for (const Row& r : store->getAll("SELECT id FROM things WHERE id > 'c020' ORDER BY rowid")) ids << r.text("id");
   EXPECT_EQ(ids, order);
+}
+
+// A row held by several buckets is written once, from its latest operation whichever bucket has
+// it, and not at all when that operation removed it; the rows go in in the order of those
+// operations. An op id of another type than the log holds is grouped by SQL, with the same result.
+TEST_F(ChangedRows, EachRowComesFromItsLatestOperationInAnyBucket) {
+  struct Op {
+    const char* id;
+    const char* bucket;
+    QVariant op;
+    QVariant data;
+  };
+  const std::vector<Op> ops = {
+      {"a", "b1", 10, R"({"t":"a older"})"},   {"a", "b2", 40, R"({"t":"a latest"})"},
+      {"b", "b1", 30, R"({"t":"b latest"})"},  {"b", "b2", 20, R"({"t":"b older"})"},
+      {"c", "b1", 15, R"({"t":"c older"})"},   {"c", "b2", 50, QVariant()},  // removed last
+      {"d", "b1", 60, QVariant()},             {"d", "b2", 5, R"({"t":"d latest"})"},
+      {"\u00e9", "b1", 25, R"({"t":"only"})"}, {"e", "b3", 35, R"({"t":"third bucket"})"},
+  };
+  for (const bool oddOpId : {false, true}) {
+    SCOPED_TRACE(oddOpId ? "an op id that is text" : "integer op ids");
+    store->execute("DELETE FROM ps_oplog");
+    store->execute("DELETE FROM ps_updated_rows");
+    store->execute("DELETE FROM things");
+    store->execute("DELETE FROM expected");
+    for (const Op& o : ops)
+      addOperation(QString::fromUtf8(o.id), o.op, o.data.isNull() ? QVariant() : o.data, true, o.bucket);
+    if (oddOpId) addOperation("f", QString("later"), QByteArray(R"({"t":"text op"})"), true, "b1");
+    applyBothWays({QString("things")});
+    EXPECT_EQ(differences().join("\n").toStdString(), "");
+    QStringList written;
+    for (const Row& r : store->getAll("SELECT id || '=' || t AS w FROM things ORDER BY rowid")) written << r.text("w");
+    QStringList want{QString::fromUtf8("\u00e9=only"), "b=b latest", "e=third bucket", "a=a latest"};
+    if (oddOpId) want << "f=text op";  // text sorts after every number
+    EXPECT_EQ(written, want);
+  }
 }
 
 // Numbers SQLite turns into doubles itself (fractions, exponents, integers past 64 bits) get

@@ -482,7 +482,9 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
   // rows' data.
   for (const bool upToRow : {false, true})
     for (const QString& sql : {StreamingSyncDownloader::applyRowsSql(*table, upToRow),
-                               "SELECT row_id, data " + StreamingSyncDownloader::changedRowsSql(upToRow)}) {
+                               "SELECT row_id, data " + StreamingSyncDownloader::changedRowsSql(upToRow),
+                               StreamingSyncDownloader::changedOperationsSql(upToRow)}) {
+      const bool grouped = sql.contains("GROUP BY");
       QStringList plan;
       SqlArgs args{QString("customers")};
       if (upToRow) args << QString("c9");
@@ -490,7 +492,12 @@ TEST_F(SyncFixture, ApplyFindsEachChangedRowsOperationsOnce) {
       SCOPED_TRACE(plan.join(" | ").toStdString());
       EXPECT_EQ(plan.filter("CORRELATED").size(), 0);
       const QStringList reads = plan.filter(QRegularExpression("^(SEARCH|SCAN) "));
-      ASSERT_EQ(reads.size(), 3);  // the changed rows, their operations, the grouped result
+      // The changed rows, their operations, and the grouped result where grouped; the operations
+      // alone are neither sorted nor grouped.
+      ASSERT_EQ(reads.size(), grouped ? 3 : 2);
+      if (!grouped) {
+        EXPECT_EQ(plan.filter("TEMP B-TREE").size(), 0);
+      }
       EXPECT_TRUE(reads[0].startsWith("SEARCH u ")) << reads[0].toStdString();
       if (upToRow) {
         EXPECT_TRUE(reads[0].contains("row_id<?")) << reads[0].toStdString();
@@ -607,6 +614,7 @@ TEST_F(SyncFixture, LargeCheckpointIsAppliedInBatchesAndAStopBetweenThemLosesNot
   StreamingSyncDownloader::Options o;
   o.nowUtc = [this] { return now; };
   o.applyRowsPerTransaction = 2;
+  o.firstSyncApplyRowsPerTransaction = 2;
   struct Case {
     bool stopAfterFirstBatch;
     std::vector<qint64> counts;  // what the live query saw
@@ -664,6 +672,7 @@ TEST_F(SyncFixture, LocalWriteBetweenBatchesHoldsTheRestUntilItsUpload) {
   StreamingSyncDownloader::Options o;
   o.nowUtc = [this] { return now; };
   o.applyRowsPerTransaction = 2;
+  o.firstSyncApplyRowsPerTransaction = 2;
   downloader = std::make_shared<StreamingSyncDownloader>(o);
   store->setDownloader(downloader);
   connector->uploadsFail = true;
