@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace zanvo {
 
@@ -974,6 +975,26 @@ QCoro::Task<void> StreamingSyncDownloader::applyCheckpoint(quint64 generation, q
   tryApplyHeld();
 }
 
+namespace {
+
+// Turns a connection's triggers off for its lifetime (none given: does nothing).
+class TriggersOff {
+public:
+  explicit TriggersOff(sqlite3* db) : db_(db) {
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  }
+  TriggersOff(const TriggersOff&) = delete;
+  TriggersOff& operator=(const TriggersOff&) = delete;
+  ~TriggersOff() {
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+  }
+
+private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
 void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
                                         const std::map<QString, BucketTarget>& buckets, int rows) {
   // Local writes win until uploaded: nothing may wait in the queue when the apply starts, and
@@ -1078,7 +1099,13 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
         tx.execute("INSERT OR IGNORE INTO " + batchTable + " (name) VALUES (?)", {type});
         runWork(&Schema::BatchWork::before);
       }
-      applyRows(tx, *table, args);
+      {
+        // A batch's rows skip the table's insert triggers (their work is the batch's): with
+        // triggers off on this connection, SQLite does not even call them, row by row, to find
+        // that out. Back on before anything else is written.
+        TriggersOff off(work.empty() ? nullptr : tx.connection());
+        applyRows(tx, *table, args);
+      }
       if (removals)
         tx.execute(
             "DELETE FROM " + quoteIdent(type) +
