@@ -234,17 +234,19 @@ private:
     buffer_.clear();
     buffer_.append(start, p_ - start);
     while (p_ < end_) {
+      // The run up to the next escape or end, appended at once: a row's text escapes every
+      // quote of its own, and a byte at a time cost the parser most of its time.
+      const char* run = p_;
+      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+      if (p_ > run) buffer_.append(run, p_ - run);
+      if (p_ >= end_) return false;
       const char c = *p_++;
       if (c == '"') {
         if (!QByteArrayView(buffer_).isValidUtf8()) return false;
         out = QString::fromUtf8(buffer_);
         return true;
       }
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        buffer_.append(c);
-        continue;
-      }
+      if (c != '\\') return false;  // a control character
       if (p_ >= end_) return false;
       const char e = *p_++;
       switch (e) {
