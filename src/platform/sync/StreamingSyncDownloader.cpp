@@ -344,7 +344,7 @@ void StreamingSyncDownloader::start(LocalStore& store, SyncConnector& connector)
   ensureTables(store);
   removalsMayBePending_ = store.getOptional("SELECT 1 FROM ps_updated_rows LIMIT 1").has_value();
   schema_ = std::make_shared<const Schema>(store.schema());
-  writer_ = std::make_unique<SyncWriter>(store);
+  writer_ = std::make_unique<SyncWriter>(store, options_.writerLogPages);
   writeFailure_ = nullptr;
   running_ = true;
   const quint64 gen = ++generation_;

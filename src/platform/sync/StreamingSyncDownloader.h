@@ -56,6 +56,8 @@ public:
     // The same in a first sync: no sale waits on it (the till shows the first sync until it
     // ends) and fewer commits write each page of a large download's tables fewer times.
     int firstSyncApplyRowsPerTransaction = 5000;
+    // The write-ahead log's length past which the download's writer waits for it to be copied.
+    int writerLogPages = SyncWriter::kDefaultCatchUpPages;
   };
 
   StreamingSyncDownloader();

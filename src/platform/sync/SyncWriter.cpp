@@ -16,24 +16,22 @@
 
 namespace zanvo {
 
-namespace {
-constexpr int kWalCatchUpPages = 4 * WalCheckpointer::kDefaultPages;
-}  // namespace
-
 // The writer's connection; touched only on the writer thread (and closed by the writer's
 // destructor after that thread has stopped).
 class SyncWriter::Connection : public WorkerConnection {
 public:
-  Connection(QString path, std::atomic<quint64>* epoch, WalCheckpointer* checkpointer)
-      : path_(std::move(path)), epoch_(epoch), checkpointer_(checkpointer) {}
+  Connection(QString path, std::atomic<quint64>* epoch, WalCheckpointer* checkpointer, int catchUpPages)
+      : path_(std::move(path)), epoch_(epoch), checkpointer_(checkpointer), catchUpPages_(catchUpPages) {}
   // Waits for the file's write lock unless the job's epoch ends meanwhile.
   void begin(quint64 epoch) {
     open();
     jobEpoch_ = epoch;
     // The log starts again from its beginning only once a checkpoint has copied all of it, which
-    // one running beside the commits seldom does: past a few marks the writer waits for a
-    // checkpoint of the rest (most was copied meanwhile), so the log file stays a few marks long.
-    if (walPages_ >= kWalCatchUpPages) {
+    // one running beside the commits seldom does: past a mark (64 MB) the writer waits for a
+    // checkpoint of the rest (most was copied meanwhile), so the log file stays about that long.
+    // Each wait costs the writer the copy's last part: at 16 MB, a large first sync spent a
+    // tenth of its time waiting.
+    if (walPages_ >= catchUpPages_) {
       checkpointer_->logGrew(walPages_);
       // A reader still on an older snapshot (a live query re-running) keeps the copy from
       // reaching the end, and the log from starting again: the writer then copies the rest
@@ -101,6 +99,7 @@ private:
   QString path_;
   std::atomic<quint64>* epoch_;
   WalCheckpointer* checkpointer_;
+  int catchUpPages_;
   int walPages_ = 0;                           // the log's size after the last commit
   static constexpr int kLockWaitTries = 5000;  // about as long as the store's own busy timeout
   static constexpr int kReaderWaitTries = 500;
@@ -110,11 +109,11 @@ private:
   std::vector<std::string> names_;  // changed_ as SQLite names them, compared without a QString
 };
 
-SyncWriter::SyncWriter(LocalStore& store, QObject* parent) : QObject(parent), store_(&store) {
+SyncWriter::SyncWriter(LocalStore& store, int catchUpPages, QObject* parent) : QObject(parent), store_(&store) {
   threaded_ = ReadWorker::canServe(store.path());
   if (!threaded_) return;
   checkpointer_ = std::make_unique<WalCheckpointer>(store.path());
-  connection_ = std::make_unique<Connection>(store.path(), &epoch_, checkpointer_.get());
+  connection_ = std::make_unique<Connection>(store.path(), &epoch_, checkpointer_.get(), catchUpPages);
   thread_ = std::thread([this] { loop(); });
 }
 

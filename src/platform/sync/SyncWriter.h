@@ -37,7 +37,10 @@ class WalCheckpointer;
 class SyncWriter : public QObject {
   Q_OBJECT
 public:
-  explicit SyncWriter(LocalStore& store, QObject* parent = nullptr);
+  // The log's length, in pages, past which the writer waits for it to be copied before its next
+  // job (see SyncWriter.cpp).
+  static constexpr int kDefaultCatchUpPages = 16000;
+  explicit SyncWriter(LocalStore& store, int catchUpPages = kDefaultCatchUpPages, QObject* parent = nullptr);
   // Cancels (see below) and closes the connection.
   ~SyncWriter() override;
 

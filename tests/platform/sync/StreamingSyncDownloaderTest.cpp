@@ -117,6 +117,7 @@ struct SyncFixture : ::testing::Test {
   QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
   int writeCheckpoint = 0;
   std::vector<QJsonObject> streamBodies;
+  int writerLogPages = SyncWriter::kDefaultCatchUpPages;
 
   void SetUp() override {
     Schema s;
@@ -127,6 +128,7 @@ struct SyncFixture : ::testing::Test {
     o.retryDelayMs = 20;
     o.maxRetryDelayMs = 80;
     o.nowUtc = [this] { return now; };
+    o.writerLogPages = writerLogPages;
     downloader = std::make_shared<StreamingSyncDownloader>(o);
     store->setDownloader(downloader);
     connector->endpoint = server.url();
@@ -704,7 +706,15 @@ TEST_F(SyncFixture, LocalWriteBetweenBatchesHoldsTheRestUntilItsUpload) {
 // The download's commits leave copying the write-ahead log into the file to a thread of the
 // writer's own. That copying must keep up: the log file does not grow by everything a large
 // download wrote (it starts again from its beginning only once all of it was copied).
-TEST_F(SyncFixture, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
+// The writer's catch-up mark at 16 MB, so a download of about 100 MB shows the log starting over.
+struct SyncFixtureWithSmallLogMark : SyncFixture {
+  void SetUp() override {
+    writerLogPages = 4000;
+    SyncFixture::SetUp();
+  }
+};
+
+TEST_F(SyncFixtureWithSmallLogMark, ALargeDownloadsLogIsCopiedIntoTheFileAsItGoes) {
   connectAndWaitForStream();
   const QString fat(2000, QChar('x'));  // about a page per row
   constexpr int kRows = 12000, kPerLine = 500;
