@@ -1,5 +1,6 @@
 #include "platform/sync/StreamingSyncDownloader.h"
 #include "platform/backend/OriginRedirects.h"
+#include "platform/db/Statement.h"
 #include "platform/errors/Errors.h"
 #include "platform/sync/ChangedRowsWriter.h"
 
@@ -15,6 +16,10 @@
 #include <QSet>
 #include <QUrl>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace zanvo {
 
@@ -246,9 +251,7 @@ void StreamingSyncDownloader::restoreDeferredIndexes(SqlExecutor& tx, const QStr
   }
 }
 
-void StreamingSyncDownloader::foldIncoming(SqlExecutor& tx) {
-  // In key order, so both b-trees are written page after page; the later of two operations of
-  // one row in one bucket replaces the earlier, as when each was stored on arrival.
+void IncomingFold::moveAll(SqlExecutor& tx) {
   tx.execute(
       "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, op_id, "
       "data "
@@ -257,6 +260,112 @@ void StreamingSyncDownloader::foldIncoming(SqlExecutor& tx) {
       "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT row_type, row_id FROM ps_oplog_incoming ORDER "
       "BY row_type, row_id");
   tx.execute("DELETE FROM ps_oplog_incoming");
+}
+
+bool IncomingFold::moveSome(SqlExecutor& tx) {
+  if (done_) return true;
+  if (!planned_) {
+    planned_ = true;
+    const Row size = tx.get(
+        "SELECT (SELECT count(*) FROM ps_oplog_incoming) AS n, (SELECT coalesce(avg(length(data)), 0) "
+        "FROM (SELECT data FROM ps_oplog_incoming LIMIT 1000)) AS bytes");
+    const qint64 n = size.integer("n");
+    if (opsPerPart_ <= 0) opsPerPart_ = std::max<qint64>(1000, kFoldBytes / (64 + qint64(size.real("bytes"))));
+    if (n <= opsPerPart_) {
+      if (n > 0) moveAll(tx);
+      return done_ = true;
+    }
+    total_ = n;
+    // The keys are sorted here rather than by SQLite, which copied every operation's data
+    // through its sorter into a table of its own first (tens of megabytes on a first sync).
+    sqlite3* db = tx.connection();
+    if (!db || !readKeys(db, n)) {
+      sortedTable_ = true;
+      std::string().swap(bytes_);
+      std::vector<Key>().swap(keys_);
+      tx.execute("DROP TABLE IF EXISTS temp.ps_oplog_sorted");
+      tx.execute(
+          "CREATE TEMP TABLE ps_oplog_sorted AS SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog_incoming "
+          "ORDER BY row_type, row_id, bucket, rowid");
+    }
+  }
+  const qint64 from = moved_, upTo = std::min(total_, from + opsPerPart_);
+  if (sortedTable_) {
+    tx.execute(
+        "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, "
+        "op_id, data "
+        "FROM temp.ps_oplog_sorted WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+        {from, upTo});
+    tx.execute(
+        "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT row_type, row_id FROM temp.ps_oplog_sorted "
+        "WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
+        {from, upTo});
+  } else {
+    movePartInCode(tx.connection(), from, upTo);
+  }
+  moved_ = upTo;
+  if (upTo < total_) return false;
+  tx.execute("DELETE FROM ps_oplog_incoming");
+  if (sortedTable_) tx.execute("DROP TABLE temp.ps_oplog_sorted");
+  std::string().swap(bytes_);
+  std::vector<Key>().swap(keys_);
+  return done_ = true;
+}
+
+bool IncomingFold::readKeys(sqlite3* db, qint64 expected) {
+  bytes_.clear();
+  keys_.clear();
+  keys_.reserve(std::size_t(expected));
+  sqlstep::Prepared rows(db, QStringLiteral("SELECT rowid, row_type, row_id, bucket FROM ps_oplog_incoming"));
+  sqlite3_stmt* const st = rows.get();
+  while (rows.step()) {
+    Key k{sqlite3_column_int64(st, 0), bytes_.size(), 0, 0, 0};
+    quint32* const lengths[] = {&k.type, &k.id, &k.bucket};
+    for (int c = 1; c <= 3; ++c) {
+      // A number or a blob sorts apart from the texts: SQLite's own sort takes those.
+      if (sqlite3_column_type(st, c) != SQLITE_TEXT) return false;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      const int length = sqlite3_column_bytes(st, c);
+      bytes_.append(text, std::size_t(length));
+      *lengths[c - 1] = quint32(length);
+    }
+    keys_.push_back(k);
+  }
+  total_ = qint64(keys_.size());
+  // As ORDER BY row_type, row_id, bucket, rowid: the texts compared byte by byte as unsigned,
+  // a shorter one first when it begins the longer (SQLite's BINARY collation), the arrival last.
+  const char* const b = bytes_.data();
+  std::sort(keys_.begin(), keys_.end(), [b](const Key& x, const Key& y) {
+    if (int c = std::string_view(b + x.at, x.type).compare(std::string_view(b + y.at, y.type))) return c < 0;
+    if (int c = std::string_view(b + x.at + x.type, x.id).compare(std::string_view(b + y.at + y.type, y.id)))
+      return c < 0;
+    if (int c = std::string_view(b + x.at + x.type + x.id, x.bucket)
+                    .compare(std::string_view(b + y.at + y.type + y.id, y.bucket)))
+      return c < 0;
+    return x.rowid < y.rowid;
+  });
+  return true;
+}
+
+void IncomingFold::movePartInCode(sqlite3* db, qint64 from, qint64 upTo) {
+  sqlstep::Prepared move(db, QStringLiteral("INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) "
+                                            "SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog_incoming "
+                                            "WHERE rowid = ?"));
+  sqlstep::Prepared mark(db, QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES (?, ?)"));
+  const char* const b = bytes_.data();
+  for (qint64 i = from; i < upTo; ++i) {
+    const Key& k = keys_[std::size_t(i)];
+    sqlite3_bind_int64(move.get(), 1, k.rowid);
+    move.run();
+    // A row's operations lie together: it is marked once.
+    if (i > from) {
+      const Key& p = keys_[std::size_t(i - 1)];
+      if (p.type == k.type && p.id == k.id && std::memcmp(b + p.at, b + k.at, p.type + p.id) == 0) continue;
+    }
+    sqlite3_bind_text(mark.get(), 1, b + k.at, int(k.type), SQLITE_STATIC);
+    sqlite3_bind_text(mark.get(), 2, b + k.at + k.type, int(k.id), SQLITE_STATIC);
+    mark.run();
+  }
 }
 
 QString StreamingSyncDownloader::changedRowsSql(bool upToRow) {
@@ -738,7 +847,7 @@ QCoro::Task<void> StreamingSyncDownloader::handleData(quint64 generation, Stream
         qint64 count = b.integer("op_count");
         // A line of PUTs (and MOVEs), as a download mostly is, is kept aside in arrival order; a
         // REMOVE or a CLEAR works on the log as it stands, so what was kept aside goes in first.
-        if (!putsOnly) foldIncoming(tx);
+        if (!putsOnly) IncomingFold::moveAll(tx);
         for (const StreamOp& op : *ops) {
           switch (op.kind) {
             case StreamOp::Kind::Put:
@@ -869,7 +978,7 @@ QCoro::Task<bool> StreamingSyncDownloader::validateCheckpoint(quint64 generation
 
 void StreamingSyncDownloader::resetBucket(SqlExecutor& tx, const QString& bucket, bool forget) {
   removalsMayBePending_ = true;
-  foldIncoming(tx);
+  IncomingFold::moveAll(tx);
   tx.execute(
       "INSERT OR IGNORE INTO ps_updated_rows(row_type, row_id) SELECT row_type, row_id FROM ps_oplog WHERE bucket = ?",
       {bucket});
@@ -905,13 +1014,9 @@ struct StreamingSyncDownloader::ApplyState {
   qint64 crudSeq = 0;  // the upload queue's sequence when the apply was decided
   bool held = false;   // a local write came first: the rest waits for its upload
   bool finished = false;
-  // Operations kept aside go into the log first, a range of keys per transaction, so the log
-  // written by one stays short: the last key of each range but the last.
-  bool foldPlanned = false;
+  // Operations kept aside go into the log first (lives across the apply's transactions).
+  IncomingFold fold;
   bool folded = false;
-  qint64 foldRows = 0;   // operations per part
-  qint64 foldTotal = 0;  // operations sorted
-  qint64 foldDone = 0;   // of them, moved
   // The store had never completed a sync when the apply was decided: the first-sync screen is
   // all a user reaches until it ends, so no search reads the indexes it defers.
   bool firstSync = false;
@@ -1018,49 +1123,8 @@ void StreamingSyncDownloader::applySome(SqlExecutor& tx, ApplyState& state,
     restoreDeferredIndexes(tx, QString());  // left by an apply that stopped midway
   }
   if (!state.folded) {
-    // A large arrival goes into the log a part per transaction: sorted once into a table of
-    // this connection's own (numbered in key order), then taken in ranges of that number, so the
-    // log written by one transaction stays short. The arrivals are emptied with the last part;
-    // parts moved before a stop are moved again, unchanged, by the next apply.
-    if (!state.foldPlanned) {
-      state.foldPlanned = true;
-      const Row size = tx.get(
-          "SELECT (SELECT count(*) FROM ps_oplog_incoming) AS n, (SELECT coalesce(avg(length(data)), 0) "
-          "FROM (SELECT data FROM ps_oplog_incoming LIMIT 1000)) AS bytes");
-      const qint64 n = size.integer("n");
-      const qint64 perOp = 64 + qint64(size.real("bytes"));
-      state.foldRows = std::max<qint64>(1000, kFoldBytes / perOp);
-      state.folded = n == 0;
-      if (n > state.foldRows) {
-        tx.execute("DROP TABLE IF EXISTS temp.ps_oplog_sorted");
-        tx.execute(
-            "CREATE TEMP TABLE ps_oplog_sorted AS SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog_incoming "
-            "ORDER BY row_type, row_id, bucket, rowid");
-        state.foldTotal = n;
-      } else if (n > 0) {
-        foldIncoming(tx);
-        state.folded = true;
-      }
-    }
-    if (!state.folded) {
-      const qint64 from = state.foldDone, upTo = from + state.foldRows;
-      tx.execute(
-          "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) SELECT row_type, row_id, bucket, "
-          "op_id, data "
-          "FROM temp.ps_oplog_sorted WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
-          {from, upTo});
-      tx.execute(
-          "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT row_type, row_id FROM temp.ps_oplog_sorted "
-          "WHERE rowid > ? AND rowid <= ? ORDER BY rowid",
-          {from, upTo});
-      state.foldDone = upTo;
-      if (upTo >= state.foldTotal) {
-        tx.execute("DELETE FROM ps_oplog_incoming");
-        tx.execute("DROP TABLE temp.ps_oplog_sorted");
-        state.folded = true;
-      }
-      return;
-    }
+    state.folded = state.fold.moveSome(tx);
+    if (state.fold.inParts()) return;  // a part has its transaction to itself
   }
   if (!state.deferDecided) {
     state.deferDecided = true;

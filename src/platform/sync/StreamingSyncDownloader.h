@@ -31,12 +31,52 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+struct sqlite3;
 
 namespace zanvo {
+
+// Moves the operations kept aside on arrival (ps_oplog_incoming) into the log and marks their
+// rows changed, in key order, so both b-trees are written page after page. A large arrival goes
+// a part per call, each in a transaction of its own, so the log written by one stays short; the
+// arrivals are emptied with the last part, and parts moved before a stop are moved again,
+// unchanged, by a fold made afresh. The later of two operations of one row in one bucket
+// replaces the earlier, as when each was stored on arrival.
+class IncomingFold {
+public:
+  // `opsPerPart`: operations moved per call; 0 sizes the parts by the operations' data.
+  explicit IncomingFold(qint64 opsPerPart = 0) : opsPerPart_(opsPerPart) {}
+  // Moves the next part (the first call plans the parts); true once everything is moved.
+  bool moveSome(SqlExecutor& tx);
+  // Whether the arrivals were too many for one go: each call then moved a part and nothing else
+  // should share its transaction.
+  bool inParts() const { return total_ > 0; }
+  // Moves everything in one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
+  static void moveAll(SqlExecutor& tx);
+
+private:
+  // An arrival's key: its three texts lie one after another in `bytes_` from `at`.
+  struct Key {
+    qint64 rowid;
+    std::size_t at;
+    quint32 type, id, bucket;  // their lengths in bytes
+  };
+  bool readKeys(sqlite3* db, qint64 expected);
+  void movePartInCode(sqlite3* db, qint64 from, qint64 upTo);
+
+  qint64 opsPerPart_;
+  bool planned_ = false;
+  bool done_ = false;
+  bool sortedTable_ = false;  // sorted by SQLite into a TEMP table: no connection, or a key not text
+  qint64 total_ = 0;
+  qint64 moved_ = 0;
+  std::string bytes_;
+  std::vector<Key> keys_;  // in key order
+};
 
 class StreamingSyncDownloader : public QObject, public SyncDownloader {
   Q_OBJECT
@@ -141,9 +181,6 @@ private:
   // One transaction of an apply, on the writer's thread.
   void applySome(SqlExecutor& tx, ApplyState& state, const std::map<QString, BucketTarget>& buckets, int rows);
   void resetBucket(SqlExecutor& tx, const QString& bucket, bool forget);
-  // Moves the operations kept aside on arrival into the log and marks their rows changed, in
-  // one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
-  static void foldIncoming(SqlExecutor& tx);
   // See Schema::deferredIndexes: drops those of the tables a first sync fills from empty, noting
   // each in ps_deferred_indexes in the same transaction; and makes again those noted for
   // `table` (all when empty) that are missing.
