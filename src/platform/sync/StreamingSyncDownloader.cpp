@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -347,24 +348,48 @@ bool IncomingFold::readKeys(sqlite3* db, qint64 expected) {
   return true;
 }
 
+QString IncomingFold::partSql(bool marks) {
+  // One statement per part walking the row ids given (a JSON array, in key order) and looking
+  // each arrival up by its row id: a statement per operation cost more in starting it than in
+  // its work. The array leads (CROSS JOIN), so the rows go in in its order, page after page.
+  return marks ? QStringLiteral(
+                     "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT i.row_type, i.row_id "
+                     "FROM json_each(?) AS j CROSS JOIN ps_oplog_incoming AS i ON i.rowid = j.value")
+               : QStringLiteral(
+                     "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) "
+                     "SELECT i.row_type, i.row_id, i.bucket, i.op_id, i.data "
+                     "FROM json_each(?) AS j CROSS JOIN ps_oplog_incoming AS i ON i.rowid = j.value");
+}
+
 void IncomingFold::movePartInCode(sqlite3* db, qint64 from, qint64 upTo) {
-  sqlstep::Prepared move(db, QStringLiteral("INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) "
-                                            "SELECT row_type, row_id, bucket, op_id, data FROM ps_oplog_incoming "
-                                            "WHERE rowid = ?"));
-  sqlstep::Prepared mark(db, QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES (?, ?)"));
+  // Each key's last operation only (the earlier would be replaced within the same statement,
+  // which then holds each key once, whatever order it takes them in), and each row once.
   const char* const b = bytes_.data();
+  auto sameRow = [b](const Key& x, const Key& y) {
+    return x.type == y.type && x.id == y.id && std::memcmp(b + x.at, b + y.at, x.type + x.id) == 0;
+  };
+  auto sameKey = [&](const Key& x, const Key& y) {
+    return sameRow(x, y) && x.bucket == y.bucket &&
+           std::memcmp(b + x.at + x.type + x.id, b + y.at + y.type + y.id, x.bucket) == 0;
+  };
+  std::string ops = "[", rows = "[";
+  auto add = [](std::string& to, qint64 rowid) {
+    if (to.size() > 1) to += ',';
+    char digits[24];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, rowid).ptr);
+  };
   for (qint64 i = from; i < upTo; ++i) {
     const Key& k = keys_[std::size_t(i)];
-    sqlite3_bind_int64(move.get(), 1, k.rowid);
-    move.run();
-    // A row's operations lie together: it is marked once.
-    if (i > from) {
-      const Key& p = keys_[std::size_t(i - 1)];
-      if (p.type == k.type && p.id == k.id && std::memcmp(b + p.at, b + k.at, p.type + p.id) == 0) continue;
-    }
-    sqlite3_bind_text(mark.get(), 1, b + k.at, int(k.type), SQLITE_STATIC);
-    sqlite3_bind_text(mark.get(), 2, b + k.at + k.type, int(k.id), SQLITE_STATIC);
-    mark.run();
+    if (i + 1 == upTo || !sameKey(k, keys_[std::size_t(i + 1)])) add(ops, k.rowid);
+    if (i == from || !sameRow(keys_[std::size_t(i - 1)], k)) add(rows, k.rowid);
+  }
+  ops += ']';
+  rows += ']';
+  for (const bool marks : {false, true}) {
+    sqlstep::Prepared part(db, partSql(marks));
+    const std::string& ids = marks ? rows : ops;
+    sqlite3_bind_text(part.get(), 1, ids.data(), int(ids.size()), SQLITE_STATIC);
+    part.run();
   }
 }
 
