@@ -31,8 +31,9 @@ void apply(sqlite3* db, Role role) {
     pragma(db,
            "PRAGMA cache_size=-" + QByteArray::number(role == Role::reader ? kReaderCacheKib : kSyncWriterCacheKib));
   }
-  // The apply sorts a large download's arrivals into a TEMP table once (tens of megabytes):
-  // within SQLite's 2 MB it spilled to a temporary file and was read back part by part.
+  // The apply may sort a large download's arrivals into a TEMP table once (tens of megabytes;
+  // keys that are not all text): within SQLite's 2 MB it spilled to a temporary file and was
+  // read back part by part.
   if (role == Role::syncWriter) pragma(db, "PRAGMA temp.cache_size=-" + QByteArray::number(kSyncWriterCacheKib));
 }
 
