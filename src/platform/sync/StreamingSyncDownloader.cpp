@@ -348,17 +348,14 @@ bool IncomingFold::readKeys(sqlite3* db, qint64 expected) {
   return true;
 }
 
-QString IncomingFold::partSql(bool marks) {
+QString IncomingFold::partSql() {
   // One statement per part walking the row ids given (a JSON array, in key order) and looking
   // each arrival up by its row id: a statement per operation cost more in starting it than in
   // its work. The array leads (CROSS JOIN), so the rows go in in its order, page after page.
-  return marks ? QStringLiteral(
-                     "INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) SELECT i.row_type, i.row_id "
-                     "FROM json_each(?) AS j CROSS JOIN ps_oplog_incoming AS i ON i.rowid = j.value")
-               : QStringLiteral(
-                     "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) "
-                     "SELECT i.row_type, i.row_id, i.bucket, i.op_id, i.data "
-                     "FROM json_each(?) AS j CROSS JOIN ps_oplog_incoming AS i ON i.rowid = j.value");
+  return QStringLiteral(
+      "INSERT OR REPLACE INTO ps_oplog (row_type, row_id, bucket, op_id, data) "
+      "SELECT i.row_type, i.row_id, i.bucket, i.op_id, i.data "
+      "FROM json_each(?) AS j CROSS JOIN ps_oplog_incoming AS i ON i.rowid = j.value");
 }
 
 void IncomingFold::movePartInCode(sqlite3* db, qint64 from, qint64 upTo) {
@@ -372,24 +369,28 @@ void IncomingFold::movePartInCode(sqlite3* db, qint64 from, qint64 upTo) {
     return sameRow(x, y) && x.bucket == y.bucket &&
            std::memcmp(b + x.at + x.type + x.id, b + y.at + y.type + y.id, x.bucket) == 0;
   };
-  std::string ops = "[", rows = "[";
-  auto add = [](std::string& to, qint64 rowid) {
-    if (to.size() > 1) to += ',';
-    char digits[24];
-    to.append(digits, std::to_chars(digits, digits + sizeof digits, rowid).ptr);
-  };
+  std::string ops = "[";
   for (qint64 i = from; i < upTo; ++i) {
     const Key& k = keys_[std::size_t(i)];
-    if (i + 1 == upTo || !sameKey(k, keys_[std::size_t(i + 1)])) add(ops, k.rowid);
-    if (i == from || !sameRow(keys_[std::size_t(i - 1)], k)) add(rows, k.rowid);
+    if (i + 1 < upTo && sameKey(k, keys_[std::size_t(i + 1)])) continue;
+    if (ops.size() > 1) ops += ',';
+    char digits[24];
+    ops.append(digits, std::to_chars(digits, digits + sizeof digits, k.rowid).ptr);
   }
   ops += ']';
-  rows += ']';
-  for (const bool marks : {false, true}) {
-    sqlstep::Prepared part(db, partSql(marks));
-    const std::string& ids = marks ? rows : ops;
-    sqlite3_bind_text(part.get(), 1, ids.data(), int(ids.size()), SQLITE_STATIC);
-    part.run();
+  sqlstep::Prepared part(db, partSql());
+  sqlite3_bind_text(part.get(), 1, ops.data(), int(ops.size()), SQLITE_STATIC);
+  part.run();
+  // The rows are marked from the keys in hand, in key order: looking each arrival up again by
+  // its row id cost more than twice as much.
+  sqlstep::Prepared mark(db, QStringLiteral("INSERT OR IGNORE INTO ps_updated_rows (row_type, row_id) VALUES (?, ?)"));
+  sqlite3_stmt* const st = mark.get();
+  for (qint64 i = from; i < upTo; ++i) {
+    const Key& k = keys_[std::size_t(i)];
+    if (i > from && sameRow(keys_[std::size_t(i - 1)], k)) continue;
+    sqlite3_bind_text(st, 1, b + k.at, int(k.type), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, b + k.at + k.type, int(k.id), SQLITE_STATIC);
+    mark.run();
   }
 }
 

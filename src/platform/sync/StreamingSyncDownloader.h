@@ -57,9 +57,9 @@ public:
   bool inParts() const { return total_ > 0; }
   // Moves everything in one go (a CLEAR, a REMOVE or a bucket reset works on the log as it stands).
   static void moveAll(SqlExecutor& tx);
-  // The statement of a part read in code: it moves the operations (or, with `marks`, marks the
-  // rows) whose row ids in ps_oplog_incoming its one value lists, a JSON array.
-  static QString partSql(bool marks);
+  // The statement of a part read in code: it moves the operations whose row ids in
+  // ps_oplog_incoming its one value lists, a JSON array.
+  static QString partSql();
 
 private:
   // An arrival's key: its three texts lie one after another in `bytes_` from `at`.

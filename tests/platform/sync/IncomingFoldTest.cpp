@@ -162,15 +162,12 @@ TEST_F(IncomingFoldTest, ASmallArrivalGoesInOneCall) {
 
 // A part walks its list of row ids and looks each arrival up by its row id, in the list's order.
 TEST_F(IncomingFoldTest, APartLooksUpEachArrivalByItsRowId) {
-  for (const bool marks : {false, true}) {
-    SCOPED_TRACE(marks ? "marks" : "operations");
-    QStringList plan;
-    for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + IncomingFold::partSql(marks), {"[1,2]"}))
-      plan << r.text("detail");
-    ASSERT_EQ(plan.size(), 2) << plan.join(" | ").toStdString();
-    EXPECT_TRUE(plan[0].startsWith("SCAN j")) << plan[0].toStdString();
-    EXPECT_EQ(plan[1], "SEARCH i USING INTEGER PRIMARY KEY (rowid=?)");
-  }
+  QStringList plan;
+  for (const Row& r : store->getAll("EXPLAIN QUERY PLAN " + IncomingFold::partSql(), {"[1,2]"}))
+    plan << r.text("detail");
+  ASSERT_EQ(plan.size(), 2) << plan.join(" | ").toStdString();
+  EXPECT_TRUE(plan[0].startsWith("SCAN j")) << plan[0].toStdString();
+  EXPECT_EQ(plan[1], "SEARCH i USING INTEGER PRIMARY KEY (rowid=?)");
 }
 
 }  // namespace
