@@ -105,6 +105,9 @@ const char* const kWordTriggers[] = {"product_search_words_added", "product_sear
                                      "product_search_words_delete"};
 const char* const kRetiredWordTriggers[] = {"product_search_words_insert"};
 
+// Rows of words an insert of a downloaded batch's words writes at once.
+constexpr std::size_t kWordRowsPerStatement = 64;
+
 // The words of a download's batch of products, live ones only: their texts read lower-cased
 // as the triggers' words are, split at spaces here rather than through JSON in SQL (a large
 // first sync's products spent more on that split than on being written), and stored in word
@@ -138,8 +141,8 @@ void writeBatchWords(SqlExecutor& tx, const QString& batch, const QVariantList& 
     return;
   }
   // On the connection itself, as UTF-8 throughout: read, split at spaces (a byte no other
-  // character's UTF-8 holds), sorted as SQLite compares texts, and written by one statement
-  // stepped per word. Through QString and QVariant, the words cost a large first sync as much
+  // character's UTF-8 holds), sorted as SQLite compares texts, and written many rows to a
+  // statement. Through QString and QVariant, the words cost a large first sync as much
   // as writing its products.
   std::string bytes;  // every id and word, one after another
   struct Word {
@@ -178,12 +181,40 @@ void writeBatchWords(SqlExecutor& tx, const QString& batch, const QVariantList& 
     std::sort(words.begin(), words.end(), [&](const Word& a, const Word& b) {
       return std::pair(idOf(a), wordOf(a)) < std::pair(idOf(b), wordOf(b));
     });
-  sqlstep::Prepared insert(
-      db, QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)"));
-  for (const Word& w : words) {
-    sqlite3_bind_text(insert.get(), 1, bytes.data() + w.id, int(w.idSize), SQLITE_STATIC);
-    sqlite3_bind_text(insert.get(), 2, bytes.data() + w.at, int(w.size), SQLITE_STATIC);
+  // A statement stepped once per word cost a large first sync about twice what one of many
+  // rows does. The full ones share one prepared statement, the rest go in one of their own. A
+  // word a product holds twice is written once: the insert ignores it, within one statement too.
+  const std::size_t perStatement = std::clamp<std::size_t>(
+      std::size_t(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1)) / 2, 1, kWordRowsPerStatement);
+  const auto insertOf = [db](std::size_t rows) {
+    QString sql = QStringLiteral("INSERT OR IGNORE INTO product_search_words(product_id, word) VALUES (?, ?)");
+    for (std::size_t i = 1; i < rows; ++i) sql += QStringLiteral(", (?, ?)");
+    return sqlstep::Prepared(db, sql);
+  };
+  const auto write = [&](sqlstep::Prepared& insert, std::size_t first, std::size_t rows) {
+    sqlite3_stmt* const st = insert.get();
+    for (std::size_t i = 0; i < rows; ++i) {
+      const Word& w = words[first + i];
+      const int at = int(2 * i);
+      if (const int rc = sqlite3_bind_text(st, at + 1, bytes.data() + w.id, int(w.idSize), SQLITE_STATIC);
+          rc != SQLITE_OK)
+        insert.fail(rc);
+      if (const int rc = sqlite3_bind_text(st, at + 2, bytes.data() + w.at, int(w.size), SQLITE_STATIC);
+          rc != SQLITE_OK)
+        insert.fail(rc);
+    }
     insert.run();
+  };
+  std::size_t first = 0;
+  if (words.size() >= perStatement) {
+    sqlstep::Prepared full = insertOf(perStatement);
+    for (; words.size() - first >= perStatement; first += perStatement) {
+      write(full, first, perStatement);
+    }
+  }
+  if (first < words.size()) {
+    sqlstep::Prepared rest = insertOf(words.size() - first);
+    write(rest, first, words.size() - first);
   }
 }
 

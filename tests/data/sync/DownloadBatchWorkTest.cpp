@@ -165,31 +165,51 @@ TEST(DownloadBatchWork, LeavesWhatTheRowTriggersLeave) {
 }
 
 // A batch of many products has its words written in the order of the word index or, when a
-// first sync has set that index aside, of the products; on a file by statements stepped on the
-// writer's own connection, in memory through the store. Every word lands either way, as the row
-// triggers write them.
+// first sync has set that index aside, of the products; on a file by statements of many rows
+// stepped on the writer's own connection, in memory through the store. Every word lands either
+// way, once per product, as the row triggers write them, whatever the count of words and
+// wherever a product's repeated word falls among them.
 TEST(DownloadBatchWork, ManyProductsGetEveryWordWithOrWithoutTheWordIndex) {
   Schema rowByRow = appSchema();
   rowByRow.batchWork.clear();
-  std::vector<Op> ops;
-  for (int i = 0; i < 301; ++i) {
-    const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar('0'));
-    ops.push_back({"products", id,
-                   product(id, QStringLiteral("Item %1 Shared").arg(i), QStringLiteral("Brand%1").arg(i % 7),
-                           QString::number(9000 + i))});
-  }
-  for (const bool inMemory : {false, true})
-    for (const bool wordIndex : {true, false}) {
-      SCOPED_TRACE(QStringLiteral("%1, %2")
-                       .arg(inMemory ? "in memory" : "on a file", wordIndex ? "with the word index" : "without it")
-                       .toStdString());
-      Till batched(appSchema(), 1000, inMemory), triggered(rowByRow, 1000, inMemory);
-      if (!wordIndex) batched.store->execute("DROP INDEX product_search_words_word");
-      batched.download(ops);
-      triggered.download(ops);
-      EXPECT_EQ(batched.words().size(), 301 * 5);
-      EXPECT_EQ(batched.words(), triggered.words());
+  // Products of five words each: "item", their number, "shared", a brand, a barcode.
+  const auto items = [](int n, int active = 1) {
+    std::vector<Op> ops;
+    for (int i = 0; i < n; ++i) {
+      const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar('0'));
+      ops.push_back({"products", id,
+                     product(id, QStringLiteral("Item %1 Shared").arg(i), QStringLiteral("Brand%1").arg(i % 7),
+                             QString::number(9000 + i), active)});
     }
+    return ops;
+  };
+  // A word repeated far more often than any statement holds rows, so its copies fill whole
+  // statements and run across their ends; after the others' in either order (digits and
+  // brands sort before it, and so do the other products' ids). Another repeats a word or two.
+  std::vector<Op> repeated = items(40);
+  repeated.push_back({"products", "p999", product("p999", QStringLiteral("Chai ").repeated(300) + "CHAI", "chai", "")});
+  repeated.push_back({"products", "p998", product("p998", "Tapal Tea tea TEA", "Tapal", "77")});
+  // (what, the products, how many words they leave)
+  const std::vector<std::tuple<const char*, std::vector<Op>, int>> catalogues{
+      {"1,505 words", items(301), 301 * 5},
+      {"640 words, a count that many statement sizes divide", items(128), 128 * 5},
+      {"a product's word repeated hundreds of times", repeated, 40 * 5 + 1 + 3},
+      {"no product live", items(3, 0), 0},
+  };
+  for (const auto& [what, ops, count] : catalogues)
+    for (const bool inMemory : {false, true})
+      for (const bool wordIndex : {true, false}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1; %2, %3")
+                .arg(what, inMemory ? "in memory" : "on a file", wordIndex ? "with the word index" : "without it")
+                .toStdString());
+        Till batched(appSchema(), 1000, inMemory), triggered(rowByRow, 1000, inMemory);
+        if (!wordIndex) batched.store->execute("DROP INDEX product_search_words_word");
+        batched.download(ops);
+        triggered.download(ops);
+        EXPECT_EQ(batched.words().size(), count);
+        EXPECT_EQ(batched.words(), triggered.words());
+      }
 }
 
 // A product written on the till, not downloaded, still has its words written by its trigger.
