@@ -10,7 +10,8 @@
 //
 // The writing happens on a thread of its own (platform/sync/SyncWriter), in order: data lines
 // share transactions of up to 1,000 operations, and a checkpoint is applied in transactions of
-// at most `applyRowsPerTransaction` rows, after each of which the live queries re-run. The
+// at most `applyRowsPerTransaction` rows (`firstSyncApplyRowsPerTransaction` in a first sync),
+// after each of which the live queries re-run. The
 // stream's bytes arrive on the UI thread and go straight to a parser of their own thread
 // (platform/sync/SyncStreamParser), whose lines come back ready to store; no line is handled
 // while an apply is under way.
