@@ -287,7 +287,10 @@ void PosApp::render() {
     if (gateKey_ == "firstSync") return;  // the screen follows the feed itself
     gateKey_ = "firstSync";
     ScreenContext ctx = screenContext();
-    setView(ScreenRegistry::instance().create(ui::screen::firstSync, ctx));
+    QWidget* waiting = ScreenRegistry::instance().create(ui::screen::firstSync, ctx);
+    setView(waiting);
+    // The shell and the home follow the download: their fonts are loaded while it runs.
+    warmUpTextOn(waiting, AppShell::warmUpWork());
     return;
   }
   // The page.

@@ -190,6 +190,28 @@ AppShell::AppShell(state::ProviderContainer& container, Router& router, SyncFeed
 
 AppShell::~AppShell() = default;
 
+TextWarmUp AppShell::warmUpWork() {
+  TextWarmUp work;
+  work.texts = warmUpSampleTexts();
+  // Every entry of every role and trade: the shop's own are not known before its first sync.
+  QStringList labels;
+  for (const nav::NavItem& item : nav::navRegistry()) {
+    labels << tk(item.labelKey);
+    if (!item.restaurantLabelKey.isEmpty()) labels << tk(item.restaurantLabelKey);
+    work.icons << item.icon;
+  }
+  for (nav::NavSection s : nav::allNavSections()) {
+    if (const QString key = nav::navSectionLabelKey(s); !key.isEmpty()) labels << tk(key).toUpper();
+    if (const QString icon = nav::navSectionIcon(s); !icon.isEmpty()) work.icons << icon;
+  }
+  work.texts << labels.join(QLatin1Char(' '));
+  work.icons << QStringList{"menu", "search", "add", "lock_outline", "keyboard_arrow_down", "keyboard_arrow_right",
+                            "keyboard_arrow_left", "keyboard_double_arrow_left", "keyboard_double_arrow_right"};
+  work.icons.removeDuplicates();
+  work.iconSizes = {18, 20, 22};
+  return work;
+}
+
 nav::NavContext AppShell::navContext() {
   nav::NavContext ctx;
   ctx.roleLoaded = container_.read(currentUserRoleLoadedProvider);

@@ -7,6 +7,7 @@
 #include "data/auth/Roles.h"
 #include "platform/state/State.h"
 #include "ui/shell/KeptPages.h"
+#include "ui/theme/TextWarmUp.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,8 @@ public:
   void closeDrawer();
   // The navigation as it stands (for tests): labels of the visible entries in order.
   QStringList visibleLabels() const;
+  // The texts and icons a shell draws, to load their glyphs ahead while a screen waits.
+  static TextWarmUp warmUpWork();
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
