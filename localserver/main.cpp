@@ -5,6 +5,7 @@
 //   [--max-db-pages N] [--log]
 // A local stand-in for the hosted backend and sync service, on 127.0.0.1 only.
 #include "Server.h"
+#include "platform/db/NumberLocale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   // Whatever the server writes (database, -wal, -shm, secret) is its user's alone.
   ::umask(077);
   QCoreApplication app(argc, argv);
+  zanvo::useCNumberLocale();  // as the program: JSON numbers read the C way
   zanvo::ls::ServerOptions opt;
   bool havePort = false;
   const QStringList args = app.arguments();

@@ -1,6 +1,7 @@
 #include "app/ZanvoApplication.h"
 
 #include "core/crash/CrashReporting.h"
+#include "platform/db/NumberLocale.h"
 #include "platform/errors/Errors.h"
 #include "platform/log/Console.h"
 
@@ -8,7 +9,7 @@
 
 namespace zanvo::app {
 
-ZanvoApplication::ZanvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+ZanvoApplication::ZanvoApplication(int& argc, char** argv) : QApplication(argc, argv) { useCNumberLocale(); }
 
 QString toolkitAreaFor(const QEvent* event) {
   switch (event->type()) {

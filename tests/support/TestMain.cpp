@@ -1,5 +1,7 @@
 // The entry point of the headless test programs (i18n, platform, core, data, localserver): a
 // QCoreApplication, so timers, queued signals and coroutines run as they do in the program.
+#include "platform/db/NumberLocale.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <ctime>
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QCoreApplication app(argc, argv);
+  zanvo::useCNumberLocale();  // as the program does
   QCoreApplication::setApplicationName("zanvopos-tests");
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // The entry point of the widget test programs (ui, features, app): an offscreen QApplication,
 // so widgets, timers and queued signals work as they do in the program.
+#include "platform/db/NumberLocale.h"
 #include "ui/theme/Fonts.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  zanvo::useCNumberLocale();  // as the program does
   QApplication::setApplicationName("zanvopos-tests");
   // The program registers its fonts before it shows any text. A test that shaped Urdu before
   // the first screen registered them left Qt's font fallback resolved to the system fonts, and
