@@ -28,17 +28,15 @@ constexpr TextRole kRoles[] = {TextRole::displayLarge, TextRole::displayMedium, 
                                TextRole::code};
 
 // Glyphs reach the raster engine's cache only when drawn; the image is as the window's own.
-void paintTexts(const QFont& font, const QStringList& texts) {
+void paintText(const QFont& font, const QString& text) {
   QImage canvas(256, 64, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter p(&canvas);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(font);
   const QFontMetrics fm(font);
-  for (const QString& text : texts) {
-    fm.boundingRect(text);
-    p.drawText(QPointF(0, fm.ascent()), text);
-  }
+  fm.boundingRect(text);
+  p.drawText(QPointF(0, fm.ascent()), text);
 }
 
 }  // namespace
@@ -82,10 +80,13 @@ private:
       collectFonts();
       return;
     }
-    if (nextFont_ < fonts_.size()) {
-      constexpr size_t kFontsPerTurn = 4;
-      const size_t end = std::min(nextFont_ + kFontsPerTurn, fonts_.size());
-      for (; nextFont_ < end; ++nextFont_) paintTexts(fonts_[nextFont_], work_.texts);
+    // A text in a font a turn: an Urdu text in the Nastaliq face takes a good part of a frame.
+    if (nextFont_ < fonts_.size() && !work_.texts.isEmpty()) {
+      paintText(fonts_[nextFont_], work_.texts[nextText_]);
+      if (++nextText_ == work_.texts.size()) {
+        nextText_ = 0;
+        ++nextFont_;
+      }
       return;
     }
     if (nextIconSize_ < size_t(work_.iconSizes.size())) {
@@ -139,6 +140,7 @@ private:
   bool collected_ = false;
   std::vector<QFont> fonts_;
   size_t nextFont_ = 0;
+  qsizetype nextText_ = 0;
   size_t nextIconSize_ = 0;
 };
 

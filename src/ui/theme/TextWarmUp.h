@@ -3,7 +3,7 @@
 // (the first sync's) leaves the UI idle. The first time a face is asked for at a size, fontconfig
 // looks it up and FreeType opens it, and each glyph is loaded once per face and size: about a
 // quarter of the UI's time while the shell and the home are made and painted for the first time.
-// Done here, a text style a turn, that work no longer holds the UI when they are.
+// Done here, a text in one font a turn, that work no longer holds the UI when they are.
 #include <QList>
 #include <QStringList>
 
