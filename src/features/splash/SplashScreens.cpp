@@ -35,7 +35,9 @@ FirstSyncScreen::FirstSyncScreen(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->addStretch(1);
   auto* col = new QWidget(this);
-  col->setMaximumWidth(360);
+  // Its width is fixed: with a maximum only, the column took the height of its hint and the
+  // English note, wrapped at the width it then got, squeezed the spacing out (box over bar).
+  col->setFixedWidth(360);
   auto* lay = new QVBoxLayout(col);
   lay->setSpacing(14);
   auto* box = new QFrame(col);
