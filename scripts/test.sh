@@ -13,7 +13,16 @@ export QT_QPA_PLATFORM=offscreen
 bash "$root/scripts/install-deps.sh"
 
 # Free disk, so a build that runs out of it is recognised at once in the log.
-echo "disk before build: $(df -h "$root" | awk 'NR==2 {print $4 " free of " $2}')"
+free_disk() { df -h "$root" | awk 'NR==2 {print $4 " free of " $2}'; }
+echo "disk before build: $(free_disk)"
+# A CI machine starts with an empty compiler cache and is gone after the run: filling the cache
+# would only take disk (half a gigabyte) from the builds. A cache that already holds something
+# (a developer's machine) is used.
+if [[ "${CI:-}" == true ]] && command -v ccache >/dev/null &&
+  [[ -z "$(find "$(ccache -k cache_dir)" -mindepth 2 -type f -print -quit 2>/dev/null)" ]]; then
+  export ZANVOPOS_NO_CCACHE=1
+  echo "compiler cache empty: not used"
+fi
 # In CI a compiler warning fails the build; a local run only shows it.
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
@@ -40,6 +49,13 @@ if (( $(nproc) < 4 )); then
   exit 0
 fi
 
+# In CI the first build has served once its tests have run: its programs and objects (over a
+# gigabyte) are removed, so the instrumented build fits on a machine with little disk free.
+if [[ "${CI:-}" == true ]]; then
+  rm -rf "$build"
+  echo "first build removed; disk before the sanitizer build: $(free_disk)"
+fi
+
 start=$SECONDS
 asan="${ZANVOPOS_ASAN_BUILD_DIR:-$build-asan}"
 # The programs of the instrumented pass: every test program. Benchmarks are never built in this
@@ -58,10 +74,12 @@ declare -A skip=(
   [test_data]="SaleCrash.*"
 )
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+[[ "${ZANVOPOS_NO_CCACHE:-0}" != 1 ]] && command -v ccache >/dev/null &&
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_SANITIZE=ON -DZANVO_WERROR="$werror" "${launcher[@]}" >/dev/null
 # zanvopos and the local backend are instrumented too: the tests start them.
 cmake --build "$asan" --parallel "$(nproc)" --target "${programs[@]}" zanvopos-localserver zanvopos
+echo "disk after the sanitizer build: $(free_disk)"
 # halt_on_error: the first report ends the program, so the run fails. Reports of every process
 # (the test programs and the programs they start) are written under $reports, and any file
 # there fails the run: a child's report would otherwise end only in its own output.

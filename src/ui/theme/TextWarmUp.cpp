@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace zanvo::ui {

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class QObject;
-
 class QWidget;
 
 namespace zanvo::ui {
