@@ -15,13 +15,17 @@ bash "$root/scripts/install-deps.sh"
 # Free disk, so a build that runs out of it is recognised at once in the log.
 free_disk() { df -h "$root" | awk 'NR==2 {print $4 " free of " $2}'; }
 echo "disk before build: $(free_disk)"
-# A CI machine starts with an empty compiler cache and is gone after the run: filling the cache
-# would only take disk (half a gigabyte) from the builds. A cache that already holds something
-# (a developer's machine) is used.
-if [[ "${CI:-}" == true ]] && command -v ccache >/dev/null &&
-  [[ -z "$(find "$(ccache -k cache_dir)" -mindepth 2 -type f -print -quit 2>/dev/null)" ]]; then
-  export ZANVOPOS_NO_CCACHE=1
-  echo "compiler cache empty: not used"
+# A CI machine is gone after the run, so what the compiler cache would store there only takes
+# disk (half a gigabyte or more) from the builds: in CI a cache that holds something is read and
+# not written, and an empty one is not used.
+if [[ "${CI:-}" == true ]] && command -v ccache >/dev/null; then
+  if [[ -z "$(find "$(ccache -k cache_dir)" -mindepth 2 -type f -print -quit 2>/dev/null)" ]]; then
+    export ZANVOPOS_NO_CCACHE=1
+    echo "compiler cache empty: not used"
+  else
+    export CCACHE_READONLY=1
+    echo "compiler cache: read only"
+  fi
 fi
 # In CI a compiler warning fails the build; a local run only shows it.
 werror=OFF
