@@ -14,6 +14,7 @@
 #include "support/gui/CheckedShot.h"
 #include "ui/common/UiClock.h"
 #include "ui/router/Router.h"
+#include "ui/shell/AppShell.h"
 #include "ui/sync/SyncFeed.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Overlay.h"
@@ -71,6 +72,12 @@ protected:
   void go(const QString& location) {
     app->router().go(location);
     settle();
+    // A shell made anew (after a page outside it) shows its page on a later timer turn, which
+    // settle's rounds, taking no time, can run ahead of on a busy machine.
+    if (app->shell() && !app->shell()->page()) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return app->shell()->page() != nullptr; }, 5000)) << location.toStdString();
+      settle();
+    }
   }
 
   // Lets deliveries, queued rebuilds and deferred focus changes run.
